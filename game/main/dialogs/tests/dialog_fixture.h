@@ -218,7 +218,8 @@ protected:
             EXPECT_EQ(calls.size(), n) << RoutineNameAt(rt->address);
             for (const fentest::Call& c : calls) {
                 EXPECT_EQ(c.r0, 0u) << RoutineNameAt(rt->address) << ": channel 0";
-                EXPECT_TRUE(c.r1 >= c.sp && c.r1 + 2 <= c.sp + 0x100)
+                // A halfword of the caller's frame: an odd address is another local's half.
+                EXPECT_TRUE(c.r1 >= c.sp && c.r1 + 2 <= c.sp + 0x100 && c.r1 % 2 == 0)
                     << RoutineNameAt(rt->address) << std::hex << " into 0x" << c.r1 << ", sp 0x" << c.sp;
             }
         }

@@ -350,7 +350,8 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
         const auto samples = Calls(ListInputSample_routine);
         ASSERT_EQ(samples.size(), 2u);
         for (const fentest::Call& c : samples) {
-            EXPECT_TRUE(c.r0 >= c.sp && c.r0 < c.sp + 0x100) << std::hex << "snapshot at 0x" << c.r0;
+            // The snapshot holds words: it starts on one.
+            EXPECT_TRUE(c.r0 >= c.sp && c.r0 < c.sp + 0x100 && c.r0 % 4 == 0) << std::hex << "snapshot at 0x" << c.r0;
             EXPECT_EQ(c.r1, 1u) << "list flags";
         }
     }
@@ -383,7 +384,7 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     // key 5 (confirm): column 0, row 5.
     Put8(KeyAddress(0, 61) + 5, 0x93);
     const Input key61{.touchFlags = 1, .x = 186, .y = 113}, press61{.touchFlags = 3, .x = 186, .y = 113},
-        press67{.touchFlags = 3, .x = 201, .y = 113}, lifted{}, field0{.touchFlags = 1, .x = 20, .y = 40},
+        press67{.touchFlags = 3, .x = 201, .y = 113}, lifted{}, field1{.touchFlags = 1, .x = 27, .y = 40},
         press5{.touchFlags = 3, .x = 40, .y = 165};
     struct Step {
         Input in;
@@ -402,7 +403,7 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         {lifted, 0, "DD", 61, 3},  //
         {lifted, 0, "DD", 61, 2},  //
         {lifted, 0, "DD", 61, 1},  //
-        {field0, 0, "DD", 61, 0},  // the text field follows the stylus
+        {field1, 0, "DD", 61, 0},  // the text field follows the stylus
         {press5, 3, "DD", 5, 0},   // confirm: no cooldown
     };
     int n = 0;
@@ -413,7 +414,8 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         EXPECT_EQ(Peek8(w + 24), s.key);
         EXPECT_EQ(Peek8(w + 30), s.cooldown);
     }
-    EXPECT_EQ(Peek8(w + 28), 0u);
+    // Position 1 is both the cursor and the touched position: the cursor's store keeps to its byte.
+    EXPECT_EQ(Bytes(w + 28, 2), (std::vector<u8>{1, 1}));
     EXPECT_EQ(Bytes(w + 21, 1), std::vector<u8>{1});
     EXPECT_EQ(Bytes(w + 25, 2), (std::vector<u8>{0x5C, 0x5E}));
     EXPECT_EQ(Peek8(w + 31), 0x5Fu);
@@ -425,7 +427,7 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     const std::vector<std::vector<u32>> want = {
         {32 + 152, 96 + 0x93, 12, 12, kPressRecord, 64},
         {32 + 167, 96 + 16, 12, 12, kPressRecord, 64},
-        {16 + 4 + 0, 8 + 20, 6, 11, kPressRecord, 64}, // the text position under the stylus
+        {16 + 4 + 6, 8 + 20, 6, 11, kPressRecord, 64}, // the text position under the stylus (one 6 wide in)
         {32 + 2, 96 + 68, 36, 12, kPressRecord, 64}};
     EXPECT_EQ(boxes, want);
 }

@@ -197,7 +197,7 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
             EXPECT_EQ(Peek32(w + 1228), w + 1650);
         }
         for (u32 id : {1285u, 1286u, 1287u, 1292u, 1468u}) EXPECT_EQ(PeekS8(w + id), -2);
-        EXPECT_EQ(Allocations().size(), 1u);
+        ExpectAllocations({{2208, 8}}); // the work block, of the work kind
         Call(IdListMenuClose_routine, {});
     }
     // A work block still kept is used as it is and its fields reset.

@@ -124,6 +124,7 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     Frame(); // start, then the first update prints
     const u32 win = Windows();
     ASSERT_NE(win, 0u);
+    ExpectAllocations({{12, 8}}); // the window record, of the work kind
     EXPECT_EQ(Peek8(win + 1), kBox & 0xFF);
     EXPECT_EQ(Peek8(win + 2), kPicture & 0xFF);
     EXPECT_EQ(Peek8(win), 0xFEu);

@@ -150,6 +150,7 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Open(c.mode, c.length, 2), kWindowId);
         ASSERT_EQ(Work(), w);
+        ExpectAllocations({{1020, 8}}); // the work block, of the work kind
         // The block as allocated (0xA5) but for the fields the opening sets; the rows, their texts and
         // the cursor words are the builder's and the cursor routine's (checked below and in their tests).
         std::vector<fentest::ChangedBytes> changes = {{w, std::vector<u8>(1020, 0xA5)}};

@@ -321,6 +321,7 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
                       At32(mgr + 36, c.word),
                       {mgr + 40, block}});
         ASSERT_EQ(Work(), w);
+        ExpectAllocations({{184, 8}}); // the object, of the work kind
         EXPECT_EQ((std::vector<u32>{Peek8(w + 164), Peek32(w + 172), Peek32(w + 176), Peek32(w + 180)}),
                   (std::vector<u32>{kByte, kByte, kByte, kByte}));
         // The window (its block over the request's bytes), then the first look at the value: the

@@ -205,6 +205,11 @@ TEST_F(PromptTest, ChoiceIsReportedOnTheUpdateAfterTheMenuEnded) {
                             At32(Block() + 20, 9)}),
               kNoChoice);
     EXPECT_EQ(CallChanging(ChoicePromptResult_routine, {}, {}), 3u);
+    // The result is the whole cursor word, past a halfword too.
+    const u32 cursor = Peek32(Block() + 40);
+    Plant32(Block() + 40, 0xFFFFFFFB);
+    EXPECT_EQ(CallChanging(ChoicePromptResult_routine, {}, {}), 0xFFFFFFFBu);
+    Plant32(Block() + 40, cursor);
     const u32 menuWindow = kMenuId;
     ExpectCallsTo(WindowSlotWordGet_routine, {{menuWindow}, {menuWindow}});
     ExpectCallsTo(MenuACursor_routine, {{menuWindow}, {menuWindow}});
@@ -280,6 +285,7 @@ TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
     Script<TextBoxFn2f16c_routine.address>({0, 1});
     const u32 menu = heapTop, box = Peek32(kBoxVar);
     const std::vector<u8> layout = Bytes(kTemplate, 16);
+    Through(ChoiceMenuSetup_routine.address, &ChoiceMenuSetup);
     callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
@@ -292,7 +298,10 @@ TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
                 At8(box, kBoxId), At16(box + 20, 0xC277), At16(box + 104, 0x8424)});
         ExpectFieldWidths(watch, FieldWidths());
     }
-    ExpectCallList({{MemAlloc_routine.address, {204, 8}},
+    // The question's id handed on as its halfword, zero-extended.
+    ExpectCallList({{ChoiceMenuSetup_routine.address,
+                     {Block() + 16, kTemplate, 0x18424, 0, 0, kItems, 0xC277, kScratch + 0x400}},
+                    {MemAlloc_routine.address, {204, 8}},
                     {TextBoxCreate_routine.address, {0}},
                     {WindowCursorRequestVeneer_routine.address, {kBoxId}},
                     {TextBoxStepC_routine.address, {kBoxId}},

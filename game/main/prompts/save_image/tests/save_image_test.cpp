@@ -287,7 +287,12 @@ TEST_F(SaveDataTest, ReadRestoresEveryModuleFromAGoodCopy) {
     Fill(kHeaderBlock, 48, 0);
     {
         MemoryWatch watch = WatchMemory();
+        const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(Call(SaveDataRead_routine, {}).r0, 0u);
+        // The image's block first, of the image's size and the save kind (a section reader's follows).
+        const auto blocks = CallsTo(MemAlloc_routine.address, from);
+        ASSERT_FALSE(blocks.empty());
+        EXPECT_EQ((std::vector<u32>{blocks[0].r0, blocks[0].r1}), (std::vector<u32>{kSize, 5}));
         // Every module's record restored, copy 0 noted, the header template read back; the image and
         // the streams live in heap blocks.
         watch.ExpectChanges(std::vector<ChangedBytes>{At32(kIdent, 0x600DF00D), At32(kIdent + 4, 1)} +

@@ -772,7 +772,11 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     EXPECT_EQ(State(), 4u);
     EXPECT_EQ(PeekS16(w + 0x910), 2) << "15 and 31 are of category 15";
     EXPECT_EQ(Count(MenuDReset_routine.address), 0u);
+    callLog.calls.clear();
     Step();
+    // The work's kind list cleared, then filled by the table's routine.
+    ExpectCallsTo(CountPtrPairClear_routine, {{w + 0x18b4}});
+    ExpectCallsTo(CallTableAEntry1_routine, {{w + 0x18b4}});
     // (template, flags, the work's record, item draw; the kind count, 9)
     ExpectCallsTo(MenuCCreate_routine, {{0x02138300, 0x99, w + 0x874, 0x02138400, 3, 9}});
     std::vector<u8> record(152, 0);

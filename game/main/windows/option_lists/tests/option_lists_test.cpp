@@ -282,11 +282,11 @@ TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
     EXPECT_EQ(Peek32(kValues + 8), 7u) << "nothing handed over before a confirm";
 }
 
-// Values compare signed: a row counted -1 (its cap) cannot go right; a start of -1 cannot go left
-// and goes right to 0.
+// Values compare signed: a row counted -1 (its cap) cannot go right; a start of -5 cannot go left,
+// goes right by one still below 0 (not clamped to the last value) and by ten to the last value.
 TEST_F(OptionListTest, EditsCompareValuesAndCountsSigned) {
     listCap = static_cast<u32>(-1);
-    CreateOptions(kFlags, {3, 0, 7, 0xFFFFFFFF});
+    CreateOptions(kFlags, {3, 0, 7, static_cast<u32>(-5)});
     Frame();
     ASSERT_EQ(Peek32(object + kStateField), 3u);
     // clang-format off
@@ -294,9 +294,10 @@ TEST_F(OptionListTest, EditsCompareValuesAndCountsSigned) {
         {kInDown, 1, 0, kSoundCursor},
         {kInRight, 1, 0, kSoundRefused},
         {kInDown, 2, 7, kSoundCursor},
-        {kInDown, 3, -1, kSoundCursor},
-        {kInLeft, 3, -1, kSoundRefused},
-        {kInRight, 3, 0, kSoundCursor},
+        {kInDown, 3, -5, kSoundCursor},
+        {kInLeft, 3, -5, kSoundRefused},
+        {kInRight, 3, -4, kSoundCursor},
+        {kInRight | kInRHeld, 3, 2, kSoundCursor},
     };
     // clang-format on
     PlaySteps(signedSteps);

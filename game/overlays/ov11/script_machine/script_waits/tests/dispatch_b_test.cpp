@@ -170,12 +170,17 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         // A step of 0x10000: its low halfword is 0, yet the owner still has to move.
         {0, 0, Px(0x100), 0, {0x10000, 0}},
         {0, 0, 0, Px(0x100), {0, 0x10000}},
+        {0, 0, 0, 0x8080, {0, 0x80}}, // half a pixel in 1/256 units: a word past the sign bit
     };
+    // The decoder takes each target word as its halfword.
+    OverlayThrough(11, ScriptOperandDecodeFixed_routine.address, &ScriptOperandDecodeFixed);
     for (const Cross& c : crossings) {
         SCOPED_TRACE(testing::Message() << std::hex << c.fromX << " " << c.fromY);
         Place(c.fromX, c.fromY);
         Movement({191, c.toX, c.toY}, 0x10000, -1);
+        ForgetCalls();
         Frame();
+        ExpectCallsTo(ScriptOperandDecodeFixed_routine, {{c.toX}, {c.toY}});
         EXPECT_EQ(Pos(), c.landed);
         EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
         Frame();
@@ -202,37 +207,44 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     struct Setup {
         std::vector<u32> words;
         std::vector<fentest::ChangedBytes> effect;
+        std::vector<fentest::ArgList> fixed; // the words decoded as positions, each a halfword
     } setups[] = {
         // Another actor with a limit: its centre, the limit, two words counted.
         {{193, 7, 5},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x5000),
           At32(kCtx + kWMoveTarget + 4, 0x2000), At16(kCtx + kWWaitFrames, 5), At16(kCtx + kWOperandCount, 0),
-          At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+          At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
+         {}},
         // No such actor: the instruction ends, the rest of the setup still runs.
         {{193, 9, 5},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 4), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1),
-          At16(kCtx + kRunState, kStateRunning)}},
+          At16(kCtx + kRunState, kStateRunning)},
+         {}},
         // A tile point; the y flag keeps the start's y.
         {{194, 0, 4, 2, 3},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x1000),
           At32(kCtx + kWMoveTarget + 4, kSY), At16(kCtx + kWOperandCount, 0), At32(kCtx + kWOperandAddr, kInsn + 10),
-          At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+          At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
+         {{2}}},
         // The x flag keeps the start's x.
         {{194, 4, 0, 2, 3},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, kSX),
           At32(kCtx + kWMoveTarget + 4, 0x1800), At16(kCtx + kWOperandCount, 0),
-          At32(kCtx + kWOperandAddr, kInsn + 10), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+          At32(kCtx + kWOperandAddr, kInsn + 10), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
+         {{3}}},
         // A tile point with a frame limit in its fifth word.
         {{292, 0, 0, 2, 3, 6},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x1000),
           At32(kCtx + kWMoveTarget + 4, 0x1800), At16(kCtx + kWWaitFrames, 6), At16(kCtx + kWOperandCount, 0),
-          At32(kCtx + kWOperandAddr, kInsn + 12), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+          At32(kCtx + kWOperandAddr, kInsn + 12), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
+         {{2}, {3}}},
         // A point relative to the start.
         {{197, Px(2), Px(1)},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, kSX + 0x200),
           At32(kCtx + kWMoveTarget + 4, kSY + 0x100), At16(kCtx + kWOperandCount, 0),
-          At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)}},
+          At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
+         {{Px(2)}, {Px(1)}}},
     };
     for (const Setup& c : setups) {
         SCOPED_TRACE(c.words[0]);
@@ -240,9 +252,11 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         Movement(c.words, 0x100, 0xFFFF);
         Put16(kCtx + kWPassFlag, 0x77);
         PlantDistinct(kCtx + kWMoveStart, 16, 3);
+        ForgetCalls();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         watch.ExpectChanges(c.effect);
+        ExpectCallsTo(ScriptOperandDecodeFixed_routine, c.fixed);
     }
 }
 
@@ -420,15 +434,18 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
         fen::St8(r[1], 6);
         r[0] = fen::StackArg(0) == 5 ? 1 : 0;
     });
+    // The decoder takes each operand as its halfword: op0 in 1/256 units, past the sign bit.
+    OverlayThrough(11, ScriptOperandDecode_routine.address, &ScriptOperandDecode);
     for (u32 second : {5u, 6u}) {
         ForgetCalls();
         Place(0, 0);
-        Waiting({199, 0x103, second, 9});
+        Waiting({199, 0x8303, second, 9});
         EXPECT_EQ(Dispatch(), second == 5 ? 0u : 1u);
         const auto calls = CallsTo(ScriptMotionStep_routine.address);
         ASSERT_EQ(calls.size(), 1u);
         // The waiting context, its facing and position buffers, op0's low byte, op1 and op2 on the stack.
         ExpectCallsTo(ScriptMotionStep_routine.address, {{kCtx, calls[0].r1, calls[0].r2, 3, second, 9}});
+        ExpectCallsTo(ScriptOperandDecode_routine, {{0x8303}, {second}, {9}});
         EXPECT_EQ(Pos(), std::make_pair(0x40u, 0u));
         EXPECT_EQ(Peek8(kFace), 6u);
         EXPECT_EQ(StateOf(kCtx), static_cast<s32>(second == 5 ? kStateWaitB : kStateRunning));
