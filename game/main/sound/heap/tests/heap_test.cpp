@@ -146,6 +146,15 @@ TEST_F(SndHeapTest, ABlockNeverOverrunsTheNextHeader) {
     Setup(b, 0x1F0);
     EXPECT_EQ(Alloc(32, 32, true), b + 0x1C0);
     EXPECT_EQ(Rd(b + heap::kNext), b + 0x1B0);
+    // A gap of exactly the need (32 + 16) over a head whose data ends on a multiple of 32: one
+    // step lower the new header would sit on the head's own. Refused, the list as it was.
+    Setup(b + 16, 64);
+    ASSERT_EQ(Rd(b + 16 + heap::kDataEnd), b + 32);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Alloc(32, 32, true), 0u);
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
+    }
 
     // A size just past a multiple of the alignment is rounded up whole: 33 at
     // 32 needs 64 + 16, more than a 64-byte gap holds, though its data would

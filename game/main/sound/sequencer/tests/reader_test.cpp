@@ -31,6 +31,15 @@ TEST_F(ReaderTest, NotesDecodeKeyOctaveLengthAndGate) {
         {"three length bytes", 4, 127, 9, {60, 0xE0, 0x01, 0x02, 0x03}, 48, 4, 0x010203, 0x010203},
         {"a last length past a halfword, kept whole", 4, 127, 0x00012345, {100, 0x24}, 52, 4, 0x12345, 0x12345},
         {"a gate past 0x7F, unsigned", 3, 0xC0, 9, {70, 0x65, 0x0A}, 41, 3, 10, 10 * 0xC0 / 127},
+        {"the longest length by a gate past 0x7F: a product past the sign bit, unsigned",
+         4,
+         0xC0,
+         9,
+         {60, 0xE0, 0xFF, 0xFF, 0xFF},
+         48,
+         4,
+         0xFFFFFF,
+         0xFFFFFFu * 0xC0 / 127},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

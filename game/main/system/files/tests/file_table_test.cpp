@@ -16,8 +16,13 @@ constexpr u32 kArchive = 0x02100000, kFile = 0x02100100, kEntry = 0x02100200, kO
 class FileTableTest : public GameTest {
 protected:
     static inline std::vector<u32> opened; // start, end, id of the last open-range command
-    // The archive's flags: a table read sets its call bit and clears it again.
-    static ChangedBytes Flags(const MemoryWatch& watch) { return watch.Kept(kArchive + 28, 4); }
+    // The archive's flags: a table read sets its call bit and clears it again, in whole-word stores
+    // (a halfword one would leave the same bytes, the upper half being kept).
+    static ChangedBytes Flags(MemoryWatch& watch) {
+        watch.ExpectFieldWidths(
+            [](u32 address) { return address >= kArchive + 28 && address < kArchive + 32 ? 4u : 0u; });
+        return watch.Kept(kArchive + 28, 4);
+    }
 
     void SetUp() override {
         GameTest::SetUp();
@@ -29,6 +34,7 @@ protected:
         for (u32 id = 0; id < 17; id++)
             Plant32(kFat + 8 * id, 0x1000 * id), Plant32(kFat + 8 * id + 4, 0x1000 * id + id);
         for (u32 k = 0; k < 92; k += 4) Plant32(kArchive + k, 0);
+        Plant32(kArchive + 28, 0x5A000000); // flag bits no command names: every table read keeps them
         Plant32(kArchive + 44, kFat);
         Plant32(kArchive + 48, 8 * 17);
         Plant32(kArchive + 52, kFnt);

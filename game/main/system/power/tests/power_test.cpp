@@ -358,7 +358,9 @@ TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
         for (size_t k = 0; k < c.offs.size(); k++) replies.push_back({0x6300, 0});
         replies.push_back({0x6300, 0});
         int step = 0;
-        Fake(SysSpinWait_routine.address, [&](u32*) {
+        std::vector<u32> waits; // each spin wait's count
+        Fake(SysSpinWait_routine.address, [&](u32* r) {
+            waits.push_back(r[0]);
             if (++step > 1) Wr(kCounter, Rd(kCounter) + 4);
         });
         MemoryWatch watch = WatchMemory();
@@ -377,6 +379,7 @@ TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
             if (w == 0x01000007 || w == 0x01000005) offs.push_back(w);
         EXPECT_EQ(offs, c.offs);
         EXPECT_GE(step, 3);
+        EXPECT_EQ(waits, std::vector<u32>(waits.size(), 100)) << "the first wait and every retry's: the pool word's";
         EXPECT_EQ(Rd(kState + 32), kCallback);
     }
 }

@@ -124,6 +124,15 @@ TEST_F(TextCardTest, NumberTextWritesUpToThreeDigits) {
         CallChanging(CardNumberText_routine, {d, c.n, c.kind}, {{d, text}});
         ASSERT_EQ(CallsTo(TextCopyByIdVeneer_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, c.n == 0xFFFFFFFF ? 368u : c.kind ? 267u : 268u);
+        // (numerator, divisor): the hundreds and the tens and units of n, the tens digit of n / 10.
+        std::vector<ArgList> divisions;
+        if (c.n != 0xFFFFFFFF) divisions = {{c.n, 100}, {c.n, 10}, {c.n / 10, 10}};
+        ExpectCallsTo(HookDivU32_routine, divisions);
+        // (destination, format, list): the list is the veneer's own copy of r2 and r3, just above
+        // the two words it pushed last.
+        ASSERT_EQ(CallsTo(StrPrintFormatV_routine.address).size(), 1u);
+        const u32 list = CallsTo(StrPrintFormatV_routine.address)[0].sp + 16;
+        ExpectCallsTo(StrPrintFormatV_routine, {{d, Peek32(c.n == 0xFFFFFFFF ? 0x020176E0 : 0x020176DC), list}});
     }
 }
 
@@ -163,7 +172,17 @@ TEST_F(TextCardTest, TilesToLinearAndImageFields) {
         PlantDistinct(e, kEntrySize, 5);
         MemoryWatch watch = WatchMemory();
         Call(CardObjSetImage_routine, {e, image.offset, static_cast<u32>(image.row), image.shift});
-        watch.ExpectChanges(ImageFields(e, image.offset, image.row, image.shift));
+        const std::vector<ChangedBytes> fields = ImageFields(e, image.offset, image.row, image.shift);
+        watch.ExpectChanges(fields);
+        // The attribute halfword lands after the texture halfwords beside it were cleared:
+        // a word there would leave the same bytes, so the stores themselves are compared.
+        std::vector<BusStore> stores;
+        for (const ChangedBytes& f : fields) {
+            u32 value = 0;
+            for (size_t b = 0; b < f.bytes.size(); b++) value |= u32{f.bytes[b]} << (8 * b);
+            stores.push_back({f.address, static_cast<u32>(f.bytes.size()), value});
+        }
+        watch.ExpectStores(stores);
     }
 
     PlantDistinct(e, kEntrySize, 6);
@@ -359,8 +378,8 @@ TEST_F(TextCardTest, AnimatedUpdateFrameEffects) {
     Plant32(kCardState + 4, kWork);
     constexpr u32 kRule = kWork + 0xB060, kNumber = kWork + 0xB090, kString = kWork + 0xB0C0;
     constexpr u32 kStep = kWork + 0xB020, kFrames = kWork + 0xB150, kFade = kWork + 0xB154;
-    // Pool indexes past a byte, each naming its own entry.
-    constexpr u32 kRuleIndex = 0x0102, kNumberIndex = 0x0201, kStringIndex = 0x0310;
+    // Pool indexes past a byte and with bit 15 set (halfwords, not signed), each naming its own entry.
+    constexpr u32 kRuleIndex = 0x8102, kNumberIndex = 0x8201, kStringIndex = 0x8310;
     const u32 ruleEntry = Entry(0), numberEntry = Entry(1), stringEntry = Entry(2);
     Fake<Pool68Get_routine.address>([=](u32* r) {
         return r[0] == kRuleIndex     ? ruleEntry
@@ -390,6 +409,7 @@ TEST_F(TextCardTest, AnimatedUpdateFrameEffects) {
         u32 stringX;
         s32 stringEntryX;
         u32 frames; // kKeep: not stored
+        u32 ruleVelocity = 0x1800;
     } cases[] = {
         // 16: the rule starts moving; x / 256 toward zero (-56.5 is -56).
         {16,      0,          -0x3880, 0x11223344, 0,      0x7F80, 0x300, 0x80,   17,   1,    1,
@@ -413,6 +433,9 @@ TEST_F(TextCardTest, AnimatedUpdateFrameEffects) {
         {18, 2, 0, 0, 2, 0x7000, 0x1234, 0x10080, 19, 1, 3, 0, 0xFFFFFFFF, 0, 2, 0x8000, 0, 128, 0x8000, 0x80, 60},
         // A timer past a halfword counts on as a word.
         {19, 2, 0, 0x10000, 0, 0x9000, 0x300, 0x100, 20, 1, 2, 0, 0xFFFF, 0, 0, 0x8000, 0, 128, 0x8000, 0x80, kKeep},
+        // A number line left of the screen (-1.5) is not past 128 either: the step waits.
+        {19,     255, 0x1234, 5, 0,      -0x180, 0x300, 0x100,   19,    1,    255,
+         0x1234, 5,   0x12,   0, -0x180, 0x300,  kKeep, 0x10180, 0x101, kKeep},
         // Just short of 128: the step waits; a finished rule keeps still.
         {19,     255, 0x1234, 5, 0,      0x7FFF, 0x300, 0x100,  19,   1,    255,
          0x1234, 5,   0x12,   0, 0x7FFF, 0x300,  kKeep, 0x8001, 0x80, kKeep},
@@ -429,6 +452,9 @@ TEST_F(TextCardTest, AnimatedUpdateFrameEffects) {
         // Step 0 still moves the records, and is 0; steps below 16 and past 20 are running.
         {0,       1, -0x7000, 5, 0,     0x100, 0x300, 0x100,  0,    0,    1,
          -0x5800, 5, -0x58,   0, 0x100, 0x300, kKeep, 0xFF00, 0xFF, kKeep},
+        // A velocity past a halfword moves the rule by all of it.
+        {0,        1, -0x30000, 5, 0,     0x100, 0x300, 0x100,  0,    0,     1,
+         -0x1E800, 5, -0x1E8,   0, 0x100, 0x300, kKeep, 0xFF00, 0xFF, kKeep, 0x11800},
         {15,     0, 0x1234, 5, 0,     0x100, 0x300, 0x100,  15,   1,    0,
          0x1234, 5, 0x12,   0, 0x100, 0x300, kKeep, 0xFF00, 0xFF, kKeep},
         {21,     0, 0x1234, 5, 0,     0x100, 0x300, 0x100,  21,   1,    0,
@@ -448,7 +474,7 @@ TEST_F(TextCardTest, AnimatedUpdateFrameEffects) {
         Plant32(kFade, c.fade);
         Put16(kRule, kRuleIndex);
         Plant32(kRule + 4, static_cast<u32>(c.ruleX));
-        Plant32(kRule + 20, 0x1800);
+        Plant32(kRule + 20, c.ruleVelocity);
         Plant32(kRule + 36, kRuleOpacity);
         Put8(kRule + 40, c.ruleStep);
         Plant32(kRule + 44, c.ruleTimer);
@@ -723,6 +749,8 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     ExpectCallsTo(ObjRecSetup_routine, setup);
     ExpectCallsTo(ObjRecSetAttrBits_routine, attrs);
     ExpectCallsTo(Res56Load_routine, {{0x02129500, Peek32(0x02017134), 0}, {0x02129500, Peek32(0x02017138), 0}});
+    // (size, kind): the work block, then the scene, both of the general kind.
+    ExpectCallsTo(MemAlloc_routine, {{0xB160, 0}, {0xB00, 0}});
     EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
               (std::vector<std::string>{"fx 43612 2", "fx 43928", "fx 43952", "fx 44448 45"}));
 
@@ -775,8 +803,11 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     EXPECT_EQ(Peek32(kWork + 0xB020), 20u);
     EXPECT_EQ(Peek8(kScene + 0x478), 1u);
     EXPECT_EQ(Peek8(kScene + 0x479), 0x5Au);
-    EXPECT_EQ(ticks.front(), kScene + 0x98);
-    EXPECT_EQ(ticks.size(), 1u + 7 + 12); // the large object, then the seven, then the twelve (delays run out)
+    // The large object, then the seven, then the twelve (their delays ran out), each by its own record.
+    std::vector<u32> ticked = {kScene + 0x98};
+    for (u32 i = 0; i < 7; i++) ticked.push_back(kScene + 0x114 + 124 * i);
+    for (u32 j = 0; j < 12; j++) ticked.push_back(kScene + 0x47C + 124 * j);
+    EXPECT_EQ(ticks, ticked);
     Plant32(kWork + 0xB020, 255);
     EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 2u);
     // Step 0: nothing under way, 0 and the step kept.

@@ -169,10 +169,11 @@ TEST_F(TextHandlersTest, VarStringAndSignedNumberAndSelIndex) {
 
     Plant32(0x02024E2C, 0x50011);
     Plant32(0x02024E30, 0x50022);
-    Returns<GameRecCapacity_routine.address>(1);
-    EXPECT_EQ(Text(TextBySelIndex_routine, {}), "T17");
-    Returns<GameRecCapacity_routine.address>(2);
-    EXPECT_EQ(Text(TextBySelIndex_routine, {}), "T34");
+    // The first text below 2, compared signed: a negative index is below it too.
+    for (auto [index, text] : {std::pair<u32, const char*>{1, "T17"}, {2, "T34"}, {0xFFFFFFFF, "T17"}}) {
+        Returns<GameRecCapacity_routine.address>(index);
+        EXPECT_EQ(Text(TextBySelIndex_routine, {}), text) << index;
+    }
 }
 
 TEST_F(TextHandlersTest, DefNameByKindCountAndColumnTag) {

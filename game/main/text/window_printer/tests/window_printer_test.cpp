@@ -100,8 +100,8 @@ TEST_F(TextPrinterTest, DrawRoutinesRunTheOneShotSequence) {
         {&TextDrawStringSpaced_routine, {12, 16},
          {"setup 1000 1080 w2 c23 s19", "pitch 12,16", "origin 5,6", "text 51 hello", "run"}},
         {&TextDrawStringB_routine, {0x1FF}, {"setup 1000 1080 w2 c23 s19", "origin 5,6", "text 68 hello", "colour 255", "run"}},
-        {&TextDrawStringSpacedB_routine, {0x141, 0, 14},
-         {"setup 1000 1080 w2 c23 s19", "pitch 0,14", "origin 5,6", "text 85 hello", "base 65", "run"}},
+        {&TextDrawStringSpacedB_routine, {0x1C1, 0, 14}, // the style byte with its top bit set: 193, not -63
+         {"setup 1000 1080 w2 c23 s19", "pitch 0,14", "origin 5,6", "text 85 hello", "base 193", "run"}},
         {&TextDrawStringC_routine, {}, {"setup 1000 1080 w2 c23 s19", "origin 5,6", "text 102 hello", "run"}},
     };
     // clang-format on
