@@ -264,12 +264,20 @@ TEST_F(SvcqSessionAccessTest, EntryCopyRefusesPositionsOutsideTheSessionAndANull
     // The count says 2; the table holds only the entry at position 0.
     Plant32(AddEntry(11, 0xA0) + 0x40 + kDocDetailFirst, 0);
     RemoveFromTable(AddEntry(12, 1));
+    // Only a position inside the count is looked up: a negative one is refused before the session.
+    Through(DocFindEntryForRequest_routine.address, &DocFindEntryForRequest);
     for (u32 p : {2u, 0xFFFFFFFFu, 1u}) {
         statusTexts.clear();
         MemoryWatch watch = WatchMemory();
+        const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, p, kRecord}), 2u) << p;
         watch.ExpectUnchanged();
         EXPECT_EQ(statusTexts, std::vector<u32>{Text(0x022FF764)}) << p;
+        if (p == 1) {
+            ExpectCallsTo(DocFindEntryForRequest_routine, {{kHolder, 1}}, from);
+        } else {
+            ExpectCallsTo(DocFindEntryForRequest_routine, {}, from);
+        }
     }
     statusTexts.clear();
     MemoryWatch watch = WatchMemory();
