@@ -37,6 +37,7 @@ protected:
     size_t readAt = 0;
     bool taken = false;
     u32 connectResult = 0, closeResult = 0, openResult = kSocket;
+    u32 sendResult = 0; // 0: the socket takes every byte
     struct Done {
         u32 result, block, user;
     };
@@ -167,7 +168,7 @@ protected:
             EXPECT_EQ(fen::StackArg(0), 0u) << "the flags";
             const auto b = Bytes(r[2], r[3]);
             sent.append(b.begin(), b.end());
-            return r[3];
+            return sendResult != 0 ? sendResult : r[3];
         });
         // (request, socket, buffer, length, flags) -> bytes the peer sent, 0 once it closed.
         Fake(HttpSockRecv_routine.address, [this](u32* r) -> u32 {
@@ -376,6 +377,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         bool reset = false;
         u32 open = kSocket;
         bool noMemory = false;
+        u32 send = 0;
     } cases[] = {
         {"length body", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", 64, 0, 0, "abc"},
         {"empty length value", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", 64, 0, 0, ""},
@@ -386,6 +388,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"not http", "HTTX/1.1 200 OK\r\n\r\n", 64, 0, 7, ""},
         {"bad length", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n", 64, 0, 7, ""},
         {"peer closed in the header", "HTTP/1.1 200 OK\r\n", 64, 0, 10, ""},
+        {"the peer resets in the header", "HTTP/1.1 200 OK\r\n", 64, 0, 10, "", 0, true},
         {"length body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", 64, 0, 10, "abc"},
         {"body longer than the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabcdefghi", 4, 0, 6, "abcd"},
         {"body exactly the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 4, 0, 0, "abcd"},
@@ -408,6 +411,8 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
          static_cast<u32>(-1)},
         {"length and chunked: the length wins",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n2\r\nab", 64, 0, 0, "2\r\na"},
+        {"the request's send fails: its reply is not read", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 64, 0,
+         10, "", 0, false, kSocket, false, static_cast<u32>(-1)},
     };
     for (const Case& c : cases) {
         done.clear(), sent.clear(), freed.clear(), ends.clear();
@@ -415,7 +420,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         Plant32(kStop, 0), Plant32(kClientError, 0);
         incoming = c.response;
         connectResult = c.connect, closeResult = c.close, resetAtEnd = c.reset;
-        openResult = c.open, allocFails = c.noMemory;
+        openResult = c.open, allocFails = c.noMemory, sendResult = c.send;
         PlantRequest("http://10.0.0.1/", 15, 15, 0, c.bodySize);
         Fill(kBody, c.bodySize + 16, 0xEE);
         Plant32(kClientError, 0x5A5A5A5A);
@@ -436,7 +441,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
                                   rows);
         EXPECT_EQ(Body(), c.body) << c.what;
         // The header's length is counted from 0 once connected; it is stored when its end is found.
-        if (c.open == kSocket && c.connect == 0 && !c.noMemory) {
+        if (c.open == kSocket && c.connect == 0 && !c.noMemory && c.send == 0) {
             const size_t end = c.response.find("\r\n\r\n");
             EXPECT_EQ(Peek32(kBlock + kHrespHeaderLength), end == std::string::npos ? 0u : end + 4) << c.what;
         }
@@ -468,6 +473,28 @@ TEST_F(HttpLoopTest, CancelledRequest) {
     EXPECT_EQ(CallsTo(HttpSockClose_routine.address).size(), closes + 1);
     ExpectClosedAndParked({0});
     EXPECT_EQ(Peek32(kBlock + kHrespCompleted), 0u);
+
+    // Cancelled while a form field is encoded, in its name or in its value: the send that
+    // finds the cancel is the last one, and no character after it is encoded.
+    Fake(HttpSockConnect_routine.address, [](u32*) -> u32 { return 0; });
+    u32 encoded = 0, cancelAt = 0, sendsAfter = 0;
+    Through(HttpFormEncodeChar_routine.address, &HttpFormEncodeChar, [&](u32*) {
+        if (++encoded == cancelAt) Plant32(kRequest + kHreqCancel, 1);
+    });
+    Through(HttpSendBuffered_routine.address, &HttpSendBuffered, [&](u32*) {
+        if (Peek32(kRequest + kHreqCancel) != 0) sendsAfter++;
+    });
+    for (const u32 at : {1u, 3u}) { // 'a' of the name, 'c' of the value
+        SCOPED_TRACE(at);
+        done.clear(), taken = false, Plant32(kStop, 0), ends.clear();
+        encoded = 0, cancelAt = at, sendsAfter = 0;
+        PlantRequest("http://10.0.0.1", 15, 15, 1);
+        AddField(kHreqFormFields, "ab", "cd");
+        AddField(kHreqFormFields, "e", "f");
+        EXPECT_EQ(Run().result, kHttpResultCancelled);
+        EXPECT_EQ(encoded, at);
+        EXPECT_EQ(sendsAfter, 1u);
+    }
 }
 
 TEST_F(HttpLoopTest, LongHeadersGrowSegments) {
@@ -479,7 +506,10 @@ TEST_F(HttpLoopTest, LongHeadersGrowSegments) {
     EXPECT_EQ(Body(), "ok");
     EXPECT_EQ(Peek32(kBlock + kHrespHeaderLength), header.size());
     ASSERT_EQ(allocated.size(), 2u) << "two segments for " << header.size() << " header bytes";
-    EXPECT_EQ(allocated[0].size, 516u);
+    for (const Block& b : allocated) {
+        EXPECT_EQ(b.size, 516u);
+        EXPECT_EQ(b.alignment, 4u) << "(size, alignment) to the hook";
+    }
     EXPECT_EQ(Peek32(kBlock + kHrespFirstSegment), allocated[0].address);
     EXPECT_EQ(Peek32(allocated[0].address), allocated[1].address);
 }
@@ -517,6 +547,11 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
     };
     // The second request's block has a zero low halfword: the whole word names it.
     constexpr u32 kSecureBlock = 0x0215E000;
+    // Only a kept socket is polled: one record of it, asking to read or write, for the loop's time-out.
+    Through(SockPoll_routine.address, &SockPoll, [this](u32* r) {
+        EXPECT_EQ(Peek32(r[0]), kSocket);
+        EXPECT_EQ(Peek16(r[0] + 4), 9u);
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         done.clear(), sent.clear(), ends.clear();
@@ -551,10 +586,13 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
             Put8(kSocket + kIcState, c.state);
             return 0;
         });
-        const size_t opens = CallsTo(HttpSockOpen_routine.address).size();
+        const size_t opens = CallsTo(HttpSockOpen_routine.address).size(), from = fentest::callLog.calls.size();
         incoming = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
                    "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nyes";
         Call(HttpConnectionLoop_routine, {0});
+        const std::vector<fentest::Call> polls = CallsTo(SockPoll_routine.address, from);
+        ASSERT_EQ(polls.size(), 1u) << "the second request's attempt alone";
+        ExpectCallsTo(SockPoll_routine, {{polls[0].r0, 1, 100, 0}}, from);
         ASSERT_EQ(done.size(), 2u);
         EXPECT_EQ(done[0].result, 0u);
         EXPECT_EQ(done[1].result, c.second);
