@@ -189,6 +189,7 @@ protected:
             EXPECT_EQ(fen::StackArg(0), 0u) << "the flags";
             const u32 block = Peek32(r[0] + kHreqResponse), size = Peek32(block + kHrespBodySize);
             if (r[2] >= size) return 0xFFFFFF00; // the full code
+            if (resetAtEnd && readAt == incoming.size()) return static_cast<u32>(-1004);
             u32 n = 0, room = std::min(r[3], size - r[2]);
             while (n < room && readAt < incoming.size())
                 Put8(Peek32(block + kHrespBodyBuffer) + r[2] + n++, static_cast<u8>(incoming[readAt++]));
@@ -291,6 +292,40 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     ExpectClosedAndParked({0});
 }
 
+// Without a connection field the reply's version digits decide: 1.1 and up keep the
+// socket until the stop, a lower one or digits that are no number close it at once.
+TEST_F(HttpLoopTest, WithoutAConnectionFieldTheVersionDecidesTheKeep) {
+    const struct {
+        const char* version;
+        bool kept;
+    } cases[] = {{"2.0", true}, {"1.0", false}, {"1.x", false}};
+    Through(HttpResponseMatchName_routine.address, &HttpResponseMatchName);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        done.clear(), sent.clear(), ends.clear(), readAt = 0, taken = false, Plant32(kStop, 0);
+        PlantRequest("http://10.0.0.1/", 15, 15, 0);
+        incoming = std::string("HTTP/") + c.version + " 200 OK\r\nContent-Length: 2\r\n\r\nok";
+        const size_t from = fentest::callLog.calls.size();
+        EXPECT_EQ(Run().result, 0u);
+        size_t close = 0, completion = 0;
+        for (size_t i = from; i < fentest::callLog.calls.size(); i++) {
+            const u32 a = fentest::callLog.calls[i].address;
+            if (a == HttpSockClose_routine.address && close == 0) close = i;
+            if (a == kCompletion) completion = i;
+        }
+        ASSERT_NE(close, 0u);
+        EXPECT_EQ(close > completion, c.kept) << "a kept socket is closed at the stop, after the completion";
+        // The one header line is asked for each field name (its name from 17 up to the colon
+        // at 31); with neither field there, no value is compared.
+        ExpectCallsTo(HttpResponseMatchName_routine,
+                      {{kBlock, 17, 31, Peek32(0x022F3E68)},
+                       {kBlock, 17, 31, Peek32(0x022F3E6C)},
+                       {kBlock, 17, 31, Peek32(0x022F3E74)}},
+                      from);
+        ExpectClosedAndParked({0});
+    }
+}
+
 // A body past 64 KiB: its length word is read and grown whole, each receive
 // placed at the whole position (the receives take the bytes without copying here).
 TEST_F(HttpLoopTest, ABodyPastAHalfwordIsCountedWhole) {
@@ -390,6 +425,10 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"peer closed in the header", "HTTP/1.1 200 OK\r\n", 64, 0, 10, ""},
         {"the peer resets in the header", "HTTP/1.1 200 OK\r\n", 64, 0, 10, "", 0, true},
         {"length body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", 64, 0, 10, "abc"},
+        {"length body, then the peer resets", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", 64, 0, 7, "abc", 0,
+         true},
+        {"chunked, the peer resets in a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", 64, 0,
+         10, "ab", 0, true},
         {"body longer than the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabcdefghi", 4, 0, 6, "abcd"},
         {"body exactly the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 4, 0, 0, "abcd"},
         {"a one-byte length body", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nzEXTRA", 64, 0, 0, "z"},
