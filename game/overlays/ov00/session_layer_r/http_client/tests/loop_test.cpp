@@ -188,6 +188,7 @@ protected:
             EXPECT_EQ(r[2], Peek32(kBlock + kHrespBodyLength)) << "the position: what the body holds so far";
             EXPECT_EQ(fen::StackArg(0), 0u) << "the flags";
             const u32 block = Peek32(r[0] + kHreqResponse), size = Peek32(block + kHrespBodySize);
+            EXPECT_GT(static_cast<s32>(r[3]), 0) << "a count to receive";
             if (r[2] >= size) return 0xFFFFFF00; // the full code
             if (resetAtEnd && readAt == incoming.size()) return static_cast<u32>(-1004);
             u32 n = 0, room = std::min(r[3], size - r[2]);
@@ -436,6 +437,9 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"until close, one byte too many", "HTTP/1.1 200 OK\r\n\r\nabcde", 4, 0, 6, "abcd"},
         {"until close, exactly full", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd"},
         {"until close, the peer resets", "HTTP/1.1 200 OK\r\n\r\nab", 64, 0, 10, "ab", 0, true},
+        {"until close, exactly full, then the peer resets", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd", 0, true},
+        {"chunked, the peer resets in the size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5", 64, 0,
+         10, "", 0, true},
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 64, 0, 10, ""},
         {"chunk size of spaces", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n  \r\n\r\n", 64, 0, 0, ""},
         {"connect refused", "", 64, static_cast<u32>(-1001), 5, ""},
