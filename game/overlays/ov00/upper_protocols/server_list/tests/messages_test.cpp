@@ -296,11 +296,8 @@ TEST_F(SrvListMessagesTest, InfoHandsAtMostSixteenTextsToTheRecordInfoRoutine) {
     EXPECT_EQ(HandleChanging(UpLinkMsgInfo_routine, payload, {}), 0u); // the texts' table is on the stack
     auto calls = CallsTo(kInfo);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, kConn);
-    EXPECT_EQ(calls[0].r1, rec);
-    EXPECT_EQ(calls[0].r2, 0x92345678u);
-    EXPECT_EQ(calls[0].r3, 16u);
-    EXPECT_EQ(calls[0].stack[1], kUser);
+    // (connection, record, value, count; the texts' table in the frame above the two stack words, the user word)
+    ExpectCallsTo(kInfo, {{kConn, rec, 0x92345678u, 16, calls[0].sp + 8, kUser}});
     ASSERT_EQ(texts.size(), 16u);
     EXPECT_EQ(texts[0], "a");
     EXPECT_EQ(texts[15], "p");
