@@ -95,8 +95,8 @@ TEST_F(SvcqSessionAccessTest, AnIdleSessionAnswersAtOnceWithEmptyResults) {
     EXPECT_EQ(R0(SvcqSessionRequestA_routine, {kHolder, 1, 2, 3}, {4, 5, 6, 7, kRoutine, 0xA1}), 0u);
     auto a = CallsTo(kRoutine);
     ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ(a[0].r2, 0xA1u);
-    EXPECT_EQ(a[0].r3, kEmptyWord);
+    // (holder, the empty record on the stack, the caller's word), the empty word left in r3.
+    ExpectCallsTo(kRoutine, {{kHolder, a[0].sp, 0xA1, kEmptyWord}});
     EXPECT_EQ(emptyRecord, (std::vector<u32>{0, 0, kEmptyWord, 0}));
 
     {
@@ -205,6 +205,11 @@ TEST_F(SvcqSessionAccessTest, RequestsPassTheirArgumentsToTheSessionLayer) {
     EXPECT_EQ((std::vector<u32>{c[0].r0, c[0].r1, c[0].r2, c[0].r3, c[0].stack[0], c[0].stack[1]}),
               (std::vector<u32>{kHolder, kWord, 9, 8, kRoutine, 0xC1}));
     EXPECT_TRUE(CallsTo(kRoutine).empty());
+
+    // The release hands the session's answer back as it is.
+    Spy(DocHandleRelease_routine.address, [](u32* r) { r[0] = 7; });
+    EXPECT_EQ(R0(SvcqSessionEntryRelease_routine, {kHolder, 0x1235}), 7u);
+    ExpectCallsTo(DocHandleRelease_routine, {{kHolder, 0x1235}});
 }
 
 TEST_F(SvcqSessionAccessTest, EntryCopyTakesDetailRecordBOnlyWhenItCarriesAStatus) {
@@ -264,12 +269,20 @@ TEST_F(SvcqSessionAccessTest, EntryCopyRefusesPositionsOutsideTheSessionAndANull
     // The count says 2; the table holds only the entry at position 0.
     Plant32(AddEntry(11, 0xA0) + 0x40 + kDocDetailFirst, 0);
     RemoveFromTable(AddEntry(12, 1));
+    // Only a position inside the count is looked up: a negative one is refused before the session.
+    Through(DocFindEntryForRequest_routine.address, &DocFindEntryForRequest);
     for (u32 p : {2u, 0xFFFFFFFFu, 1u}) {
         statusTexts.clear();
         MemoryWatch watch = WatchMemory();
+        const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, p, kRecord}), 2u) << p;
         watch.ExpectUnchanged();
         EXPECT_EQ(statusTexts, std::vector<u32>{Text(0x022FF764)}) << p;
+        if (p == 1) {
+            ExpectCallsTo(DocFindEntryForRequest_routine, {{kHolder, 1}}, from);
+        } else {
+            ExpectCallsTo(DocFindEntryForRequest_routine, {}, from);
+        }
     }
     statusTexts.clear();
     MemoryWatch watch = WatchMemory();

@@ -37,6 +37,7 @@ protected:
     size_t readAt = 0;
     bool taken = false;
     u32 connectResult = 0, closeResult = 0, openResult = kSocket;
+    u32 sendResult = 0; // 0: the socket takes every byte
     struct Done {
         u32 result, block, user;
     };
@@ -167,7 +168,7 @@ protected:
             EXPECT_EQ(fen::StackArg(0), 0u) << "the flags";
             const auto b = Bytes(r[2], r[3]);
             sent.append(b.begin(), b.end());
-            return r[3];
+            return sendResult != 0 ? sendResult : r[3];
         });
         // (request, socket, buffer, length, flags) -> bytes the peer sent, 0 once it closed.
         Fake(HttpSockRecv_routine.address, [this](u32* r) -> u32 {
@@ -187,7 +188,9 @@ protected:
             EXPECT_EQ(r[2], Peek32(kBlock + kHrespBodyLength)) << "the position: what the body holds so far";
             EXPECT_EQ(fen::StackArg(0), 0u) << "the flags";
             const u32 block = Peek32(r[0] + kHreqResponse), size = Peek32(block + kHrespBodySize);
+            EXPECT_GT(static_cast<s32>(r[3]), 0) << "a count to receive";
             if (r[2] >= size) return 0xFFFFFF00; // the full code
+            if (resetAtEnd && readAt == incoming.size()) return static_cast<u32>(-1004);
             u32 n = 0, room = std::min(r[3], size - r[2]);
             while (n < room && readAt < incoming.size())
                 Put8(Peek32(block + kHrespBodyBuffer) + r[2] + n++, static_cast<u8>(incoming[readAt++]));
@@ -290,6 +293,40 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     ExpectClosedAndParked({0});
 }
 
+// Without a connection field the reply's version digits decide: 1.1 and up keep the
+// socket until the stop, a lower one or digits that are no number close it at once.
+TEST_F(HttpLoopTest, WithoutAConnectionFieldTheVersionDecidesTheKeep) {
+    const struct {
+        const char* version;
+        bool kept;
+    } cases[] = {{"2.0", true}, {"1.0", false}, {"1.x", false}};
+    Through(HttpResponseMatchName_routine.address, &HttpResponseMatchName);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        done.clear(), sent.clear(), ends.clear(), readAt = 0, taken = false, Plant32(kStop, 0);
+        PlantRequest("http://10.0.0.1/", 15, 15, 0);
+        incoming = std::string("HTTP/") + c.version + " 200 OK\r\nContent-Length: 2\r\n\r\nok";
+        const size_t from = fentest::callLog.calls.size();
+        EXPECT_EQ(Run().result, 0u);
+        size_t close = 0, completion = 0;
+        for (size_t i = from; i < fentest::callLog.calls.size(); i++) {
+            const u32 a = fentest::callLog.calls[i].address;
+            if (a == HttpSockClose_routine.address && close == 0) close = i;
+            if (a == kCompletion) completion = i;
+        }
+        ASSERT_NE(close, 0u);
+        EXPECT_EQ(close > completion, c.kept) << "a kept socket is closed at the stop, after the completion";
+        // The one header line is asked for each field name (its name from 17 up to the colon
+        // at 31); with neither field there, no value is compared.
+        ExpectCallsTo(HttpResponseMatchName_routine,
+                      {{kBlock, 17, 31, Peek32(0x022F3E68)},
+                       {kBlock, 17, 31, Peek32(0x022F3E6C)},
+                       {kBlock, 17, 31, Peek32(0x022F3E74)}},
+                      from);
+        ExpectClosedAndParked({0});
+    }
+}
+
 // A body past 64 KiB: its length word is read and grown whole, each receive
 // placed at the whole position (the receives take the bytes without copying here).
 TEST_F(HttpLoopTest, ABodyPastAHalfwordIsCountedWhole) {
@@ -376,6 +413,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         bool reset = false;
         u32 open = kSocket;
         bool noMemory = false;
+        u32 send = 0;
     } cases[] = {
         {"length body", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", 64, 0, 0, "abc"},
         {"empty length value", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", 64, 0, 0, ""},
@@ -386,7 +424,12 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"not http", "HTTX/1.1 200 OK\r\n\r\n", 64, 0, 7, ""},
         {"bad length", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n", 64, 0, 7, ""},
         {"peer closed in the header", "HTTP/1.1 200 OK\r\n", 64, 0, 10, ""},
+        {"the peer resets in the header", "HTTP/1.1 200 OK\r\n", 64, 0, 10, "", 0, true},
         {"length body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", 64, 0, 10, "abc"},
+        {"length body, then the peer resets", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", 64, 0, 7, "abc", 0,
+         true},
+        {"chunked, the peer resets in a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", 64, 0,
+         10, "ab", 0, true},
         {"body longer than the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabcdefghi", 4, 0, 6, "abcd"},
         {"body exactly the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 4, 0, 0, "abcd"},
         {"a one-byte length body", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nzEXTRA", 64, 0, 0, "z"},
@@ -394,6 +437,9 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"until close, one byte too many", "HTTP/1.1 200 OK\r\n\r\nabcde", 4, 0, 6, "abcd"},
         {"until close, exactly full", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd"},
         {"until close, the peer resets", "HTTP/1.1 200 OK\r\n\r\nab", 64, 0, 10, "ab", 0, true},
+        {"until close, exactly full, then the peer resets", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd", 0, true},
+        {"chunked, the peer resets in the size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5", 64, 0,
+         10, "", 0, true},
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 64, 0, 10, ""},
         {"chunk size of spaces", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n  \r\n\r\n", 64, 0, 0, ""},
         {"connect refused", "", 64, static_cast<u32>(-1001), 5, ""},
@@ -408,6 +454,8 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
          static_cast<u32>(-1)},
         {"length and chunked: the length wins",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n2\r\nab", 64, 0, 0, "2\r\na"},
+        {"the request's send fails: its reply is not read", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 64, 0,
+         10, "", 0, false, kSocket, false, static_cast<u32>(-1)},
     };
     for (const Case& c : cases) {
         done.clear(), sent.clear(), freed.clear(), ends.clear();
@@ -415,7 +463,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         Plant32(kStop, 0), Plant32(kClientError, 0);
         incoming = c.response;
         connectResult = c.connect, closeResult = c.close, resetAtEnd = c.reset;
-        openResult = c.open, allocFails = c.noMemory;
+        openResult = c.open, allocFails = c.noMemory, sendResult = c.send;
         PlantRequest("http://10.0.0.1/", 15, 15, 0, c.bodySize);
         Fill(kBody, c.bodySize + 16, 0xEE);
         Plant32(kClientError, 0x5A5A5A5A);
@@ -436,7 +484,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
                                   rows);
         EXPECT_EQ(Body(), c.body) << c.what;
         // The header's length is counted from 0 once connected; it is stored when its end is found.
-        if (c.open == kSocket && c.connect == 0 && !c.noMemory) {
+        if (c.open == kSocket && c.connect == 0 && !c.noMemory && c.send == 0) {
             const size_t end = c.response.find("\r\n\r\n");
             EXPECT_EQ(Peek32(kBlock + kHrespHeaderLength), end == std::string::npos ? 0u : end + 4) << c.what;
         }
@@ -468,6 +516,28 @@ TEST_F(HttpLoopTest, CancelledRequest) {
     EXPECT_EQ(CallsTo(HttpSockClose_routine.address).size(), closes + 1);
     ExpectClosedAndParked({0});
     EXPECT_EQ(Peek32(kBlock + kHrespCompleted), 0u);
+
+    // Cancelled while a form field is encoded, in its name or in its value: the send that
+    // finds the cancel is the last one, and no character after it is encoded.
+    Fake(HttpSockConnect_routine.address, [](u32*) -> u32 { return 0; });
+    u32 encoded = 0, cancelAt = 0, sendsAfter = 0;
+    Through(HttpFormEncodeChar_routine.address, &HttpFormEncodeChar, [&](u32*) {
+        if (++encoded == cancelAt) Plant32(kRequest + kHreqCancel, 1);
+    });
+    Through(HttpSendBuffered_routine.address, &HttpSendBuffered, [&](u32*) {
+        if (Peek32(kRequest + kHreqCancel) != 0) sendsAfter++;
+    });
+    for (const u32 at : {1u, 3u}) { // 'a' of the name, 'c' of the value
+        SCOPED_TRACE(at);
+        done.clear(), taken = false, Plant32(kStop, 0), ends.clear();
+        encoded = 0, cancelAt = at, sendsAfter = 0;
+        PlantRequest("http://10.0.0.1", 15, 15, 1);
+        AddField(kHreqFormFields, "ab", "cd");
+        AddField(kHreqFormFields, "e", "f");
+        EXPECT_EQ(Run().result, kHttpResultCancelled);
+        EXPECT_EQ(encoded, at);
+        EXPECT_EQ(sendsAfter, 1u);
+    }
 }
 
 TEST_F(HttpLoopTest, LongHeadersGrowSegments) {
@@ -479,7 +549,10 @@ TEST_F(HttpLoopTest, LongHeadersGrowSegments) {
     EXPECT_EQ(Body(), "ok");
     EXPECT_EQ(Peek32(kBlock + kHrespHeaderLength), header.size());
     ASSERT_EQ(allocated.size(), 2u) << "two segments for " << header.size() << " header bytes";
-    EXPECT_EQ(allocated[0].size, 516u);
+    for (const Block& b : allocated) {
+        EXPECT_EQ(b.size, 516u);
+        EXPECT_EQ(b.alignment, 4u) << "(size, alignment) to the hook";
+    }
     EXPECT_EQ(Peek32(kBlock + kHrespFirstSegment), allocated[0].address);
     EXPECT_EQ(Peek32(allocated[0].address), allocated[1].address);
 }
@@ -517,6 +590,11 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
     };
     // The second request's block has a zero low halfword: the whole word names it.
     constexpr u32 kSecureBlock = 0x0215E000;
+    // Only a kept socket is polled: one record of it, asking to read or write, for the loop's time-out.
+    Through(SockPoll_routine.address, &SockPoll, [this](u32* r) {
+        EXPECT_EQ(Peek32(r[0]), kSocket);
+        EXPECT_EQ(Peek16(r[0] + 4), 9u);
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         done.clear(), sent.clear(), ends.clear();
@@ -551,10 +629,13 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
             Put8(kSocket + kIcState, c.state);
             return 0;
         });
-        const size_t opens = CallsTo(HttpSockOpen_routine.address).size();
+        const size_t opens = CallsTo(HttpSockOpen_routine.address).size(), from = fentest::callLog.calls.size();
         incoming = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
                    "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nyes";
         Call(HttpConnectionLoop_routine, {0});
+        const std::vector<fentest::Call> polls = CallsTo(SockPoll_routine.address, from);
+        ASSERT_EQ(polls.size(), 1u) << "the second request's attempt alone";
+        ExpectCallsTo(SockPoll_routine, {{polls[0].r0, 1, 100, 0}}, from);
         ASSERT_EQ(done.size(), 2u);
         EXPECT_EQ(done[0].result, 0u);
         EXPECT_EQ(done[1].result, c.second);

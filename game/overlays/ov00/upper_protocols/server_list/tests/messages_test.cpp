@@ -157,6 +157,11 @@ TEST_F(SrvListMessagesSendDoubledTest, AnEchoSendOfNoByteStopsTheLoopWithTheMess
 }
 
 TEST_F(SrvListMessagesTest, FieldListReplacesTheOldOneAndItsNames) {
+    // Names are interned on the connection the list is for.
+    Fake(UpLinkInternText_routine.address, [this](u32* r) {
+        EXPECT_EQ(r[0], kConn);
+        return Intern(String(r[1]));
+    });
     Handle(UpLinkMsgFieldList_routine, {2, 0, 'h', 'o', 's', 't', 0, 1, 'n', 0});
     const u32 first = Peek32(kConn + kUlcFields);
     ASSERT_NE(first, 0u);
@@ -190,6 +195,13 @@ TEST_F(SrvListMessagesTest, FieldListReplacesTheOldOneAndItsNames) {
     EXPECT_EQ(Peek32(data + kUfdName), interned["port"].copy);
     EXPECT_EQ(String(Peek32(data + kUfdBytes + kUfdName)), "host");
     EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {1, 0, 'x', 'y'}), 4u) << "a name without its zero";
+    // A message of its header alone: the count byte after it is read, but no name past the end.
+    PlantBytes(kPayload, {1, 0, 'x', 0});
+    Through(UpLinkTextSpan_routine.address, &UpLinkTextSpan);
+    const size_t from = fentest::callLog.calls.size();
+    EXPECT_EQ(Call(UpLinkMsgFieldList_routine, {kConn, kPayload, 0}).r0, 4u);
+    EXPECT_EQ(Peek32(Peek32(kConn + kUlcFields) + kUlaCount), 0u);
+    ExpectCallsTo(UpLinkTextSpan_routine, {}, from);
     // A count past a signed byte: the names there are read before the payload runs out.
     EXPECT_EQ(Handle(UpLinkMsgFieldList_routine, {0x81, 0, 'x', 0}), 4u) << "129 fields announced, one sent";
     EXPECT_EQ(Peek32(Peek32(kConn + kUlcFields) + kUlaCount), 1u);
@@ -284,11 +296,8 @@ TEST_F(SrvListMessagesTest, InfoHandsAtMostSixteenTextsToTheRecordInfoRoutine) {
     EXPECT_EQ(HandleChanging(UpLinkMsgInfo_routine, payload, {}), 0u); // the texts' table is on the stack
     auto calls = CallsTo(kInfo);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, kConn);
-    EXPECT_EQ(calls[0].r1, rec);
-    EXPECT_EQ(calls[0].r2, 0x92345678u);
-    EXPECT_EQ(calls[0].r3, 16u);
-    EXPECT_EQ(calls[0].stack[1], kUser);
+    // (connection, record, value, count; the texts' table in the frame above the two stack words, the user word)
+    ExpectCallsTo(kInfo, {{kConn, rec, 0x92345678u, 16, calls[0].sp + 8, kUser}});
     ASSERT_EQ(texts.size(), 16u);
     EXPECT_EQ(texts[0], "a");
     EXPECT_EQ(texts[15], "p");

@@ -161,27 +161,37 @@ TEST_F(DrvRingTest, StartRefusals) {
     EXPECT_EQ(StartRing(15, 1, 2, 0), 0u);
     EXPECT_EQ(Ring(2070), 15u);
     EXPECT_EQ(Ring(kMask), 1u);
-    // The host alone with a record past a byte: the ring's own fields after
-    // the clear, each a halfword (the record size's high byte, the length's),
-    // in the order they are set up; then the block's send finds no peer.
+    // The host alone with a record past a byte, double-buffered: the ring's own fields after
+    // the clear, each a halfword (the record size's high byte, the length's), in the order
+    // they are set up; then each block's missing stations (over the cleared present count
+    // beside it), and both sends find no peer.
     SetState(9);
     std::vector<fentest::BusStore> fields;
     EXPECT_EQ(StartRing(5, 1, 300, 1,
                         [&](fentest::MemoryWatch& watch) {
                             for (const fentest::BusStore& st : watch.Stores())
-                                if (st.address >= kArea + 2048 && st.address < kArea + 2080 && st.value != 0)
+                                if (st.address >= kArea && st.address < kArea + 2080 && st.value != 0)
                                     fields.push_back({st.address - kArea, st.width, st.value});
                         }),
               0u);
-    ASSERT_GE(fields.size(), 7u);
-    EXPECT_EQ(std::vector<fentest::BusStore>(fields.begin(), fields.begin() + 7),
-              (std::vector<fentest::BusStore>{{2064, 2, 300},
-                                              {2070, 2, 5},
-                                              {kMask, 2, 1},
-                                              {2072, 2, 1},
-                                              {2066, 2, 1},
-                                              {kLength, 2, 300},
-                                              {kLength, 2, 304}}));
+    EXPECT_EQ(fields, (std::vector<fentest::BusStore>{{2064, 2, 300},
+                                                      {2070, 2, 5},
+                                                      {kMask, 2, 1},
+                                                      {2072, 2, 1},
+                                                      {2066, 2, 1},
+                                                      {kLength, 2, 300},
+                                                      {kLength, 2, 304},
+                                                      {kState, 2, 1},
+                                                      {0, 2, 1},
+                                                      {512, 2, 1},
+                                                      {1024, 2, 1},
+                                                      {1536, 2, 1},
+                                                      {kFill, 2, 1},
+                                                      {2048, 2, kNoPeerSize},
+                                                      {kNext, 2, 1},
+                                                      {kFill, 2, 2},
+                                                      {2050, 2, kNoPeerSize},
+                                                      {kNext, 2, 2}}));
     EXPECT_EQ(Ring(2064), 300u);
     EXPECT_EQ(Ring(kLength), 304u);
 }
