@@ -173,6 +173,7 @@ TEST_F(Ov29FloorGoalTest, KindListsReplaceTheListWithTheNonzeroKindsUpToTheMaxim
         {true, 7, true, 0, 4, 3, {7, 4, 0x5555}, 2},
         {true, 7, true, 3, 4, 2, {7, 3, 0x5555}, 2},
         {true, 7, true, 3, 4, 0, {7, 0x5555, 0x5555}, 1},
+        {true, 7, true, 3, 4, -1, {7, 0x5555, 0x5555}, 1}, // a signed maximum below the first kind
         {true, 0, false, 3, 4, 3, {0, 0x5555, 0x5555}, 1},
         // Kinds beyond a byte, copied whole.
         {false, 0, true, 0x123, 4, 2, {0x123, 4, 0x5555}, 2},
@@ -250,6 +251,7 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
         {8, 0, {6, 602, 8}, 2, 512 * 7, {6, 602}},
         {11, 5, {6, 8, 8}, 0, 512 * 5, {5}},
         {2, 5, {6, 8, 8}, -1, 512 * 5, {5}},
+        {2, 5, {6, 0, 8}, -253, 512 * 5, {5}}, // 0xFF03: the whole halfword, not its low byte 3
         {3, 5, {6, 8, 8}, 3, 0, {}},
         {12, 5, {6, 8, 8}, 3, 0, {}},
     };

@@ -378,6 +378,10 @@ TEST_F(StartGainsTest, DirectionTowardTheAnchor) {
         params.clear();
         CallChanging(PartyDirectionHint_routine, {1}, {}); // the effect is its double's
         SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " from " << c.lx << " " << c.ly);
+        // The anchor read into the routine's own frame: x at its SP, y right above.
+        ASSERT_EQ(CallsTo(kAnchor).size(), 1u);
+        const u32 frame = CallsTo(kAnchor)[0].sp;
+        ExpectCallsTo(kAnchor, {{frame, frame + 2}});
         ExpectCallsTo(kPlayEffect, {{a, kDirectedEffect, 0, 0x87, 2, 0, c.direction}});
         // Condition 26 asked of the members in slot order up to the first holding it.
         ExpectCallsTo(EntityHasConditionB_routine.address, {{a, 26}, {b, 26}});

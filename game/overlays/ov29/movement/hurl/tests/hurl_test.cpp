@@ -184,12 +184,23 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
 }
 
 TEST_F(HurlTest, AnExemptEntityIsNotHurtButTheTargetIs) {
+    Ov29Through(DirectionBetween_routine.address, &DirectionBetween); // recorded on its way
     const u32 other = Stand(7, kTx + 2, kTy);
     Third(4, other);
     Put8(Data(other) + kDataLiftMode, 1);
     Hurl(actor);
     EXPECT_EQ(damage, (std::vector<Hit>{{actor, target, kHurt, 0, 0, 0, 600}}));
     EXPECT_EQ(TileOf(target), Tile2(kTx + 2, kTy + 1));
+    // The flight's direction from the landing tile in the routine's frame to
+    // the target's tile; the exemption asked with the frame's own instance.
+    {
+        const auto toward = CallsTo(DirectionBetween_routine.address);
+        ASSERT_EQ(toward.size(), 1u);
+        ExpectCallsTo(DirectionBetween_routine.address, {{toward[0].sp, target + kEntTileX}});
+        const auto asked = CallsTo(kExempt);
+        ASSERT_EQ(asked.size(), 1u);
+        ExpectCallsTo(kExempt, {{other, asked[0].sp + 32}});
+    }
 
     // An entity whose kind word, turned during the flight, is past a halfword
     // with a low half of 1 is no actor: it is neither hurt nor turned, the

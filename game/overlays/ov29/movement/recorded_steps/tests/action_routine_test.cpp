@@ -429,7 +429,7 @@ TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {
                                  {kTurnFollowUpC, 1}};
     std::vector<P> got = Calls({kRelease, kReveal, kLeaderEvents, kArrival, kFollowA, kResolve, kPoints, kFollowD,
                                 kTrigger, kC4Event, kSelf, kDepart, kTileObject, kFollowB, kVeneerC, kTurnFollowUpC});
-    // LeaderEventSequence and LeaderArrivalTileStep take no argument.
+    // LeaderArrivalTileStep takes no argument; LeaderEventSequence's force flag is compared below.
     for (P& p : got)
         if (p.first == kLeaderEvents || p.first == kArrival || p.first == kFollowD || p.first == kFollowB ||
             p.first == kRelease)
@@ -440,6 +440,7 @@ TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {
     ExpectCallsTo(kResolve, {{leader}, {mover}});
     ExpectCallsTo(kFollowA, {{0}, {0}});
     ExpectCallsTo(kSelf, {{leader}, {mover}, {still}});
+    ExpectCallsTo(kLeaderEvents, {{0}}); // not forced
     EXPECT_EQ(Peek8(kTileChanged), 0u);
 }
 

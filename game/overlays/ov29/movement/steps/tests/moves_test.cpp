@@ -172,8 +172,9 @@ TEST_F(MovesTest, KnockBackCollisions) {
         damage.clear();
         SetMs8(6, 0);
         Plant32(Tile(11, 13) + kTrOccupant, 0);
+        u32 blocker = 0;
         if (c.wallFlags == 0) {
-            const u32 blocker = Stand(7, 11, 13);
+            blocker = Stand(7, 11, 13);
             Exempt(blocker, c.exemptBlocker);
         } else {
             Terrain(11, 13, c.wallFlags & 0x7FFF);
@@ -190,6 +191,12 @@ TEST_F(MovesTest, KnockBackCollisions) {
             c.hits ? std::vector<Hit>{{actor, target, kHurt, 0, 0, 0, 600}} : std::vector<Hit>{};
         EXPECT_EQ(damage, hits) << c.what;
         EXPECT_EQ(Landed(kVeneerA).size(), c.landing ? 1u : 0u) << c.what;
+        // The blocker asked about with the instance the routine built in its own frame.
+        const auto asked = CallsTo(kExempt);
+        ASSERT_EQ(asked.size(), c.wallFlags == 0 && !c.leaderFalls ? 1u : 0u) << c.what;
+        if (!asked.empty()) {
+            ExpectCallsTo(kExempt, {{blocker, asked[0].sp + 4}});
+        }
         Terrain(11, 13, kTerrainOpen);
     }
 }

@@ -337,6 +337,7 @@ TEST_F(AheadTest, OccupantTestsTakeTheOppositeSense) {
     Ov29Through(kTestC, &NeighbourTileTestC, [&](u32* r) {
         pairs.push_back({static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2))});
         EXPECT_EQ(r[0], self);
+        EXPECT_EQ(r[1], r[fen::SP]) << "the position at the caller's SP";
     });
     EXPECT_EQ(CallChanging(FrontTileOccupantC_routine, {self}, {}), one);
     EXPECT_EQ(CallChanging(SecondTileOccupantC_routine, {self}, {}), two);

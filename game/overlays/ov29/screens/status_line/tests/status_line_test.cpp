@@ -155,7 +155,15 @@ TEST_F(StatusLineTest, TheDigitCountOfTheMagnitudeAsSixteenBits) {
     const struct {
         s32 v;
         u32 n;
-    } cases[] = {{0, 1}, {9, 1}, {10, 2}, {-10, 2}, {32767, 5}, {-32768, 5}, {99999, 5}};
+    } cases[] = {{0, 1},
+                 {9, 1},
+                 {10, 2},
+                 {-10, 2},
+                 {32767, 5},
+                 {-32768, 5},
+                 {99999, 5},
+                 // Negated then cut to a halfword: 70000 is 4464.
+                 {-70000, 4}};
     for (const auto& c : cases) EXPECT_EQ(Digits(c.v), c.n) << c.v;
 }
 

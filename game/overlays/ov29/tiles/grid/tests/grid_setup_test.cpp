@@ -268,6 +268,13 @@ TEST_F(GridSetupTest, PendingScatterConsumed) {
         const std::vector<std::pair<u32, u32>> want =
             c.scattered ? std::vector<std::pair<u32, u32>>{{3, 0xFFF7}} : std::vector<std::pair<u32, u32>>{};
         EXPECT_EQ(bounds, want) << c.pending << " kind " << c.kind;
+        // The bounds handed over as the pair copied to the routine's SP.
+        const auto scatters = CallsTo(ScatterFixedIdObjects_routine.address);
+        ASSERT_EQ(scatters.size(), want.size());
+        if (!scatters.empty()) {
+            ExpectCallsTo(ScatterFixedIdObjects_routine.address, {{scatters[0].sp}});
+        }
+        ForgetCalls();
         EXPECT_TRUE(LiveBlocks().empty()) << "the scatter's tile list freed";
     }
 }

@@ -240,12 +240,17 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
     UseStepTests();
     for (u32 y = 0; y < 32; y++)
         for (u32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrFlags, x == 20 ? 1 | kTerrainClosed : 1);
-    Ov29Through(kStepTest, &NeighbourTileTestA);
+    // Both tests take (the leader, the tile's position pair), the pair 0x48 up the highlight's frame.
+    const auto asked = [this](u32* r) {
+        EXPECT_EQ(r[0], leader);
+        EXPECT_EQ(r[1], r[fen::SP] + 0x48);
+    };
+    Ov29Through(kStepTest, &NeighbourTileTestA, asked);
     Put16(leader + kEntTileX, 21);
     Put16(leader + kEntTileY, 9);
     Put8(Tile(21, 9) + kTrRoom, kTrNoRoom);
     SetMs8(kMsDisplay1A23D, 3);
-    Ov29Through(kSight, &EntityCanSeeTile);
+    Ov29Through(kSight, &EntityCanSeeTile, asked);
     const auto seen = [](s32 tx, s32 ty) { return tx >= 18 && tx <= 24 && ty >= 6 && ty <= 12; };
     struct Case {
         const char* what;

@@ -170,6 +170,14 @@ TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
     EXPECT_EQ(spawnedAt, want) << "row by row, left to right";
     EXPECT_EQ(Spawned(500), want) << "an entity of kind 500 on each item's tile";
     EXPECT_EQ(pairs, want);
+    // The spawn record is the routine's own at its SP; the pair taken from its position field.
+    {
+        std::vector<fentest::ArgList> spawns, pairOps;
+        for (const auto& c : CallsTo(kSpawn)) spawns.push_back({c.sp, 1}), pairOps.push_back({c.sp + 10, 0});
+        ASSERT_EQ(spawns.size(), want.size());
+        ExpectCallsTo(kSpawn, spawns);
+        ExpectCallsTo(kPairOp, pairOps);
+    }
     for (const auto& [x, y] : want) EXPECT_EQ(Peek32(Tile(x, y) + kTrObject), 0u) << "the item off its tile";
     EXPECT_NE(Peek32(Tile(kX, kY + 1) + kTrObject), 0u) << "the protected item stays";
     // Each tile repainted twice: the newcomer's arrival, then the item's removal.
@@ -342,6 +350,8 @@ TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
     EXPECT_EQ(scatter[0].stack[0], 1u);
     EXPECT_EQ(scatter[0].stack[1], kThrowList);
     EXPECT_EQ(scatter[0].stack[2], 1u);
+    // The target position and the record's copy in the routine's frame, above its three stacked words.
+    ExpectCallsTo(kScatter, {{stepper, actor + 4, scatter[0].sp + 12, scatter[0].sp + 16, 1, kThrowList, 1}});
     EXPECT_EQ(thrown, (std::vector<u8>{0x11, 2, 0x34, 0x12, 0x2C, 0x01})) << "the copy as it was held";
     EXPECT_EQ(target, (std::pair<s32, s32>{kX + 3, static_cast<s32>(kY) - 3}));
     const u32 landed = Peek32(Tile(kX + 3, kY - 3) + kTrObject);

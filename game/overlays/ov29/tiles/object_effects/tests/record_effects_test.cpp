@@ -223,6 +223,10 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
         // Each listed record's category asked of its signed id, in list order.
         ExpectCallsTo(kCategoryOf, {{310}, {111}, {250}, {0xFFFFFEC2}, {320}, {340}});
         EXPECT_EQ(CallsTo(kConvert).size(), c.converted);
+        // Each converted record made item 111 the plain way (record, id, mode 2), in list order.
+        const std::vector<fentest::ArgList> converts[] = {
+            {}, {{Item(0), 111, 2}}, {}, {{Item(0), 111, 2}, {Item(49), 111, 2}, {Held(), 111, 2}}};
+        ExpectCallsTo(kConvert, converts[c.converted]);
         EXPECT_EQ(Message(), Text(c.text));
         ExpectCallsTo(LogMessageIfSeen2_routine, {{stepper, actor, 0x00010000 | Text(c.text)}});
         EXPECT_EQ(static_cast<s16>(Peek16(Item(2) + kGameRecId)), 111);

@@ -178,6 +178,9 @@ protected:
         });
         Ov29Through(kPairOp, &TileEntityPairOpB, [this](u32* r) {
             EXPECT_EQ(r[2], 1u);
+            // The position and the instance are the placing routine's frame: at its SP, then 4 above.
+            EXPECT_EQ(r[0], r[fen::SP]);
+            EXPECT_EQ(r[1], r[fen::SP] + 4);
             placed.push_back({Peek16(r[0]), Peek16(r[0] + 2), Peek16(r[1] + 4), Peek16(r[1] + 2), Peek8(r[1])});
         });
         // SpawnEntityAt(record, 1) and RebaseEntityFromTable(entity, level,

@@ -482,7 +482,18 @@ TEST_F(CountdownTest, ShakeWalksTheTableRow) {
                                                                fentest::ZerosAt(kShakeRecord + 2, 4)} +
                             watch.AsLeftWithin({{kFrameFlags, kFrameFlags + 8}}));
         EXPECT_EQ(offsets, ShakeModel(c.row, c.strength, c.framesLess2)) << c.strength;
+        // The record is six bytes: a wider store to one of them runs into its neighbour.
+        watch.ExpectFieldWidths([](u32 at) { return at - kShakeRecord < 6 ? 1u : 0u; });
     }
+    // A record whose alternation bit is already set starts on the even word of
+    // the pair; the position store must leave that bit alone.
+    offsets.clear();
+    CallChanging(ResetShakeRecord_routine, {kShakeRecord},
+                 {fentest::ZerosAt(kShakeRecord, 6), fentest::At8(kShakeFlag, 1)});
+    Put8(kShakeRecord + 5, 1);
+    Call(ViewShake_routine, {kShakeRecord, 0, 2, 0});
+    EXPECT_EQ(offsets,
+              (std::vector<s32>{ShakeWord(4), ShakeWord(5), ShakeWord(3), ShakeWord(2), ShakeWord(1), ShakeWord(0)}));
     offsets.clear();
     Call(ViewShake_routine, {kShakeRecord, 0, 8, 16});
     EXPECT_EQ(offsets.size(), 162u) << "9 phases of 18 frames";

@@ -106,6 +106,8 @@ TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
     Queued(19, 8, 3); // the third list's last entry
     Queued(20, 9, 7); // the word past the list's 20 slots
     Settle(actor);
+    // The existence test of the actor, then of each entity on the list, in slot order.
+    ExpectCallsTo(EntityExists_at_02302A38_routine.address, {{actor}, {Actor(5)}, {Actor(6)}, {Actor(8)}});
     // The grade routine (actor, entity, messages 1, on to the list entries 1)
     // and the threshold flags' report (actor, entity, the flags in the
     // routine's own frame, 1) for each entity with an amount, in list order,
