@@ -117,6 +117,94 @@ TEST_F(Ov8HostSceneTest, AProfileNameOverTenCharactersStaysInsideTheOwnerRecord)
     EXPECT_EQ(Bytes(w + kLwSlots, kInfoBytes), std::vector<u8>(kInfoBytes, 0));
 }
 
+TEST_F(Ov8HostSceneTest, LinkSetupClearsTheWorkTakesTheOwnerAndOpensTheDriver) {
+    // The callees run for real and recorded; the set-up's own stores land on
+    // the block its MemZero8 has cleared, so they are checked store by store.
+    MarkPassThrough(MemAlloc_routine.address);
+    Through(MemAlloc_routine.address, &MemAlloc);
+    Through(MemZero8_routine.address, &MemZero8);
+    Through(SysOwnerInfoGet_routine.address, &SysOwnerInfoGet);
+    Through(SysByteCopy_routine.address, &SysByteCopy);
+    OverlayThrough(1, Ov1LinkIdLookup_routine.address, &Ov1LinkIdLookup);
+    OverlayThrough(8, Ov8GroupIdStore_routine.address, &Ov8GroupIdStore);
+    OverlayThrough(8, Ov8DriverOpen_routine.address, &Ov8DriverOpen);
+    struct Case {
+        const char* name;
+        u32 players, tag, colour;
+        std::u16string owner;
+        u32 length, copied;
+    };
+    const Case cases[] = {
+        {"short name", 3, 0x8243, 0x1B, u"HOST", 4, 4},
+        {"profile length past the record", 2, 0x4101, 0x25, u"ABCDEFGHIJ", 0xFF, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner(c.colour, c.owner, c.length);
+        PlantDistinct(kLinkCtl, 8, c.players);
+        const u32 spare = Peek8(kLinkCtl + 3);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov8LinkSetup_routine, {c.players, c.tag});
+        const u32 w = Work();
+        ASSERT_NE(w, 0u);
+        EXPECT_TRUE(HeapHolds(w, kWorkBytes));
+        const auto owner = CallsTo(SysOwnerInfoGet_routine.address);
+        ASSERT_EQ(owner.size(), 1u);
+        const u32 record = owner[0].r0;
+        EXPECT_EQ(record, owner[0].sp) << "the profile record on the set-up's own stack";
+        ExpectCallsTo(MemAlloc_routine, {{kWorkBytes, kHeapKind}});
+        ExpectCallsTo(MemZero8_routine, {{w, kWorkBytes},
+                                         {w + kLwSlots, kInfoBytes},
+                                         {w + kLwSlots + kSlotBytes, kInfoBytes},
+                                         {w + kLwSlots + 2 * kSlotBytes, kInfoBytes}});
+        ExpectCallsTo(SysByteCopy_routine, {{record + 4, w + kLwOwnerName, 2 * c.copied}});
+        ExpectCallsTo(Ov1LinkIdLookup_routine, {{kLookupMode}});
+        ExpectCallsTo(Ov8GroupIdStore_routine, {{kGroupId}});
+        ExpectCallsTo(Ov8DriverOpen_routine, {{}});
+
+        using fentest::BusStore;
+        std::vector<BusStore> own{{kLinkCtl + kLcWork, 4, w}};
+        for (u32 f : {kLwPlayers, kLwExpected, kLwConnected}) own.push_back({w + f, 2, 0});
+        own.insert(own.end(), {{w + kLwAutoAccept, 1, 1},
+                               {w + kLwAutoSend, 1, 0},
+                               {w + kLwAutoBoot, 1, 0},
+                               {w + kLwLastCode, 2, 0},
+                               {w + kLwChannel, 2, kNoChannel},
+                               {kLinkCtl + kLcEndReported, 1, 0}});
+        for (u32 i = 0; i < kSlotCount; i++) own.push_back({w + kLwSlots + i * kSlotBytes + kSlotImage, 4, 0});
+        own.insert(own.end(), {{w + kLwOwner, 1, c.colour & 0x0F},
+                               {w + kLwOwnerNameLength, 1, c.length},
+                               {w + kLwOwner, 1, c.colour & 0x0F},
+                               {w + kLwPlayers, 2, 0},
+                               {w + kLwExpected, 2, 0},
+                               {w + kLwChildIds, 2, 0},
+                               {w + kLwChildFlags, 1, 0}});
+        for (u32 i = 0; i < kChildRecordBytes; i++) own.push_back({w + kLwChildRecords + i, 1, 0});
+        own.insert(own.end(), {{w + kLwConnected, 2, 0},
+                               {w + kLwAutoSend, 1, 0},
+                               {w + kLwAutoBoot, 1, 0},
+                               {w + kLwTag, 2, c.tag},
+                               {w + kLwShutdownStep, 4, 0},
+                               {w + kLwPlayers, 2, c.players},
+                               {w + kLwExpected, 2, c.players - 1},
+                               {w + kLwScanStarted, 1, 0},
+                               {kLinkCtl + kLcLinkOpen, 1, 1},
+                               {kLinkCtl + kLcManagerStarted, 1, 0},
+                               {kLinkCtl + kLcEndReported, 1, 0},
+                               {w + kLwError, 1, 0},
+                               {w + kLwSpare1, 1, 0},
+                               {w + kLwSpare2, 1, 0},
+                               {w + kLwChannel, 2, kNoChannel}});
+        watch.ExpectStores(own);
+        std::vector<u32> name(10, 0);
+        for (u32 i = 0; i < c.copied; i++) name[i] = c.owner[i];
+        EXPECT_EQ(Halves(w + kLwOwnerName, 10), name);
+        EXPECT_EQ(Peek8(kLinkCtl + 3), spare) << "the byte between the flags and the work";
+        Call(Ov8LinkWorkFree_routine, {});
+    }
+}
+
 TEST_F(Ov8HostSceneTest, UpdateAnswersEachStateAndMovesOn) {
     struct Case {
         const char* name;
