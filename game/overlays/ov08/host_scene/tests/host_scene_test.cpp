@@ -45,6 +45,13 @@ protected:
         return s;
     }
     u32 State() { return Peek32(Scene() + kScState); }
+    // Every store to the scene record at its field's width: a state written as a halfword over a
+    // small one leaves the same bytes.
+    void ExpectSceneWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([s = Scene()](u32 a) -> u32 {
+            return a < s || a >= s + kSceneBytes ? 0u : a < s + kScChildren ? 4u : a < s + kScActive ? 2u : 1u;
+        });
+    }
 };
 
 TEST_F(Ov8HostSceneTest, HeadCreatesTheSceneAndSetsTheLinkUp) {
@@ -241,8 +248,10 @@ TEST_F(Ov8HostSceneTest, UpdateAnswersEachStateAndMovesOn) {
         Put16(w + kLwChildIds, c.childId);
         Put16(w + kLwConnected, c.connected);
         SetPeerState(5, c.query);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, c.result);
         EXPECT_EQ(State(), c.after);
+        ExpectSceneWidths(watch);
     }
 }
 
@@ -334,8 +343,10 @@ TEST_F(Ov8HostSceneTest, ChosenChannelStartsTheParentAndOffersThePrograms) {
     });
     for (u32 i = 0; i < 3; i++) PlantProgram(i, 0x100 + i, i);
 
+    fentest::MemoryWatch chosen = WatchMemory();
     EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, kResRunning);
     EXPECT_EQ(State(), kStWaitConnect) << "entered whether or not a program was registered";
+    ExpectSceneWidths(chosen);
 
     const auto start = CallsTo(WlStart_routine.address);
     ASSERT_EQ(start.size(), 1u);
@@ -401,7 +412,9 @@ TEST_F(Ov8HostSceneTest, FinishingWaitsForTheLinkThenFreesTheWorkOnce) {
     EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, kResRunning);
     EXPECT_EQ(Work(), w);
     SetDriverState(kDrvClosed);
+    fentest::MemoryWatch closed = WatchMemory();
     EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, kResDown);
+    ExpectSceneWidths(closed);
     EXPECT_EQ(Work(), 0u);
     EXPECT_FALSE(HeapHolds(w, kWorkBytes));
     EXPECT_FALSE(HeapHolds(image, kImageBytes));
@@ -426,21 +439,28 @@ TEST_F(Ov8HostSceneTest, FinishCancelWaitAndActiveSetTheState) {
     const u32 s = MakeScene(kStWaitEntry);
     EXPECT_EQ(CallChanging(Ov8SceneActive_routine, {}, {}), 1u);
     EXPECT_EQ(CallChanging(Ov8SceneActive_routine, {0x5A5A, 0}, {}), 1u) << "it takes no arguments";
-    EXPECT_EQ(CallChanging(Ov8SceneFinish_routine, {}, {fentest::At32(s + kScState, kStFinishing)}), 0u);
+    fentest::MemoryWatch finish = WatchMemory();
+    EXPECT_EQ(Call(Ov8SceneFinish_routine, {}).r0, 0u);
+    finish.ExpectChanges({fentest::At32(s + kScState, kStFinishing)});
+    ExpectSceneWidths(finish);
 
     Put16(Work() + kLwChildIds, 9);
     Put16(Work() + kLwConnected, 1);
+    fentest::MemoryWatch cancel = WatchMemory();
     Call(Ov8SceneCancel_routine, {});
     EXPECT_EQ(State(), kStCancelled);
+    ExpectSceneWidths(cancel);
     EXPECT_EQ(CallsTo(WlPeerDrop_routine.address).at(0).r0, 9u);
     EXPECT_EQ(Peek16(Work() + kLwChildIds), 0u);
     EXPECT_EQ(Peek16(Work() + kLwConnected), 0u);
 
     Plant32(s + kScFinished, 0x01020304);
     Put8(s + kScActive, 0);
-    CallChanging(Ov8SceneWaitEntries_routine, {},
-                 {fentest::At32(s + kScFinished, 0), fentest::At8(s + kScActive, 1),
-                  fentest::At32(s + kScState, kStWaitConnect)});
+    fentest::MemoryWatch wait = WatchMemory();
+    Call(Ov8SceneWaitEntries_routine, {});
+    wait.ExpectChanges({fentest::At32(s + kScFinished, 0), fentest::At8(s + kScActive, 1),
+                        fentest::At32(s + kScState, kStWaitConnect)});
+    ExpectSceneWidths(wait);
 }
 
 TEST_F(Ov8HostSceneTest, ExitFreesTheSceneOnceAndIgnoresASecondCall) {
