@@ -659,6 +659,7 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     // State 45: 33 still frames on one candidate show its portrait once more.
     Plant32(kStatics + 8, 31);
     menuCIndex = {0, 0, 0, 2, 2};
+    const size_t from = fentest::callLog.calls.size();
     Run();
     EXPECT_EQ(Peek32(kStatics + 8), 32u);
     Run();
@@ -679,6 +680,13 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     EXPECT_EQ(Step(), 46u);
     EXPECT_EQ(Peek16(b + 0x424), kinds[1]);
     EXPECT_EQ(Peek8(b + kStMenu), kNoWindow);
+    // Every menu query of the five frames asks the companion menu: once a frame, twice when the
+    // highlight moved; its result each frame, then the item and the close.
+    const std::vector<u32> menu{menus[0].id};
+    ExpectCallsTo(MenuCSelectedIndex_routine, std::vector<std::vector<u32>>(6, menu), from);
+    ExpectCallsTo(MenuCResult_routine, std::vector<std::vector<u32>>(5, menu), from);
+    ExpectCallsTo(MenuCSelectedItem_routine, {menu}, from);
+    ExpectCallsTo(MenuCClose_routine, {menu}, from);
 }
 
 TEST_F(Ov13MainStepTest, TheNameGoesIntoTheOutcomeRecord) {
