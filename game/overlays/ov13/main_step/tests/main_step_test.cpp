@@ -194,8 +194,11 @@ TEST_F(Ov13MainStepTest, TheQuestionListHoldsEightGroupsBetweenTheFirstAndTheLas
     std::set<u32> groups;
     for (u32 k = 1; k <= 8; k++) groups.insert(Peek8(b + kStQuestionList + k) / 4);
     EXPECT_EQ(groups.size(), 8u) << "eight distinct groups";
-    EXPECT_EQ(MadeBy(TextBoxCreate_routine.address).size(), 2u);
-    EXPECT_FALSE(Live(MadeBy(TextBoxCreate_routine.address)[0].id)) << "the first box was closed";
+    const auto boxes = MadeBy(TextBoxCreate_routine.address);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{boxes[0].r0, boxes[1].r0}), (std::vector<u32>{0x02260000, 0x02260010}))
+        << "the greeting's box, then the questions' box, each from its template";
+    EXPECT_FALSE(Live(boxes[0].id)) << "the first box was closed";
     // A debug query answering non-zero opens the score window from its template and value.
     for (u32 answer : {0u, 1u}) {
         SCOPED_TRACE(answer);
