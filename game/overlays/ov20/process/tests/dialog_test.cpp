@@ -5,7 +5,6 @@
 // The requirement records, the gate and the picked record are real; the
 // sub-screens, the game-state changes and the picture task are doubles
 // that check what they are handed.
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,20 +57,6 @@ protected:
     u32 Frame(u32 step) {
         Plant32(w + kWkStep, step);
         return Frame();
-    }
-    // The width of the work record's field at an address, 0 off the fields the dialog stores
-    // (the picture descriptor, the prompt block's other words and the entry are their routines').
-    static std::function<u32(u32)> WorkFieldWidth(u32 work) {
-        return [work](u32 a) -> u32 {
-            const u32 o = a - work;
-            if (a < work || o > kWkApplied) return 0;
-            if (o < kWkWindow || o == kWkKind || o == kWkSubResult || o == kWkDeadline || o == kWkIdList) return 4;
-            if (o == kWkParamWord || o == kWkParamWord2) return 4;
-            if (o == kWkWindow || o == kWkWinReady || o == kWkOpenMode || o == kWkPickFlag || o == kWkApplied)
-                return 1;
-            if (o == kWkResultId) return 2;
-            return 0;
-        };
     }
     u32 Frame() {
         prompted.clear();
