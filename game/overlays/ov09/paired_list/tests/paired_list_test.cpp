@@ -357,17 +357,19 @@ TEST_F(Ov9PairedListTest, MarkedRowsAndTheIdRoutines) {
     EXPECT_EQ(displays.back(), (Display{o9::kDisplayPairList, kPlayer}));
     const u32 flags = Peek32(object + o9::kKoFlags);
     Plant32(object + o9::kPmKeys, 0x55555555);
-    fentest::MemoryWatch reopened = WatchMemory();
-    Call(Ov9PairMenuReopen_routine, {id});
-    // In the object: the state back to 1, no decision, no keys, interaction allowed again (the list
-    // core's bytes its own routines').
-    reopened.ExpectChangesWithin(
-        {{object, object + o9::kPmSize}},
-        reopened.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}) +
-            std::vector{fentest::At32(object + o9::kPmState, 1), fentest::At8(object + o9::kPmDecided, 0),
-                        fentest::At8(object + o9::kPmCancelled, 0), fentest::At32(object + o9::kPmKeys, 0),
-                        fentest::At32(object + o9::kKoFlags, flags & ~o9::kMfNoInteraction)});
-    ExpectMenuWidths(reopened);
+    {
+        fentest::MemoryWatch reopened = WatchMemory();
+        Call(Ov9PairMenuReopen_routine, {id});
+        // In the object: the state back to 1, no decision, no keys, interaction allowed again (the list
+        // core's bytes its own routines').
+        reopened.ExpectChangesWithin(
+            {{object, object + o9::kPmSize}},
+            reopened.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}) +
+                std::vector{fentest::At32(object + o9::kPmState, 1), fentest::At8(object + o9::kPmDecided, 0),
+                            fentest::At8(object + o9::kPmCancelled, 0), fentest::At32(object + o9::kPmKeys, 0),
+                            fentest::At32(object + o9::kKoFlags, flags & ~o9::kMfNoInteraction)});
+        ExpectMenuWidths(reopened);
+    }
     EXPECT_EQ(Result(), 0u);
     Frame();
     EXPECT_EQ(State(), 2u);
