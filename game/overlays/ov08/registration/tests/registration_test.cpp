@@ -19,6 +19,7 @@ protected:
     std::vector<u32> buffers;                 // where each was formatted
     std::vector<u32> scratch;                 // the scratch buffers handed out
     std::vector<std::pair<u32, u32>> widened; // (destination, source) of each conversion
+    u32 paramBlock = 0;                       // the block ParamBlockInit was handed
 
     void SetUp() override {
         DownloadHostTest::SetUp();
@@ -33,7 +34,10 @@ protected:
             formatted.push_back(r[2]);
             buffers.push_back(r[0]);
             paramWords.push_back(Peek32(fen::StackArg(0) + text::kParamValues));
+            // The parameter block the registration set up, not a neighbour of it.
+            EXPECT_EQ(fen::StackArg(0), paramBlock);
         });
+        Through(ParamBlockInit_routine.address, &ParamBlockInit, [this](u32* r) { paramBlock = r[0]; });
         Through(TextCharsToWideEscaped_routine.address, &TextCharsToWideEscaped, [this](u32* r) {
             widened.push_back({r[0], r[1]});
         });
