@@ -706,12 +706,9 @@ TEST_F(Ov13MainStepTest, TheNameGoesIntoTheOutcomeRecord) {
     Run();
     EXPECT_EQ(String(b + 0x3E4), "PalA");
     EXPECT_EQ(String(b + 0x404), "PalA");
-    const auto open = CallsTo(DlgA488Open_routine.address);
-    ASSERT_EQ(open.size(), 1u);
-    EXPECT_EQ(open[0].r0, 3u);
-    EXPECT_EQ(open[0].r1, b + 0x3E4);
-    EXPECT_EQ(open[0].r2, 0u);
-    EXPECT_EQ(open[0].r3, b + 0x404);
+    // (mode 3, the edited name, 0, the default name)
+    const std::vector<u32> dialog{3, b + 0x3E4, 0, b + 0x404};
+    ExpectCallsTo(DlgA488Open_routine, {dialog});
     Run();
     EXPECT_EQ(Step(), 49u) << "the dialog runs";
     nameState = 3;
@@ -751,7 +748,7 @@ TEST_F(Ov13MainStepTest, TheNameGoesIntoTheOutcomeRecord) {
     SetStep(53);
     Run();
     EXPECT_EQ(Step(), 49u);
-    EXPECT_EQ(CallsTo(DlgA488Open_routine.address).size(), 2u);
+    ExpectCallsTo(DlgA488Open_routine, {dialog, dialog});
     // The companion kind is a signed halfword: -1 names text 0x221F - 1.
     Put16(b + 0x424, 0xFFFF);
     ov29services::texts[0x221F - 1] = "Minus";
