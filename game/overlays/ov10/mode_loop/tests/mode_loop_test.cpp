@@ -594,14 +594,7 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
         Fill(r[fen::SP] + 0, 429, 0xEE);
         return scenes++ == 0 ? 0u : 10u;
     });
-    gridResults = {3};
-    Fill(kRec68, 68, 0xAA);
-    Put16(kRec68 + 4, 0x0900); // the id's low byte 0: the whole halfword says there is a record
-    {
-        // Outside its own frame only the 68-byte record is cleared.
-        MemoryWatch watch = WatchMemory();
-        Run(1);
-        watch.ExpectChanges({ZerosAt(kRec68, 68)});
+    auto expectBlockWidths = [](MemoryWatch& watch) {
         // The block's fields are set over its clear, mostly to 0 or 1: only their
         // stores' widths tell a field's store from a wider one. The clears and
         // fills are byte loops (runs of byte stores), left aside.
@@ -624,6 +617,21 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
                         << s.width;
                 }
         }
+    };
+    gridResults = {3};
+    Fill(kRec68, 68, 0xAA);
+    Put16(kRec68 + 4, 0x0900); // the id's low byte 0: the whole halfword says there is a record
+    {
+        // Outside its own frame only the 68-byte record is cleared.
+        MemoryWatch watch = WatchMemory();
+        Run(1);
+        watch.ExpectChanges({ZerosAt(kRec68, 68)});
+        expectBlockWidths(watch);
+        // The 68-byte record's id: its halfword stored whole over the fill.
+        std::vector<u32> id;
+        for (const auto& st : watch.Stores())
+            if (st.address == kRec68 + ov10::kRec68Id) id = {st.width, st.value};
+        EXPECT_EQ(id, (std::vector<u32>{2, 0}));
     }
     ASSERT_EQ(gridBlocks.size(), 1u);
     std::vector<u8> expected(429, 0);
@@ -672,7 +680,11 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     });
     Scenes({0});
     gridResults = {3};
-    Run(1);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(1);
+        expectBlockWidths(watch);
+    }
     ASSERT_EQ(gridBlocks.size(), 1u);
     EXPECT_EQ(gridBlocks[0][0x0F], 0);
     EXPECT_EQ(gridBlocks[0][0x10], 0);
