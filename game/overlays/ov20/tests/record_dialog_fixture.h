@@ -365,6 +365,20 @@ protected:
     s32 PeekS16(u32 a) { return static_cast<s16>(Peek16(a)); }
 
     u32 Work() { return Peek32(kWorkPtr); }
+    // The width of the work record's field at an address, 0 off the fields the dialog stores
+    // (the picture descriptor, the prompt block's other words and the entry are their routines').
+    static std::function<u32(u32)> WorkFieldWidth(u32 work) {
+        return [work](u32 a) -> u32 {
+            const u32 o = a - work;
+            if (a < work || o > kWkApplied) return 0;
+            if (o < kWkWindow || o == kWkKind || o == kWkSubResult || o == kWkDeadline || o == kWkIdList) return 4;
+            if (o == kWkParamWord || o == kWkParamWord2) return 4;
+            if (o == kWkWindow || o == kWkWinReady || o == kWkOpenMode || o == kWkPickFlag || o == kWkApplied)
+                return 1;
+            if (o == kWkResultId) return 2;
+            return 0;
+        };
+    }
     // A work block as Ov20Open leaves it for `mode`.
     u32 MakeWork(u32 mode = 0) {
         Call(Ov20Open_routine, {mode});

@@ -45,6 +45,13 @@ protected:
         return s;
     }
     u32 State() { return Peek32(Scene() + kScState); }
+    // Every store to the scene record at its field's width: a state written as a halfword over a
+    // small one leaves the same bytes.
+    void ExpectSceneWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([s = Scene()](u32 a) -> u32 {
+            return a < s || a >= s + kSceneBytes ? 0u : a < s + kScChildren ? 4u : a < s + kScActive ? 2u : 1u;
+        });
+    }
 };
 
 TEST_F(Ov8HostSceneTest, HeadCreatesTheSceneAndSetsTheLinkUp) {
@@ -117,6 +124,94 @@ TEST_F(Ov8HostSceneTest, AProfileNameOverTenCharactersStaysInsideTheOwnerRecord)
     EXPECT_EQ(Bytes(w + kLwSlots, kInfoBytes), std::vector<u8>(kInfoBytes, 0));
 }
 
+TEST_F(Ov8HostSceneTest, LinkSetupClearsTheWorkTakesTheOwnerAndOpensTheDriver) {
+    // The callees run for real and recorded; the set-up's own stores land on
+    // the block its MemZero8 has cleared, so they are checked store by store.
+    MarkPassThrough(MemAlloc_routine.address);
+    Through(MemAlloc_routine.address, &MemAlloc);
+    Through(MemZero8_routine.address, &MemZero8);
+    Through(SysOwnerInfoGet_routine.address, &SysOwnerInfoGet);
+    Through(SysByteCopy_routine.address, &SysByteCopy);
+    OverlayThrough(1, Ov1LinkIdLookup_routine.address, &Ov1LinkIdLookup);
+    OverlayThrough(8, Ov8GroupIdStore_routine.address, &Ov8GroupIdStore);
+    OverlayThrough(8, Ov8DriverOpen_routine.address, &Ov8DriverOpen);
+    struct Case {
+        const char* name;
+        u32 players, tag, colour;
+        std::u16string owner;
+        u32 length, copied;
+    };
+    const Case cases[] = {
+        {"short name", 3, 0x8243, 0x1B, u"HOST", 4, 4},
+        {"profile length past the record", 2, 0x4101, 0x25, u"ABCDEFGHIJ", 0xFF, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner(c.colour, c.owner, c.length);
+        PlantDistinct(kLinkCtl, 8, c.players);
+        const u32 spare = Peek8(kLinkCtl + 3);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov8LinkSetup_routine, {c.players, c.tag});
+        const u32 w = Work();
+        ASSERT_NE(w, 0u);
+        EXPECT_TRUE(HeapHolds(w, kWorkBytes));
+        const auto owner = CallsTo(SysOwnerInfoGet_routine.address);
+        ASSERT_EQ(owner.size(), 1u);
+        const u32 record = owner[0].r0;
+        EXPECT_EQ(record, owner[0].sp) << "the profile record on the set-up's own stack";
+        ExpectCallsTo(MemAlloc_routine, {{kWorkBytes, kHeapKind}});
+        ExpectCallsTo(MemZero8_routine, {{w, kWorkBytes},
+                                         {w + kLwSlots, kInfoBytes},
+                                         {w + kLwSlots + kSlotBytes, kInfoBytes},
+                                         {w + kLwSlots + 2 * kSlotBytes, kInfoBytes}});
+        ExpectCallsTo(SysByteCopy_routine, {{record + 4, w + kLwOwnerName, 2 * c.copied}});
+        ExpectCallsTo(Ov1LinkIdLookup_routine, {{kLookupMode}});
+        ExpectCallsTo(Ov8GroupIdStore_routine, {{kGroupId}});
+        ExpectCallsTo(Ov8DriverOpen_routine, {{}});
+
+        using fentest::BusStore;
+        std::vector<BusStore> own{{kLinkCtl + kLcWork, 4, w}};
+        for (u32 f : {kLwPlayers, kLwExpected, kLwConnected}) own.push_back({w + f, 2, 0});
+        own.insert(own.end(), {{w + kLwAutoAccept, 1, 1},
+                               {w + kLwAutoSend, 1, 0},
+                               {w + kLwAutoBoot, 1, 0},
+                               {w + kLwLastCode, 2, 0},
+                               {w + kLwChannel, 2, kNoChannel},
+                               {kLinkCtl + kLcEndReported, 1, 0}});
+        for (u32 i = 0; i < kSlotCount; i++) own.push_back({w + kLwSlots + i * kSlotBytes + kSlotImage, 4, 0});
+        own.insert(own.end(), {{w + kLwOwner, 1, c.colour & 0x0F},
+                               {w + kLwOwnerNameLength, 1, c.length},
+                               {w + kLwOwner, 1, c.colour & 0x0F},
+                               {w + kLwPlayers, 2, 0},
+                               {w + kLwExpected, 2, 0},
+                               {w + kLwChildIds, 2, 0},
+                               {w + kLwChildFlags, 1, 0}});
+        for (u32 i = 0; i < kChildRecordBytes; i++) own.push_back({w + kLwChildRecords + i, 1, 0});
+        own.insert(own.end(), {{w + kLwConnected, 2, 0},
+                               {w + kLwAutoSend, 1, 0},
+                               {w + kLwAutoBoot, 1, 0},
+                               {w + kLwTag, 2, c.tag},
+                               {w + kLwShutdownStep, 4, 0},
+                               {w + kLwPlayers, 2, c.players},
+                               {w + kLwExpected, 2, c.players - 1},
+                               {w + kLwScanStarted, 1, 0},
+                               {kLinkCtl + kLcLinkOpen, 1, 1},
+                               {kLinkCtl + kLcManagerStarted, 1, 0},
+                               {kLinkCtl + kLcEndReported, 1, 0},
+                               {w + kLwError, 1, 0},
+                               {w + kLwSpare1, 1, 0},
+                               {w + kLwSpare2, 1, 0},
+                               {w + kLwChannel, 2, kNoChannel}});
+        watch.ExpectStores(own);
+        std::vector<u32> name(10, 0);
+        for (u32 i = 0; i < c.copied; i++) name[i] = c.owner[i];
+        EXPECT_EQ(Halves(w + kLwOwnerName, 10), name);
+        EXPECT_EQ(Peek8(kLinkCtl + 3), spare) << "the byte between the flags and the work";
+        Call(Ov8LinkWorkFree_routine, {});
+    }
+}
+
 TEST_F(Ov8HostSceneTest, UpdateAnswersEachStateAndMovesOn) {
     struct Case {
         const char* name;
@@ -153,8 +248,10 @@ TEST_F(Ov8HostSceneTest, UpdateAnswersEachStateAndMovesOn) {
         Put16(w + kLwChildIds, c.childId);
         Put16(w + kLwConnected, c.connected);
         SetPeerState(5, c.query);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, c.result);
         EXPECT_EQ(State(), c.after);
+        ExpectSceneWidths(watch);
     }
 }
 
@@ -246,8 +343,10 @@ TEST_F(Ov8HostSceneTest, ChosenChannelStartsTheParentAndOffersThePrograms) {
     });
     for (u32 i = 0; i < 3; i++) PlantProgram(i, 0x100 + i, i);
 
+    fentest::MemoryWatch chosen = WatchMemory();
     EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, kResRunning);
     EXPECT_EQ(State(), kStWaitConnect) << "entered whether or not a program was registered";
+    ExpectSceneWidths(chosen);
 
     const auto start = CallsTo(WlStart_routine.address);
     ASSERT_EQ(start.size(), 1u);
@@ -313,7 +412,9 @@ TEST_F(Ov8HostSceneTest, FinishingWaitsForTheLinkThenFreesTheWorkOnce) {
     EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, kResRunning);
     EXPECT_EQ(Work(), w);
     SetDriverState(kDrvClosed);
+    fentest::MemoryWatch closed = WatchMemory();
     EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, kResDown);
+    ExpectSceneWidths(closed);
     EXPECT_EQ(Work(), 0u);
     EXPECT_FALSE(HeapHolds(w, kWorkBytes));
     EXPECT_FALSE(HeapHolds(image, kImageBytes));
@@ -338,21 +439,28 @@ TEST_F(Ov8HostSceneTest, FinishCancelWaitAndActiveSetTheState) {
     const u32 s = MakeScene(kStWaitEntry);
     EXPECT_EQ(CallChanging(Ov8SceneActive_routine, {}, {}), 1u);
     EXPECT_EQ(CallChanging(Ov8SceneActive_routine, {0x5A5A, 0}, {}), 1u) << "it takes no arguments";
-    EXPECT_EQ(CallChanging(Ov8SceneFinish_routine, {}, {fentest::At32(s + kScState, kStFinishing)}), 0u);
+    fentest::MemoryWatch finish = WatchMemory();
+    EXPECT_EQ(Call(Ov8SceneFinish_routine, {}).r0, 0u);
+    finish.ExpectChanges({fentest::At32(s + kScState, kStFinishing)});
+    ExpectSceneWidths(finish);
 
     Put16(Work() + kLwChildIds, 9);
     Put16(Work() + kLwConnected, 1);
+    fentest::MemoryWatch cancel = WatchMemory();
     Call(Ov8SceneCancel_routine, {});
     EXPECT_EQ(State(), kStCancelled);
+    ExpectSceneWidths(cancel);
     EXPECT_EQ(CallsTo(WlPeerDrop_routine.address).at(0).r0, 9u);
     EXPECT_EQ(Peek16(Work() + kLwChildIds), 0u);
     EXPECT_EQ(Peek16(Work() + kLwConnected), 0u);
 
     Plant32(s + kScFinished, 0x01020304);
     Put8(s + kScActive, 0);
-    CallChanging(Ov8SceneWaitEntries_routine, {},
-                 {fentest::At32(s + kScFinished, 0), fentest::At8(s + kScActive, 1),
-                  fentest::At32(s + kScState, kStWaitConnect)});
+    fentest::MemoryWatch wait = WatchMemory();
+    Call(Ov8SceneWaitEntries_routine, {});
+    wait.ExpectChanges({fentest::At32(s + kScFinished, 0), fentest::At8(s + kScActive, 1),
+                        fentest::At32(s + kScState, kStWaitConnect)});
+    ExpectSceneWidths(wait);
 }
 
 TEST_F(Ov8HostSceneTest, ExitFreesTheSceneOnceAndIgnoresASecondCall) {

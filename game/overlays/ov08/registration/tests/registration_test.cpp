@@ -19,6 +19,7 @@ protected:
     std::vector<u32> buffers;                 // where each was formatted
     std::vector<u32> scratch;                 // the scratch buffers handed out
     std::vector<std::pair<u32, u32>> widened; // (destination, source) of each conversion
+    u32 paramBlock = 0;                       // the block ParamBlockInit was handed
 
     void SetUp() override {
         DownloadHostTest::SetUp();
@@ -33,7 +34,11 @@ protected:
             formatted.push_back(r[2]);
             buffers.push_back(r[0]);
             paramWords.push_back(Peek32(fen::StackArg(0) + text::kParamValues));
+            // The parameter block the registration set up, not a neighbour of it.
+            EXPECT_EQ(fen::StackArg(0), paramBlock);
         });
+        Through(ParamBlockInit_routine.address, &ParamBlockInit, [this](u32* r) { paramBlock = r[0]; });
+        Through(FsFileInit_routine.address, &FsFileInit);
         Through(TextCharsToWideEscaped_routine.address, &TextCharsToWideEscaped, [this](u32* r) {
             widened.push_back({r[0], r[1]});
         });
@@ -99,15 +104,15 @@ TEST_F(Ov8RegistrationTest, ARegisteredProgramHoldsItsTextsTemplateAndImage) {
     EXPECT_EQ(Bytes(slot, kInfoBytes), expected);
     EXPECT_EQ(opened, (std::vector<std::string>{"prog0"}));
     EXPECT_TRUE(HeapHolds(image, kImageBytes));
-    const auto load = CallsTo(WlFileImageLoad_routine.address);
-    ASSERT_EQ(load.size(), 1u);
-    EXPECT_EQ(load[0].r1, image);
-    EXPECT_EQ(load[0].r2, kImageBytes);
+    // One file record on the registration's frame: set up, opened, read and closed.
+    const u32 file = CallsTo(FsFileOpen_routine.address).at(0).r0;
+    ExpectCallsTo(FsFileInit_routine, {{file}});
+    ExpectCallsTo(WlFileImageLoad_routine, {{file, image, kImageBytes}});
+    ExpectCallsTo(FsFileClose_routine, {{file}});
     const auto setup = CallsTo(WlSessionSetup_routine.address);
     ASSERT_EQ(setup.size(), 1u);
     EXPECT_EQ(setup[0].r0, slot);
     EXPECT_EQ(setup[0].r1, image);
-    EXPECT_EQ(Count(FsFileClose_routine.address), 1u);
 
     // The next registration takes the next slot; a second text id of 0 gives
     // a one-text description.

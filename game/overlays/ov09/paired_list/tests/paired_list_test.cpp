@@ -2,6 +2,7 @@
 // real track player: the two names buffers and the initial row by value,
 // the labels and values that follow the player's playing flag, row 3 under
 // the lock, the close routine's states, cancelling and keeping.
+#include <functional>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -55,6 +56,35 @@ protected:
         return id;
     }
     u32 State() { return Peek32(object + o9::kPmState); }
+    // The width of the menu's state and keys words, its flags and the slot's result word.
+    std::function<u32(u32)> MenuWidths() {
+        return [o = object, result = Slot(id) + o9::kSlotResult](u32 a) -> u32 {
+            if (a == result) return 4;
+            if (a == o + o9::kPmNamesA || a == o + o9::kPmNamesB || a == o + o9::kPmState || a == o + o9::kPmKeys)
+                return 4;
+            return a == o + o9::kPmDecided || a == o + o9::kPmCancelled ? 1 : 0;
+        };
+    }
+    // Every store of the menu's own to those fields at their widths (the allocator model's 0xA5
+    // byte fill of a new object is not the creator's).
+    void ExpectMenuWidths(MemoryWatch& watch) {
+        const auto width = MenuWidths();
+        for (const auto& st : watch.Stores()) {
+            if (st.width == 1 && st.value == 0xA5) continue;
+            if (width(st.address) != 0) {
+                EXPECT_EQ(st.width, width(st.address)) << std::hex << st.address;
+            }
+        }
+    }
+    // One frame; unless the test watches it, the menu's state and keys words, its flags and the
+    // slot's result stored at their widths (a state stored as a halfword keeps the old word's top).
+    void Frame() {
+        if (object == 0 || nds->openWatches != 0) return WithPlayer<WindowTest>::Frame();
+        MemoryWatch watch = WatchMemory();
+        WithPlayer<WindowTest>::Frame();
+        ExpectMenuWidths(watch);
+        ExpectWindowSystemWidths(watch);
+    }
     u32 Status() { return Peek32(Slot(id) + kSlotStatus); }
     void KeyFrame(u32 windowKeys, u32 pad = 0) {
         Press(pad);
@@ -115,6 +145,7 @@ TEST_F(Ov9PairedListTest, CreationFillsBothBuffersAndFindsTheRowByValue) {
                                       fentest::At32(object + o9::kPmKeys, 0),
                                       fentest::At8(object + o9::kPmKeepOnCancel, 0)} +
                                       watch.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}));
+        ExpectMenuWidths(watch);
         for (u32 i = 0; i < 4; i++) {
             EXPECT_EQ(GuestText(a + i * o9::kItemSize), "T" + std::to_string(201 + i));
             EXPECT_EQ(GuestText(b + i * o9::kItemSize), "T" + std::to_string(3001 + i));
@@ -166,6 +197,7 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
         // menu's own list core (its routines' bytes).
         drawn.ExpectChangesWithin({{object, object + o9::kPmSize}, {kPlayer, kPlayer + o9::kTpSize}},
                                   drawn.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}));
+        ExpectMenuWidths(drawn);
         const std::vector<std::string> want = playing ? std::vector<std::string>{"T3001", "T3002", "T3003", "T3004"}
                                                       : std::vector<std::string>{"T201", "T202", "T203", "T204"};
         EXPECT_EQ(RowTexts(), want);
@@ -273,6 +305,7 @@ TEST_F(Ov9PairedListTest, CloseActsOnlyInItsThreeStates) {
             watch.AsLeftWithin({{Slot(id), Slot(id) + kSlotSize}, {menu, object + o9::kKoFlags}}) +
             std::vector{fentest::At8(object + o9::kPmDecided, 1), fentest::At8(object + o9::kPmCancelled, 0),
                         fentest::At32(object + o9::kPmKeys, 0), fentest::At32(object + o9::kPmState, 5)});
+        ExpectMenuWidths(watch);
         EXPECT_EQ(Status(), kStatusChosen);
     }
 }
@@ -324,16 +357,19 @@ TEST_F(Ov9PairedListTest, MarkedRowsAndTheIdRoutines) {
     EXPECT_EQ(displays.back(), (Display{o9::kDisplayPairList, kPlayer}));
     const u32 flags = Peek32(object + o9::kKoFlags);
     Plant32(object + o9::kPmKeys, 0x55555555);
-    fentest::MemoryWatch reopened = WatchMemory();
-    Call(Ov9PairMenuReopen_routine, {id});
-    // In the object: the state back to 1, no decision, no keys, interaction allowed again (the list
-    // core's bytes its own routines').
-    reopened.ExpectChangesWithin(
-        {{object, object + o9::kPmSize}},
-        reopened.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}) +
-            std::vector{fentest::At32(object + o9::kPmState, 1), fentest::At8(object + o9::kPmDecided, 0),
-                        fentest::At8(object + o9::kPmCancelled, 0), fentest::At32(object + o9::kPmKeys, 0),
-                        fentest::At32(object + o9::kKoFlags, flags & ~o9::kMfNoInteraction)});
+    {
+        fentest::MemoryWatch reopened = WatchMemory();
+        Call(Ov9PairMenuReopen_routine, {id});
+        // In the object: the state back to 1, no decision, no keys, interaction allowed again (the list
+        // core's bytes its own routines').
+        reopened.ExpectChangesWithin(
+            {{object, object + o9::kPmSize}},
+            reopened.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}) +
+                std::vector{fentest::At32(object + o9::kPmState, 1), fentest::At8(object + o9::kPmDecided, 0),
+                            fentest::At8(object + o9::kPmCancelled, 0), fentest::At32(object + o9::kPmKeys, 0),
+                            fentest::At32(object + o9::kKoFlags, flags & ~o9::kMfNoInteraction)});
+        ExpectMenuWidths(reopened);
+    }
     EXPECT_EQ(Result(), 0u);
     Frame();
     EXPECT_EQ(State(), 2u);

@@ -3,6 +3,7 @@
 // frames from opening through input (A, B, X, touched rows, the lock) to the
 // close, the row colours, and the id routines. Texts come from the window
 // fixture's text doubles; the row formatter is modelled here.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,34 @@ protected:
         return id;
     }
     u32 State() { return Peek32(object + o9::kTmState); }
+    // The width of the menu's state and keys words, its flags and the slot's result word.
+    std::function<u32(u32)> MenuWidths() {
+        return [o = object, result = Slot(id) + o9::kSlotResult](u32 a) -> u32 {
+            if (a == result) return 4;
+            if (a == o + o9::kTmNames || a == o + o9::kTmState || a == o + o9::kTmKeys) return 4;
+            return a == o + o9::kTmDecided || a == o + o9::kTmCancelled ? 1 : 0;
+        };
+    }
+    // Every store of the menu's own to those fields at their widths (the allocator model's 0xA5
+    // byte fill of a new object is not the creator's).
+    void ExpectMenuWidths(MemoryWatch& watch) {
+        const auto width = MenuWidths();
+        for (const auto& st : watch.Stores()) {
+            if (st.width == 1 && st.value == 0xA5) continue;
+            if (width(st.address) != 0) {
+                EXPECT_EQ(st.width, width(st.address)) << std::hex << st.address;
+            }
+        }
+    }
+    // One frame; unless the test watches it, the menu's state and keys words, its flags and the
+    // slot's result stored at their widths (a state stored as a halfword keeps the old word's top).
+    void Frame() {
+        if (object == 0 || nds->openWatches != 0) return WithPlayer<WindowTest>::Frame();
+        MemoryWatch watch = WatchMemory();
+        WithPlayer<WindowTest>::Frame();
+        ExpectMenuWidths(watch);
+        ExpectWindowSystemWidths(watch);
+    }
     u32 Status() { return Peek32(Slot(id) + kSlotStatus); }
     s32 MenuField(u32 off) { return static_cast<s32>(Peek32(menu + off)); }
     // One frame with a window input word and the pad keys.
@@ -116,6 +145,7 @@ TEST_F(Ov9TrackListTest, CreationFormatsTheTitlesAndSizesTheWindow) {
                                    {kCallerTemplate, kCallerTemplate + kTplSize},
                                    {kBlock, kBlock + kParamsSize}},
                                   timers);
+        ExpectMenuWidths(watch);
         const u32 kept = flags | o9::kMfTrackList | (c.caller ? 0 : o9::kMfDefaultAnchors);
 
         const u32 names = Peek32(object + o9::kTmNames);
@@ -329,6 +359,7 @@ TEST_F(Ov9TrackListTest, TheIdRoutines) {
             watch.AsLeftWithin({{menu, object + o9::kKoFlags}}) +
             std::vector{fentest::At32(object + o9::kTmState, 1), fentest::At8(object + o9::kTmDecided, 0),
                         fentest::At8(object + o9::kTmCancelled, 0), fentest::At32(object + o9::kKoFlags, flags)});
+        ExpectMenuWidths(watch);
     }
     EXPECT_EQ(CallChanging(Ov9TrackMenuResult_routine, {id}, {}), 0u);
     Frame();
@@ -344,6 +375,7 @@ TEST_F(Ov9TrackListTest, TheIdRoutines) {
                             std::vector{fentest::At8(object + o9::kTmDecided, 1),
                                         fentest::At8(object + o9::kTmCancelled, 0),
                                         fentest::At32(object + o9::kTmState, 5)});
+        ExpectMenuWidths(watch);
     }
     EXPECT_EQ(Status(), kStatusChosen);
     EXPECT_EQ(CallChanging(Ov9TrackMenuResult_routine, {id}, {}), Selected());

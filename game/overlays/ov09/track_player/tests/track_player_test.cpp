@@ -26,20 +26,33 @@ protected:
         SetUpPlayer();
         PlantTracks(kTracks);
     }
+    // Every store to the record at its field's width: the spare halfwords, the three flag bytes, the
+    // rest words (a count stored as a halfword over a small one leaves the same bytes).
+    static void ExpectRecordWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            const u32 o = a - kPlayer;
+            if (a < kPlayer || o >= kTpSize || o == kTpRepeat + 1) return 0;
+            return o >= kTpPlaying && o <= kTpRepeat ? 1 : o == kTpSpare16 || o == kTpSpare16 + 2 ? 2 : 4;
+        });
+    }
     // One frame of the player with these pad keys; `enabled` = -1 passes no enabled byte.
     void Step(u32 keys, int enabled = -1) {
         Press(keys);
         Put8(kChanged, 0xEE);
         if (enabled >= 0) Put8(kEnabled, static_cast<u8>(enabled));
+        std::optional<fentest::MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
         const u32 r0 =
             Call(Ov9PlayerStep_routine, {kPlayer, kPlayerMenu, 0xDEAD, enabled >= 0 ? kEnabled : 0}, {kChanged}).r0;
         EXPECT_EQ(r0, 0u);
+        if (watch) ExpectRecordWidths(*watch);
     }
     // A call on the record whose whole effect on it is `rows`.
     void CallSeeing(const fen::Routine& routine, const std::vector<fentest::ChangedBytes>& rows) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(routine, {kPlayer});
         watch.ExpectChangesWithin({{kPlayer, kPlayer + kTpSize}}, rows);
+        ExpectRecordWidths(watch);
     }
     // One frame whose whole effect on the record, the changed byte and the enabled byte is `rows`.
     void StepSeeing(u32 keys, int enabled, const std::vector<fentest::ChangedBytes>& rows) {
@@ -52,6 +65,7 @@ protected:
         EXPECT_EQ(r0, 0u);
         watch.ExpectChangesWithin({{kPlayer, kPlayer + kTpSize}, {kChanged, kChanged + 1}, {kEnabled, kEnabled + 1}},
                                   rows);
+        ExpectRecordWidths(watch);
     }
     // Record fields as rows: the three flag bytes one byte each, the rest words.
     static std::vector<fentest::ChangedBytes> Fields(std::initializer_list<std::pair<u32, s32>> fields) {
@@ -86,6 +100,7 @@ TEST_F(Ov9TrackPlayerTest, HeadCountsTheRowsAndClearsTheRecord) {
         for (u32 off : {kTpButton1, kTpButton2, kTpNotice, kTpKeyGuard, kTpWord48})
             fields.push_back(fentest::ZerosAt(kPlayer + off, 4));
         watch.ExpectChanges(fields);
+        ExpectRecordWidths(watch);
     }
     // Without a list L and R only refuse.
     for (u32 key : {kKeyL, kKeyR}) {
@@ -383,6 +398,7 @@ TEST_F(Ov9TrackPlayerTest, TouchButtons) {
                 rows.push_back(fentest::At32(kPlayerMenu + off, 0xFFFFFFFF)); // no touched box
         }
         watch.ExpectChangesWithin({{kPlayer, kPlayer + kTpSize}, {kPlayerMenu, kPlayerMenu + 0x100}}, rows);
+        ExpectRecordWidths(watch);
         EXPECT_EQ(UiSounds(), c.sounds);
     }
 }
@@ -409,6 +425,7 @@ TEST_F(Ov9TrackPlayerTest, SmallSetters) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov9PlayerShowLockNotice_routine, {kPlayer});
         watch.ExpectChanges({fentest::At32(kPlayer + kTpNotice, 120)});
+        ExpectRecordWidths(watch);
     }
     for (u32 off : {kTpButton1, kTpButton2, kTpNotice, kTpKeyGuard, kTpWord48}) SetP32(off, 33);
     SetP32(kTpPlayed, 33);

@@ -160,6 +160,32 @@ protected:
         Put8(kRecs + 6 * index + 1, holder);
         Put16(kRecs + 6 * index + 4, static_cast<u32>(id));
     }
+    // The grid block's fields set over its clear, mostly to 0 or 1: only their stores' widths tell a
+    // field's store from a wider one.
+    static void ExpectBlockWidths(MemoryWatch& watch) {
+        // The block's fields are set over its clear, mostly to 0 or 1: only their
+        // stores' widths tell a field's store from a wider one. The clears and
+        // fills are byte loops (runs of byte stores), left aside.
+        const u32 block = GameTest::kStackTop - 36 - 0x2A4;
+        const std::pair<u32, u32> fields[] = {{0x04, 1}, {0x0D, 1}, {0x0F, 1}, {0x10, 1}, {0x11, 1}, {0x1C, 1},
+                                              {0x20, 2}, {0x60, 1}, {0x64, 2}, {0xA6, 2}, {0xA8, 2}};
+        const std::vector<fentest::BusStore> stack = watch.StackStores();
+        for (size_t i = 0; i < stack.size(); i++) {
+            const fentest::BusStore& s = stack[i];
+            auto byteAt = [&](size_t j, u32 address) {
+                return j < stack.size() && stack[j].width == 1 && stack[j].address == address;
+            };
+            const bool inLoop =
+                s.width == 1 && ((i > 0 && byteAt(i - 1, s.address - 1)) || byteAt(i + 1, s.address + 1));
+            if (inLoop) continue;
+            for (auto [at, width] : fields)
+                if (s.address < block + at + width && s.address + s.width > block + at) {
+                    EXPECT_TRUE(s.address == block + at && s.width == width)
+                        << "block +0x" << std::hex << at << " stored at +0x" << s.address - block << " as "
+                        << s.width;
+                }
+        }
+    }
 };
 
 TEST_F(ModeLoopTest, StartKindAndModeVariableChooseTheFirstMode) {
@@ -602,28 +628,12 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
         MemoryWatch watch = WatchMemory();
         Run(1);
         watch.ExpectChanges({ZerosAt(kRec68, 68)});
-        // The block's fields are set over its clear, mostly to 0 or 1: only their
-        // stores' widths tell a field's store from a wider one. The clears and
-        // fills are byte loops (runs of byte stores), left aside.
-        const u32 block = GameTest::kStackTop - 36 - 0x2A4;
-        const std::pair<u32, u32> fields[] = {{0x04, 1}, {0x0D, 1}, {0x0F, 1}, {0x10, 1}, {0x11, 1}, {0x1C, 1},
-                                              {0x20, 2}, {0x60, 1}, {0x64, 2}, {0xA6, 2}, {0xA8, 2}};
-        const std::vector<fentest::BusStore> stack = watch.StackStores();
-        for (size_t i = 0; i < stack.size(); i++) {
-            const fentest::BusStore& s = stack[i];
-            auto byteAt = [&](size_t j, u32 address) {
-                return j < stack.size() && stack[j].width == 1 && stack[j].address == address;
-            };
-            const bool inLoop =
-                s.width == 1 && ((i > 0 && byteAt(i - 1, s.address - 1)) || byteAt(i + 1, s.address + 1));
-            if (inLoop) continue;
-            for (auto [at, width] : fields)
-                if (s.address < block + at + width && s.address + s.width > block + at) {
-                    EXPECT_TRUE(s.address == block + at && s.width == width)
-                        << "block +0x" << std::hex << at << " stored at +0x" << s.address - block << " as "
-                        << s.width;
-                }
-        }
+        ExpectBlockWidths(watch);
+        // The 68-byte record's id: its halfword stored whole over the fill.
+        std::vector<u32> id;
+        for (const auto& st : watch.Stores())
+            if (st.address == kRec68 + ov10::kRec68Id) id = {st.width, st.value};
+        EXPECT_EQ(id, (std::vector<u32>{2, 0}));
     }
     ASSERT_EQ(gridBlocks.size(), 1u);
     std::vector<u8> expected(429, 0);
@@ -672,7 +682,11 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     });
     Scenes({0});
     gridResults = {3};
-    Run(1);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(1);
+        ExpectBlockWidths(watch);
+    }
     ASSERT_EQ(gridBlocks.size(), 1u);
     EXPECT_EQ(gridBlocks[0][0x0F], 0);
     EXPECT_EQ(gridBlocks[0][0x10], 0);
@@ -711,7 +725,11 @@ TEST_F(ModeLoopTest, SceneResultTwoAsksTheGameStateWhetherToRunTheGrid) {
         byte0B = c.byte0B;
         bit7 = c.bit7;
         Scenes({2});
-        Run(1);
+        {
+            MemoryWatch watch = WatchMemory();
+            Run(1);
+            ExpectBlockWidths(watch);
+        }
         EXPECT_EQ(Modes(), c.modes) << c.modes;
         if (!gridBlocks.empty() && c.word4[0] == 2) {
             EXPECT_EQ(gridBlocks[0][0x04], 1);

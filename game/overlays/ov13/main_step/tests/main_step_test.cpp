@@ -194,8 +194,11 @@ TEST_F(Ov13MainStepTest, TheQuestionListHoldsEightGroupsBetweenTheFirstAndTheLas
     std::set<u32> groups;
     for (u32 k = 1; k <= 8; k++) groups.insert(Peek8(b + kStQuestionList + k) / 4);
     EXPECT_EQ(groups.size(), 8u) << "eight distinct groups";
-    EXPECT_EQ(MadeBy(TextBoxCreate_routine.address).size(), 2u);
-    EXPECT_FALSE(Live(MadeBy(TextBoxCreate_routine.address)[0].id)) << "the first box was closed";
+    const auto boxes = MadeBy(TextBoxCreate_routine.address);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{boxes[0].r0, boxes[1].r0}), (std::vector<u32>{0x02260000, 0x02260010}))
+        << "the greeting's box, then the questions' box, each from its template";
+    EXPECT_FALSE(Live(boxes[0].id)) << "the first box was closed";
     // A debug query answering non-zero opens the score window from its template and value.
     for (u32 answer : {0u, 1u}) {
         SCOPED_TRACE(answer);
@@ -659,6 +662,7 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     // State 45: 33 still frames on one candidate show its portrait once more.
     Plant32(kStatics + 8, 31);
     menuCIndex = {0, 0, 0, 2, 2};
+    const size_t from = fentest::callLog.calls.size();
     Run();
     EXPECT_EQ(Peek32(kStatics + 8), 32u);
     Run();
@@ -679,6 +683,13 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     EXPECT_EQ(Step(), 46u);
     EXPECT_EQ(Peek16(b + 0x424), kinds[1]);
     EXPECT_EQ(Peek8(b + kStMenu), kNoWindow);
+    // Every menu query of the five frames asks the companion menu: once a frame, twice when the
+    // highlight moved; its result each frame, then the item and the close.
+    const std::vector<u32> menu{menus[0].id};
+    ExpectCallsTo(MenuCSelectedIndex_routine, std::vector<std::vector<u32>>(6, menu), from);
+    ExpectCallsTo(MenuCResult_routine, std::vector<std::vector<u32>>(5, menu), from);
+    ExpectCallsTo(MenuCSelectedItem_routine, {menu}, from);
+    ExpectCallsTo(MenuCClose_routine, {menu}, from);
 }
 
 TEST_F(Ov13MainStepTest, TheNameGoesIntoTheOutcomeRecord) {
@@ -695,12 +706,9 @@ TEST_F(Ov13MainStepTest, TheNameGoesIntoTheOutcomeRecord) {
     Run();
     EXPECT_EQ(String(b + 0x3E4), "PalA");
     EXPECT_EQ(String(b + 0x404), "PalA");
-    const auto open = CallsTo(DlgA488Open_routine.address);
-    ASSERT_EQ(open.size(), 1u);
-    EXPECT_EQ(open[0].r0, 3u);
-    EXPECT_EQ(open[0].r1, b + 0x3E4);
-    EXPECT_EQ(open[0].r2, 0u);
-    EXPECT_EQ(open[0].r3, b + 0x404);
+    // (mode 3, the edited name, 0, the default name)
+    const std::vector<u32> dialog{3, b + 0x3E4, 0, b + 0x404};
+    ExpectCallsTo(DlgA488Open_routine, {dialog});
     Run();
     EXPECT_EQ(Step(), 49u) << "the dialog runs";
     nameState = 3;
@@ -740,7 +748,7 @@ TEST_F(Ov13MainStepTest, TheNameGoesIntoTheOutcomeRecord) {
     SetStep(53);
     Run();
     EXPECT_EQ(Step(), 49u);
-    EXPECT_EQ(CallsTo(DlgA488Open_routine.address).size(), 2u);
+    ExpectCallsTo(DlgA488Open_routine, {dialog, dialog});
     // The companion kind is a signed halfword: -1 names text 0x221F - 1.
     Put16(b + 0x424, 0xFFFF);
     ov29services::texts[0x221F - 1] = "Minus";

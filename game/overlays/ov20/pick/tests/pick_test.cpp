@@ -3,6 +3,7 @@
 // the game's byte array, every state of its step with the real kind-D and
 // kind-B menu getters, setters, resets and closes on hidden windows, the real
 // held-entry accessors for the description, the hooks, and the release.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,24 @@ protected:
         EXPECT_EQ(Call(Ov20PickOpen_routine, {static_cast<u32>(record), needed, restore}).r0, 1u);
         return Block();
     }
-    u32 Step(u32 r2 = 0) { return Call(Ov20PickStep_routine, {0, 0, r2}).r0; }
+    // The width of the pick block's field at an address, 0 off the fields the step stores itself.
+    static std::function<u32(u32)> PickFieldWidth(u32 b) {
+        return [b](u32 a) -> u32 {
+            const u32 o = a - b;
+            if (a < b || o >= kPickBytes) return 0;
+            if (o < kPbMenu || (o >= kPbIndex && o < kPbDescRequest) || o >= kPbResult) return 4;
+            if (o <= kPbHintWin || o == kPbDescRequest) return 1;
+            return o == kPbParams + kMpInitial ? 4 : 0;
+        };
+    }
+    u32 Step(u32 r2 = 0) {
+        if (nds->StoreLog()) return Call(Ov20PickStep_routine, {0, 0, r2}).r0; // inside the test's own watch
+        const u32 b = Block();
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(Ov20PickStep_routine, {0, 0, r2}).r0;
+        watch.ExpectFieldWidths(PickFieldWidth(b));
+        return result;
+    }
     u32 EntryAt(u32 i) { return Peek32(Peek32(Block() + kPbList) + kListEntries) + kIdEntryBytes * i; }
     std::vector<u8> Marks() {
         std::vector<u8> out;
@@ -231,6 +249,7 @@ TEST_F(Ov20PickTest, TheFirstStepCreatesTheMenuAndItsWindows) {
             {fentest::At8(b + kPbMenu, Peek8(b + kPbMenu)), fentest::At8(b + kPbCountWin, Peek8(b + kPbCountWin)),
              fentest::At8(b + kPbHintWin, Peek8(b + kPbHintWin)), fentest::At32(b + kPbParams + kMpInitial, 2),
              fentest::At32(b + kPbLastIndex, 2), fentest::At32(b + kPbState, 1)});
+        watch.ExpectFieldWidths(PickFieldWidth(b));
         EXPECT_NE(Peek8(b + kPbMenu), kNoWindow);
         EXPECT_NE(Peek8(b + kPbCountWin), kNoWindow);
         EXPECT_NE(Peek8(b + kPbHintWin), kNoWindow);
@@ -289,6 +308,7 @@ TEST_F(Ov20PickTest, BrowsingFollowsTheCursorAndOpensTheDescriptionOnRequest) {
     Step();
     watch.ExpectChangesWithin({{b, b + kPickBytes}},
                               {fentest::At32(b + kPbIndex, 12), fentest::At32(b + kPbLastIndex, 12)});
+    watch.ExpectFieldWidths(PickFieldWidth(b));
     EXPECT_EQ(Count(kHookB), 1u);
     Step();
     EXPECT_EQ(Count(kHookB), 1u) << "the same entry again";

@@ -60,7 +60,10 @@ protected:
     }
     u32 Frame() {
         prompted.clear();
-        return Call(Ov20Update_routine, {}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(Ov20Update_routine, {}).r0;
+        watch.ExpectFieldWidths(WorkFieldWidth(w));
+        return result;
     }
     // The texts of the choice prompts opened, as ids.
     std::vector<u32> ChoiceTexts() {

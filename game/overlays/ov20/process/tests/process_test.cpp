@@ -28,7 +28,13 @@ protected:
         ov29services::texts[kFirstMessage] = "first message";
         ov29services::texts[kClosingMessage] = "closing message";
     }
-    u32 Update() { return Call(Ov20Update_routine, {}).r0; }
+    u32 Update() {
+        if (nds->StoreLog()) return Call(Ov20Update_routine, {}).r0; // inside the test's own watch
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(Ov20Update_routine, {}).r0;
+        watch.ExpectFieldWidths(WorkFieldWidth(Work()));
+        return result;
+    }
     void Busy(bool busy) { Put8(kManager + ov11tasks::kMgrRequested, busy ? 1 : 0); }
     // What the script host holds: the done byte and the posted word.
     u32 Posted() { return Peek32(kPosted); }
@@ -69,6 +75,13 @@ TEST_F(Ov20ProcessTest, OpenSetsTheBlockForItsModeAndReusesAnExistingOne) {
         // A new block is cleared over the heap's 0xA5.
         ov29services::ExpectChangesWithHeap(
             watch, std::vector{fentest::At32(kWorkPtr, w), fentest::ZerosAt(w, kWorkBytes)} + opened(w, c.mode));
+        // The clear goes byte by byte; every wider store is a field's own.
+        for (const auto& st : watch.Stores()) {
+            const u32 width = WorkFieldWidth(w)(st.address);
+            if (st.width > 1 && width != 0) {
+                EXPECT_EQ(st.width, width) << std::hex << st.address;
+            }
+        }
         EXPECT_EQ(Count(PrioMutexSync_routine.address), 1u);
         // Opened again over the same block: re-initialised, not cleared.
         Fill(w, kWorkBytes, 0x33);
@@ -76,6 +89,7 @@ TEST_F(Ov20ProcessTest, OpenSetsTheBlockForItsModeAndReusesAnExistingOne) {
         fentest::MemoryWatch again = WatchMemory();
         EXPECT_EQ(Call(Ov20Open_routine, {0}).r0, 1u);
         again.ExpectChanges(opened(w, 0));
+        again.ExpectFieldWidths(WorkFieldWidth(w));
         EXPECT_EQ(Count(MemAlloc_routine.address), 0u);
         Call(MemFree_routine, {w});
     }
@@ -156,6 +170,7 @@ TEST_F(Ov20ProcessTest, OuterStatesTalkToTheScriptAndMoveOn) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Update(), c.result);
         EXPECT_EQ(Peek32(w + kWkState), c.stateAfter);
+        watch.ExpectFieldWidths(WorkFieldWidth(w));
         if (c.state == 4) {
             EXPECT_EQ(Peek8(w + kWkWindow), kNoWindow);
         } else {

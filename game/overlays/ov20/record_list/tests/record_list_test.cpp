@@ -3,6 +3,7 @@
 // its step with the real kind-B menu getters, reset and close on hidden
 // windows and the real info panel beside it, the requirement test, the
 // outcome and entry handed back, and the release.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,24 @@ protected:
         EXPECT_EQ(Call(Ov20ListOpen_routine, {mode, 3, 77}).r0, 1u);
         return Block();
     }
-    u32 Step(u32 r2 = 0) { return Call(Ov20ListStep_routine, {0, 0, r2}).r0; }
+    // The width of the list block's field at an address, 0 off the fields the step stores itself.
+    static std::function<u32(u32)> ListFieldWidth(u32 b) {
+        return [b](u32 a) -> u32 {
+            const u32 o = a - b;
+            if (a < b || o >= kListBytes) return 0;
+            if (o < kLbMenu || (o >= kLbIndex && o < kLbMenuOpen) || o >= kLbResult) return 4;
+            if (o <= kLbDesc || o == kLbMenuOpen) return 1;
+            return o == kLbParams + kMpInitial ? 4 : 0;
+        };
+    }
+    u32 Step(u32 r2 = 0) {
+        if (nds->StoreLog()) return Call(Ov20ListStep_routine, {0, 0, r2}).r0; // inside the test's own watch
+        const u32 b = Block();
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(Ov20ListStep_routine, {0, 0, r2}).r0;
+        watch.ExpectFieldWidths(ListFieldWidth(b));
+        return result;
+    }
     u32 EntryAt(u32 b, u32 i) { return Peek32(Peek32(b + kLbList) + kListEntries) + kEntryBytes * i; }
     u32 Info() { return Peek32(kInfoPtr); }
     u32 count = 0;
@@ -170,6 +188,7 @@ TEST_F(Ov20RecordListTest, TheMenuFollowsTheCursorAndHandsEachNewEntryToThePanel
                                                                   {Info(), Info() + kIbEntry}}))
             changes.push_back(c);
         watch.ExpectChanges(changes);
+        watch.ExpectFieldWidths(ListFieldWidth(b));
         // The panel's range above takes whatever it left; the flag itself must be 1.
         if (m.handed) {
             EXPECT_EQ(Peek8(Info() + kIbShownFlag), 1u);
@@ -242,6 +261,7 @@ TEST_F(Ov20RecordListTest, ACancelledListEndsCancelledWithTheIndexKept) {
     // Within the block: the outcome and the end state, nothing else.
     watch.ExpectChangesWithin({{b, b + kLbResult + 4}},
                               {fentest::At32(b + kLbResult, 2), fentest::At32(b + kLbState, 8)});
+    watch.ExpectFieldWidths(ListFieldWidth(b));
 }
 
 TEST_F(Ov20RecordListTest, TheDescriptionShowsTheRecordsTextThenTheMenuReturns) {

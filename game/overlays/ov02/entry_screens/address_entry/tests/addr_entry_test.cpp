@@ -131,6 +131,8 @@ TEST_F(Ov2AddressEntryTest, DigitsEnterAtTheFieldsEndAndAFullFieldMovesOn) {
         {"............", 0, "25", ".25.........", 0, {{102, 1}, {104, 1}}},  // 25 takes one more
         {"............", 0, "257", "257.........", 1, {{102, 1}, {104, 1}}}, // filled unchecked
         {"192168..1...", 2, "0", "192168.10...", 2, {{102, 1}, {104, 1}}},
+        // A third digit beside a field that holds one: only the field's own bytes take it.
+        {"192.16105...", 1, "8", "192168105...", 2, {{102, 1}, {104, 1}}},
         {"192168.10...", 2, "5", "192168105...", 3, {{102, 1}, {104, 0}}},
         {"192168105...", 3, "3", "192168105..3", 3, {{102, 1}, {104, 0}}},
         {"192168105..3", 3, "0", "192168105.30", 3, {{102, 1}, {104, 0}, {103, 0}}}, // 30: field 3 is full
@@ -428,6 +430,11 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
                 expected.push_back({regs[i], 2, i == 2 ? ((0x4441u + i) & ~3u) | 2 : (0x4441u + i) | 3});
             EXPECT_EQ(regStores, expected);
         }
+        // The current field is a byte: a wider store leaves the zeroed outcome beside it as it was.
+        std::vector<u32> fieldStore;
+        for (const auto& st : watch.Stores())
+            if (st.address == w + kAddrField && st.width != 4) fieldStore = {st.width, st.value}; // past the zeroing
+        EXPECT_EQ(fieldStore, (std::vector<u32>{1, c.field}));
         Plant32(kWorkVar, w);
         ExpectAllocation(w, kAddrWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});

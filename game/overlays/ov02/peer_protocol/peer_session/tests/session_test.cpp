@@ -336,7 +336,7 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         Fill(kSettings, 100, 0xEE), Fill(kCounted, 8, 0xEE);
         Plant32(kParams + kJoinMode, c.mode), Plant32(kParams + kJoinKeyLength, c.keyLength);
         Plant32(kConnA + 0x18, c.state);
-        messages = c.messages, caseRegs.clear(), alarms.clear();
+        messages = c.messages, caseRegs.clear(), alarms.clear(), cancels.clear();
         PlantCallerRegisters("mode 2 hands the caller's r5 on");
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibJoinRequest_routine, {kParams, kCounted}).r0, c.result);
@@ -354,6 +354,11 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         if (!alarms.empty()) {
             EXPECT_EQ(std::vector<u32>(alarms[0].begin() + 1, alarms[0].end()),
                       (std::vector<u32>{0x23456, 0, 0x02330501, 18}));
+            // A message outside the table ends the wait: that same alarm cancelled and off the list.
+            EXPECT_EQ(cancels, c.caseCode ? std::vector<u32>{} : std::vector<u32>{alarms[0][0]});
+            if (!c.caseCode) {
+                EXPECT_EQ(Armed(), std::vector<u32>{});
+            }
         }
         if (c.caseCode) {
             ASSERT_EQ(caseRegs.size(), 1u);

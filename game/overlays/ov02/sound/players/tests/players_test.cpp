@@ -193,6 +193,27 @@ TEST_F(Ov2SndPlayersTest, PreparePostsTheSequenceAndTheGroupsChannels) {
     EXPECT_EQ(Members(G(3)), (V{p}));
 }
 
+TEST_F(Ov2SndPlayersTest, ResetClearsTheFlagsAndMovesTheFaderToFullInOneFrame) {
+    Through(Ov2SndFaderInit_routine.address, &Ov2SndFaderInit);
+    Through(Ov2SndFaderSet_routine.address, &Ov2SndFaderSet);
+    // Every byte of the record holds something else, the fader mid-move.
+    const u32 p = P(5);
+    PlantDistinct(p, kSndPlayerBytes, 7);
+    Plant32(p + kSndPlayerFader + kFaderOrigin, 0x1200), Plant32(p + kSndPlayerFader + kFaderTarget, 0x3400);
+    Plant32(p + kSndPlayerFader + kFaderCounter, 3), Plant32(p + kSndPlayerFader + kFaderFrames, 6);
+    ForgetCalls();
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2SndPlayerReset_routine, {p});
+    watch.ExpectChanges(
+        {At32(p + kSndPlayerFader + kFaderOrigin, 0), At32(p + kSndPlayerFader + kFaderTarget, 0x7F00),
+         At32(p + kSndPlayerFader + kFaderCounter, 0), At32(p + kSndPlayerFader + kFaderFrames, 1),
+         At8(p + kSndPlayerStarted, 0), At8(p + kSndPlayerByte46, 0), At8(p + kSndPlayerStartPending, 0),
+         At16(p + kSndPlayerSourceKind, 0), At16(p + kSndPlayerLevel, 0), At8(p + kSndPlayerVolume, kSndVolumeMax),
+         At8(p + kSndPlayerVolume2, kSndVolumeMax)});
+    ExpectCallList({{Ov2SndFaderInit_routine.address, {p + kSndPlayerFader}},
+                    {Ov2SndFaderSet_routine.address, {p + kSndPlayerFader, kSndFaderFull, 1}}});
+}
+
 // Frame by frame: the start goes out once, the level is sent when it
 // changes, and the ARM7's bits count only after the prepare's tag.
 TEST_F(Ov2SndPlayersTest, FrameStartsSendsLevelsAndReleasesEndedPlayers) {
