@@ -38,32 +38,16 @@ protected:
         Plant32(0x0205C684, kByteOne), Plant32(0x0205C680, kByteZero);
         Plant32(0x0205B688, kTemplate);
         Fill(kTable, kStateTableBytes, 0);
-        // The stream routines the sections use besides the plain bit moves.
-        Fake<BitStreamWritePair_routine.address>([](u32* r) {
-            StreamWrite(r[0], r[1], 8), StreamWrite(r[0], r[1] + 1, 8);
-            return 0u;
-        });
-        Fake<BitStreamReadPair_routine.address>([](u32* r) {
-            StreamRead(r[0], r[1], 8), StreamRead(r[0], r[1] + 1, 8);
-            return 0u;
-        });
-        Fake<BitStreamWritePair7_routine.address>([](u32* r) {
-            StreamWrite(r[0], r[1], 7), StreamWrite(r[0], r[1] + 1, 7);
-            return 0u;
-        });
-        Fake<BitStreamReadPair7_routine.address>([](u32* r) {
-            RecompWrite8(r[1], 0), RecompWrite8(r[1] + 1, 0);
-            StreamRead(r[0], r[1], 7), StreamRead(r[0], r[1] + 1, 7);
-            return 0u;
-        });
-        Fake<RosterForwardR2SevenB_routine.address>([](u32* r) {
-            StreamWrite(r[0], r[1], 7);
-            return 0u;
-        });
-        Fake<RosterForwardR2Seven_routine.address>([](u32* r) {
-            StreamRead(r[0], r[1], 7);
-            return 0u;
-        });
+        // The stream routines the sections use besides the plain bit moves: the game's own, recorded; the
+        // 7-bit forwarders continue in the plain moves.
+        Through(BitStreamWritePair_routine.address, &BitStreamWritePair);
+        Through(BitStreamReadPair_routine.address, &BitStreamReadPair);
+        Through(BitStreamWritePair7_routine.address, &BitStreamWritePair7);
+        Through(BitStreamReadPair7_routine.address, &BitStreamReadPair7);
+        Through(RosterForwardR2SevenB_routine.address, &RosterForwardR2SevenB);
+        Through(RosterForwardR2Seven_routine.address, &RosterForwardR2Seven);
+        Plant32(0x02059B04, BitStreamWriteBits_routine.address),
+            Plant32(0x02059AF4, BitStreamReadBits_routine.address);
         Fake<Def12SByte_routine.address>([](u32* r) { return (r[0] * 3) & 0xFF; });
     }
     u32 Entry(u32 i) const { return kTable + kStateEntrySize * i; }
@@ -575,7 +559,10 @@ TEST_F(StateTableTest, EntryRecordWriteAndReadOnTheirOwn) {
                                              {kStValue162, 11}, {kStData164, 64},    {kStByte172, 8}};
         for (auto [off, n] : plain) {
             calls.push_back({bits, {kStreamRec, e + off, n}});
-            if (off == kStKind) calls.push_back({pair, {kStreamRec, e + kStByteA}});
+            if (off == kStKind)
+                calls.push_back({pair, {kStreamRec, e + kStByteA}}),
+                    calls.push_back({bits, {kStreamRec, e + kStByteA, 8}}),
+                    calls.push_back({bits, {kStreamRec, e + kStByteA + 1, 8}});
         }
         return calls;
     };
@@ -658,7 +645,10 @@ TEST_F(StateTableTest, CompactFormRoundTrip) {
         const bool own = c.kind == kStKindOwn, high = !own && (c.mode & 2) != 0;
         const u32 scratch = kStackTop - 24;
         auto fields = [&](u32 bits, u32 pair7, u32 e) {
-            std::vector<CallRow> calls = {{bits, {kStreamRec, e + kStKind, 4}}, {pair7, {kStreamRec, e + kStByteA}}};
+            std::vector<CallRow> calls = {{bits, {kStreamRec, e + kStKind, 4}},
+                                          {pair7, {kStreamRec, e + kStByteA}},
+                                          {bits, {kStreamRec, e + kStByteA, 7}},
+                                          {bits, {kStreamRec, e + kStByteA + 1, 7}}};
             if (own) calls.push_back({bits, {kStreamRec, e + kStRandom24, 24}});
             for (auto [off, n] : {std::pair{kStId, 64u}, {kStPrinterByte, 4}, {kStName, 80}})
                 calls.push_back({bits, {kStreamRec, e + off, n}});
