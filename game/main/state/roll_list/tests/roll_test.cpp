@@ -171,6 +171,9 @@ protected:
         Fake<KindIdValid_routine.address>([](u32* r) { return r[0] >= 1 && r[0] <= 3 ? 1u : 0u; });
         Fake<KindFlagBitBTest_routine.address>([](u32*) { return 1u; });
         Fake<RosterActiveList_routine.address>([this](u32* r) {
+            // The list is four halfwords of the caller's frame.
+            EXPECT_EQ(r[0] % 2, 0u);
+            EXPECT_LT(r[0] - r[fen::SP], 0x100u);
             // Roster ids past a byte: they reach the entry table whole.
             for (u32 i = 0; i < roster.size(); i++) RecompWrite16(r[0] + 2 * i, static_cast<u16>(0x100 + i));
             return static_cast<u32>(roster.size());
