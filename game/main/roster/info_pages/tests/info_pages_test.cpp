@@ -319,6 +319,7 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
         Put16(kSum + 62, static_cast<u32>(c.level));
         Draw(2);
         EXPECT_EQ(strings[0x10E], c.glyphs);
+        ExpectCallsTo(HookDivS32_routine, {{static_cast<u32>(c.level), 10}}); // the signed halfword, whole
         EXPECT_EQ(strings[0x960], "rec");
         EXPECT_EQ(strings[0x10F], "veneer");
         const auto rec = CallsTo(GameRecFormatNameA_routine.address);

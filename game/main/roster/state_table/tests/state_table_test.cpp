@@ -479,8 +479,14 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     const auto table = Bytes(kTable, kStateTableBytes), slot = Bytes(kSlot, 76), ring = Bytes(kRing, 260);
 
     Fill(kBuffer, 6000, 0xFF);
+    callLog.calls.clear();
     MemoryWatch save = WatchMemory();
     EXPECT_EQ(R0(StateTableSave_routine, {kBuffer, 5200}), 41443u % 8);
+    // The section's own stream, a word of its frame, over the buffer, and ended once.
+    const fentest::Call open = CallsTo(BitStreamInitClear_routine.address).at(0);
+    EXPECT_EQ(open.r0 % 4, 0u);
+    ExpectCallsTo(BitStreamInitClear_routine, {{open.r0, kBuffer, 5200}});
+    ExpectCallsTo(BitStreamEnd_routine, {{open.r0}});
     save.ExpectChanges(save.AsLeftWithin({{kBuffer, kBuffer + 5200}})); // the buffer alone (its bytes below)
     BitPacker p;
     p.Put(0xFEEDBEEF, 32);
@@ -499,8 +505,13 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     Fill(kRing, 260, 0xA5);
     Returns(Rand16Next_routine.address, 0x3131);
     Spy(StoreWordArg_routine.address);
+    callLog.calls.clear();
     MemoryWatch load = WatchMemory();
     EXPECT_EQ(R0(StateTableLoad_routine, {kBuffer, 5200}), 41443u % 8);
+    const fentest::Call reopen = CallsTo(BitStreamInit_routine.address).at(0);
+    EXPECT_EQ(reopen.r0 % 4, 0u);
+    ExpectCallsTo(BitStreamInit_routine, {{reopen.r0, kBuffer, 5200}});
+    ExpectCallsTo(BitStreamEnd_routine, {{reopen.r0}});
     // The table, the slot, the ring and the section word alone (field by field below); the buffer is read.
     load.ExpectChanges(load.AsLeftWithin({{kTable, kTable + kStateTableBytes},
                                           {kSlot, kSlot + 76},
