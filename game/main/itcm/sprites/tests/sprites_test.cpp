@@ -50,6 +50,7 @@ protected:
             Wr32(kVtx16, static_cast<u32>(static_cast<s16>(r[2])));
         });
         On(kMult43, [this](u32* r) {
+            EXPECT_EQ(r[0] % 4, 0u) << "the matrix is a run of words";
             std::array<u32, 12> m;
             for (u32 k = 0; k < 12; k++) m[k] = Rd32(r[0] + 4 * k);
             matrices.push_back(m);
