@@ -281,6 +281,9 @@ TEST_F(SpriteTest, QuadIsDrawnRelativeToItsFirstPointAtTheOrigin) {
     const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 128u << 12, 96u << 12, ~5u << 12};
     ASSERT_EQ(matrices.size(), 1u);
     EXPECT_EQ(matrices[0], m);
+    // No texture: every field 0 but colour 0's transparency, and no image.
+    ASSERT_EQ(texParams.size(), 1u);
+    EXPECT_EQ(texParams[0], (std::array<u32, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
     Writes want = {{kPolyAttr, 16u << 24 | 12u << 16 | 0xC0},
                    {kMtxPush, 0},
                    {kMtxScale, 0x40000},
