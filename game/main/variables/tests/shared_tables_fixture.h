@@ -28,8 +28,9 @@ protected:
                                       &BitStreamWriteBits_routine, &BitStreamReadBits_routine, &BitStreamEnd_routine})
             RemoveRow(r->address);
         vars.clear();
-        Fake<GameVarGet_routine.address>([this](u32* r) { return Var(r[1]); });
-        Fake<GameVarGetAt_routine.address>([this](u32* r) { return Var(r[1], r[2]); });
+        // The game's own variables are record 0; any other record holds nothing the tests planted.
+        Fake<GameVarGet_routine.address>([this](u32* r) { return r[0] == 0 ? Var(r[1]) : 0xDEADu; });
+        Fake<GameVarGetAt_routine.address>([this](u32* r) { return r[0] == 0 ? Var(r[1], r[2]) : 0xDEADu; });
         Fake<GameVarSet_routine.address>([this](u32* r) { vars[{r[1], 0}] = r[2]; });
         Fake<GameVarSetAt_routine.address>([this](u32* r) { vars[{r[1], r[2]}] = r[3]; });
     }
