@@ -153,16 +153,12 @@ protected:
             return static_cast<u32>(out.size());
         });
     }
-    // A pair of bytes as two 8-bit fields, and Num1000 as two 16-bit fields.
-    void FakePairAndNum() {
-        using namespace state2test;
-        Fake(BitStreamWritePair_routine.address,
-             [](u32* r) { StreamWrite(r[0], r[1], 8), StreamWrite(r[0], r[1] + 1, 8); });
-        Fake(BitStreamReadPair_routine.address,
-             [](u32* r) { StreamRead(r[0], r[1], 8), StreamRead(r[0], r[1] + 1, 8); });
-        Fake(Num1000Write_routine.address,
-             [](u32* r) { StreamWrite(r[0], r[1], 16), StreamWrite(r[0], r[1] + 2, 16); });
-        Fake(Num1000Read_routine.address, [](u32* r) { StreamRead(r[0], r[1], 16), StreamRead(r[0], r[1] + 2, 16); });
+    // The game's own pair and Num1000 movers, recorded (their two bit moves each show after them).
+    void ThroughPairAndNum() {
+        Through(BitStreamWritePair_routine.address, &BitStreamWritePair);
+        Through(BitStreamReadPair_routine.address, &BitStreamReadPair);
+        Through(Num1000Write_routine.address, &Num1000Write);
+        Through(Num1000Read_routine.address, &Num1000Read);
     }
 };
 

@@ -97,24 +97,14 @@ protected:
             return r[0];
         });
         this->Spy(HookDivS32_routine.address, SignedDivide);
-        this->template Fake<BitStreamInit_routine.address>([](u32* r) {
-            StreamInit(r[0], r[1], r[2]);
-            return r[0];
-        });
-        this->template Fake<BitStreamInitClear_routine.address>([](u32* r) {
-            StreamInit(r[0], r[1], r[2]);
-            for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[1] + i, 0);
-            return r[0];
-        });
-        this->template Fake<BitStreamWriteBits_routine.address>([](u32* r) {
-            StreamWrite(r[0], r[1], r[2]);
-            return r[0];
-        });
-        this->template Fake<BitStreamReadBits_routine.address>([](u32* r) {
-            StreamRead(r[0], r[1], r[2]);
-            return r[0];
-        });
-        this->template Fake<BitStreamEnd_routine.address>([](u32* r) { return r[0]; });
+        // The game's own stream routines, recorded: a stream pointer off by a
+        // byte rotates the word an unaligned load reads, as the console's LDR does.
+        this->Through(BitStreamInit_routine.address, &BitStreamInit);
+        this->Through(BitStreamInitClear_routine.address, &BitStreamInitClear);
+        this->Through(BitStreamWriteBits_routine.address, &BitStreamWriteBits);
+        this->Through(BitStreamReadBits_routine.address, &BitStreamReadBits);
+        this->Through(BitStreamEnd_routine.address, &BitStreamEnd);
+        this->Plant32(0x020509B8, MemZero8_routine.address); // the clearing stream's fill routine
     }
 
     struct Alloc {

@@ -23,14 +23,14 @@ class TablesTest : public state2test::SaveFakes<GameTest> {
 protected:
     void SetUp() override {
         SaveFakes::SetUp();
-        // The game's own bit-stream routines, not the state tests' stand-ins.
+        // The game's own bit-stream routines unrecorded: these tests compare the calls to the variables.
         for (const fen::Routine* r : {&BitStreamInit_routine, &BitStreamInitClear_routine,
                                       &BitStreamWriteBits_routine, &BitStreamReadBits_routine, &BitStreamEnd_routine})
             RemoveRow(r->address);
-        Plant32(0x020509B8, MemZero8_routine.address); // the clearing stream's fill routine
         vars.clear();
-        Fake<GameVarGet_routine.address>([this](u32* r) { return Var(r[1]); });
-        Fake<GameVarGetAt_routine.address>([this](u32* r) { return Var(r[1], r[2]); });
+        // The game's own variables are record 0; any other record holds nothing the tests planted.
+        Fake<GameVarGet_routine.address>([this](u32* r) { return r[0] == 0 ? Var(r[1]) : 0xDEADu; });
+        Fake<GameVarGetAt_routine.address>([this](u32* r) { return r[0] == 0 ? Var(r[1], r[2]) : 0xDEADu; });
         Fake<GameVarSet_routine.address>([this](u32* r) { vars[{r[1], 0}] = r[2]; });
         Fake<GameVarSetAt_routine.address>([this](u32* r) { vars[{r[1], r[2]}] = r[3]; });
     }

@@ -65,8 +65,15 @@ protected:
 
 TEST_F(RedirectTest, QualifiesNeedsSightAndAnApplyingSkill) {
     const u32 a = Entity(0x02120000, 1, 0, 0, 0), b = Entity(0x02121000, 1, 0, 0, 0);
+    doubles.log.clear();
     EXPECT_EQ(RunChanging(RedirectEntityQualifies_routine.address, {a, b}), 1u);
     EXPECT_EQ(appliesArgs, (std::vector<u32>{0, 48, a, b, 0, 1})); // definition id 0, flag 1
+    // b seen from a; one definition instance of the frame, of id 0, handed on as the first stack word.
+    ExpectCallsTo(kCanSee, {{a, b}});
+    const u32 inst = CallsTo(kDefInstInit).at(0).r0;
+    EXPECT_EQ(inst % 4, 0u);
+    ExpectCallsTo(kDefInstInit, {{inst, 0}});
+    ExpectCallsTo(kApplies, {{0, 48, a, b, inst, 1}});
     EXPECT_EQ(CallsTo(kClearFlags).size(), 1u);
     applies = false;
     EXPECT_EQ(RunChanging(RedirectEntityQualifies_routine.address, {a, b}), 0u);
@@ -82,8 +89,10 @@ TEST_F(RedirectTest, RecordingFillsOnlyEmptyEntriesOfTheCandidatesSide) {
     const u32 c = Entity(0x02122000, 1, 1, 1, 0xC0C1C2C3); // second side byte: side 0
     conditions = {{b, 50}, {b, 122}, {c, 50}};
     {
+        doubles.log.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Run(RecordRedirectEntity_routine.address, {a, b});
+        ExpectCallsTo(kIsActor, {{b}});
         // Both of side 1's entries: the entity and its tag.
         watch.ExpectChanges({fentest::At32(kRecords + 16, b), fentest::At32(kRecords + 20, 0xB0B1B2B3),
                              fentest::At32(kRecords + 24, b), fentest::At32(kRecords + 28, 0xB0B1B2B3)});
@@ -123,6 +132,7 @@ TEST_F(RedirectTest, RefreshOffersTheLiveThirdListExceptItself) {
         watch.ExpectChanges({fentest::At32(kRecords, b), fentest::At32(kRecords + 4, 0x77665544)});
     }
     ExpectCallsTo(kPrepare, {{me}});
+    EXPECT_EQ(CallsTo(kExists).at(0).r0, me) << "the refresher itself first";
     EXPECT_EQ(CallsTo(kIsActor).size(), 1u); // only b reached the recorder
     // A refresher that does not exist offers nothing.
     Wr32(kRecords, 0);
@@ -138,7 +148,14 @@ TEST_F(RedirectTest, FindReturnsTheFirstValidRecordedEntity) {
     auto find = [&](u32 k) { return RunChanging(FindRedirectEntity_routine.address, {user, target, slot, k}); };
     Wr32(kRecords + 0, e0), Wr32(kRecords + 4, 0xE0E100E0);
     Wr32(kRecords + 16 + 0, e1), Wr32(kRecords + 16 + 4, 0xE1E100E1);
+    doubles.log.clear();
     EXPECT_EQ(find(0), e0);
+    // The user and its skill slot asked of, then side 0's entity and its relation to the user.
+    ExpectCallsTo(kHasCondition, {{user, 83}});
+    ExpectCallsTo(kKindOf, {{user, slot}});
+    ExpectCallsTo(kTargetCode, {{user, slot, 0}});
+    ExpectCallsTo(kIsActor, {{e0}});
+    ExpectCallsTo(kRelation, {{e0, user, 1, 0}});
     // Side 0's entity replaced (its tag changed in the high half alone): side 1 answers.
     Wr32(e0 + 0x100 + 0xB0, 0xE0E200E0);
     EXPECT_EQ(find(0), e1);

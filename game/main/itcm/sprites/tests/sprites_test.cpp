@@ -21,6 +21,7 @@ constexpr u32 kTexParam = GfxTexParamWrite_routine.address, kVertex = GfxVertexW
 // Game data.
 constexpr u32 kPool = 0x02100000, kSlots = 0x02100100, kDrawTable = 0x02101000, kTexState = 0x02102000,
               kSine = 0x02110000, kOrigin = 0x02103000, kFmt = 0x02104000, kSize = 0x02104100, kRepeat = 0x02104200;
+constexpr u32 kFmtHigh = 0x00030000, kSizeHigh = 0x00050000, kSize2High = 0x00060000, kRepeatHigh = 0x00070000;
 constexpr u32 kDrawDoubles[4] = {0x02200000, 0x02200100, 0x02200200, 0x02200300};
 
 using Writes = std::vector<std::pair<u32, u32>>;
@@ -49,6 +50,7 @@ protected:
             Wr32(kVtx16, static_cast<u32>(static_cast<s16>(r[2])));
         });
         On(kMult43, [this](u32* r) {
+            EXPECT_EQ(r[0] % 4, 0u) << "the matrix is a run of words";
             std::array<u32, 12> m;
             for (u32 k = 0; k < 12; k++) m[k] = Rd32(r[0] + 4 * k);
             matrices.push_back(m);
@@ -68,11 +70,14 @@ protected:
         for (u32 a : {0x01FF8468u, 0x01FF8C1Cu}) Wr32(a, kSine);
         for (u32 a : {0x01FF8710u, 0x01FF89F4u}) Wr32(a, kOrigin);
         Wr32(kOrigin, 128), Wr32(kOrigin + 4, 96), Wr32(kOrigin + 8, 100), Wr32(kOrigin + 12, 50);
-        Wr32(0x01FF81C0, kFmt), Wr32(0x01FF821C, kFmt);
+        // The image's tables are words handed on whole: each carries bits past a halfword. The palette's
+        // format table holds the format values themselves.
+        Wr32(0x01FF81C0, kFmt + 0x80), Wr32(0x01FF821C, kFmt);
         Wr32(0x01FF81C4, kSize), Wr32(0x01FF81C8, kSize + 0x40), Wr32(0x01FF81BC, kRepeat);
         for (u32 k = 0; k < 8; k++)
-            Wr32(kFmt + 4 * k, k + 1), Wr32(kSize + 4 * k, k), Wr32(kSize + 0x40 + 4 * k, 7 - k);
-        for (u32 k = 0; k < 4; k++) Wr32(kRepeat + 4 * k, k * 3);
+            Wr32(kFmt + 4 * k, k + 1), Wr32(kFmt + 0x80 + 4 * k, kFmtHigh | (k + 1)),
+                Wr32(kSize + 4 * k, kSizeHigh | k), Wr32(kSize + 0x40 + 4 * k, kSize2High | (7 - k));
+        for (u32 k = 0; k < 4; k++) Wr32(kRepeat + 4 * k, kRepeatHigh | (k * 3));
         Wr32(0x01FF8220, kPlttBase);
         Wr32(0x01FF8498, kPolyAttr);
         // Ports named by each draw routine's pool.
@@ -276,6 +281,9 @@ TEST_F(SpriteTest, QuadIsDrawnRelativeToItsFirstPointAtTheOrigin) {
     const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 128u << 12, 96u << 12, ~5u << 12};
     ASSERT_EQ(matrices.size(), 1u);
     EXPECT_EQ(matrices[0], m);
+    // No texture: every field 0 but colour 0's transparency, and no image.
+    ASSERT_EQ(texParams.size(), 1u);
+    EXPECT_EQ(texParams[0], (std::array<u32, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
     Writes want = {{kPolyAttr, 16u << 24 | 12u << 16 | 0xC0},
                    {kMtxPush, 0},
                    {kMtxScale, 0x40000},
@@ -306,7 +314,8 @@ TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
     fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmDrawTexQuad_routine.address, {s});
     ASSERT_EQ(texParams.size(), 1u);
-    EXPECT_EQ(texParams[0], (std::array<u32, 8>{3, 0, 5, 7 - 3, 3, 0, 1, 0x00012000}));
+    EXPECT_EQ(texParams[0], (std::array<u32, 8>{kFmtHigh | 3, 0, kSizeHigh | 5, kSize2High | (7 - 3), kRepeatHigh | 3,
+                                                0, 1, 0x00012000}));
     EXPECT_EQ(Rd32(kTexState + 8), 0x00012000u);
     EXPECT_EQ(Rd32(kTexState + 4), 0x300u);
     ASSERT_EQ(matrices.size(), 1u);

@@ -356,11 +356,11 @@ protected:
         Call(PaletteStageInit_routine, {kRender + kRenderStage, kRender + kRenderQueue, 0, 0x6000}, {0x2000});
         Plant32(kRender + kRenderPaletteBase, 0x12340);
     }
-    void PolygonRecord(u32 pieces, s16 format, u16 w, u16 h, std::vector<std::vector<u8>> cycles = {},
-                       u32 target = 1) {
+    void PolygonRecord(u32 pieces, s16 format, u16 w, u16 h, std::vector<std::vector<u8>> cycles = {}, u32 target = 1,
+                       s16 dx = 3, s16 dy = 5) {
         ResourceSpec s;
         s.kind = kKindPolygon;
-        s.groups = {{{{{4, 0, 0, 3, 5, 0, 0}, {0}}, {{4, 0, 0, 0, 0, 0, 0}, {0}}}, 0}};
+        s.groups = {{{{{4, 0, 0, dx, dy, 0, 0}, {0}}, {{4, 0, 0, 0, 0, 0, 0}, {0}}}, 0}};
         std::vector<std::array<u8, 40>> image;
         for (u32 i = 0; i < pieces; i++) image.push_back(PolygonPiece(i, i + 1 == pieces));
         s.polygons = {image};
@@ -413,7 +413,7 @@ TEST_F(PolygonUpdateTest, TheTextureAndPaletteAreRequestedOnce) {
 }
 
 TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
-    PolygonRecord(2, 0, 8, 8);
+    PolygonRecord(2, 0, 8, 8, {}, 1, 0x203, -0x1FB); // the frame's offsets past a byte, one below zero
     // A position past a byte and below zero, a display base past the sign bit.
     Put16(kRec + kObjX, 0x0164), Put16(kRec + kObjY, 0xFF32);
     Put16(kRec + kObjBase, 0x8700);
@@ -430,8 +430,8 @@ TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
         EXPECT_EQ(Halves(slot + 12, 4), (std::vector<u16>{static_cast<u16>(0x110 + i), static_cast<u16>(0x220 + i),
                                                           static_cast<u16>(0x330 + i), static_cast<u16>(0x440 + i)}));
         EXPECT_EQ(Peek16(slot + 20), 0xA000 + i);
-        EXPECT_EQ(S16(slot + 22), static_cast<s32>(10 + i + 0x164 + 3));
-        EXPECT_EQ(S16(slot + 24), static_cast<s32>(20 + i - 0xCE + 5));
+        EXPECT_EQ(S16(slot + 22), static_cast<s32>(10 + i + 0x164 + 0x203));
+        EXPECT_EQ(S16(slot + 24), static_cast<s32>(20 + i - 0xCE - 0x1FB));
         EXPECT_EQ(Halves(slot + 26, 4), (std::vector<u16>{static_cast<u16>(0x100 + i), static_cast<u16>(0x200 + i),
                                                           static_cast<u16>(0x300 + i), static_cast<u16>(0x400 + i)}));
         EXPECT_EQ(Peek16(slot + 34), 0x061Fu);

@@ -27,8 +27,10 @@ protected:
         Plant32(kStream, kSection), Plant32(kStream + 4, kSection + 4);
         Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
     }
-    // The stream record after the options' 16 bits.
-    std::vector<ChangedBytes> StreamAfter16() { return {At32(kStream, kSection + 2), At32(kStream + 12, 16)}; }
+    // The stream record after the options' 16 bits: two bytes on, its bit index back at 0.
+    std::vector<ChangedBytes> StreamAfter16() {
+        return {At32(kStream, kSection + 2), At32(kStream + 8, 0), At32(kStream + 12, 16)};
+    }
 };
 
 TEST_F(OptionsTest, DefaultsAndCopies) {

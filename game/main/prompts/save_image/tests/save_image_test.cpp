@@ -413,8 +413,9 @@ TEST_F(SaveDataTest, MiscSectionPacks113Bits) {
         Put8(kMiscRecord + 16, 0x80);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveSecMiscRead_routine, {kSec, 16}).r0, 1u);
-        // The block and word come back as they were; the flag byte alone changes.
-        watch.ExpectChanges({At8(kMiscRecord + 16, c.flag)});
+        // The block and word are stored back as they were; the flag byte alone changes.
+        watch.ExpectChanges(
+            {{kMiscBlock, Bytes(kMiscBlock, 10)}, {kMiscWord, Bytes(kMiscWord, 4)}, At8(kMiscRecord + 16, c.flag)});
     }
 }
 

@@ -319,6 +319,7 @@ TEST_F(InfoPagesTest, StatPageLinesTakeTheSummarysFieldsAndTheClampedRating) {
         Put16(kSum + 62, static_cast<u32>(c.level));
         Draw(2);
         EXPECT_EQ(strings[0x10E], c.glyphs);
+        ExpectCallsTo(HookDivS32_routine, {{static_cast<u32>(c.level), 10}}); // the signed halfword, whole
         EXPECT_EQ(strings[0x960], "rec");
         EXPECT_EQ(strings[0x10F], "veneer");
         const auto rec = CallsTo(GameRecFormatNameA_routine.address);
@@ -423,6 +424,10 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
                   {4, 16, 0x30116}, {4, 31, 0x117}, {4, 43, 0x118}, {4, 58, 0x119}, {4, 88, 0x11A}, {4, 103, 0x96E}}))
         << "T21 for the forwarder's answer 2; the successor text last";
     ExpectCallsTo(kForward, {{kKind}});
+    // The kind's name into the scratch buffer handed out for it.
+    const auto names = CallsTo(KindNameCopy_routine.address);
+    ASSERT_EQ(names.size(), 1u);
+    ExpectCallsTo(KindNameCopy_routine, {{names[0].r0, kKind}});
     ExpectLinesFromTheFrame(0);
     EXPECT_EQ(refCode, 0x89u) << "T24's reference word: byte +26, unsigned";
     // The first line by the forwarder's answer: T20 for 1, T21 for 2, T22 for anything else.

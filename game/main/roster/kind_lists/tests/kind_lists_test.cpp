@@ -172,11 +172,23 @@ TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {
                  {36, 1, 5, 2, {5, 9, 0, 0}, 1},
                  {36, 1, 10, 3, {5, 238, 9, 0}, 1},
                  {650, 1, 0, 0, {}, 0} /* an out-of-range kind writes nothing */};
+    // Both gathers recorded: list A into the output with no exclusions, list C into the frame's candidates
+    // past list A's ids, with the byte as its mode and the filter as its parameter.
+    Through(KindListAGather_routine.address, KindListAGather);
+    Through(KindListCGather_routine.address, KindListCGather);
     for (const Pick& pk : picks) {
         SCOPED_TRACE(testing::Message() << pk.kind << " filter " << pk.filter);
         Fill(kData, 16, 0xEE);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(KindPickFourIds_routine, {kData, pk.kind, pk.byte, pk.filter}).r0, pk.n);
+        if (pk.kind != 650) {
+            ExpectCallsTo(KindListAGather_routine, {{kData, pk.kind, pk.byte, pk.filter, 0, 0}});
+            const fentest::Call c = CallsTo(KindListCGather_routine.address).at(0);
+            EXPECT_EQ(c.r0 % 2, 0u);
+            EXPECT_EQ(c.r1, c.r0 + 32) << "16 candidates, then the exclusions";
+            ExpectCallsTo(KindListCGather_routine, {{c.r0, c.r1, pk.n - pk.draws, pk.kind, pk.byte, pk.filter}});
+        }
         std::vector<ChangedBytes> effect = {HalvesAt(kData, pk.ids)};
         for (u32 d = 0; d < pk.draws; d++) NextBelow(1);
         if (pk.draws) effect.push_back(At16(kRandState, rand16));

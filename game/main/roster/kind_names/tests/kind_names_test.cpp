@@ -75,7 +75,8 @@ TEST_F(KindNamesTest, SpecialNamesForTheGroupOf201) {
                  {201, "Group #100000"},
                  {228, "Group #100027"},
                  {200, "[" + TextOf(0x221F + 200) + "]"},
-                 {229, "[" + TextOf(0x221F + 229) + "]"}};
+                 {229, "[" + TextOf(0x221F + 229) + "]"},
+                 {829, "[" + TextOf(0x221F + 229) + "]"}}; // a second form names its kind mod 600
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         Fill(kData + 0x200, 32, 0xEE);

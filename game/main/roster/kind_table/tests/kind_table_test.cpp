@@ -113,8 +113,9 @@ TEST_F(KindTableTest, SideTablesUseKindMod600) {
     for (const Case& c : cases) {
         Put8(kByMod + 2 * 3, c.byte);
         EXPECT_EQ(CallChanging(KindDefByteByMod_routine, {603}, {}), c.cls) << c.byte;
-        Put8(kPair + 2 * 3, c.byte);
+        Put8(kPair + 2 * 3, c.byte), Put8(kPair + 2 * 2, 0x55); // 603 mod 601 would be entry 2
         EXPECT_EQ(CallChanging(KindDefPairByte_routine, {3}, {}), c.byte * 512) << c.byte;
+        EXPECT_EQ(CallChanging(KindDefPairByte_routine, {603}, {}), c.byte * 512) << c.byte;
     }
     Put8(kByMod, 7);
     EXPECT_EQ(CallChanging(KindDefByteByMod_routine, {600}, {}), 7u) << "600 uses entry 0";

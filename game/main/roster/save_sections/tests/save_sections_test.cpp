@@ -18,7 +18,7 @@ class SaveSectionsTest : public RosterTest {
 protected:
     void SetUp() override {
         RosterTest::SetUp();
-        FakePairAndNum();
+        ThroughPairAndNum();
         Plant32(0x02059220, kCount), Plant32(0x02059330, kCount);
         Plant32(0x020597A8, kConstOne), Plant32(0x020597AC, kConstZero);
         Put8(kConstOne, 1), Put8(kConstZero, 0);
@@ -65,10 +65,9 @@ TEST_F(SaveSectionsTest, MemberRecordFieldsInStreamOrder) {
     Fill(kBuffer, 64, 0);
     // Each field from its own offset at its own width, to its own mover.
     auto memberCalls = [](u32 bits, u32 pair, u32 e) {
-        std::vector<CallRow> c = {{bits, {kStream, e + 0, 1}},
-                                  {bits, {kStream, e + 1, 7}},
-                                  {bits, {kStream, e + 4, 11}},
-                                  {pair, {kStream, e + 2}}};
+        std::vector<CallRow> c = {{bits, {kStream, e + 0, 1}},  {bits, {kStream, e + 1, 7}},
+                                  {bits, {kStream, e + 4, 11}}, {pair, {kStream, e + 2}},
+                                  {bits, {kStream, e + 2, 8}},  {bits, {kStream, e + 3, 8}}};
         for (auto [o, n] : {std::pair{6u, 7u},
                             {7, 7},
                             {8, 10},
@@ -216,6 +215,7 @@ TEST_F(SaveSectionsTest, TeamFieldsInStreamOrder) {
             const u32 selected = read ? kStackTop - 32 : (Peek8(t + 1) != 0 ? kConstOne : kConstZero);
             c.push_back({m.bits, {kStream, t, 4}}), c.push_back({m.bits, {kStream, selected, 1}});
             c.push_back({m.bits, {kStream, t + 2, 7}}), c.push_back({m.pair, {kStream, t + 3}});
+            c.push_back({m.bits, {kStream, t + 3, 8}}), c.push_back({m.bits, {kStream, t + 4, 8}});
             for (auto [o, n] : {std::pair{6u, 10u},
                                 {8, 16},
                                 {10, 16},
@@ -229,7 +229,10 @@ TEST_F(SaveSectionsTest, TeamFieldsInStreamOrder) {
                                 {24, 24}})
                 c.push_back({m.bits, {kStream, t + o, n}});
             c.push_back({m.entries, {kStream, t + 28}}), c.push_back({m.gameRec, {kStream, t + 62}});
-            c.push_back({m.num, {kStream, t + 68}}), c.push_back({m.num, {kStream, t + 72}});
+            for (u32 num : {t + 68, t + 72}) {
+                c.push_back({m.num, {kStream, num}});
+                c.push_back({m.bits, {kStream, num, 16}}), c.push_back({m.bits, {kStream, num + 2, 16}});
+            }
             for (auto [o, n] : {std::pair{76u, 69u}, {88, 4}, {90, 10}, {92, 5}, {94, 80}})
                 c.push_back({m.bits, {kStream, t + o, n}});
         }

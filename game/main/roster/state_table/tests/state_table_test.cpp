@@ -38,32 +38,16 @@ protected:
         Plant32(0x0205C684, kByteOne), Plant32(0x0205C680, kByteZero);
         Plant32(0x0205B688, kTemplate);
         Fill(kTable, kStateTableBytes, 0);
-        // The stream routines the sections use besides the plain bit moves.
-        Fake<BitStreamWritePair_routine.address>([](u32* r) {
-            StreamWrite(r[0], r[1], 8), StreamWrite(r[0], r[1] + 1, 8);
-            return 0u;
-        });
-        Fake<BitStreamReadPair_routine.address>([](u32* r) {
-            StreamRead(r[0], r[1], 8), StreamRead(r[0], r[1] + 1, 8);
-            return 0u;
-        });
-        Fake<BitStreamWritePair7_routine.address>([](u32* r) {
-            StreamWrite(r[0], r[1], 7), StreamWrite(r[0], r[1] + 1, 7);
-            return 0u;
-        });
-        Fake<BitStreamReadPair7_routine.address>([](u32* r) {
-            RecompWrite8(r[1], 0), RecompWrite8(r[1] + 1, 0);
-            StreamRead(r[0], r[1], 7), StreamRead(r[0], r[1] + 1, 7);
-            return 0u;
-        });
-        Fake<RosterForwardR2SevenB_routine.address>([](u32* r) {
-            StreamWrite(r[0], r[1], 7);
-            return 0u;
-        });
-        Fake<RosterForwardR2Seven_routine.address>([](u32* r) {
-            StreamRead(r[0], r[1], 7);
-            return 0u;
-        });
+        // The stream routines the sections use besides the plain bit moves: the game's own, recorded; the
+        // 7-bit forwarders continue in the plain moves.
+        Through(BitStreamWritePair_routine.address, &BitStreamWritePair);
+        Through(BitStreamReadPair_routine.address, &BitStreamReadPair);
+        Through(BitStreamWritePair7_routine.address, &BitStreamWritePair7);
+        Through(BitStreamReadPair7_routine.address, &BitStreamReadPair7);
+        Through(RosterForwardR2SevenB_routine.address, &RosterForwardR2SevenB);
+        Through(RosterForwardR2Seven_routine.address, &RosterForwardR2Seven);
+        Plant32(0x02059B04, BitStreamWriteBits_routine.address),
+            Plant32(0x02059AF4, BitStreamReadBits_routine.address);
         Fake<Def12SByte_routine.address>([](u32* r) { return (r[0] * 3) & 0xFF; });
     }
     u32 Entry(u32 i) const { return kTable + kStateEntrySize * i; }
@@ -495,8 +479,14 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     const auto table = Bytes(kTable, kStateTableBytes), slot = Bytes(kSlot, 76), ring = Bytes(kRing, 260);
 
     Fill(kBuffer, 6000, 0xFF);
+    callLog.calls.clear();
     MemoryWatch save = WatchMemory();
     EXPECT_EQ(R0(StateTableSave_routine, {kBuffer, 5200}), 41443u % 8);
+    // The section's own stream, a word of its frame, over the buffer, and ended once.
+    const fentest::Call open = CallsTo(BitStreamInitClear_routine.address).at(0);
+    EXPECT_EQ(open.r0 % 4, 0u);
+    ExpectCallsTo(BitStreamInitClear_routine, {{open.r0, kBuffer, 5200}});
+    ExpectCallsTo(BitStreamEnd_routine, {{open.r0}});
     save.ExpectChanges(save.AsLeftWithin({{kBuffer, kBuffer + 5200}})); // the buffer alone (its bytes below)
     BitPacker p;
     p.Put(0xFEEDBEEF, 32);
@@ -515,8 +505,13 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     Fill(kRing, 260, 0xA5);
     Returns(Rand16Next_routine.address, 0x3131);
     Spy(StoreWordArg_routine.address);
+    callLog.calls.clear();
     MemoryWatch load = WatchMemory();
     EXPECT_EQ(R0(StateTableLoad_routine, {kBuffer, 5200}), 41443u % 8);
+    const fentest::Call reopen = CallsTo(BitStreamInit_routine.address).at(0);
+    EXPECT_EQ(reopen.r0 % 4, 0u);
+    ExpectCallsTo(BitStreamInit_routine, {{reopen.r0, kBuffer, 5200}});
+    ExpectCallsTo(BitStreamEnd_routine, {{reopen.r0}});
     // The table, the slot, the ring and the section word alone (field by field below); the buffer is read.
     load.ExpectChanges(load.AsLeftWithin({{kTable, kTable + kStateTableBytes},
                                           {kSlot, kSlot + 76},
@@ -575,7 +570,10 @@ TEST_F(StateTableTest, EntryRecordWriteAndReadOnTheirOwn) {
                                              {kStValue162, 11}, {kStData164, 64},    {kStByte172, 8}};
         for (auto [off, n] : plain) {
             calls.push_back({bits, {kStreamRec, e + off, n}});
-            if (off == kStKind) calls.push_back({pair, {kStreamRec, e + kStByteA}});
+            if (off == kStKind)
+                calls.push_back({pair, {kStreamRec, e + kStByteA}}),
+                    calls.push_back({bits, {kStreamRec, e + kStByteA, 8}}),
+                    calls.push_back({bits, {kStreamRec, e + kStByteA + 1, 8}});
         }
         return calls;
     };
@@ -658,7 +656,10 @@ TEST_F(StateTableTest, CompactFormRoundTrip) {
         const bool own = c.kind == kStKindOwn, high = !own && (c.mode & 2) != 0;
         const u32 scratch = kStackTop - 24;
         auto fields = [&](u32 bits, u32 pair7, u32 e) {
-            std::vector<CallRow> calls = {{bits, {kStreamRec, e + kStKind, 4}}, {pair7, {kStreamRec, e + kStByteA}}};
+            std::vector<CallRow> calls = {{bits, {kStreamRec, e + kStKind, 4}},
+                                          {pair7, {kStreamRec, e + kStByteA}},
+                                          {bits, {kStreamRec, e + kStByteA, 7}},
+                                          {bits, {kStreamRec, e + kStByteA + 1, 7}}};
             if (own) calls.push_back({bits, {kStreamRec, e + kStRandom24, 24}});
             for (auto [off, n] : {std::pair{kStId, 64u}, {kStPrinterByte, 4}, {kStName, 80}})
                 calls.push_back({bits, {kStreamRec, e + off, n}});

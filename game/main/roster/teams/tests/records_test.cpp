@@ -60,7 +60,9 @@ TEST_F(TeamRecordsTest, TakingHeldGameRecsBack) {
     EXPECT_EQ(CallChanging(RosterTeamHeldReturnAt_routine, {0, 0}, {}), 0u);
     EXPECT_EQ(CallChanging(RosterTeamHeldReturnAt_routine, {1, 1}, {}), 0u);
     EXPECT_EQ(CallChanging(RosterTeamHeldReturnAt_routine, {2, 0}, {}), 0u);
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(RosterTeamHeldReturnAt_routine, {1, 0}, {ZerosAt(Record(0, 0) + 62, 6)}), 1u);
+    ExpectCallsTo(GameRecMatchClearByte1_routine, {{kStackTop - 16}}); // the copy on the stack, as above
     Hold(1, 0x01, 2, 0xDEAD);
     // The release found no match: taken off all the same.
     EXPECT_EQ(CallChanging(RosterTeamHeldReturnAt_routine, {2, 1}, {ZerosAt(Record(0, 1) + 62, 6)}), 0u);

@@ -15,22 +15,15 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         PlantAnchorPools({0x0205FD84, 0x0205FC1C});
-        Fake(BitStreamInit_routine.address, [](u32* r) { state2test::StreamInit(r[0], r[1], r[2]); });
-        Fake(BitStreamInitClear_routine.address, [](u32* r) {
-            state2test::StreamInit(r[0], r[1], r[2]);
-            for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[1] + i, 0);
-        });
-        Fake(BitStreamWriteBits_routine.address, [](u32* r) { state2test::StreamWrite(r[0], r[1], r[2]); });
-        Fake(BitStreamReadBits_routine.address, [](u32* r) { state2test::StreamRead(r[0], r[1], r[2]); });
-        Fake(BitStreamWritePair_routine.address, [](u32* r) {
-            state2test::StreamWrite(r[0], r[1], 8);
-            state2test::StreamWrite(r[0], r[1] + 1, 8);
-        });
-        Fake(BitStreamReadPair_routine.address, [](u32* r) {
-            state2test::StreamRead(r[0], r[1], 8);
-            state2test::StreamRead(r[0], r[1] + 1, 8);
-        });
-        Spy(BitStreamEnd_routine.address);
+        // The game's own stream and pair routines, recorded.
+        Through(BitStreamInit_routine.address, &BitStreamInit);
+        Through(BitStreamInitClear_routine.address, &BitStreamInitClear);
+        Through(BitStreamWriteBits_routine.address, &BitStreamWriteBits);
+        Through(BitStreamReadBits_routine.address, &BitStreamReadBits);
+        Through(BitStreamWritePair_routine.address, &BitStreamWritePair);
+        Through(BitStreamReadPair_routine.address, &BitStreamReadPair);
+        Through(BitStreamEnd_routine.address, &BitStreamEnd);
+        Plant32(0x020509B8, MemZero8_routine.address); // the clearing stream's fill routine
         Returns(Rand16Next_routine.address, 0x4321);
         Plant32(0x02063500, kScratch + 0xF00); // StoreWordArg's word
     }
@@ -158,6 +151,8 @@ TEST_F(SceneSaveSectionTest, OneEntryAppendsItsBits) {
         calls.push_back({bits, {kStream, kOne + kEntryExtraValue, 11}});
         calls.push_back({bits, {kStream, kOne + kEntryRandom, 24}});
         calls.push_back({BitStreamWritePair_routine.address, {kStream, kOne + kEntryKey}});
+        calls.push_back({bits, {kStream, kOne + kEntryKey, 8}}); // the pair's own two bytes
+        calls.push_back({bits, {kStream, kOne + kEntryKey + 1, 8}});
         calls.push_back({bits, {kStream, kOne + kEntrySymbol, 8}});
         ExpectCallList(calls);
     }
@@ -186,9 +181,10 @@ TEST_F(SceneSaveSectionTest, OneEntryReadsItsBits) {
         watch.ExpectChanges(Loaded(kOne, e, 0xC3) + std::vector<ChangedBytes>{At32(kStream, kBuffer + 16),
                                                                               At32(kStream + 8, 2),
                                                                               At32(kStream + 12, 130)});
-        // (stream, destination, bits) for each field, the key pair as one (stream, destination).
+        // (stream, destination, bits) for each field, the key pair as one (stream, destination) and its
+        // two bytes.
         const std::vector<fentest::Call> flag = CallsTo(BitStreamReadBits_routine.address);
-        ASSERT_EQ(flag.size(), 13u);
+        ASSERT_EQ(flag.size(), 15u);
         const u32 local = flag[9].r1;
         EXPECT_EQ(local, flag[9].sp) << "the flag bit goes into the reader's own frame";
         const auto bits = [&](u32 to, u32 n) -> CallRow {
@@ -207,6 +203,8 @@ TEST_F(SceneSaveSectionTest, OneEntryReadsItsBits) {
                         bits(kOne + kEntryExtraValue, 11),
                         bits(kOne + kEntryRandom, 24),
                         {BitStreamReadPair_routine.address, {kStream, kOne + kEntryKey}},
+                        bits(kOne + kEntryKey, 8),
+                        bits(kOne + kEntryKey + 1, 8),
                         bits(kOne + kEntrySymbol, 8)});
     }
 }

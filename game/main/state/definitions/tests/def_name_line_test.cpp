@@ -177,6 +177,8 @@ TEST_F(DefInstNameLineTest, FormatDHandsItsValuesOnAsOneList) {
                            {3, 4, kTexts + 0x380})
                       .r0;
     watch.ExpectChanges({TextAt(kDst, "1,-2,3,4,ok")}); // the line and its end; the spill is on the stack
+    // The list starts at r2's slot of the four registers spilled just below the stack values.
+    ExpectCallsTo(StrPrintFormatV_routine, {{kDst, kTexts + 0x300, callSp - 8}});
     EXPECT_EQ(String(kDst), "1,-2,3,4,ok");
     EXPECT_EQ(n, 11u);
     EXPECT_EQ(Reg(13), callSp);

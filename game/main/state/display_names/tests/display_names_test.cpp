@@ -151,6 +151,7 @@ TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
         PutRec(kRec, {c.flags, 0, c.value, c.id});
         PutSpec(c.spec);
         PlantString(kDst, "garbage garbage garbage");
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         const u32 got =
             Call(GameRecFormatName_routine, {kDst, kRec, c.withSpec ? kSpec : 0, c.alt}, {c.wrap | 0xAB00}).r0;
@@ -162,6 +163,9 @@ TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
             bytes.push_back(ZerosAt(kDst + static_cast<u32>(want.size()), 80 - static_cast<u32>(want.size())));
         watch.ExpectChanges(bytes);
         EXPECT_EQ(got, c.result) << c.what;
+        // The amount is the record's own.
+        ExpectCallsTo(GameRecCalc_routine,
+                      c.id == 183 ? std::vector<fentest::ArgList>{{kRec}} : std::vector<fentest::ArgList>{});
         if (HasFailure()) FAIL() << c.what;
     }
 }
@@ -238,6 +242,8 @@ TEST_F(DisplayNamesTest, FormatCSpillsRegisterArgumentsBeforeTheStackOnes) {
     MemoryWatch watch = WatchMemory();
     const u32 got = CallWith(StrPrintFormatC_routine.address, {kDst, kFormats + 0x400, 1, 2}, {kNames + 0x100, 4}).r0;
     watch.ExpectChanges({TextAt(kDst, "1 2 s 4")}); // the spill is on the stack
+    // The list starts at r2's slot of the four registers spilled just below the stack values.
+    ExpectCallsTo(StrPrintFormatV_routine, {{kDst, kFormats + 0x400, callSp - 8}});
     EXPECT_EQ(String(kDst), "1 2 s 4");
     EXPECT_EQ(got, 7u) << "the formatter's result";
     EXPECT_EQ(Reg(13), callSp);

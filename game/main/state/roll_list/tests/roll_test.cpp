@@ -72,9 +72,20 @@ TEST_F(RollListTest, SavePieceHoldsElevenBitsPerKey) {
     BitPacker want;
     for (u16 k : keys) want.Put(k, 11);
     Fill(kBuf, 16, 0xA5);
+    // Every stream call takes one record, a word of the routine's frame (a store to it one byte off would
+    // land on the same word).
+    const auto oneStream = [](std::initializer_list<u32> callees) {
+        const fentest::Call first = callLog.calls.at(0);
+        EXPECT_EQ(first.r0 % 4, 0u);
+        EXPECT_LT(first.r0 - first.sp, 0x40u);
+        for (u32 callee : callees)
+            for (const fentest::Call& c : CallsTo(callee)) EXPECT_EQ(c.r0, first.r0) << std::hex << callee;
+    };
+    calls.clear();
     MemoryWatch write = WatchMemory();
     EXPECT_EQ(Call(RollListWrite_routine, {kBuf, 11}).r0, 0u); // 88 bits end on a byte
     write.ExpectChanges({{kBuf, want.Bytes(11)}});
+    oneStream({BitStreamInitClear_routine.address, BitStreamWriteBits_routine.address, BitStreamEnd_routine.address});
     PutList(std::vector<u16>(8, 0xFFFF));
     calls.clear();
     MemoryWatch read = WatchMemory();
@@ -84,6 +95,7 @@ TEST_F(RollListTest, SavePieceHoldsElevenBitsPerKey) {
     ASSERT_EQ(inits.size(), 1u);
     EXPECT_EQ(inits[0].r1, kBuf);
     EXPECT_EQ(inits[0].r2, 11u);
+    oneStream({BitStreamInit_routine.address, BitStreamReadBits_routine.address, BitStreamEnd_routine.address});
     const u16 back[] = {52, 2047, 0, 1, 1, 1024, 2032, 300};
     std::vector<ChangedBytes> list;
     for (u32 i = 0; i < 8; i++) list.push_back(At16(kList + 2 * i, back[i]));
@@ -171,6 +183,9 @@ protected:
         Fake<KindIdValid_routine.address>([](u32* r) { return r[0] >= 1 && r[0] <= 3 ? 1u : 0u; });
         Fake<KindFlagBitBTest_routine.address>([](u32*) { return 1u; });
         Fake<RosterActiveList_routine.address>([this](u32* r) {
+            // The list is four halfwords of the caller's frame.
+            EXPECT_EQ(r[0] % 2, 0u);
+            EXPECT_LT(r[0] - r[fen::SP], 0x100u);
             // Roster ids past a byte: they reach the entry table whole.
             for (u32 i = 0; i < roster.size(); i++) RecompWrite16(r[0] + 2 * i, static_cast<u16>(0x100 + i));
             return static_cast<u32>(roster.size());

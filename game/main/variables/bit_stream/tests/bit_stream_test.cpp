@@ -95,6 +95,26 @@ TEST_F(BitStreamTest, HandPackedFields) {
                            {At8(kBuffer, 0xE0), At32(kStream, kBuffer + 1), At32(kStream + 8, 0),
                             At32(kStream + 12, 0x00010001)}),
               kStream);
+    // Store by store, each field a word: a narrower store over the zeros of a record's high halves would
+    // leave the same bytes.
+    Fill(kBuffer, 4, 0);
+    PlantStream({kBuffer, kBuffer + 4, 5, 0x0000FFFE});
+    PlantBytes(kSource, {0x07});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(BitStreamWriteBits_routine, {kStream, kSource, 3});
+        watch.ExpectStores({{kBuffer, 1, 0x20},
+                            {kStream + 8, 4, 6},
+                            {kStream + 12, 4, 0xFFFF},
+                            {kBuffer, 1, 0x60},
+                            {kStream + 8, 4, 7},
+                            {kStream + 12, 4, 0x10000},
+                            {kBuffer, 1, 0xE0},
+                            {kStream + 8, 4, 8},
+                            {kStream, 4, kBuffer + 1},
+                            {kStream + 8, 4, 0},
+                            {kStream + 12, 4, 0x10001}});
+    }
     // The byte pointer is a whole word too: it steps over a 64K boundary.
     constexpr u32 kAcross = 0x021AFFFF;
     Fill(kAcross, 2, 0);

@@ -79,6 +79,7 @@ protected:
         });
     }
     void FreshStream(u32 stream, u32 bytes) {
+        EXPECT_EQ(stream % 4, 0u) << "a stream record is words: one a byte off reads its words rotated";
         EXPECT_EQ(RecompRead32(stream + 4), RecompRead32(stream + 0) + bytes) << "the stream's end";
         EXPECT_EQ(RecompRead32(stream + 8), 0u);
         EXPECT_EQ(RecompRead32(stream + 12), 0u);
@@ -145,6 +146,8 @@ protected:
 };
 
 TEST_F(ExchangeCodesTest, LongCodesMatchTheModelAndReadBack) {
+    Through(BitStreamInit_routine.address, &BitStreamInit);
+    Through(BitStreamInitClear_routine.address, &BitStreamInitClear);
     for (u32 seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
         const auto payload = Payload(seed, kLongBits);
@@ -154,11 +157,13 @@ TEST_F(ExchangeCodesTest, LongCodesMatchTheModelAndReadBack) {
         Call(LongCodeEncode_routine, {kCode, kEntry});
         const std::string model = LongModel(payload);
         encode.ExpectChanges({{kCode, std::vector<u8>(model.begin(), model.end())}});
+        EXPECT_EQ(CallsTo(BitStreamInitClear_routine.address).at(0).r0 % 4, 0u) << "a stream record is words";
         const std::string code = Code(kCode, 54);
         Fill(kBack, 32, 0xEE);
         MemoryWatch decode = WatchMemory();
         EXPECT_EQ(Call(LongCodeDecode_routine, {kCode, kBack}).r0, 1u);
         decode.ExpectChanges({{kBack, Bytes(kEntry, 31)}, At8(kBack + 31, Peek8(kEntry + 31) & 3)});
+        EXPECT_EQ(CallsTo(BitStreamInit_routine.address).at(0).r0 % 4, 0u);
         // The keystream runs over the 32 payload bytes after the checksum byte, its seed.
         u32 sum = 0;
         for (u32 i = 1; i <= 32; i++) sum += i + (i <= payload.size() ? payload[i - 1] : 0);
@@ -215,12 +220,19 @@ TEST_F(ExchangeCodesTest, LongDecodeRefusesBadCharactersAndChangedPayloads) {
 TEST_F(ExchangeCodesTest, ShortCodesMatchTheModelAndCheckTheirCrc) {
     const auto payload = Payload(21, kShortBits);
     Fill(kEntry, 17, 0), PlantBytes(kEntry, payload);
+    Through(BitStreamInit_routine.address, &BitStreamInit);
+    Through(BitStreamInitClear_routine.address, &BitStreamInitClear);
+    callLog.calls.clear();
     MemoryWatch encode = WatchMemory();
     Call(ShortCodeEncode_routine, {kCode, kEntry});
     const std::string model = ShortModel(payload);
     encode.ExpectChanges({{kCode, std::vector<u8>(model.begin(), model.end())}});
     const std::string code = Code(kCode, 34);
     EXPECT_EQ(CallsTo(Entry32Write_routine.address)[0].r2, 1u);
+    // The entry goes to the stream just opened, a word-aligned record.
+    const u32 opened = CallsTo(BitStreamInitClear_routine.address).at(0).r0;
+    EXPECT_EQ(opened % 4, 0u);
+    EXPECT_EQ(CallsTo(Entry32Write_routine.address)[0].r0, opened);
     // The keystream (seed: the CRC's low byte) and the CRC both run over the 17 payload bytes.
     const u32 seed = Crc32(payload) & 0xFF;
     auto expectPayloadCalls = [&](u32 keystream) {
@@ -236,6 +248,9 @@ TEST_F(ExchangeCodesTest, ShortCodesMatchTheModelAndCheckTheirCrc) {
     EXPECT_EQ(Call(ShortCodeDecode_routine, {kCode, kBack}).r0, 1u);
     decode.ExpectChanges({{kBack, Bytes(kEntry, 17)}}); // 130 bits: the last byte's top bits read as 0
     EXPECT_EQ(CallsTo(Entry32Read_routine.address)[0].r2, 1u);
+    const u32 reopened = CallsTo(BitStreamInit_routine.address).at(0).r0;
+    EXPECT_EQ(reopened % 4, 0u);
+    EXPECT_EQ(CallsTo(Entry32Read_routine.address)[0].r0, reopened);
     expectPayloadCalls(CodeDescramble_routine.address);
     // The last character's top bits (168, 169) are unused; a payload change fails the CRC.
     std::string tail = code;

@@ -330,6 +330,7 @@ TEST_F(ModeEntryFillTest, ClassOneIdsTakeTheirPresetsAndFlags) {
     // Ids whose preset depends on a query or on variable 0x10.
     Returns(GameVarQuery8_routine.address, 1);
     EXPECT_EQ(Build(35, 0, 1), P{});
+    ExpectCallsTo(GameVarQuery8_routine, {{0x19}});
     EXPECT_EQ(B(0x0F), 0u);
     SetVar(0x10, 1);
     EXPECT_EQ(Build(124, 0, 1), P{});
