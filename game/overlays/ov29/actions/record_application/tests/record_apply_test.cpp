@@ -272,6 +272,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
     SetMs32(kMsHalf1D8, 0xFFFFFFFF); // as the floor starts them: no special +0xBD to release
     SetMs8(kMsByte78B, 0);           // no run flag to pass on while the log waits
     SetMs8(kMsByte78C, 0);
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
     for (const auto& c : cases) {
         ForgetAll();
         categories = {{c.id, c.category}};
@@ -319,6 +320,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
             EXPECT_EQ(OrderOf({kShowArg, kUpkeep, kNote, kPending}), (std::vector<u32>{kShowArg, kUpkeep}))
                 << "no effect and no finish";
             ExpectCallsTo(kShowArg, {{0, kRecord}});
+            ExpectCallsTo(FormatEntityName_routine, {{0, target, 0}}); // the taker's name for the log
         } else {
             EXPECT_EQ(CallsTo(kNote).size(), 1u) << "the effect instead";
             ExpectCallsTo(kNote, {{user, kRecord}});
