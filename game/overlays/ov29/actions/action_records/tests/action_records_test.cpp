@@ -355,6 +355,7 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     EXPECT_EQ((std::vector<u32>{b.r0, b.r2, b.r3}), (std::vector<u32>{ActorData(0) + 0x56, 1, 187}));
     EXPECT_GE(b.r1, b.sp);
     EXPECT_LT(b.r1, kStackTop);
+    EXPECT_EQ(b.r1 & 1, 0u) << "the copy's halfwords aligned";
     // The copy: a new kind-3 object in the first free slot at the reference's
     // position, its flags without bits 4 and 5 (off the grid, no real tile holds it).
     EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);

@@ -100,6 +100,8 @@ protected:
         // index): a run of six from block 0 while blocks are free.
         Ov29Fake(kFindBlocks, [this](u32* r) {
             EXPECT_EQ(r[3], 0x55u) << "the form's graphics";
+            EXPECT_EQ((r[0] | r[1]) & 3, 0u) << "two aligned word outputs";
+            EXPECT_NE(r[0], r[1]);
             slotIds.push_back(r[2]);
             EXPECT_EQ(fen::StackArg(0), 0x66u);
             if (blocksFree) {
