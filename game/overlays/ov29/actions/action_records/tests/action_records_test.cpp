@@ -383,7 +383,9 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     ForgetCalls();
     Item(kArray + 6 * 4, 0x01, 2, 0, 0x2F0);
     Ref(0, 5);
+    Through(ProgressMarkId_routine.address, &ProgressMarkId);
     Call(TransformItemByRef_routine, {Actor(0), 0});
+    ExpectCallsTo(ProgressMarkId_routine, {{kArray + 6 * 4}}); // the changed record itself marked
     EXPECT_EQ(ItemBytes(kArray + 6 * 4), Bytes6(0x01, 2, 0x2F0 - 188, 187));
     EXPECT_EQ(CallsTo(kToParty).size(), 1u);
     EXPECT_EQ(ItemBytes(Held(1)), Bytes6(0x01, 2, 0x2F0 - 188, 187)) << "holder 2's carried copy follows the record";
