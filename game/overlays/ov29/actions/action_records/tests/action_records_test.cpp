@@ -355,6 +355,7 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     EXPECT_EQ((std::vector<u32>{b.r0, b.r2, b.r3}), (std::vector<u32>{ActorData(0) + 0x56, 1, 187}));
     EXPECT_GE(b.r1, b.sp);
     EXPECT_LT(b.r1, kStackTop);
+    EXPECT_EQ(b.r1 & 1, 0u) << "the copy's halfwords aligned";
     // The copy: a new kind-3 object in the first free slot at the reference's
     // position, its flags without bits 4 and 5 (off the grid, no real tile holds it).
     EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);
@@ -382,7 +383,9 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     ForgetCalls();
     Item(kArray + 6 * 4, 0x01, 2, 0, 0x2F0);
     Ref(0, 5);
+    Through(ProgressMarkId_routine.address, &ProgressMarkId);
     Call(TransformItemByRef_routine, {Actor(0), 0});
+    ExpectCallsTo(ProgressMarkId_routine, {{kArray + 6 * 4}}); // the changed record itself marked
     EXPECT_EQ(ItemBytes(kArray + 6 * 4), Bytes6(0x01, 2, 0x2F0 - 188, 187));
     EXPECT_EQ(CallsTo(kToParty).size(), 1u);
     EXPECT_EQ(ItemBytes(Held(1)), Bytes6(0x01, 2, 0x2F0 - 188, 187)) << "holder 2's carried copy follows the record";

@@ -426,6 +426,7 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ((std::vector<u32>{back.r0, back.r2}), (std::vector<u32>{d + 0x50, 1}));
     EXPECT_GE(back.r1, back.sp);
     EXPECT_LT(back.r1, kStackTop);
+    EXPECT_EQ(back.r1 & 1, 0u) << "the copy's halfwords aligned";
     EXPECT_EQ(Peek32(TileAt(11, 10) + kTrObject), Kind3(0));
     EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);
     EXPECT_EQ(Peek32(Kind3(0) + kEntData), Ms(kMsKind3Data));

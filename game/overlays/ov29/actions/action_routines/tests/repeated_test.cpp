@@ -268,6 +268,7 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
     ExpectCallsTo(kResolve, {{e, 0, 0, 0, 0}, {e, 0, 0, 0, 0}});
     for (const auto& c : CallsTo(kResolve)) EXPECT_GE(c.stack[1], c.sp + 8) << "the instance in the caller's frame";
     ASSERT_EQ(CallsTo(kReveal).size(), 1u);
+    EXPECT_EQ(CallsTo(kReveal)[0].r0 & 1, 0u) << "the position's halfwords aligned";
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0), 11u) << "the tile in front";
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0 + 2), 13u);
     EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u) << "the queued points settled";

@@ -133,7 +133,9 @@ TEST_F(FloorItemsTest, PutDownAListItem) {
     // The byte beside the flags holds a value of its own: the unmarking is a byte store.
     SetItem(Item(4), 0x11, 0x22, 3, 0x0150);
     Ref(0, 5);
+    Through(GameRecClear_routine.address, &GameRecClear);
     Act(PutItemOnFloorAction_routine, {ZerosAt(Item(4), 6), At32(Tile(kEx, kEy) + kTrObject, Kind3(0))});
+    ExpectCallsTo(GameRecClear_routine, {{Item(4)}, {Item(4)}}); // the list record itself, each time
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0], (std::pair<u32, u32>{kEx, kEy}));
     EXPECT_EQ(placedRecords[0], RecOf(0x01, 0x22, 3, 0x0150)) << "unmarked";
@@ -270,8 +272,9 @@ TEST_F(FloorItemsTest, SwapWithAFloorItemRefusals) {
         EXPECT_EQ(Texts(), std::vector<u32>{T(c.text)}) << c.code0 << " " << c.code1;
         ExpectLogArgs(std::vector<u32>{T(c.text)});
         if (c.shownSlot != 9) {
-            ASSERT_EQ(Shown().size(), 1u);
-            EXPECT_EQ(Shown()[0].first, c.shownSlot);
+            // The given item's record named: the list item or E's held one.
+            const u32 given = c.code1 == 129 ? de + kDataHeldItem : Item(c.code1 - 1);
+            EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{c.shownSlot, given}}));
         }
         EXPECT_FALSE(Moved());
     }

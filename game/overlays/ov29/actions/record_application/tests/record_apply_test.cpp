@@ -272,6 +272,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
     SetMs32(kMsHalf1D8, 0xFFFFFFFF); // as the floor starts them: no special +0xBD to release
     SetMs8(kMsByte78B, 0);           // no run flag to pass on while the log waits
     SetMs8(kMsByte78C, 0);
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
     for (const auto& c : cases) {
         ForgetAll();
         categories = {{c.id, c.category}};
@@ -319,6 +320,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
             EXPECT_EQ(OrderOf({kShowArg, kUpkeep, kNote, kPending}), (std::vector<u32>{kShowArg, kUpkeep}))
                 << "no effect and no finish";
             ExpectCallsTo(kShowArg, {{0, kRecord}});
+            ExpectCallsTo(FormatEntityName_routine, {{0, target, 0}}); // the taker's name for the log
         } else {
             EXPECT_EQ(CallsTo(kNote).size(), 1u) << "the effect instead";
             ExpectCallsTo(kNote, {{user, kRecord}});
@@ -370,6 +372,7 @@ TEST_F(AimRecordApplyTest, IconsAndTheMarkedRecord) {
     Apply(0, 0);
     EXPECT_EQ(Logged(), (std::vector<u32>{kMarkedText, kNoEffectText}));
     ExpectLogArgs(std::vector<u32>{kMarkedText, kNoEffectText});
+    ExpectCallsTo(kShowArg, {{0, kRecord}}); // the marked record named
     EXPECT_EQ(CallsTo(kNote).size(), 1u);
     ExpectCallsTo(kNote, {{user, kRecord}});
     // Marked, on target: the text and the forwarder, then only the pending
@@ -622,6 +625,7 @@ TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
     Plant32(0x02317AE8, 0x02243600);
     Put16(0x02243600, 2);
     Put16(0x02243602, 2);
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
     for (u32 byte22 : {7u, 4u}) {
         ForgetAll();
         Put8(kKinds + 22, byte22);
@@ -633,6 +637,7 @@ TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
         if (!set) {
             EXPECT_EQ(Logged(), std::vector<u32>{kText106});
             ExpectLogArgs(std::vector<u32>{kText106});
+            ExpectCallsTo(FormatEntityName_routine, {{0, target, 0}});
         }
         if (set) {
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "T" + std::to_string(kText106)), 0);

@@ -199,7 +199,8 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     EXPECT_TRUE(StoresIn(hit, CacheAt(1), 63 * kEntry).empty());
     EXPECT_EQ(OutputsStored(hit), OutputStores(100, {3, 5, 7, 9}));
     EXPECT_TRUE(loads.empty()) << "a hit reads no level records";
-    EXPECT_EQ(CallsTo(kFillActions).size(), 2u) << "but refreshes the action ids";
+    // But refreshes the action ids, into the same entry's four slots.
+    ExpectCallsTo(kFillActions, {{CacheAt(0) + 4, 5, 2}, {CacheAt(0) + 4, 5, 2}});
     EXPECT_EQ(Peek16(kPoints), 100u);
     EXPECT_EQ(Peek8(kOut + 0x20), 0u);
     Load(5, 3);

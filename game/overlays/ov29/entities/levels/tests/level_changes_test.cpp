@@ -84,6 +84,7 @@ protected:
         // the five changes at +0x24..+0x34.
         Fake(kReport, [this](u32* r) {
             EXPECT_EQ(r[0], e);
+            EXPECT_EQ(r[1] & 3, 0u) << "the record of words, aligned";
             reported.clear();
             for (u32 i = 0; i < 5; i++) reported.push_back(static_cast<s32>(RecompRead32(r[1] + 0x24 + 4 * i)));
         });
@@ -225,11 +226,10 @@ TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
     // stored in the block or the staging bytes, no callee run for a level.
     const struct {
         u32 level, total, status, kind;
-    } none[] = {{5, 499, 0, kKindActor},
-                {100, 99999, 0, kKindActor},
-                {0x80, 99999, 0, kKindActor}, // the level an unsigned byte: past the top already
-                {3, 900, 250, kKindActor},
-                {3, 900, 0, 0}};
+    } none[] = {{5, 499, 0, kKindActor},        {100, 99999, 0, kKindActor},
+                {0x80, 99999, 0, kKindActor},   // the level an unsigned byte: past the top already
+                {3, 0xFFFFFF00, 0, kKindActor}, // a total below 0 reaches no threshold
+                {3, 900, 250, kKindActor},      {3, 900, 0, 0}};
     for (const auto& c : none) {
         SCOPED_TRACE(testing::Message() << c.level << " " << c.status << " kind " << c.kind);
         Level(c.level, c.total);
@@ -470,7 +470,7 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
         Reset();
         reported.clear();
         MemoryWatch watch = WatchMemory();
-        Call(RaiseLevelBy_routine, {user, e, 2, 1}, {0x101}); // only the low byte is the ask flag
+        Call(RaiseLevelBy_routine, {user, e, 2, 1}, {0x1F1}); // only the low byte, unsigned, is the ask flag
         // The total the threshold of the target level; the gains of levels 4 and 5.
         std::vector<fentest::ChangedBytes> rows =
             Changed(5, 400, c.wantPoints, c.wantMax, {0x95, 0x91, 0x92, 0x93}, d);
@@ -479,10 +479,11 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
         ExpectLevelEffect(watch, rows);
         ASSERT_EQ(CallsTo(kRaiseTo).size(), 1u);
         const fentest::Call raise = CallsTo(kRaiseTo)[0];
-        EXPECT_EQ((std::array<u32, 4>{raise.r0, raise.r1, raise.r2, raise.r3}), (std::array<u32, 4>{user, e, 1, 1}))
+        EXPECT_EQ((std::array<u32, 4>{raise.r0, raise.r1, raise.r2, raise.r3}),
+                  (std::array<u32, 4>{user, e, 1, 0xF1}))
             << "user, entity, log flag, ask flag";
         // Its list step for levels 4 and 5, the flags handed on.
-        ExpectCallsTo(kSlots, {{user, e, 1, 1}, {user, e, 1, 1}});
+        ExpectCallsTo(kSlots, {{user, e, 1, 0xF1}, {user, e, 1, 0xF1}});
         ASSERT_EQ(CallsTo(kReport).size(), 1u);
         // The limit +9; +0x1A +9, +0x1C +4, +0x1B +2, +0x1D +6.
         EXPECT_EQ(reported, (std::vector<s32>{9, 9, 4, 2, 6}));

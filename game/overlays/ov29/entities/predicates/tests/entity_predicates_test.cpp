@@ -174,7 +174,9 @@ TEST_F(EntityPredicatesTest, PartyWalksInSlotOrder) {
     const u32 past = PutActor(4);
     Plant32(Ms(kMsEntityPtrTable) + 16, past);
     conditions = {{m[3], 40}, {m[1], 40}, {m[2], 41}, {past, 42}};
+    Ov29Through(EntityExists_at_022F7364_routine.address, &EntityExists);
     EXPECT_EQ(Ask(FindPartyEntityWithCondition_routine, {40}), m[1]);
+    ExpectCallsTo(EntityExists_at_022F7364_routine, {{m[0]}, {m[1]}}); // each slot's entity, up to the one found
     EXPECT_EQ(Ask(PartyHasCondition_routine, {41}), 1u);
     EXPECT_EQ(Ask(PartyHasCondition_routine, {42}), 0u);
     EXPECT_EQ(Ask(FindPartyEntityWithCondition_routine, {42}), 0u);

@@ -128,6 +128,10 @@ TEST_F(CreationTest, PartyActorClaimsItsBlocksThroughThePartyTable) {
     ASSERT_EQ(find.size(), 1u);
     EXPECT_EQ(find[0].r2, kId);
     EXPECT_EQ(find[0].stack[0], 7u) << "the allocation index, stacked";
+    // Two word outputs of the caller's own, each aligned.
+    EXPECT_EQ(find[0].r0 & 3, 0u);
+    EXPECT_EQ(find[0].r1 & 3, 0u);
+    EXPECT_NE(find[0].r0, find[0].r1);
     const auto mark = CallsTo(kMarkParty);
     ASSERT_EQ(mark.size(), 1u);
     EXPECT_EQ(mark[0].r0, 12u);

@@ -218,7 +218,10 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     };
     // The icon's position pair is read where it points, at the call.
     std::vector<u32> iconPairs;
-    Ov29Double(kIcon, [&](u32* r) { iconPairs.insert(iconPairs.end(), {Peek16(r[2]), Peek16(r[2] + 2)}); });
+    Ov29Double(kIcon, [&](u32* r) {
+        EXPECT_EQ(r[2] & 1, 0u) << "the pair's halfwords aligned";
+        iconPairs.insert(iconPairs.end(), {Peek16(r[2]), Peek16(r[2] + 2)});
+    });
     SetMs8(kMsIconPriority, 0x9C);
     fentest::MemoryWatch watch = WatchMemory();
     Call(InitEntityFromSpawnRecord_routine, {0, a, kRec, kPairIn});

@@ -468,7 +468,14 @@ TEST_F(AreaWatchTest, UnsettledLeavingCancels) {
 TEST_F(AreaWatchTest, SearchAndCounters) {
     // A group byte past 0x7F matches its own value only.
     Put8(leader + 0x25, 0x83), Put8(watcher + 0x25, 0x83);
+    Ov29Through(0x022F62A8, &EntityExists);
+    ForgetCalls();
     EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), watcher);
+    // The presence asked of the leader first, last of the watcher found.
+    const auto asked = CallsTo(0x022F62A8);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked.front().r0, leader);
+    EXPECT_EQ(asked.back().r0, watcher);
     Put8(watcher + 0x25, kGroup);
     EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), 0u);
     Put8(leader + 0x25, kGroup);

@@ -86,6 +86,7 @@ protected:
             boxes.push_back(r[1]);
         });
         Ov29Through(kQuestion, &ShowMessageBoxById, [this](u32* r) {
+            EXPECT_EQ(r[0] & 1, 0u) << "the portrait record aligned";
             EXPECT_EQ(Peek16(r[0]), kSpeaker);
             EXPECT_EQ(r[2], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);

@@ -177,10 +177,8 @@ TEST_F(CmdScreensTest, OverviewLeavesOnBOrSelectAndRestores) {
         // The entry's two waits of four frames, every frame with the overview's tag 47.
         ExpectCallsTo(kWaits, {{4, 47}, {4, 47}});
         ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {47}));
-        const auto apply = CallsTo(kApply);
-        ASSERT_EQ(apply.size(), 2u);
-        EXPECT_EQ(apply[0].r0, 0u);
-        EXPECT_EQ(apply[1].r0, 0x1234u) << "the saved colour set back";
+        // Colour set 0 (row 0) for the overview, then the saved one set back.
+        ExpectCallsTo(kApply, {{0, 0}, {0x1234, 0}});
         ExpectCallsTo(kArrange, {{0, 0}});  // layer A with its blank rows
         ExpectCallsTo(kDrawMode, {{0, 0}}); // the grid's own draw mode on layer 0
         EXPECT_TRUE(CallsTo(kMode).empty());
@@ -261,6 +259,8 @@ TEST_F(CmdScreensTest, ObjectBoxAndEntries) {
                  {{box, {38, 0, 0, 0, 62, 0, 0, 0, 88, 0, 0, 0, 112, 0, 0, 0}}});
     ASSERT_EQ(CallsTo(kObjPoint).size(), 1u);
     EXPECT_EQ(CallsTo(kObjPoint)[0].r2, 3u) << "reference point 3";
+    EXPECT_EQ(CallsTo(kObjPoint)[0].r1, object) << "of the leader's display object";
+    EXPECT_EQ(CallsTo(kObjPoint)[0].r0 & 1, 0u) << "into two aligned halfwords";
     point(-120, 5);
     // Negative sides as whole words.
     CallChanging(ObjectPointBox_routine, {leader, box},

@@ -199,6 +199,7 @@ TEST_F(TargetsTest, StepTowardATile) {
         return Asked(StepDirectionToward_routine, {leader, kPair});
     };
     MainThrough(IntAbs_routine.address, &IntAbs);
+    Ov29Through(DirectionBetween_routine.address, &DirectionBetween);
     EXPECT_EQ(Step(-1, 5), 0u);
     EXPECT_EQ(Step(5, -1), 0u);
     // -256: negative as a halfword, its low byte 0.
@@ -254,6 +255,7 @@ TEST_F(TargetsTest, StepTowardATile) {
             ExpectCallsTo(IntAbs_routine, diagonal ? std::vector<fentest::ArgList>{{static_cast<u32>(10 - c.tx)},
                                                                                    {static_cast<u32>(10 - c.ty)}}
                                                    : std::vector<fentest::ArgList>{});
+            ExpectCallsTo(DirectionBetween_routine, {{leader + kEntTileX, kPair}}); // from the leader's tile
         }
     }
     Place(leader, 10, 10);

@@ -100,6 +100,8 @@ protected:
         // index): a run of six from block 0 while blocks are free.
         Ov29Fake(kFindBlocks, [this](u32* r) {
             EXPECT_EQ(r[3], 0x55u) << "the form's graphics";
+            EXPECT_EQ((r[0] | r[1]) & 3, 0u) << "two aligned word outputs";
+            EXPECT_NE(r[0], r[1]);
             slotIds.push_back(r[2]);
             EXPECT_EQ(fen::StackArg(0), 0x66u);
             if (blocksFree) {
@@ -618,8 +620,15 @@ TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
                               {fentest::At32(kClearedWord, 0), fentest::At16(Member(3) + kMrRosterIndex, 18)});
     EXPECT_EQ(Peek16(Data(Actor(0)) + kDataId), 402u) << "the member placed";
     EXPECT_EQ(Peek32(Actor(1) + kEntKind), kKindFree) << "only that one";
+    // Near the start and at random, each ask is the member's kind on a whole tile record.
     std::vector<u32> tried;
-    for (const auto& c : CallsTo(kBlocked)) tried.push_back(c.r1);
+    const u32 tileBytes = TileAt(1, 0) - TileAt(0, 0);
+    for (const auto& c : CallsTo(kBlocked)) {
+        EXPECT_EQ(c.r0, 402u);
+        EXPECT_EQ((c.r1 - TileAt(0, 0)) % tileBytes, 0u) << std::hex << c.r1;
+        tried.push_back(c.r1);
+    }
+    EXPECT_NE(std::find(tried.begin(), tried.end(), TileAt(20, 10)), tried.end()) << "the start tried first";
     EXPECT_NE(std::find(tried.begin(), tried.end(), TileAt(31, 21)), tried.end()) << "the closed tile tried";
     EXPECT_EQ(S16(Actor(0) + kEntTileX), 30) << "and left for the open one";
     EXPECT_EQ(S16(Actor(0) + kEntTileY), 20);
