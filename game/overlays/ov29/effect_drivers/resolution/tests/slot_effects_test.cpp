@@ -408,10 +408,12 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
 }
 
 TEST_F(SlotEffectsTest, NobodyInFrontMarksTheEntryAndSuppliesNothing) {
-    PutInst(Entry(0), kSwapId, 0x01, 1, 0x5100); // the state's high byte its own
+    PutInst(Entry(0), kSwapId, 0x01, 1, 0x5100);                      // the state's high byte its own
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
     EXPECT_EQ(Run(0), 1u);
     // (A, markUsed, msgValue, relaxedCheck; stacked chain flag, entry)
     ExpectCallsTo(kSwap, {{user, 1, 0, 0, 0, Entry(0)}});
+    ExpectCallsTo(MarkActionRecord_routine.address, {{user, Entry(0)}});
     EXPECT_TRUE(CallsTo(kMid).empty());
     EXPECT_EQ(Peek16(Entry(0) + kEeState), 0x5100u) << "marked used, then settled by the helper; the halfword whole";
     EXPECT_EQ(Peek8(Entry(0) + kEeUses), 0u) << "its use taken";
@@ -457,8 +459,10 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     EXPECT_EQ(MidIds(), std::vector<u32>{kSupplied}) << "under the supplied id";
     // A front entity with nothing to supply.
     Def(kSupplied, {{14, 0}});
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
     EXPECT_EQ(Run(0), 1u);
     EXPECT_TRUE(CallsTo(kMid).empty());
+    ExpectCallsTo(MarkActionRecord_routine.address, {{user, Entry(0)}});
     const auto none = LoggedIds();
     EXPECT_TRUE(std::find(none.begin(), none.end(), Id(0x02321430)) != none.end());
     ExpectCallsTo(kHelper, {{user, 1}});
