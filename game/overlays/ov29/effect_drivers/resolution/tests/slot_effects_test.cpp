@@ -358,10 +358,13 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
     PutInst(Data(third) + kDataObjects + 8, kPicked, 0x01, 3); // its only usable entry
     SelfDef(kRandom);
     PutInst(Entry(0), kRandom, 0x01, 2);
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
     EXPECT_EQ(Run(0, 1, 5), 1u);
     EXPECT_EQ(MidIds(), std::vector<u32>{kPicked});
     auto calls = CallsTo(kMid);
     ASSERT_EQ(calls.size(), 1u);
+    // The copy marked as it resolves, then the entry itself.
+    ExpectCallsTo(MarkActionRecord_routine.address, {{user, calls[0].stack[1]}, {user, Entry(0)}});
     // (A, markUsed, msgValue, relaxedCheck; stacked chain flag, the copy)
     EXPECT_EQ((fentest::ArgList{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0]}),
               (fentest::ArgList{user, 1, 5, 0, 0}));
@@ -434,8 +437,15 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     // The message's name slots' text words: the user is named in slot 0 alone.
     const u32 names = kSecond + ov29::kSsParams + 0x38;
     PlantZero(names, 8);
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
     EXPECT_EQ(Run(0), 1u);
     EXPECT_NE(Peek32(names), 0u) << "the user named in slot 0";
+    {
+        const auto mids = CallsTo(kMid);
+        ASSERT_EQ(mids.size(), 1u);
+        // The swap's copy marked as it resolves, then the user's own entry.
+        ExpectCallsTo(MarkActionRecord_routine.address, {{user, mids[0].stack[1]}, {user, Entry(0)}});
+    }
     EXPECT_EQ(Peek32(names + 4), 0u) << "slot 1 left unnamed";
     EXPECT_EQ(MidIds(), std::vector<u32>{kSupplied});
     EXPECT_EQ(duringUse, 1u) << "+0x221 while the supplied effect resolves";
