@@ -106,6 +106,8 @@ TEST_F(TilesGroupsTest, Id29OpensTheTileInFrontOfTheTarget) {
         ASSERT_EQ(CallsTo(kOpen).size(), c.asked ? 1u : 0u);
         if (c.asked) {
             EXPECT_EQ(Peek16(Tile(fx, fy) + kTrFlags), c.result ? c.flags | 1 : c.flags);
+            // The front position, the handler's local pair at its SP.
+            EXPECT_EQ(CallsTo(kOpen)[0].r0, CallsTo(kOpen)[0].sp);
         }
     }
 }
