@@ -330,9 +330,14 @@ TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
 
 TEST_F(SlotEffectsTest, TheD0RequestSetsTheStatusWithItsRolledValue) {
     PutInst(Entry(0), kId, 0x01, 1);
-    onDispatch = [](u32*) { RecompWrite8(kRunState + 0, 1); };
+    // The request's neighbour, the first stop byte, set as well: the request is cleared alone.
+    onDispatch = [](u32*) {
+        RecompWrite8(kRunState + 0, 1);
+        RecompWrite8(kRunState + 1, 1);
+    };
     PlantZero(u + 0x108, 1); // set only when it was 0
     EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(Peek8(kRunState + 1), 1u);
     ASSERT_EQ(CallsTo(kD0A).size(), 1u);
     const auto c = CallsTo(kD0A)[0];
     EXPECT_EQ(c.r0, user);
