@@ -221,6 +221,7 @@ TEST_F(EntityEffectsTest, TileEffectPlaysAtTheTileCentre) {
         EXPECT_EQ(CallChanging(PlayEffectAtTile_routine, {kScratch, 0x33, 1}, {}), 0x55u);
         EXPECT_EQ(points, (std::vector<s32>{c.px, c.py}));
         const auto call = fentest::callLog.calls.back();
+        EXPECT_EQ(call.r0, call.sp) << "the pixel pair at the routine's SP";
         EXPECT_EQ(call.r1, 0x33u);
         EXPECT_EQ(call.r2, 1u);
     }
