@@ -76,6 +76,10 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
         if (!refused) {
             ExpectCallsTo(kWaitEffects, {{1}});
         }
+        if (c.result != 0) {
+            // The user's chance asked twice, (user, no flag): before the mark and before the gift.
+            ExpectCallsTo(EffectChanceOnUser_routine.address, {{user, 0}, {user, 0}});
+        }
         EXPECT_EQ(Peek8(u + kDataUseMark), c.result);
         if (c.record) {
             ASSERT_EQ(records.size(), 1u);
