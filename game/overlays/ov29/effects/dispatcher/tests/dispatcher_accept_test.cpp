@@ -189,8 +189,10 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
     Condition(target, 0x3C, false);
     Condition(target, 0x79);
     PlantDraws({{100, 30}});
+    Ov29Through(EffectTargetCheckB_routine.address, &EffectTargetCheckB); // recorded: (entity, instance)
     Dispatch(kId);
     EXPECT_EQ(HandledTarget(), target);
+    ExpectCallsTo(EffectTargetCheckB_routine.address, {{user, entry}}); // the class flag asks of the user
 }
 
 TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {
