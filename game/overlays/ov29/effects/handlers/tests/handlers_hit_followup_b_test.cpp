@@ -90,6 +90,10 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
         } else {
             EXPECT_TRUE(records.empty());
             EXPECT_EQ(S16(u + kDataPoints), 20 + static_cast<s32>(c.amount));
+            // (user as both sides, the amount, 0; stacked 1)
+            if (c.amount != 0) {
+                ExpectCallsTo(AdjustEntityPoints_routine.address, {{user, user, c.amount, 0, 1}});
+            }
         }
     }
     // A user gone after the hit fails the user's chance: counted, nothing given.
