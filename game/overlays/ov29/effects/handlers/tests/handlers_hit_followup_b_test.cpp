@@ -212,6 +212,9 @@ TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler352_routine), c.result);
         own.ExpectStores({});
+        // After a hit, the user's chance: (user, no flag).
+        ExpectCallsTo(EffectChanceOnUser_routine.address,
+                      c.hit ? std::vector<fentest::ArgList>{{user, 0}} : std::vector<fentest::ArgList>{});
         const auto fixed = CallsTo(kFixed);
         ASSERT_EQ(fixed.size(), c.amount != 0 ? 1u : 0u);
         if (c.amount == 0) continue;
@@ -290,6 +293,9 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler364_routine, 0x1), c.result);
         EXPECT_EQ(Logged(), c.texts);
+        // After a hit, the target's chance: (user, target, no percent of its own).
+        ExpectCallsTo(EffectChanceOnTarget_routine.address,
+                      c.hit ? std::vector<fentest::ArgList>{{user, target, 0}} : std::vector<fentest::ArgList>{});
         ExpectLogCalls(c.texts);
         if (c.moved) {
             // Of the two data blocks the held records, the areas handled and
