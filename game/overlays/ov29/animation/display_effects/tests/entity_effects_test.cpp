@@ -221,6 +221,7 @@ TEST_F(EntityEffectsTest, TileEffectPlaysAtTheTileCentre) {
         EXPECT_EQ(CallChanging(PlayEffectAtTile_routine, {kScratch, 0x33, 1}, {}), 0x55u);
         EXPECT_EQ(points, (std::vector<s32>{c.px, c.py}));
         const auto call = fentest::callLog.calls.back();
+        EXPECT_EQ(call.r0, call.sp) << "the pixel pair at the routine's SP";
         EXPECT_EQ(call.r1, 0x33u);
         EXPECT_EQ(call.r2, 1u);
     }
@@ -303,6 +304,7 @@ TEST_F(WaitEffectsTest, LevelRampsBackToFullFourAFrame) {
     Call(WaitEffectsDone_routine, {0});
     EXPECT_EQ(levels, (std::vector<s32>{244, 248, 252, 256, 256}));
     EXPECT_EQ(frames, 5u);
+    ExpectCallsTo(kPlain, std::vector<fentest::ArgList>(5, {74})); // each ramp frame under the effects' tag
     for (const auto& s : fentest::callLog.To(kLevelSet)) EXPECT_EQ(s.r1, 1u);
 
     EXPECT_EQ(Peek16(kShown + 4), 256u);

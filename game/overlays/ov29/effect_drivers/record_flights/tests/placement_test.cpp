@@ -287,17 +287,21 @@ TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTrie
 
 TEST_F(PlacementTest, TheFallTakesTheWestAndNorthRowsBackwardsOnTheGrid) {
     // A row of -1 read short is 255 tiles the other way, off the grid.
+    // An open tile marked (the flag past the flags' low byte) is passed over like a closed one.
     struct Case {
         std::vector<Pos> closed;
         Pos lands;
+        std::vector<Pos> marked = {};
     };
-    for (const Case& c :
-         std::vector<Case>{{{{11, 10}, {10, 11}}, {9, 10}}, {{{11, 10}, {10, 11}, {9, 10}}, {10, 9}}}) {
+    for (const Case& c : std::vector<Case>{{{{11, 10}, {10, 11}}, {9, 10}},
+                                           {{{11, 10}, {10, 11}, {9, 10}}, {10, 9}},
+                                           {{{11, 10}}, {9, 10}, {{10, 11}}}}) {
         SCOPED_TRACE(c.lands.x);
         for (s32 x = 8; x <= 12; x++)
             for (s32 y = 8; y <= 12; y++) Plant32(Tile(x, y) + kTrObject, 0);
         Open(8, 8, 12, 12);
         for (const Pos& p : c.closed) Terrain(p.x, p.y, kClosed);
+        for (const Pos& p : c.marked) Terrain(p.x, p.y, kOpen | kTerrainMarked);
         Plant32(obj + kEntHeight, 0x5A5B5C5D);
         fentest::MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Falling(), 1u);

@@ -216,13 +216,17 @@ TEST_F(RecordPickupTest, WithoutAFreeSlotTheRecordStaysAndOnlyShownRefusalsSpeak
     PutRec(RecAt(0), {0x01, 0, 10, 7});
     PutRec(RecAt(1), {0x01, 0, 10, 8});
     Lay({0x01, 0, 5, 5});
+    const u32 record = Peek32(ObjectOn(11, 10) + kEntData);
     PickUp();
     EXPECT_NE(ObjectOn(11, 10), 0u);
     EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kRefused)}));
     ExpectNamed({0x01, 0, 5, 5});
+    ExpectCallsTo(kGoalCheck, {{leader, record, 1}}); // (leader, record, show) before the refusal
+    ForgetCalls();
     PickUp(0);
     EXPECT_TRUE(LoggedIds().empty());
     EXPECT_NE(ObjectOn(11, 10), 0u);
+    ExpectCallsTo(kGoalCheck, {{leader, record, 0}});
     // The goal check stops the taking before the message.
     goalCheck = 1;
     PickUp();

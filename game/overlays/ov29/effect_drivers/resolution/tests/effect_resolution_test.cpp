@@ -165,6 +165,11 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     EXPECT_EQ(announced[0].stack[1], 1u);
     EXPECT_EQ(announced[1].stack[1], 0u);
     ExpectCallsTo(kMark, {{user, D}});
+    // The user named first, in slot 0 by its data block (no unread text, no style).
+    const auto named = CallsTo(FormatCreatureName_routine.address);
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ((fentest::ArgList{named[0].r1, named[0].r2, named[0].r3, named[0].stack[0]}),
+              (fentest::ArgList{0, u, 0, 0}));
     EXPECT_EQ(Peek8(u + 0x15D), 1u) << "the use counter";
     for (auto [before, after] : {std::pair{3u, 4u}, {4u, 4u}}) {
         Put8(u + 0x15D, before);
@@ -610,11 +615,20 @@ TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
     } cases[] = {
         {0x00, kPlainId, 0}, {0x50, kPlainId, 10}, {0x80, kPlainId, 1}, {0x90, kPlainId, 2},
         {0x90, 8, 0},        {0x70, kPlainId, 0},  {0x90, 0x108, 2}}; // not id 8 of the class map's set, past a byte
+    const u32 kCode = DefInstTargetCode_routine.address;
+    Ov29Through(kCode, &DefInstTargetCode);
     for (const auto& c : cases) {
         DefCodes(c.id, 0, c.code1);
         PutInst(D, c.id);
+        Forget();
         EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), c.mode)
             << std::hex << c.code1 << " " << c.id;
+        // Each of its own lookups (user, entry, code 1), before any the class map's test makes.
+        const size_t own = c.code1 == 0x90 ? 4 : 3;
+        const auto codes = CallsTo(kCode);
+        ASSERT_GE(codes.size(), own) << std::hex << c.code1;
+        fentest::detail::CompareCalls(std::vector<fentest::Call>(codes.begin(), codes.begin() + own),
+                                      std::vector<fentest::CallRow>(own, {kCode, {user, D, 1}}), "of the mode");
     }
     // The class map's literal id past a signed halfword: matched unsigned.
     Plant32(0x02014CE8, 0x8200);

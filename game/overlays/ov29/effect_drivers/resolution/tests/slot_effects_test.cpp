@@ -330,9 +330,14 @@ TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
 
 TEST_F(SlotEffectsTest, TheD0RequestSetsTheStatusWithItsRolledValue) {
     PutInst(Entry(0), kId, 0x01, 1);
-    onDispatch = [](u32*) { RecompWrite8(kRunState + 0, 1); };
+    // The request's neighbour, the first stop byte, set as well: the request is cleared alone.
+    onDispatch = [](u32*) {
+        RecompWrite8(kRunState + 0, 1);
+        RecompWrite8(kRunState + 1, 1);
+    };
     PlantZero(u + 0x108, 1); // set only when it was 0
     EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(Peek8(kRunState + 1), 1u);
     ASSERT_EQ(CallsTo(kD0A).size(), 1u);
     const auto c = CallsTo(kD0A)[0];
     EXPECT_EQ(c.r0, user);
@@ -358,10 +363,13 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
     PutInst(Data(third) + kDataObjects + 8, kPicked, 0x01, 3); // its only usable entry
     SelfDef(kRandom);
     PutInst(Entry(0), kRandom, 0x01, 2);
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
     EXPECT_EQ(Run(0, 1, 5), 1u);
     EXPECT_EQ(MidIds(), std::vector<u32>{kPicked});
     auto calls = CallsTo(kMid);
     ASSERT_EQ(calls.size(), 1u);
+    // The copy marked as it resolves, then the entry itself.
+    ExpectCallsTo(MarkActionRecord_routine.address, {{user, calls[0].stack[1]}, {user, Entry(0)}});
     // (A, markUsed, msgValue, relaxedCheck; stacked chain flag, the copy)
     EXPECT_EQ((fentest::ArgList{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0]}),
               (fentest::ArgList{user, 1, 5, 0, 0}));
@@ -408,10 +416,12 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
 }
 
 TEST_F(SlotEffectsTest, NobodyInFrontMarksTheEntryAndSuppliesNothing) {
-    PutInst(Entry(0), kSwapId, 0x01, 1, 0x5100); // the state's high byte its own
+    PutInst(Entry(0), kSwapId, 0x01, 1, 0x5100);                      // the state's high byte its own
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
     EXPECT_EQ(Run(0), 1u);
     // (A, markUsed, msgValue, relaxedCheck; stacked chain flag, entry)
     ExpectCallsTo(kSwap, {{user, 1, 0, 0, 0, Entry(0)}});
+    ExpectCallsTo(MarkActionRecord_routine.address, {{user, Entry(0)}});
     EXPECT_TRUE(CallsTo(kMid).empty());
     EXPECT_EQ(Peek16(Entry(0) + kEeState), 0x5100u) << "marked used, then settled by the helper; the halfword whole";
     EXPECT_EQ(Peek8(Entry(0) + kEeUses), 0u) << "its use taken";
@@ -432,8 +442,15 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     // The message's name slots' text words: the user is named in slot 0 alone.
     const u32 names = kSecond + ov29::kSsParams + 0x38;
     PlantZero(names, 8);
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
     EXPECT_EQ(Run(0), 1u);
     EXPECT_NE(Peek32(names), 0u) << "the user named in slot 0";
+    {
+        const auto mids = CallsTo(kMid);
+        ASSERT_EQ(mids.size(), 1u);
+        // The swap's copy marked as it resolves, then the user's own entry.
+        ExpectCallsTo(MarkActionRecord_routine.address, {{user, mids[0].stack[1]}, {user, Entry(0)}});
+    }
     EXPECT_EQ(Peek32(names + 4), 0u) << "slot 1 left unnamed";
     EXPECT_EQ(MidIds(), std::vector<u32>{kSupplied});
     EXPECT_EQ(duringUse, 1u) << "+0x221 while the supplied effect resolves";
@@ -457,8 +474,10 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     EXPECT_EQ(MidIds(), std::vector<u32>{kSupplied}) << "under the supplied id";
     // A front entity with nothing to supply.
     Def(kSupplied, {{14, 0}});
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
     EXPECT_EQ(Run(0), 1u);
     EXPECT_TRUE(CallsTo(kMid).empty());
+    ExpectCallsTo(MarkActionRecord_routine.address, {{user, Entry(0)}});
     const auto none = LoggedIds();
     EXPECT_TRUE(std::find(none.begin(), none.end(), Id(0x02321430)) != none.end());
     ExpectCallsTo(kHelper, {{user, 1}});

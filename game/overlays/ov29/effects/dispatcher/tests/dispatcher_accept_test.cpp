@@ -77,11 +77,21 @@ TEST_F(DispatcherAcceptTest, APartySideStatBitBouncesByTheReflectionPercent) {
     Plant32(Data(ally) + kDataStatsBits + 4, 1u << 1); // bit 0x21
     Put8(Def(kId) + 16, 1);
     List({ally});
+    Ov29Through(EntityAdjacentReach_routine.address, &EntityAdjacentReach); // recorded: (user, target)
+    Ov29Through(StatusCheck5E_routine.address, &StatusCheck5E);             // recorded: (entity, status, buffer)
     for (u32 draw : {39u, 40u}) {
         PlantDraws({{100, draw}});
         Dispatch(kId);
         EXPECT_EQ(HandledTarget(), draw < kReflectPercent ? user : ally) << draw;
         EXPECT_EQ(DrawsTaken(), 2u) << "the reflection's, then the accuracy roll's";
+        if (draw >= kReflectPercent) continue;
+        ExpectCallsTo(EntityAdjacentReach_routine.address, {{user, ally}});
+        // The status text of bit 0x21 into a buffer of the dispatcher's frame.
+        const auto texts = CallsTo(StatusCheck5E_routine.address);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{texts[0].r0, texts[0].r1}), (std::vector<u32>{ally, 0x21}));
+        EXPECT_EQ(texts[0].r2 % 2, 0u);
+        EXPECT_GT(texts[0].r2, texts[0].sp);
     }
     // The other side's bit is never rolled for.
     List({target});
@@ -108,6 +118,8 @@ TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacen
         {"busy", kId, [&] { Put8(t + kDataStatusC4, 3); }, [&] { Put8(t + kDataStatusC4, 0); }, false},
     };
     constexpr u32 kPass = 0x1234567;
+    Ov29Through(EffectTargetCheck_routine.address, &EffectTargetCheck);     // recorded: (entity, 1)
+    Ov29Through(EntityAdjacentReach_routine.address, &EntityAdjacentReach); // recorded: (user, target)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.set();
@@ -116,6 +128,8 @@ TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacen
         ExpectCallsTo(c.id == 60 ? 0x02326EB8u : kHandler, {{user, c.bounces ? user : target, entry, kPass}});
         if (c.bounces) {
             EXPECT_EQ(Logged().front(), 0xF818u);
+            ExpectCallsTo(EffectTargetCheck_routine.address, {{target, 1}});
+            ExpectCallsTo(EntityAdjacentReach_routine.address, {{user, target}});
             // The target turns to face the user it sends the effect back to.
             ExpectCallsTo(kTurnToward, {{target, user}});
         } else {
@@ -189,8 +203,10 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
     Condition(target, 0x3C, false);
     Condition(target, 0x79);
     PlantDraws({{100, 30}});
+    Ov29Through(EffectTargetCheckB_routine.address, &EffectTargetCheckB); // recorded: (entity, instance)
     Dispatch(kId);
     EXPECT_EQ(HandledTarget(), target);
+    ExpectCallsTo(EffectTargetCheckB_routine.address, {{user, entry}}); // the class flag asks of the user
 }
 
 TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {

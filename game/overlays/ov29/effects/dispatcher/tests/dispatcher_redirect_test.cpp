@@ -126,7 +126,8 @@ TEST_F(DispatcherRedirectTest, AGuardedTargetPassesTheEffectToANeighbourAtTheCos
         bool guarded;
         u32 left;
     } amounts[] = {{3, 0, true, 0},    {2, 1, true, 0},  {5, 250, true, 0x00FA0002},
-                   {2, 0, false, 0x2}, {0, 1, false, 0}, {0x102, 500, true, 0x01F400FF}}; // both halves beyond a byte
+                   {2, 0, false, 0x2}, {0, 1, false, 0}, {0x102, 500, true, 0x01F400FF}, // both halves beyond a byte
+                   {2, 768, true, 0}};                          // thousandths past a byte paid off whole
     const u32 neighbour = Other(6, kUserX + 1 + 1, kUserY + 1); // direction 1 from the target
     Ov29Through(DefInstTargetCode_routine.address, &DefInstTargetCode);
     for (const auto& a : amounts) {

@@ -76,6 +76,10 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
         if (!refused) {
             ExpectCallsTo(kWaitEffects, {{1}});
         }
+        if (c.result != 0) {
+            // The user's chance asked twice, (user, no flag): before the mark and before the gift.
+            ExpectCallsTo(EffectChanceOnUser_routine.address, {{user, 0}, {user, 0}});
+        }
         EXPECT_EQ(Peek8(u + kDataUseMark), c.result);
         if (c.record) {
             ASSERT_EQ(records.size(), 1u);
@@ -86,6 +90,10 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
         } else {
             EXPECT_TRUE(records.empty());
             EXPECT_EQ(S16(u + kDataPoints), 20 + static_cast<s32>(c.amount));
+            // (user as both sides, the amount, 0; stacked 1)
+            if (c.amount != 0) {
+                ExpectCallsTo(AdjustEntityPoints_routine.address, {{user, user, c.amount, 0, 1}});
+            }
         }
     }
     // A user gone after the hit fails the user's chance: counted, nothing given.
@@ -204,6 +212,9 @@ TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler352_routine), c.result);
         own.ExpectStores({});
+        // After a hit, the user's chance: (user, no flag).
+        ExpectCallsTo(EffectChanceOnUser_routine.address,
+                      c.hit ? std::vector<fentest::ArgList>{{user, 0}} : std::vector<fentest::ArgList>{});
         const auto fixed = CallsTo(kFixed);
         ASSERT_EQ(fixed.size(), c.amount != 0 ? 1u : 0u);
         if (c.amount == 0) continue;
@@ -282,6 +293,9 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler364_routine, 0x1), c.result);
         EXPECT_EQ(Logged(), c.texts);
+        // After a hit, the target's chance: (user, target, no percent of its own).
+        ExpectCallsTo(EffectChanceOnTarget_routine.address,
+                      c.hit ? std::vector<fentest::ArgList>{{user, target, 0}} : std::vector<fentest::ArgList>{});
         ExpectLogCalls(c.texts);
         if (c.moved) {
             // Of the two data blocks the held records, the areas handled and

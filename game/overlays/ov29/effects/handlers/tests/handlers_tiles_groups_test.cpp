@@ -106,6 +106,8 @@ TEST_F(TilesGroupsTest, Id29OpensTheTileInFrontOfTheTarget) {
         ASSERT_EQ(CallsTo(kOpen).size(), c.asked ? 1u : 0u);
         if (c.asked) {
             EXPECT_EQ(Peek16(Tile(fx, fy) + kTrFlags), c.result ? c.flags | 1 : c.flags);
+            // The front position, the handler's local pair at its SP.
+            EXPECT_EQ(CallsTo(kOpen)[0].r0, CallsTo(kOpen)[0].sp);
         }
     }
 }
@@ -442,7 +444,9 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
         EXPECT_EQ(result, 1u);
         EXPECT_EQ(Peek8(target + kEntActive), 0u);
         ASSERT_EQ(CallsTo(kFill).size(), 1u);
-        EXPECT_EQ((std::vector<u32>{CallsTo(kFill)[0].r1, CallsTo(kFill)[0].r2}), (std::vector<u32>{183, 0}));
+        // (the record after the position pair in the handler's frame, the id, 0)
+        const auto fill = CallsTo(kFill)[0];
+        EXPECT_EQ((std::vector<u32>{fill.r0 - fill.sp, fill.r1, fill.r2}), (std::vector<u32>{4, 183, 0}));
         // Laid near the tile beside the user from a temporary object carrying
         // the filled record: own tile first, no offset, no gate.
         ASSERT_EQ(placed.size(), 1u);

@@ -60,9 +60,12 @@ protected:
     }
     u32 Rate(u32 type) {
         ClearBreakdown();
+        // The byte after the null mark holds its own value: the mark is a byte.
+        SetMs8(kMsOutcomeBreakdown + kObNulled + 1, 0x5D);
         ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         const u32 got = Call(MatchupRating_routine, {user, target, type}).r0;
+        EXPECT_EQ(Breakdown(kObNulled + 1), 0x5Du);
         // Nothing but the breakdown's marks, which each test reads back.
         const u32 breakdown = Ms(kMsOutcomeBreakdown);
         watch.ExpectChanges(watch.AsLeftWithin({{breakdown, breakdown + kObBytes}}));

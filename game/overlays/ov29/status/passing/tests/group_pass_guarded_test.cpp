@@ -332,6 +332,7 @@ TEST_F(GroupPassGuardedTest, D8AsksThenGivesAndEndsInASecondPhase) {
         PlantGroups(kDataByteD8, c.value, 6);
         Put8(t + kDataStatusD5, c.refused ? 2 : 0);
         Put8(kD8Block + 0x0E, 0);
+        Put8(kD8Block + 0x0F, 0x6B); // the block's next byte is not the flag's
         EXPECT_EQ(Pass(PassStatusD8_routine), c.result);
         std::vector<Asked> want = {{kName, {0, user, 0}}, {kName, {1, target, 0}}};
         want.insert(want.end(), c.calls.begin(), c.calls.end());
@@ -350,6 +351,7 @@ TEST_F(GroupPassGuardedTest, D8AsksThenGivesAndEndsInASecondPhase) {
         }
         EXPECT_EQ(Peek8(t + kDataByteD8 + 5), 0x55u) << "no byte past the group";
         EXPECT_EQ(Peek8(kD8Block + 0x0E), c.value == 4 && !c.refused ? 1u : 0u) << "the block byte of value 4";
+        EXPECT_EQ(Peek8(kD8Block + 0x0F), 0x6Bu) << "a byte, not a halfword";
     }
     // 0, 3 and 7 ask nobody and change nothing; both masks are rebuilt.
     for (u32 value : {0u, 3u, 7u}) {

@@ -304,6 +304,8 @@ TEST_F(GroupPassTest, C4LinkOnEitherSideStopsThePass) {
     for (const auto& [mine, theirs] : {std::pair<u32, u32>{3, 0}, {4, 2}, {2, 3}, {7, 4}}) {
         Put8(u + 0xC4, mine);
         Put8(t + 0xC4, theirs);
+        // The group's next byte set: the status is the byte alone.
+        Put8(t + kDataStatusC4 + 1, 0x21);
         EXPECT_EQ(Pass(PassStatusC4_routine), 0u);
         EXPECT_EQ(Peek8(u + 0xC4), mine);
         EXPECT_EQ(Peek8(t + 0xC4), theirs);

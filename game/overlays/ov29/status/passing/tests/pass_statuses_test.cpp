@@ -249,10 +249,12 @@ TEST_F(PassStatusesTest, TargetNamedWithoutItsD8ValueTwo) {
     });
     for (u32 d8 : {2u, 5u}) {
         Put8(t + 0xD8, d8);
+        Put8(t + 0xD9, 0x4C); // the group's next byte: its own
         d8AtName.clear();
         Pass();
         EXPECT_EQ(d8AtName, std::vector<u32>{d8 == 2 ? 0u : d8});
         EXPECT_EQ(Peek8(t + 0xD8), d8);
+        EXPECT_EQ(Peek8(t + 0xD9), 0x4Cu);
         EXPECT_EQ(Named(1), PlainKindName(1)) << "the kind's name in slot 1";
     }
 }
