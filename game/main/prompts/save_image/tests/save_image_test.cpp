@@ -398,8 +398,9 @@ TEST_F(SaveDataTest, MiscSectionPacks113Bits) {
         Returns<GameVarQuery8_routine.address>(c.query);
         Fill(kSec, 20, 0xEE);
         Put8(kMiscRecord + 16, 0x80);
+        const std::vector<u8> block = Bytes(kMiscBlock, 10);
         BitPacker want;
-        for (u32 i = 0; i < 10; i++) want.Put(Peek8(kMiscBlock + i), 8);
+        for (u8 b : block) want.Put(b, 8);
         want.Put(0xCAFEF00D, 32);
         want.Put(c.flag, 1);
         {
@@ -414,8 +415,7 @@ TEST_F(SaveDataTest, MiscSectionPacks113Bits) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveSecMiscRead_routine, {kSec, 16}).r0, 1u);
         // The block and word are stored back as they were; the flag byte alone changes.
-        watch.ExpectChanges(
-            {{kMiscBlock, Bytes(kMiscBlock, 10)}, {kMiscWord, Bytes(kMiscWord, 4)}, At8(kMiscRecord + 16, c.flag)});
+        watch.ExpectChanges({{kMiscBlock, block}, At32(kMiscWord, 0xCAFEF00D), At8(kMiscRecord + 16, c.flag)});
     }
 }
 
