@@ -76,6 +76,8 @@ FEN_FUNC(SndClientStopAll) {
             FEN_CYCLES(1);
             r[0] = fen::Ld32(r, r[4] + client::kHandleA);
             FEN_CALL_NTH(SndDedicatedState, 3);
+            // Below 0 (a handle the manager does not know) counts as ended too: with
+            // both slots on such handles the loop would otherwise never end.
             if (static_cast<s32>(r[0]) <= 0) {
                 FEN_CALL(SndClientReleaseA);
                 FEN_CYCLES(4);

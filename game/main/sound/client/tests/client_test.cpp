@@ -660,6 +660,25 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x34}});
     EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, kBlocks + 0xE000}));
     ExpectCallsTo(SndSongStopAll_routine.address, {{0}});
+
+    // A and B both playing on handles the manager does not know (-66, a player that never opened): each
+    // is released in the first pass, so the loop ends without a frame's wait instead of never.
+    Idle();
+    callLog.calls.clear(), freed.clear(), frames = 0;
+    PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10001, kSongFileA);
+    PlayingSlot(kHandleB, kStateB, kIdB, 6, 0x10002, kSongFileB);
+    dedicatedState = {{0x10001, static_cast<u32>(-66)}, {0x10002, static_cast<u32>(-66)}};
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndClientStopAll_routine.address, {});
+        watch.ExpectChanges({fentest::At32(kClient + kStateA, kIdle), fentest::At16(kClient + kIdA, kNoSong),
+                             fentest::At32(kClient + kStateB, kIdle), fentest::At16(kClient + kIdB, kNoSong)});
+        ExpectFieldWidths(watch);
+    }
+    EXPECT_EQ(frames, 0);
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10001, 0}, {0x10002, 0}});
+    ExpectCallsTo(SndDedicatedState_routine.address, {{0x10001}, {0x10002}});
+    ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10001}, {0x10002}});
 }
 
 // The loaded bank's release: each of its instrument banks unregistered by its id's low halfword and its
