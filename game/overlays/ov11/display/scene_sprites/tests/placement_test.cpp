@@ -597,7 +597,9 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
     Plant32(kBlock + 0x2C, 0x12);
     Plant32(kBlock + 0x30, 0x34);
     std::vector<u32> pair;
-    Ov10Double(Ov10Fn2bf7e0_routine.address, [&pair](u32* r) {
+    u32 pairAt = 0;
+    Ov10Double(Ov10Fn2bf7e0_routine.address, [&pair, &pairAt](u32* r) {
+        pairAt = r[0];
         pair = {RecompRead16(r[0]), RecompRead16(r[0] + 2)};
     });
     for (u32 a : {EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
@@ -611,6 +613,9 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
               (std::vector<u32>{EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
                                 EntityKind3DisplaySync_routine.address, Ov10Fn2bf7e0_routine.address}));
     EXPECT_EQ(pair, (std::vector<u32>{0x12, 0x34}));
+    // A halfword pair on the frame: an odd address would read the same halfwords, aligned down.
+    EXPECT_TRUE(ov11test::InStack(pairAt)) << std::hex << pairAt;
+    EXPECT_EQ(pairAt % 2, 0u) << std::hex << pairAt;
 }
 
 } // namespace
