@@ -356,6 +356,17 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     place();
     const u32 firstParams = CallsTo(Ov10RecordFromTable28Raw_routine.address).at(0).r0;
     ExpectCallsTo(Ov10RecordFromTable28Raw_routine, {{firstParams, 0}});
+
+    // A handle below 0 other than -1 is an object: the poll and command 3 take it sign-extended.
+    Alive(1);
+    Put16(s + kSprFxId, 7);
+    Put16(s + kSprFxState, 3);
+    Put16(s + kSprFxHandle, 0xFFFE);
+    place();
+    ExpectCallsTo(Ov10Fn2bf964_routine, {{0xFFFFFFFE}});
+    ExpectCallsTo(Ov10Fn2bf444_routine, {{0xFFFFFFFE}});
+    ExpectCallsTo(Ov10FxHalt_routine, {{0xFFFFFFFE}});
+    EXPECT_EQ(S16(s + kSprFxState), -1);
 }
 
 TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
