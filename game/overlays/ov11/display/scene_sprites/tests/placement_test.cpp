@@ -367,6 +367,13 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     ExpectCallsTo(Ov10Fn2bf444_routine, {{0xFFFFFFFE}});
     ExpectCallsTo(Ov10FxHalt_routine, {{0xFFFFFFFE}});
     EXPECT_EQ(S16(s + kSprFxState), -1);
+    // Such a handle from the create, kept as its halfword, goes to the follow-up call the same way.
+    Ov10Double(Ov10RecordFromTable28Raw_routine.address, [](u32* r) { r[0] = 0x0003FFFE; });
+    Put16(s + kSprFxHandle, kNone);
+    command(0, 0x8107, started);
+    place();
+    EXPECT_EQ(S16(s + kSprFxHandle), -2);
+    ExpectCallsTo(Ov10Fn2bf35c_routine, {{0xFFFFFFFE}});
 }
 
 TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
