@@ -374,6 +374,12 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     place();
     EXPECT_EQ(S16(s + kSprFxHandle), -2);
     ExpectCallsTo(Ov10Fn2bf35c_routine, {{0xFFFFFFFE}});
+    // The state is a halfword: 0x102 is no command 2, only a poll.
+    Put16(s + kSprFxState, 0x102);
+    place();
+    ExpectCallsTo(Ov10Fn2bf964_routine, {{0xFFFFFFFE}});
+    EXPECT_TRUE(CallsTo(Ov10Fn2bf394_routine.address).empty());
+    EXPECT_EQ(S16(s + kSprFxState), -1);
 }
 
 TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
