@@ -319,9 +319,9 @@ TEST_F(ActorPlacementTest, Kind1FlagsByTypeAndTheViewFollow) {
     const struct {
         s32 type;
         u32 flags, control;
-    } cases[] = {{0, kFlagsT0, 9}, {1, kFlagsT1, 1}, {2, kFlagsT2, 9},  {3, kFlagsT0, 9},
-                 {6, kFlagsT0, 9}, {7, 0x340, 9},    {8, 0x20000, 9},   {9, 0, 9},
-                 {10, 0xC0000, 9}, {11, 0x10000, 9}, {12, kFlagsT0, 9}, {-1, kFlagsT0, 9}};
+    } cases[] = {{0, kFlagsT0, 9},  {1, kFlagsT1, 1},  {2, kFlagsT2, 9},    {3, kFlagsT0, 9}, {6, kFlagsT0, 9},
+                 {7, 0x340, 9},     {8, 0x20000, 9},   {9, 0, 9},           {10, 0xC0000, 9}, {11, 0x10000, 9},
+                 {12, kFlagsT0, 9}, {-1, kFlagsT0, 9}, {0x101, kFlagsT0, 9}}; // a halfword type: 0x101 is no type 1
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         Put16(Rec(1, 3) + 2, 0xFFFF);
