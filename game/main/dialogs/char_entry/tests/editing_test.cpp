@@ -139,14 +139,17 @@ TEST_F(CharEditTest, TypingTheLastPositionMovesTheKeyCursor) {
     EXPECT_EQ(Text(), "ABCDEFGHIZ");
     EXPECT_EQ(Peek8(w + 28), 9u);
     EXPECT_EQ(Peek8(w + 24), 5u);
-    // The layout keys: layout 1 with its default key, then back.
+    // The layout keys: layout 1 with its default key, then back; the layout at open beside it stays.
+    Put8(w + 23, 0x5B);
     EXPECT_EQ(Press(261, 0, 0), 0u);
     EXPECT_EQ(Peek8(w + 22), 1u);
+    EXPECT_EQ(Peek8(w + 23), 0x5Bu);
     EXPECT_EQ(Peek8(w + 24), 2u);
     ExpectSounds(std::vector<u32>{0});
     EXPECT_EQ(Calls(WindowClearContent_routine).at(0).r0, kTextWindow + 2) << "the keyboard redrawn";
     EXPECT_EQ(Press(260, 0, 0), 0u);
     EXPECT_EQ(Peek8(w + 22), 0u);
+    EXPECT_EQ(Peek8(w + 23), 0x5Bu);
     EXPECT_EQ(Peek8(w + 24), 1u);
     Put8(w + 30, 2);
     EXPECT_EQ(Press(264, 0, 0), 0u) << "confirm waits out the cooldown";

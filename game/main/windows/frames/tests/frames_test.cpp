@@ -359,8 +359,9 @@ TEST_F(WindowFramesTest, RedrawBitsAndDirtyBytes) {
                           {0, 1, kBufDirty},
                           {5, 1, kBufDirty}};
     for (const Case& c : cases) {
-        Fill(kDirty, 8, 0);
-        Put16(kBufDirty, 0);
+        // Every flag byte distinct and set, so that a wider store shows on its neighbour.
+        for (u32 i = 0; i < 8; i++) Put8(kDirty + i, 0x81 + i);
+        Put16(kBufDirty, 0x8A89);
         Put16(kBufIndex, c.index);
         SCOPED_TRACE(testing::Message() << c.layer << "/" << c.index);
         MemoryWatch watch = WatchMemory();

@@ -210,31 +210,34 @@ TEST_F(ActorPlacementTest, TheSameIdIsRefreshedInItsSlot) {
 }
 
 TEST_F(ActorPlacementTest, LayersGroupsAndOptions) {
+    // Cells are unsigned bytes (x past 0x7F), the y cell read alone beside the x options; type 10's
+    // flags sit above the low halfword, so the marker is ORed into the whole word.
     struct Case {
-        u32 layer, group, option, ox;
+        u32 layer, group, option, ox, cx, cy;
         s32 layerField, layerGroup, groupField, layerParam;
         bool marker;
         u32 x;
     } cases[] = {
-        {2, 7, 0, 0, 2, 7, -1, 0x1234, false, 3 * 0x800},
-        {1, 0x107, 0x100, 0x02, 1, 7, -1, 0x1234, false, 3 * 0x800 + 0x400},
-        {3, 7, 1, 0x06, -1, -1, 7, -1, true, 0xA5A5A5A5},
-        {0xFFFFFFFF, 0xFF, 0xFF, 0x04, -1, -1, -1, -1, true, 0xA5A5A5A5},
+        {2, 7, 0, 0, 0x90, 0x21, 2, 7, -1, 0x1234, false, 0x90 * 0x800},
+        {1, 0x107, 0x100, 0x02, 3, 0x21, 1, 7, -1, 0x1234, false, 3 * 0x800 + 0x400},
+        {3, 7, 1, 0x06, 3, 0x21, -1, -1, 7, -1, true, 0xA5A5A5A5},
+        {0xFFFFFFFF, 0xFF, 0xFF, 0x04, 3, 0x21, -1, -1, -1, -1, true, 0xA5A5A5A5},
     };
-    Def1(20, 0, 2, 2);
+    Def1(20, 10, 2, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layer);
         Put16(Rec(1, 3) + 2, 0xFFFF);
         Plant32(Rec(1, 3) + 0x20, 0xA5A5A5A5);
-        Entry1(20, 0, 3, 3, c.ox, 0, 0x1234);
+        Entry1(20, 0, c.cx, c.cy, c.ox, 0, 0x1234);
         ASSERT_EQ(Place(1, c.layer, c.group, c.option), 3);
         const u32 r = Rec(1, 3);
         EXPECT_EQ(S16(r + 6), c.layerField);
         EXPECT_EQ(static_cast<int8_t>(Peek8(r + 8)), c.layerGroup);
         EXPECT_EQ(static_cast<int8_t>(Peek8(r + 9)), c.groupField);
         EXPECT_EQ(S16(r + 0x124), c.layerParam);
-        EXPECT_EQ((Peek32(r + 0x128) & 0x800000) != 0, c.marker);
+        EXPECT_EQ(Peek32(r + 0x128), 0xC0000u | (c.marker ? 0x800000u : 0));
         EXPECT_EQ(Peek32(r + 0x20), c.x);
+        EXPECT_EQ(Peek32(r + 0x24), c.cy * 0x800);
     }
 }
 
@@ -316,9 +319,9 @@ TEST_F(ActorPlacementTest, Kind1FlagsByTypeAndTheViewFollow) {
     const struct {
         s32 type;
         u32 flags, control;
-    } cases[] = {{0, kFlagsT0, 9}, {1, kFlagsT1, 1}, {2, kFlagsT2, 9},  {3, kFlagsT0, 9},
-                 {6, kFlagsT0, 9}, {7, 0x340, 9},    {8, 0x20000, 9},   {9, 0, 9},
-                 {10, 0xC0000, 9}, {11, 0x10000, 9}, {12, kFlagsT0, 9}, {-1, kFlagsT0, 9}};
+    } cases[] = {{0, kFlagsT0, 9},  {1, kFlagsT1, 1},  {2, kFlagsT2, 9},    {3, kFlagsT0, 9}, {6, kFlagsT0, 9},
+                 {7, 0x340, 9},     {8, 0x20000, 9},   {9, 0, 9},           {10, 0xC0000, 9}, {11, 0x10000, 9},
+                 {12, kFlagsT0, 9}, {-1, kFlagsT0, 9}, {0x101, kFlagsT0, 9}}; // a halfword type: 0x101 is no type 1
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         Put16(Rec(1, 3) + 2, 0xFFFF);

@@ -356,6 +356,30 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     place();
     const u32 firstParams = CallsTo(Ov10RecordFromTable28Raw_routine.address).at(0).r0;
     ExpectCallsTo(Ov10RecordFromTable28Raw_routine, {{firstParams, 0}});
+
+    // A handle below 0 other than -1 is an object: the poll and command 3 take it sign-extended.
+    Alive(1);
+    Put16(s + kSprFxId, 7);
+    Put16(s + kSprFxState, 3);
+    Put16(s + kSprFxHandle, 0xFFFE);
+    place();
+    ExpectCallsTo(Ov10Fn2bf964_routine, {{0xFFFFFFFE}});
+    ExpectCallsTo(Ov10Fn2bf444_routine, {{0xFFFFFFFE}});
+    ExpectCallsTo(Ov10FxHalt_routine, {{0xFFFFFFFE}});
+    EXPECT_EQ(S16(s + kSprFxState), -1);
+    // Such a handle from the create, kept as its halfword, goes to the follow-up call the same way.
+    Ov10Double(Ov10RecordFromTable28Raw_routine.address, [](u32* r) { r[0] = 0x0003FFFE; });
+    Put16(s + kSprFxHandle, kNone);
+    command(0, 0x8107, started);
+    place();
+    EXPECT_EQ(S16(s + kSprFxHandle), -2);
+    ExpectCallsTo(Ov10Fn2bf35c_routine, {{0xFFFFFFFE}});
+    // The state is a halfword: 0x102 is no command 2, only a poll.
+    Put16(s + kSprFxState, 0x102);
+    place();
+    ExpectCallsTo(Ov10Fn2bf964_routine, {{0xFFFFFFFE}});
+    EXPECT_TRUE(CallsTo(Ov10Fn2bf394_routine.address).empty());
+    EXPECT_EQ(S16(s + kSprFxState), -1);
 }
 
 TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
@@ -597,7 +621,9 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
     Plant32(kBlock + 0x2C, 0x12);
     Plant32(kBlock + 0x30, 0x34);
     std::vector<u32> pair;
-    Ov10Double(Ov10Fn2bf7e0_routine.address, [&pair](u32* r) {
+    u32 pairAt = 0;
+    Ov10Double(Ov10Fn2bf7e0_routine.address, [&pair, &pairAt](u32* r) {
+        pairAt = r[0];
         pair = {RecompRead16(r[0]), RecompRead16(r[0] + 2)};
     });
     for (u32 a : {EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
@@ -611,6 +637,9 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
               (std::vector<u32>{EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
                                 EntityKind3DisplaySync_routine.address, Ov10Fn2bf7e0_routine.address}));
     EXPECT_EQ(pair, (std::vector<u32>{0x12, 0x34}));
+    // A halfword pair on the frame: an odd address would read the same halfwords, aligned down.
+    EXPECT_TRUE(ov11test::InStack(pairAt)) << std::hex << pairAt;
+    EXPECT_EQ(pairAt % 2, 0u) << std::hex << pairAt;
 }
 
 } // namespace
