@@ -206,6 +206,7 @@ TEST_F(WlDriverEventsTest, TheHostSequenceIssuesOneCommandPerCompletion) {
 }
 
 TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
+    Through(DrvCmdSend14Ex_routine.address, &DrvCmdSend14Ex);
     SetState(7);
     Record(8, 0, kDrvEventPeerJoined);
     Wr16(kRecord + kWvPeer, 3);
@@ -261,6 +262,11 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Rd16(sent[0].block + 48 + 4), 1);
+    // Both calls whole: the driver keeps only some bits of each field, so a
+    // wrong one can pass through the command unseen.
+    const u32 area = kWork + kWwHostArea, params = kCtl + kWcHostParams;
+    ExpectCallsTo(DrvCmdSend14Ex_routine, {{kRoutine, area, 0x8C40, params, 0x8020, 0, 0, 0, 0, 1, 1},
+                                           {kRoutine, area, 0x8C40, params, 0x8020, 1, 0, 0, 0, 1, 1}});
     // While an end is pending a join changes nothing.
     Clear();
     Wr16(kCtl + kWcStopPending, 1);
@@ -397,6 +403,7 @@ TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) 
     Record(1, 0);
     EXPECT_EQ(HostOwn(), (Stores{St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 0)}));
     EXPECT_EQ(Numbers(), (std::vector<u32>{2}));
+    EXPECT_EQ(Callback(2), kRoutine);
     Record(2, 0);
     EXPECT_EQ(HostOwn(), Ended());
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, kRecord}}));
@@ -864,6 +871,7 @@ TEST_F(WlDriverEventsTest, TheJoinsDataCommandsAndEndReportTheirOutcome) {
     Record(1, 0);
     EXPECT_EQ(JoinOwn(), (Stores{St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 0)}));
     EXPECT_EQ(Numbers(), (std::vector<u32>{2}));
+    EXPECT_EQ(Callback(2), kRoutine);
     Record(2, 0);
     EXPECT_EQ(JoinOwn(), Ended());
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, kRecord}}));
