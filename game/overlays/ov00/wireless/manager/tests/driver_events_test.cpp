@@ -258,6 +258,7 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     Clear();
     Wr16(kCtl + kWcLinkUp, 0);
     Wr16(kCtl + kWcCmd14Choice, 0);
+    Wr16(kCtl + kWcCmd14Choice + 2, 0x5A5A); // the gap past it: not read
     EXPECT_EQ(HostOwn(), (Stores{St16Ctl(kWcPeerMask, 0x0168), St32Work(kWwCmd14Pending, 1)}));
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
