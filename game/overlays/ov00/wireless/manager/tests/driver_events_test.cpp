@@ -598,6 +598,7 @@ TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel)
     EXPECT_EQ(Rd16(sent[0].block + 2), 1);
     EXPECT_EQ(Rd(sent[0].block + 4), kCtl + kWcSearchResult);
     EXPECT_EQ(Rd16(sent[0].block + 8), kWlSearchTimeDefault);
+    EXPECT_EQ(Callback(10), kRoutine);
     EXPECT_TRUE(events.empty());
     // A channel and a time already chosen stay.
     Wr16(kGlobals + kWgSearchChannel, 7);
@@ -738,6 +739,9 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
 }
 
 TEST_F(WlDriverEventsTest, TheSearchContinuesOnlyWhileItIsWanted) {
+    // The command real, recorded: it reads only aligned fields of the block it is handed.
+    Through(DrvCmdSend10_routine.address, &DrvCmdSend10);
+    const u32 scan = kGlobals + kWgSearchBuffer;
     Wr(kCtl + kWcSearching, 1);
     Wr(kCtl + kWcSearchAgain, 1);
     Wr16(kGlobals + kWgSearchChannel, 13);
@@ -766,7 +770,11 @@ TEST_F(WlDriverEventsTest, TheSearchContinuesOnlyWhileItIsWanted) {
         Wr(kCtl + kWcSearchAgain, c.again);
         Record(10, 0, c.state);
         const Stores moved = {{kGlobals + kWgSearchChannel, 2, c.channel}};
+        const size_t mark = fentest::callLog.calls.size();
         EXPECT_EQ(JoinOwn(), c.moved ? moved : Stores{}) << c.state;
+        const bool sent = !c.commands.empty();
+        ExpectCallsTo(DrvCmdSend10_routine,
+                      sent ? std::vector<fentest::ArgList>{{kRoutine, scan}} : std::vector<fentest::ArgList>{}, mark);
         EXPECT_EQ(events, c.events) << c.state;
         EXPECT_EQ(Numbers(), c.commands) << c.state;
         EXPECT_EQ(Rd16(kGlobals + kWgSearchChannel), c.channel) << c.state;
@@ -802,9 +810,11 @@ TEST_F(WlDriverEventsTest, TheJoinConnectsAndBringsTheLinkUp) {
     Record(12, 0, kDrvEventPeerJoined);
     Wr16(kRecord + kWvConnectValue, 0x0123);
     Wr16(kCtl + kWcPeerMask, 0x0100);
+    Wr(kStaging + kDsPortArgs + 4 * kWlDataPort, 0x5A5A5A5B);
     EXPECT_EQ(JoinOwn(), (Stores{St16Ctl(kWcConnectedValue, 0x0123), St16Ctl(kWcPeerMask, 1)}));
     EXPECT_EQ(events, (std::vector<Event>{{6, kRecord}}));
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * kWlDataPort), kPortRoutine);
+    EXPECT_EQ(Rd(kStaging + kDsPortArgs + 4 * kWlDataPort), 0u) << "the port's argument";
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 14u);
