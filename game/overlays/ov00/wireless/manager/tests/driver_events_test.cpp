@@ -160,6 +160,7 @@ TEST_F(WlDriverEventsTest, TheHostSequenceIssuesOneCommandPerCompletion) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 25u);
     EXPECT_EQ(Param(sent[0], 0), 1u);
+    EXPECT_EQ(Callback(25), kRoutine);
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventFirstStep, kRecord}}));
 
     Record(25, 0);
@@ -206,6 +207,7 @@ TEST_F(WlDriverEventsTest, TheHostSequenceIssuesOneCommandPerCompletion) {
 }
 
 TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
+    Through(DrvCmdSend14Ex_routine.address, &DrvCmdSend14Ex);
     SetState(7);
     Record(8, 0, kDrvEventPeerJoined);
     Wr16(kRecord + kWvPeer, 3);
@@ -257,10 +259,16 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     Clear();
     Wr16(kCtl + kWcLinkUp, 0);
     Wr16(kCtl + kWcCmd14Choice, 0);
+    Wr16(kCtl + kWcCmd14Choice + 2, 0x5A5A); // the gap past it: not read
     EXPECT_EQ(HostOwn(), (Stores{St16Ctl(kWcPeerMask, 0x0168), St32Work(kWwCmd14Pending, 1)}));
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Rd16(sent[0].block + 48 + 4), 1);
+    // Both calls whole: the driver keeps only some bits of each field, so a
+    // wrong one can pass through the command unseen.
+    const u32 area = kWork + kWwHostArea, params = kCtl + kWcHostParams;
+    ExpectCallsTo(DrvCmdSend14Ex_routine, {{kRoutine, area, 0x8C40, params, 0x8020, 0, 0, 0, 0, 1, 1},
+                                           {kRoutine, area, 0x8C40, params, 0x8020, 1, 0, 0, 0, 1, 1}});
     // While an end is pending a join changes nothing.
     Clear();
     Wr16(kCtl + kWcStopPending, 1);
@@ -293,10 +301,12 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         {14, 0, 11, 0, 0x8828, 0x8828, 0, 0, {{kWlEventPeerData, 0x12345678}}, {pendingOff}},
         {14, 0, 12, 0, 0x8828, 0x8828, 0, 0, {{kWlEventCmdDone, rec}}, {pendingOff}},
         {14, 0, 9, 0, 0x8828, 0x8828, 0, 0, {{kWlEventCmdDone, rec}}, {pendingOff}},
-        {13, 0, 0, 0, 0x8828, 0x8820, 1, 1, {}, {St16Ctl(kWcPeerMask, 0x8820)}},
+        // Command 13's mask a halfword: station 11 goes with station 3.
+        {13, 0, 0, 0, 0x8828, 0x8020, 1, 1, {}, {St16Ctl(kWcPeerMask, 0x8020)}},
         {13, 1, 0, 0, 0x8828, 0x8828, 1, 1, {}, {}},
         // The state a halfword: a leave's low byte under another high byte is unknown.
         {8, 0, 0x0100 | kDrvEventPeerLeft, 0, 0x8828, 0x8828, 1, 1, {{kWlEventCmdDone, rec}}, {}},
+        {14, 0, 0x0100 | 10, 0, 0x8828, 0x8828, 0, 0, {{kWlEventCmdDone, rec}}, {pendingOff}},
         // Station 11 leaving takes a bit of the mask's high byte.
         {8,
          0,
@@ -316,7 +326,7 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         Wr16(kRecord + kWvPeer, c.peer);
         if (c.code == 8) PeerFields();
         if (c.code == 14) Wr(kRecord + kWvValue, 0x12345678);
-        if (c.code == 13) Wr16(kRecord + kWvMask, 0x0008);
+        if (c.code == 13) Wr16(kRecord + kWvMask, 0x0808);
         Wr16(kCtl + kWcPeerMask, c.maskBefore);
         Wr16(kCtl + kWcLinkUp, c.linkBefore);
         Wr16(kCtl + kWcStopPending, c.stop);
@@ -369,15 +379,17 @@ TEST_F(WlDriverEventsTest, ADataCommandsEndTellsItsOutcomeAndOffersTheNextTurn) 
         u32 tag;
         std::vector<u32> peers;
         bool pauses;
+        u32 state = 6;
     };
+    // A state is a whole word: one in its high half alone is a peer too.
     for (const Pause& p : {Pause{0x10000, {4}, true}, Pause{1, {15}, true}, Pause{1, {1, 15}, false},
-                           Pause{0, {4}, false}, Pause{1, {}, false}}) {
+                           Pause{0, {4}, false}, Pause{1, {}, false}, Pause{1, {7}, true, 0x10000}}) {
         SCOPED_TRACE(p.peers.size() * 100 + (p.peers.empty() ? 0 : p.peers.back()));
         Clear();
         spins.clear();
         Wr(kWork + kWwRemoteTag15, p.tag);
         for (u32 n = 1; n <= kWlPeerCount; n++) SetPeerState(n, 0);
-        for (u32 n : p.peers) SetPeerState(n, 6);
+        for (u32 n : p.peers) SetPeerState(n, p.state);
         Wr(kWork + kWwPeerStates + 4 * kWlPeerCount, 6);
         Wr16(kCtl + kWcStopPending, 0);
         Record(kWlCmdData, 0);
@@ -397,6 +409,7 @@ TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) 
     Record(1, 0);
     EXPECT_EQ(HostOwn(), (Stores{St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 0)}));
     EXPECT_EQ(Numbers(), (std::vector<u32>{2}));
+    EXPECT_EQ(Callback(2), kRoutine);
     Record(2, 0);
     EXPECT_EQ(HostOwn(), Ended());
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, kRecord}}));
@@ -414,6 +427,7 @@ TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) 
     Clear();
     Wr(kWork + kWwSharedDriver, 1);
     Wr(kStaging + kDsPortCallbacks + 4, kPortRoutine);
+    Wr(kStaging + kDsPortArgs + 4, 0x5A5A5A5B);
     Wr(kStaging + kDsIndicationCb, kRoutine);
     Wr16(kCtl + kWcStopPending, 1);
     Record(1, 0);
@@ -422,7 +436,9 @@ TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) 
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 25u);
     EXPECT_EQ(Param(sent[0], 0), 0u);
+    EXPECT_EQ(Callback(25), kRoutine);
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4), 0u);
+    EXPECT_EQ(Rd(kStaging + kDsPortArgs + 4), 0u);
     EXPECT_EQ(Rd(kStaging + kDsIndicationCb), 0u);
     Record(25, 0);
     nds->ARM9Write8(kCtl + kWcRunning, 1);
@@ -582,6 +598,7 @@ TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel)
     EXPECT_EQ(Rd16(sent[0].block + 2), 1);
     EXPECT_EQ(Rd(sent[0].block + 4), kCtl + kWcSearchResult);
     EXPECT_EQ(Rd16(sent[0].block + 8), kWlSearchTimeDefault);
+    EXPECT_EQ(Callback(10), kRoutine);
     EXPECT_TRUE(events.empty());
     // A channel and a time already chosen stay.
     Wr16(kGlobals + kWgSearchChannel, 7);
@@ -621,6 +638,15 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
     Wr(kCtl + kWcLastHost, 0xA5C3E1F7);
     Stores own;
     std::vector<u32> dma;
+    // The test console keeps no data cache: the range the manager drops is seen at the call.
+    Spy(SysDCacheInvalidateRange_routine.address);
+    Wr16(kGlobals + kWgDmaChannel + 2, 0x5A5A); // the gap past the channel: not read
+    size_t mark = 0;
+    // The manager's own drop comes first; the driver's for its request follow it.
+    auto Invalidated = [&] {
+        const std::vector<fentest::Call> calls = CallsTo(SysDCacheInvalidateRange_routine.address, mark);
+        return calls.empty() ? fentest::ArgList{} : fentest::ArgList{calls[0].r0, calls[0].r1};
+    };
     constexpr u32 kDma0 = 0x040000B0; // channel n's registers at +12n
     auto result = [&](u32 host, u32 tag, u8 byte20) {
         Record(10, 0, 5);
@@ -633,6 +659,7 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
         const std::vector<u8> record = Bytes(kRecord, kWlSearchRecordBytes);
         for (u32 at = kDma0; at < kDma0 + 4 * 12; at += 4) Wr(at, 0);
         fentest::MemoryWatch watch = WatchMemory();
+        mark = fentest::callLog.calls.size();
         Join();
         own = Own(watch);
         dma.clear();
@@ -668,6 +695,9 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
         expected.push_back({kGlobals + kWgSearchChannel, 2, (3 - 1 + host + 1) % 13 + 1});
         EXPECT_EQ(own, expected) << host;
         EXPECT_EQ(dma, host < kWlHostEntries ? dmaOn3(entry(host)) : std::vector<u32>(12, 0)) << host;
+        if (host < kWlHostEntries) {
+            EXPECT_EQ(Invalidated(), (fentest::ArgList{entry(host), kWlSearchBufferBytes})) << host;
+        }
         EXPECT_EQ(events, (std::vector<Event>{{4, kRecord}})) << host;
         const std::vector<Command> sent = Commands();
         ASSERT_EQ(sent.size(), 1u) << "the search goes on";
@@ -695,6 +725,7 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
     expected.push_back({kGlobals + kWgSearchChannel, 2, 8});
     EXPECT_EQ(own, expected);
     EXPECT_EQ(dma, dmaOn3(entry(2)));
+    EXPECT_EQ(Invalidated(), (fentest::ArgList{entry(2), kWlSearchBufferBytes}));
     EXPECT_EQ(Rd(kCtl + kWcLastHost), 2u);
     EXPECT_EQ(Ctl16(kWcHostCount), kWlHostEntries);
     for (u32 i = 0; i < kWlSearchBufferBytes; i++) buffer[i] = static_cast<u8>(0x99 ^ i);
@@ -708,6 +739,9 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
 }
 
 TEST_F(WlDriverEventsTest, TheSearchContinuesOnlyWhileItIsWanted) {
+    // The command real, recorded: it reads only aligned fields of the block it is handed.
+    Through(DrvCmdSend10_routine.address, &DrvCmdSend10);
+    const u32 scan = kGlobals + kWgSearchBuffer;
     Wr(kCtl + kWcSearching, 1);
     Wr(kCtl + kWcSearchAgain, 1);
     Wr16(kGlobals + kWgSearchChannel, 13);
@@ -736,7 +770,11 @@ TEST_F(WlDriverEventsTest, TheSearchContinuesOnlyWhileItIsWanted) {
         Wr(kCtl + kWcSearchAgain, c.again);
         Record(10, 0, c.state);
         const Stores moved = {{kGlobals + kWgSearchChannel, 2, c.channel}};
+        const size_t mark = fentest::callLog.calls.size();
         EXPECT_EQ(JoinOwn(), c.moved ? moved : Stores{}) << c.state;
+        const bool sent = !c.commands.empty();
+        ExpectCallsTo(DrvCmdSend10_routine,
+                      sent ? std::vector<fentest::ArgList>{{kRoutine, scan}} : std::vector<fentest::ArgList>{}, mark);
         EXPECT_EQ(events, c.events) << c.state;
         EXPECT_EQ(Numbers(), c.commands) << c.state;
         EXPECT_EQ(Rd16(kGlobals + kWgSearchChannel), c.channel) << c.state;
@@ -772,9 +810,11 @@ TEST_F(WlDriverEventsTest, TheJoinConnectsAndBringsTheLinkUp) {
     Record(12, 0, kDrvEventPeerJoined);
     Wr16(kRecord + kWvConnectValue, 0x0123);
     Wr16(kCtl + kWcPeerMask, 0x0100);
+    Wr(kStaging + kDsPortArgs + 4 * kWlDataPort, 0x5A5A5A5B);
     EXPECT_EQ(JoinOwn(), (Stores{St16Ctl(kWcConnectedValue, 0x0123), St16Ctl(kWcPeerMask, 1)}));
     EXPECT_EQ(events, (std::vector<Event>{{6, kRecord}}));
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * kWlDataPort), kPortRoutine);
+    EXPECT_EQ(Rd(kStaging + kDsPortArgs + 4 * kWlDataPort), 0u) << "the port's argument";
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 14u);
@@ -864,6 +904,7 @@ TEST_F(WlDriverEventsTest, TheJoinsDataCommandsAndEndReportTheirOutcome) {
     Record(1, 0);
     EXPECT_EQ(JoinOwn(), (Stores{St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 0)}));
     EXPECT_EQ(Numbers(), (std::vector<u32>{2}));
+    EXPECT_EQ(Callback(2), kRoutine);
     Record(2, 0);
     EXPECT_EQ(JoinOwn(), Ended());
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, kRecord}}));
