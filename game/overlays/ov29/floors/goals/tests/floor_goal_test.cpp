@@ -138,7 +138,9 @@ TEST_F(Ov29FloorGoalTest, EventBytesAtTheStartOfTheStateBlock) {
     EXPECT_EQ(Ask(ModeByte2Get_routine), 2u);
     EXPECT_EQ(Ask(ModeByte3Get_routine), 7u);
     SetMs8(2, 0x82);
+    SetMs8(3, 0x93);
     EXPECT_EQ(Ask(ModeByte2Get_routine), 0x82u) << "unsigned";
+    EXPECT_EQ(Ask(ModeByte3Get_routine), 0x93u) << "unsigned";
 }
 
 TEST_F(Ov29FloorGoalTest, ResetClearsTheFlagsIdsAndKindsButKeepsTypeSubtypeEntryAndByte19) {
