@@ -138,7 +138,9 @@ TEST_F(Ov29FloorGoalTest, EventBytesAtTheStartOfTheStateBlock) {
     EXPECT_EQ(Ask(ModeByte2Get_routine), 2u);
     EXPECT_EQ(Ask(ModeByte3Get_routine), 7u);
     SetMs8(2, 0x82);
+    SetMs8(3, 0x93);
     EXPECT_EQ(Ask(ModeByte2Get_routine), 0x82u) << "unsigned";
+    EXPECT_EQ(Ask(ModeByte3Get_routine), 0x93u) << "unsigned";
 }
 
 TEST_F(Ov29FloorGoalTest, ResetClearsTheFlagsIdsAndKindsButKeepsTypeSubtypeEntryAndByte19) {
@@ -284,6 +286,16 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
         for (u32 kind : c.prepared) EXPECT_NE(Peek16(Ms(kMsHalves19914) + 2 * kind), 0u) << kind << " has its handle";
         Fill(Ms(kMsHalves19914), 2 * 1210, 0);
     }
+    // Negative kinds reach the group loader as whole words; their resources
+    // would come from before the tables, so the one-kind load only records.
+    Spy(LoadKindResource_routine.address);
+    ForgetCalls();
+    SetGoal(1, 1, 0);
+    Put16(Goal() + kFgKind, 0xFFFE);
+    for (u32 i = 0; i < 3; i++) Put16(Goal() + kFgKindList + 2 * i, 0xFFFD - 2 * i);
+    Put16(Goal() + kFgKindCount, 2);
+    Call(FloorGoalKindsApply_routine, {});
+    ExpectCallsTo(LoadKindResourceGroup_routine, {{0xFFFFFFFE, 1}, {0xFFFFFFFD, 1}, {0xFFFFFFFB, 1}});
     SetGoal(0, 1, 0);
     EXPECT_EQ(Ask(FloorGoalKindWeightSum_routine), 0u) << "no goal, no kinds";
 }

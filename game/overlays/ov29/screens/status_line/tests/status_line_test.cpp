@@ -655,7 +655,7 @@ protected:
 
 TEST_F(ResourceLoadTest, TheIndexedLoadOpensOneEntryAndKeepsAHandleToTheOther) {
     // The text module's index 2 picks entry 2 of both halfword tables, read
-    // whole (the pack's entries here answer by their low byte).
+    // whole and unsigned (the pack's entries here answer by their low byte).
     Plant32(0x020205BC, kTextRecord);
     Put8(kTextRecord, 2);
     Plant32(0x02335750, kIndexRecord);
@@ -664,15 +664,15 @@ TEST_F(ResourceLoadTest, TheIndexedLoadOpensOneEntryAndKeepsAHandleToTheOther) {
     Plant32(0x02335754, kTableA);
     Plant32(0x02335758, kTableB);
     for (u32 i = 0; i < 4; i++) {
-        Put16(kTableA + 2 * i, 0x130 + i);
-        Put16(kTableB + 2 * i, 0x140 + i);
+        Put16(kTableA + 2 * i, 0x8130 + i);
+        Put16(kTableB + 2 * i, 0x9140 + i);
     }
     Plant32(0x0233575C, kKept);
     Fill(kKept, 8, 0xEE);
     fentest::MemoryWatch watch = WatchMemory();
     Call(LoadIndexedResources_routine, {});
     EXPECT_EQ(kinds, (std::vector<u32>{0x300, 0})) << "entry 0x32 for the transfer, then 0x42 on the game heap";
-    EXPECT_EQ(entries, (std::vector<u32>{0x132, 0x142}));
+    EXPECT_EQ(entries, (std::vector<u32>{0x8132, 0x9142}));
     // Entry 0x32's image queued to 0x1000, then its block freed later.
     EXPECT_EQ(Queue(), (std::vector<Request>{{0x132, 0x32 << 12, 0x1000, 0}, {0, Block(0x32), 0, 2}}));
     // Entry 0x42 kept behind a new handle: its block and headered content.

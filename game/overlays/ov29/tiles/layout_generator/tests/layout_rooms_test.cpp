@@ -149,7 +149,7 @@ TEST_F(LayoutRoomsTest, AMazeWallWalksTwoTilesAtATimeOverTheRoomsFloorOnly) {
         SCOPED_TRACE(testing::Message() << c.mode << " at " << c.startX << "," << c.startY);
         Walls();
         Floor(2, 8, 13, 19, 9);
-        Floor(4, 10, 11, 17, 5);
+        Floor(4, 10, 11, 17, 0x85);     // a room index past a byte's sign bit
         Put8(Tile(6, 12) + kTrRoom, 7); // a tile of another room on the lattice's wall row
         // The walk modelled from the stream, on a copy of the grid.
         Stream s = HostStream();
@@ -158,7 +158,7 @@ TEST_F(LayoutRoomsTest, AMazeWallWalksTwoTilesAtATimeOverTheRoomsFloorOnly) {
             for (u32 y = 0; y < 32; y++) kind[x * 32 + y] = Kind(x, y), room[x * 32 + y] = Room(x, y);
         const auto wall = [&](s32 x, s32 y) {
             const u32 at = static_cast<u32>(x) * 32 + static_cast<u32>(y);
-            kind[at] = c.mode != 0 && room[at] == 5 ? 2 : 0;
+            kind[at] = c.mode != 0 && room[at] == 0x85 ? 2 : 0;
         };
         constexpr s32 kDx[4] = {1, 0, -1, 0}, kDy[4] = {0, -1, 0, 1};
         s32 x = c.startX, y = c.startY;
@@ -178,15 +178,24 @@ TEST_F(LayoutRoomsTest, AMazeWallWalksTwoTilesAtATimeOverTheRoomsFloorOnly) {
             }
         }
         EXPECT_GT(steps, 1u) << "a walk of more than one step";
+        Ov29Through(MazeWallTile_routine.address, &MazeWallTile);
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         Run(GrowMazeWall_routine, {static_cast<u32>(c.startX), static_cast<u32>(c.startY), 4, 10},
-            {11, 17, c.mode, 5});
+            {11, 17, c.mode, 0x85});
         watch.ExpectChanges(
             StreamAsLeft(watch) + watch.AsLeftWithin({{kTileScratch, kTileScratch + kTileBytes}}) +
             TileRows(
                 watch, [&](u32 tx, u32 ty) { return kind[tx * 32 + ty]; },
                 [&](u32 tx, u32 ty) { return static_cast<u32>(watch.Before(Tile(tx, ty) + kTrRoom)); }));
         EXPECT_EQ(Peek32(ov29generator::kState + ov29generator::kMainSeed), s.seed) << "one draw per step";
+        // Every wall tile is handed the mode and the whole room index.
+        const auto walls = CallsTo(MazeWallTile_routine.address);
+        EXPECT_EQ(walls.size(), 2 * steps + 1);
+        for (const fentest::Call& call : walls) {
+            EXPECT_EQ(call.r1, c.mode);
+            EXPECT_EQ(call.r2, 0x85u);
+        }
     }
 }
 

@@ -392,9 +392,25 @@ TEST_F(LayoutVariantsTest, TheStandardLayoutKeepsTheExcludedColumnsEmptyUntilIts
     for (const auto& [step, real] : {std::pair{PlaceSpecialArea_routine.address, &PlaceSpecialArea},
                                      std::pair{MarkRandomRoom_routine.address, &MarkRandomRoom}})
         Ov29Through(step, real, [&steps, step](u32* r) { steps.push_back({step, r[1], r[2], r[3]}); });
+    // The grid steps take the frame's cells and boundary arrays, found from their SP.
+    Put8(Params(kFpRoomFlags), 0x85);
+    std::vector<std::vector<u32>> grid;
+    for (const auto& [step, real] : {std::pair{PlaceRoomsAndJunctions_routine.address, &PlaceRoomsAndJunctions},
+                                     std::pair{LinkLayoutCells_routine.address, &LinkLayoutCells},
+                                     std::pair{CarveCellCorridors_routine.address, &CarveCellCorridors}})
+        Ov29Through(step, real, [this, &grid, step](u32* r) {
+            const u32 sp = r[fen::SP];
+            const bool link = step == LinkLayoutCells_routine.address;
+            grid.push_back(
+                {step, r[0] - sp, r[1], r[2], link ? 0 : r[3] - sp, link ? 0 : Peek32(sp) - sp, Peek32(sp + 4)});
+        });
     RunLayout(GenerateStandardLayout_routine, {4, 3, Params(0)});
     EXPECT_TRUE(looked);
     EXPECT_GT(Floors(), 30u);
+    EXPECT_EQ(grid, (std::vector<std::vector<u32>>{{PlaceRoomsAndJunctions_routine.address, 136, 4, 3, 16, 76, 0x85},
+                                                   {LinkLayoutCells_routine.address, 136, 4, 3, 0, 0, Params(0)},
+                                                   {CarveCellCorridors_routine.address, 136, 4, 3, 16, 76, 0}}))
+        << "(cells, nx, ny, Xb, Yb from SP, last stack word)";
     EXPECT_EQ(steps, (std::vector<std::vector<u32>>{{PlaceSpecialArea_routine.address, 4, 3, 0xFFFFFFF6},
                                                     {MarkRandomRoom_routine.address, 4, 3, 0x7F05}}))
         << "(cells, nx, ny, chance)";

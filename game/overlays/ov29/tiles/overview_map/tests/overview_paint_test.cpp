@@ -343,6 +343,12 @@ TEST_F(OverviewPaintTest, UploadQueue) {
     Paint(40, 20);
     EXPECT_EQ(CallsTo(kBlend).size(), 2u) << "painted";
     EXPECT_EQ(Peek8(kDs + 0xE000 + 9 * 28 + 20), 0u) << "not queued while the whole upload waits";
+    // Quadrant 3 of the same block: each layer's block blended from its glyph's quadrant.
+    ForgetCalls();
+    Paint(41, 21);
+    const u32 glyphA = GlyphA(41, 21), glyphB = GlyphB(41, 21);
+    ExpectCallsTo(TileBlendMasked_routine, {{BlockA(40, 20), kGlyphData + (glyphA * 4 + 3) * 128},
+                                            {BlockA(40, 20) + 0x7000, kGlyphData + (glyphB * 4 + 3) * 128}});
 }
 
 TEST_F(OverviewPaintTest, RedrawOfTheWholeGrid) {

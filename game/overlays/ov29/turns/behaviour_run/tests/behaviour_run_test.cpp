@@ -346,25 +346,30 @@ TEST_F(BehaviourRunTest, AStepMovesRecordsAndEndsTheTurnEarly) {
 }
 
 // After a step under condition 13 the tile under the entity is reworked,
-// unless +0xEF is 3; condition 111 reworks it without the +0x62 test.
+// unless +0xEF is 3 or it holds record 16; condition 111 reworks it without
+// that held-record test.
 TEST_F(BehaviourRunTest, AConditionThirteenStepReworksItsNewTile) {
     constexpr u32 kRework = OpenTileDeferred_routine.address;
     Ov29Through(kRework, &OpenTileDeferred);
     const struct {
         bool condition13;
         u32 byteEF;
-        bool condition111, reworked;
-    } cases[] = {{true, 0, false, true}, {true, 3, false, false}, {false, 0, false, false}, {true, 0, true, true}};
+        bool condition111, holds16, reworked;
+    } cases[] = {{true, 0, false, false, true}, {true, 3, false, false, false}, {false, 0, false, false, false},
+                 {true, 0, true, false, true},  {true, 0, false, true, false},  {true, 0, true, true, true}};
     for (const auto& c : cases) {
         Home();
         ov29conditions::SetConditionBit(e, 13, c.condition13);
         Put8(d + kDataHidden, c.byteEF);
+        Put8(d + kDataHeldItem + kGameRecFlags, c.holds16 ? 1 : 0);
+        Put16(d + kDataHeldItem + kGameRecId, 16);
         held.clear();
         if (c.condition111) held[e] = {111};
         Run(2, 3);
         ASSERT_EQ(TileOf(e), Tile2(kX + 1, kY - 1));
         const auto calls = CallsTo(kRework);
-        ASSERT_EQ(calls.size(), c.reworked ? 1u : 0u) << c.condition13 << " " << c.byteEF << " " << c.condition111;
+        ASSERT_EQ(calls.size(), c.reworked ? 1u : 0u)
+            << c.condition13 << " " << c.byteEF << " " << c.condition111 << " " << c.holds16;
         if (c.reworked) {
             EXPECT_EQ(calls[0].r0, e + kEntTileX) << "the entity's own position";
         }
