@@ -84,6 +84,8 @@ TEST_F(RandomTest, RangeRoutinesScaleTheNextDraw) {
                           {1021, 100, 0},
                           {0x1234, 32768, 0},
                           {0x4321, 40000, 0},
+                          {0x1000, 40000, 0}, // draw 54269: the product past 31 bits, shifted with its sign
+                          {0x1000, 0, 40000},
                           {0xBEEF, 0xFFFFFFFF, 0},
                           {99, 5, 5},
                           {99, 3, 10},
@@ -118,8 +120,10 @@ TEST_F(RandomTest, RangeRoutinesScaleTheNextDraw) {
             between.ExpectUnchanged(); // equal bounds draw nothing
         } else {
             EXPECT_EQ(value, lo + Scale(d, static_cast<u32>(hi - lo)));
-            EXPECT_GE(value, lo);
-            EXPECT_LT(value, hi);
+            if (static_cast<std::uint64_t>(d) * static_cast<u32>(hi - lo) < 0x80000000u) {
+                EXPECT_GE(value, lo);
+                EXPECT_LT(value, hi);
+            }
             between.ExpectChanges({At16(kState, d)});
         }
     }

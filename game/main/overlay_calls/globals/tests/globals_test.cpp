@@ -63,8 +63,12 @@ TEST_F(OverlayGlobalsTest, HeapFreeReturnsTheBlock) {
 TEST_F(OverlayGlobalsTest, SoundParameterDefaults) {
     Fill(kRecord, 72, 0x5A);
     Put8(kSound + 61, 0);
+    // The real clear, recorded: its word stores align down, so a record address one
+    // off would clear the same bytes and show only in the call.
+    Through(SndMemClear_routine.address, &SndMemClear);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SndParamDefaults_routine, {kRecord}).r0, 0u);
+    ExpectCallsTo(SndMemClear_routine, {{kRecord, 64}});
     std::vector<u8> expected(64, 0);
     expected[16] = 8, expected[18] = 20, expected[22] = 15, expected[24] = 4, expected[26] = 4;
     auto word = [&](u32 at, u32 v) {
@@ -90,6 +94,7 @@ TEST_F(OverlayGlobalsTest, SoundParameterDefaults) {
     MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(SndParamDefaults_routine, {0}).r0, 0xFFFFFF01u);
     none.ExpectChanges({At8(kSound + 61, 1)});
+    ExpectCallsTo(SndMemClear_routine, {{kRecord, 64}}); // none for no record
 }
 
 } // namespace

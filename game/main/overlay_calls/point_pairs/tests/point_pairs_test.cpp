@@ -26,9 +26,12 @@ TEST_F(PointPairsTest, StoreThenLoadRoundTrip) {
     MemoryWatch store = WatchMemory();
     Call(PointPairStore_routine, {2, kBuffer});
     store.ExpectChanges({At32(kTable + 8, 0xFFF91305)});
+    // A word store of the first half would be hidden by the second's halfword.
+    store.ExpectStores({{kTable + 8, 2, 0x1305}, {kTable + 10, 2, 0xFFF9}});
     MemoryWatch load = WatchMemory();
     Call(PointPairLoad_routine, {2, kBuffer + 0x10});
     load.ExpectChanges({At16(kBuffer + 0x10, 0x1305), At16(kBuffer + 0x12, 0xFFF9)});
+    load.ExpectStores({{kBuffer + 0x10, 2, 0x1305}, {kBuffer + 0x12, 2, 0xFFF9}});
     Call(PointPairLoad_routine, {3, kBuffer + 0x10});
     EXPECT_EQ(Peek32(kBuffer + 0x10), 0x44444444u);
 }

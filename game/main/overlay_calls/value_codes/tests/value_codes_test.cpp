@@ -28,6 +28,8 @@ constexpr u32 kAdjAId = 100, kAdjBId = 200;
 
 class ValueCodesTest : public VarsTest {
 protected:
+    // Codes past a byte whose low byte is a code of its own (0x10C, 0x12E) lie in the table.
+    static constexpr u32 kCodes = 0x130;
     void SetUp() override {
         VarsTest::SetUp();
         for (u32 pool : {0x02065498u, 0x02065964u}) Plant32(pool, kRec12);
@@ -35,10 +37,10 @@ protected:
         Plant32(0x02065968, kListTableA);
         Plant32(0x0206596C, kKindBaseWord);
         Plant32(kKindBaseWord, kKindTable);
-        Fill(kRec12, 300 * 12, 0);
-        for (u32 code = 0; code < 300; code++) Put16(kRec12 + 12 * code + 2, 0x4000 + code); // defaults
+        Fill(kRec12, kCodes * 12, 0);
+        for (u32 code = 0; code < kCodes; code++) Put16(kRec12 + 12 * code + 2, 0x4000 + code); // defaults
         for (u32 code : {0u, 5u}) Kind(code, 1);
-        for (u32 code : {10u, 11u, 12u, 13u, 15u, 16u, 21u}) Kind(code, 2);
+        for (u32 code : {10u, 11u, 12u, 13u, 15u, 16u, 21u, 0x10Cu}) Kind(code, 2);
         for (u32 code = 22; code <= 30; code++) Kind(code, 3);
         for (u32 id : {52u, 53u, 54u, 62u, 64u, 68u}) Define(id, gamevars::kKindWord, static_cast<s16>(4 * id));
         Fake(kGroupLoaded, [this](u32* r) { return r[0] == 13 ? groupLoaded : 0xBAD; });
@@ -128,6 +130,9 @@ TEST_F(ValueCodesTest, ResolutionInPlace) {
          .stored = 0x105,
          .calls = {kTeam}},
         {.name = "49 storing 0, var 52 = 0", .code = 49, .slot = 1, .result = 0, .stored = 0},
+        // Codes are whole halfwords: 0x12E is no code 46, 0x10C no direct 12.
+        {.name = "0x12E past a byte", .code = 0x12E, .slot = 0x12E, .result = kNone, .calls = {kTeam}},
+        {.name = "0x10C past a byte", .code = 0x10C, .slot = kNone, .result = kNone},
         {.name = "kind 1 nonzero kept", .code = 5, .slot = 5, .result = 0, .v52 = 2},
         {.name = "var 52 = 1", .code = 0, .slot = 2, .result = 0, .v52 = 1},
         {.name = "var 52 = 2", .code = 0, .slot = kNone, .result = kNone, .v52 = 2},
