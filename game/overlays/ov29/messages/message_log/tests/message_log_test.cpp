@@ -136,7 +136,7 @@ TEST_F(Ov29MessageLogTest, OnlyTheFirstMessageOfAKeyStartsAGroup) {
     struct Step {
         u32 key;
         u32 group; // the first line's group flag
-    } steps[] = {{0, 1}, {0, 0}, {7, 1}, {7, 0}, {0, 1}};
+    } steps[] = {{0, 1}, {0, 0}, {7, 1}, {7, 0}, {0x10000, 1}, {0, 1}}; // the whole key word compared
     for (const Step& s : steps) {
         lines.clear();
         Log(s.key, "x\ny", 0);
