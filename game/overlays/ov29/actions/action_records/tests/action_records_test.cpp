@@ -374,9 +374,11 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     // held item's flags are copied over it.
     Item(kArray + 6 * 9, 0x05, 3, 0, 0x1F0);
     Ref(0, 146);
+    Through(ProgressMarkId_routine.address, &ProgressMarkId);
     CallChanging(TransformItemByRef_routine, {Actor(0), 0},
                  {{Held(2), Bytes6(0x01, 3, 0x1F0 - 188, 187)}, {kArray + 6 * 9, Bytes6(0x01, 3, 0x1F0 - 188, 187)}});
     EXPECT_TRUE(CallsTo(kToParty).empty());
+    ExpectCallsTo(ProgressMarkId_routine, {{Held(2)}}); // the held item marked, not its list copy
 
     // A held list record whose holder's held item is another record: in place
     // and the party refreshed.

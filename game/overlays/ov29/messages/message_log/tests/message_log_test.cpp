@@ -133,10 +133,11 @@ TEST_F(Ov29MessageLogTest, ExactlyOneLineBreakIsSkippedAfterEachLine) {
 }
 
 TEST_F(Ov29MessageLogTest, OnlyTheFirstMessageOfAKeyStartsAGroup) {
+    // 0x10000 after 7 differs only past the low halfword: keys are words.
     struct Step {
         u32 key;
         u32 group; // the first line's group flag
-    } steps[] = {{0, 1}, {0, 0}, {7, 1}, {7, 0}, {0, 1}};
+    } steps[] = {{0, 1}, {0, 0}, {7, 1}, {7, 0}, {0x10000, 1}, {0, 1}};
     for (const Step& s : steps) {
         lines.clear();
         Log(s.key, "x\ny", 0);
