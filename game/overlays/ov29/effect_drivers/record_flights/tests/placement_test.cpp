@@ -145,6 +145,11 @@ TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ((std::vector<u32>{told[0].r0, told[0].r2}),
               (std::vector<u32>{actor, 0x10000 | Id(kNearTexts[kWater])}));
+    // B is the position of the tile taken (the routine's own frame, still
+    // there), read bytewise so that an unaligned pointer shows.
+    std::vector<u32> b;
+    for (u32 i = 0; i < 4; i++) b.push_back(Peek8(told[0].r1 + i));
+    EXPECT_EQ(b, (std::vector<u32>{9, 0, 10, 0}));
 }
 
 TEST_F(PlacementTest, AVanishingTileEndsTheSearchWithTheRecordGone) {
