@@ -53,12 +53,12 @@ protected:
         Ov29Through(kAnimId, &EffectAnimId);
         OverlayDouble(10, kPoint, fentest::ResultOf([this](u32*) { return point; }));
         OverlayDouble(10, kStart, fentest::ResultOf([this](u32* r) {
-                          started.push_back({Bytes(r[0], 20), Peek16(r[1]), Peek16(r[1] + 2), r[2], r[3], r[0]});
+                          started.push_back({Bytes(r[0], 20), Half(r[1]), Half(r[1] + 2), r[2], r[3], r[0]});
                           return handle;
                       }));
         OverlayDouble(10, kPlace, [this](u32* r) {
             placed.push_back(
-                {r[0], static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2)), static_cast<s32>(r[2])});
+                {r[0], static_cast<s16>(Half(r[1])), static_cast<s16>(Half(r[1] + 2)), static_cast<s32>(r[2])});
         });
         OverlayDouble(10, Ov10EffectWord_routine.address, fentest::ReturnsValue(0x99));
         Ov29Double(kLand);
@@ -109,6 +109,9 @@ protected:
                                      {kFxBlock, kFxBlock + 32 * 316}});
         watch.ExpectChanges(own + watch.AsLeftWithin(theirs));
     }
+    // A pair's halfword read bytewise: the reads align, so an odd pointer
+    // would otherwise pass for its even neighbour.
+    u32 Half(u32 at) { return Peek8(at) | Peek8(at + 1) << 8; }
     static u32 h2(const std::vector<u8>& rec, u32 at) { return static_cast<u32>(rec[at] | rec[at + 1] << 8); }
     std::vector<Start> started;
     std::vector<Placed> placed;
@@ -408,6 +411,9 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     ASSERT_FALSE(CallsTo(StatusD0Check24_routine.address).empty());
     EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r0, user) << "the force of the thrower";
     EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r1, 1u);
+    // Each step's position asked about is a halfword pair: never at an odd address.
+    ASSERT_FALSE(CallsTo(EntityNearViewCentre_routine.address).empty());
+    for (const auto& c : CallsTo(EntityNearViewCentre_routine.address)) EXPECT_EQ(c.r0 & 1, 0u);
     ASSERT_EQ(started.size(), 1u) << "one object";
     EXPECT_EQ(started[0].x, 13u * 24 + 12) << "aimed at the end of the measured line";
     ASSERT_EQ(dispatched.size(), 1u);
@@ -431,6 +437,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(placed[0].x, 10 * 24 + 12);
     EXPECT_EQ(placed[1].x, 10 * 24 + 12 + 6);
     EXPECT_EQ(placed[0].depth, (10 * 24 + 16) / 2 + 0x10066) << "ground row halved plus the facing's base";
+    for (const auto& p : placed) EXPECT_EQ(p.handle, kHandleA) << "the started object placed";
     ASSERT_EQ(CallsTo(kRelease).size(), 1u);
     EXPECT_EQ(CallsTo(kRelease)[0].r0, kHandleA);
     // The pool word's special id, past a byte, waits for the effects after

@@ -131,6 +131,7 @@ TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
     Plant32(kNearTexts[kWater], 0x10000 | Id(kNearTexts[kWater]));
     Ov29Through(LogMessageNearView_routine.address, &LogMessageNearView); // recorded: (actor, position, text)
     Ov29Through(GetTilePtr_routine.address, &GetTilePtr);                 // recorded: (x, y)
+    Ov29Through(TileEntityPairOpB_routine.address, &TileEntityPairOpB);   // recorded: (position, record, flag)
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(1), 1u);
     ExpectPlacement(watch, {{9, 10}}, Landed(9, 10), {{other, other + 0xC0}});
@@ -145,6 +146,15 @@ TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ((std::vector<u32>{told[0].r0, told[0].r2}),
               (std::vector<u32>{actor, 0x10000 | Id(kNearTexts[kWater])}));
+    // B is the position of the tile taken (the routine's own frame, still
+    // there), read bytewise so that an unaligned pointer shows.
+    std::vector<u32> b;
+    for (u32 i = 0; i < 4; i++) b.push_back(Peek8(told[0].r1 + i));
+    EXPECT_EQ(b, (std::vector<u32>{9, 0, 10, 0}));
+    // The record laid on the same position, flag 1.
+    const auto laid = CallsTo(TileEntityPairOpB_routine.address);
+    ASSERT_EQ(laid.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{laid[0].r0, laid[0].r1, laid[0].r2}), (std::vector<u32>{told[0].r1, rec, 1}));
 }
 
 TEST_F(PlacementTest, AVanishingTileEndsTheSearchWithTheRecordGone) {

@@ -67,7 +67,19 @@ TEST_F(ScatterFlightTest, RecordsTakeTheFreeRowsInListOrderAndNeverOneRowTwice) 
     Put16(Tile(10, 9) + kTrFlags, 0);
     Plant32(Tile(10, 11) + kTrObject, kScratchRecords);
     Put16(Tile(9, 10) + kTrFlags, 1 | kTerrainMarked);
+    Ov29Through(TileEntityPairOpB_routine.address, &TileEntityPairOpB); // recorded: (position, record, flag)
     ASSERT_EQ(ScatterChanging(3, {{11, 10}, {10, 12}, {12, 10}}), 3u);
+    // Each record laid from its own slot of the array, flag 1, on its tile
+    // (the pair read bytewise, from the routine's frame still there).
+    const auto laid = CallsTo(TileEntityPairOpB_routine.address);
+    ASSERT_EQ(laid.size(), 3u);
+    const Pos tiles[] = {{11, 10}, {10, 12}, {12, 10}};
+    for (u32 k = 0; k < 3; k++) {
+        EXPECT_EQ((std::vector<u32>{laid[k].r1, laid[k].r2}), (std::vector<u32>{kRecs + 6 * k, 1})) << k;
+        std::vector<u32> b;
+        for (u32 i = 0; i < 4; i++) b.push_back(Peek8(laid[k].r0 + i));
+        EXPECT_EQ(b, (std::vector<u32>{static_cast<u32>(tiles[k].x), 0, static_cast<u32>(tiles[k].y), 0})) << k;
+    }
     EXPECT_EQ(RecordOn(11, 10), (Rec{0x01, 0, 0, 30}));
     EXPECT_EQ(RecordOn(10, 12), (Rec{0x01, 0, 1, 31}));
     EXPECT_EQ(RecordOn(12, 10), (Rec{0x01, 0, 2, 32}));

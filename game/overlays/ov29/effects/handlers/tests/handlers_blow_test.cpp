@@ -146,7 +146,8 @@ TEST_F(BlowTest, RejectedCandidatesAreTriedAgain) {
     std::vector<std::pair<u32, u32>> asked;
     Ov29Through(kTileTest, &NeighbourTileTestC, [&](u32* r) {
         EXPECT_EQ(r[0], target);
-        asked.push_back({Peek16(r[1]), Peek16(r[1] + 2)});
+        // Bytewise: the halfword reads align, and would let an odd pointer pass.
+        asked.push_back({Peek8(r[1]) | Peek8(r[1] + 1) << 8, Peek8(r[1] + 2) | Peek8(r[1] + 3) << 8});
     });
     EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
     EXPECT_EQ(asked, (std::vector<std::pair<u32, u32>>{{11, 9}, {9, 7}, {10, 9}}))

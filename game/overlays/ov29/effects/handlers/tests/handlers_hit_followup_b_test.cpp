@@ -128,6 +128,8 @@ TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharg
         PlantHitMarks();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler348_routine, 0x7), c.result);
+        // The real check's (user, entry): it answers the same for a shifted entry.
+        ExpectCallsTo(EffectTargetCheckB_routine.address, {{user, entry}});
         ExpectBlocks(watch, c.inPlace == 0 ? D2SetRows(t, 6) : HitMarks(c.hit) + D2EndedRows(u));
         if (c.inPlace == 0) {
             EXPECT_TRUE(resolves.empty()) << "no hit";
@@ -170,8 +172,12 @@ TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler335_routine), c.result);
         own.ExpectStores({});
-        EXPECT_EQ(Count(kWaitEffects), c.id == 443 ? 1u : 0u) << "the set-up only for the game's id";
+        // Overlay 10's effects of group 1 only for the game's id.
+        ExpectCallsTo(kWaitEffects,
+                      c.id == 443 ? std::vector<std::vector<u32>>{{1}} : std::vector<std::vector<u32>>{});
         EXPECT_EQ(ChanceDraws(), c.hit ? 1u : 0u);
+        ExpectCallsTo(EffectChanceOnTarget_routine.address,
+                      c.hit ? std::vector<std::vector<u32>>{{user, target, 40}} : std::vector<std::vector<u32>>{});
         ExpectCallsTo(kLower28, c.drop ? (std::vector<std::vector<u32>>{{user, target, 0, 1, 1, 0}})
                                        : std::vector<std::vector<u32>>{});
     }

@@ -147,8 +147,8 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
             continue;
         }
         ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
-        EXPECT_EQ(Peek16(CallsTo(kVeneerA)[0].r0), 11u);
-        EXPECT_EQ(Peek16(CallsTo(kVeneerA)[0].r0 + 2), 9u);
+        EXPECT_EQ(Peek8(CallsTo(kVeneerA)[0].r0) | Peek8(CallsTo(kVeneerA)[0].r0 + 1) << 8, 11u);
+        EXPECT_EQ(Peek8(CallsTo(kVeneerA)[0].r0 + 2) | Peek8(CallsTo(kVeneerA)[0].r0 + 2 + 1) << 8, 9u);
         // Every tile's edge bytes, row by row, changed or not.
         const auto masks = CallsTo(kMasks);
         ASSERT_EQ(masks.size(), 56u * 32u);
@@ -165,8 +165,8 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
             // The second veneer gets the same frame position, still (11, 9).
             ASSERT_EQ(CallsTo(kVeneerB).size(), 1u);
             EXPECT_EQ(CallsTo(kVeneerB)[0].r0, CallsTo(kVeneerA)[0].r0);
-            EXPECT_EQ(Peek16(CallsTo(kVeneerB)[0].r0), 11u);
-            EXPECT_EQ(Peek16(CallsTo(kVeneerB)[0].r0 + 2), 9u);
+            EXPECT_EQ(Peek8(CallsTo(kVeneerB)[0].r0) | Peek8(CallsTo(kVeneerB)[0].r0 + 1) << 8, 11u);
+            EXPECT_EQ(Peek8(CallsTo(kVeneerB)[0].r0 + 2) | Peek8(CallsTo(kVeneerB)[0].r0 + 2 + 1) << 8, 9u);
         } else {
             EXPECT_TRUE(shapes.empty());
             EXPECT_TRUE(CallsTo(kVeneerB).empty());
