@@ -98,10 +98,11 @@ TEST_F(Ov1WordGridTest, WordLabelsShowWhetherTheWordFits) {
 
 TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
     Totals(2, 2);
-    Put16(kKinds + 2, 25);
-    ov29services::texts[0x221F + 25] = "Kind25";
+    // A kind past a byte: the whole halfword names it.
+    Put16(kKinds + 2, 0x119);
+    ov29services::texts[0x221F + 0x119] = "Kind25";
     Fake(KindNameCopy_routine.address, [](u32* r) {
-        EXPECT_EQ(r[1], 25u);
+        EXPECT_EQ(r[1], 0x119u);
         fentest::PutGuestString(r[0], "Kind25");
         return 0u;
     });
@@ -123,7 +124,7 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
     // Counts past a byte: kind word 0x101 is word 509 (cell 84 * 8 + 5), definition word 0x100 is
     // word 766 (cell 127 * 8 + 4).
     Totals(0x102, 0x105);
-    Put16(kKinds + 2 * 0x101, 25);
+    Put16(kKinds + 2 * 0x101, 0x119);
     Put16(kWork + kPwDefIds + 2 * 0x100, 0x301);
     EXPECT_EQ(Label(84 * 8 + 5, listA), "fit:Kind25");
     EXPECT_EQ(Label(127 * 8 + 4, listA), "fit:Plain");

@@ -189,7 +189,8 @@ protected:
         return {At8(Data(leader) + kDataChoiceFlag, l), At8(Data(member1) + kDataChoiceFlag, m1),
                 At8(Data(member2) + kDataChoiceFlag, m2)};
     }
-    void RunUnderfootOnly(bool bag, u32 allowed, u32 only);
+    // `x`, `y`: the leader's tile; off the grid the item lies on the default tile.
+    void RunUnderfootOnly(bool bag, u32 allowed, u32 only, u32 x = 10, u32 y = 20);
     // The calls after the action menu's choice to the run's end, against `rows`.
     static void ExpectCallsAfterTheChoice(const std::vector<fentest::CallRow>& rows) {
         const auto& log = fentest::callLog.calls;
@@ -263,19 +264,34 @@ TEST_F(ItemMenuRunTest, EmptyBagFallsBackToTheItemUnderfoot) {
         const char* name;
         bool bag;
         u32 allowed, only;
-    } cases[] = {
-        {"empty bag", false, 1, 0}, {"underfoot only", true, 1, 1}, {"underfoot only, not allowed", true, 0, 1}};
+        u32 x = 10, y = 20;
+    } cases[] = {{"empty bag", false, 1, 0},
+                 {"underfoot only", true, 1, 1},
+                 {"underfoot only, not allowed", true, 0, 1},
+                 // Past a byte, off the grid: its low byte alone would name the on-grid tile (10, 20).
+                 {"x off the grid", false, 1, 0, 0x10A},
+                 {"y off the grid", false, 1, 0, 10, 0x114}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        RunUnderfootOnly(c.bag, c.allowed, c.only);
+        RunUnderfootOnly(c.bag, c.allowed, c.only, c.x, c.y);
     }
 }
 
-void ItemMenuRunTest::RunUnderfootOnly(bool bag, u32 allowed, u32 only) {
+void ItemMenuRunTest::RunUnderfootOnly(bool bag, u32 allowed, u32 only, u32 x, u32 y) {
     if (bag) Bag({{kIrInUse, 0, 0x20}});
     Underfoot(kIrInUse, 0x44);
+    if (x != 10 || y != 20) {
+        // The item on the default tile; another in use on (10, 20).
+        constexpr u32 kOtherObject = 0x02266700, kOtherItem = 0x02266800;
+        Object(kOtherObject, kKindObject3, kOtherItem);
+        PutItem(kOtherItem, kIrInUse, 0, 0x45);
+        Tile(10, 20, kOtherObject);
+        Plant32(kDefaultTile + kTrObject, kUnderfootObject);
+        Put16(leader + kEntTileX, x);
+        Put16(leader + kEntTileY, y);
+    }
     ActionMenu(-1);
     SetMs8(kMsItemMenuFlag, 0xEE);
     EXPECT_EQ(RunExpecting(Options(0, allowed, only, kStale), {Word(), Flag(), Out(kUnderfootItem)}), 1u)

@@ -207,6 +207,9 @@ TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
         // The member and the selected slot are written either way; the action only when offered.
         EXPECT_EQ(Bytes(Ar(), 16), c.action ? Chosen(before, c.action, 1, c.selected) : Refs(before, 1, c.selected));
         ExpectCallsTo(DefIdOutsideSetA_routine, c.linkable);
+        // (action id): the join's entry first, the split's only when the join's is inactive.
+        ExpectCallsTo(ActionEntryIndexOf_routine,
+                      c.action == 0x20 ? std::vector<ArgList>{{0x20}} : std::vector<ArgList>{{0x20}, {0x21}});
     }
 }
 
