@@ -247,6 +247,8 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     open.ExpectChanges(
         Opened(w, {At32(w + 8, 3), At32(w + 228, 0xC3C3C31F), At32(w + 140, 0xFFFFFFFB), At16(w + 400, 0xFFFB)}));
     ExpectCallsTo(Rec16InitId_routine, {{w + 400, 0xFFFFFFFB}});
+    // The descriptor's own init on its own address, before the id one runs it again.
+    ExpectCallsTo(Rec16Init_routine, {{w + 400}, {w + 400}});
     // Over the allocator's fill (the zeroing a double): the state and entry words' zeros show at their width.
     {
         Spy(MemZero8_routine.address);
