@@ -247,6 +247,8 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     open.ExpectChanges(
         Opened(w, {At32(w + 8, 3), At32(w + 228, 0xC3C3C31F), At32(w + 140, 0xFFFFFFFB), At16(w + 400, 0xFFFB)}));
     ExpectCallsTo(Rec16InitId_routine, {{w + 400, 0xFFFFFFFB}});
+    // The descriptor's own init on its own address, before the id one runs it again.
+    ExpectCallsTo(Rec16Init_routine, {{w + 400}, {w + 400}});
     // Over the allocator's fill (the zeroing a double): the state and entry words' zeros show at their width.
     {
         Spy(MemZero8_routine.address);
@@ -842,6 +844,9 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         Plant32(w2, 64);
         // A value word left by an earlier prompt: the closing record's prompt must get it cleared.
         Plant32(w2 + 176, 0x5A5A5A5A);
+        // The closing record's owner byte and its value's high byte planted: the flags go in as a byte,
+        // the value as a halfword, beside them.
+        Put8(w2 + 133, 0x3C), Put8(w2 + 135, 0x7E);
         // Each prompt's options and block words: the rank pair (+24, +28), the values (+36, +40),
         // and for the closing record the work object's ref code and value words.
         prompts.clear();
@@ -864,7 +869,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         EXPECT_EQ(prompts, (std::vector<std::vector<u32>>{{kOptions, Word(0x0203EFCC), 2, 3},
                                                           {kOptions, Word(0x0203EFD0), 0x20000 + 200, 0x30000 + 300},
                                                           {kOptions, 676, 0xFFFF8005, 0}}));
-        EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0, 0, 0, 0x05, 0x80}));
+        EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0x3C, 0, 0, 0x05, 0x80}));
         ExpectCallsTo(RankRowAddr_routine, {{2}, {3}, {3}});
         ExpectCallsTo(GameStoreAddRec_routine, std::vector<std::vector<u32>>(c.stores.size(), {w2 + 132}));
         ExpectSoundNumbers(std::vector<u32>{4, 2, 4});
@@ -877,7 +882,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
             ASSERT_FALSE(Calls(GameRecFormatNameA_routine).empty());
             const fentest::Call text = Calls(GameRecFormatNameA_routine).back();
             EXPECT_EQ((std::vector<u32>{text.r0, text.r2}), (std::vector<u32>{w2 + 232, Word(0x0203E508)}));
-            EXPECT_EQ(named.back(), (std::vector<u8>{1, 0, 0, 0, 0x05, 0x80}));
+            EXPECT_EQ(named.back(), (std::vector<u8>{1, 0x3C, 0, 0, 0x05, 0x80}));
             ASSERT_FALSE(Texts().empty());
             EXPECT_EQ(Texts().back(), Word(0x0203EFB4));
         }

@@ -859,9 +859,11 @@ TEST_F(IdListOptionsTest, KeyboardFlowsWaitTenFramesEachSide) {
     // A name that matches, then cancel clears the filter.
     Plant32(w + 1288, 17);
     PlantString(kKeyboardText, "Kx");
+    Put8(kValueCell + 1, 0x6E); // a name's initial is a byte: the one behind it stays
     EXPECT_EQ(Frames(1), std::vector<u32>{18});
     EXPECT_EQ(Peek32(kOwner + 8), 3u);
     EXPECT_EQ(Peek8(kValueCell), u32{'K'});
+    EXPECT_EQ(Peek8(kValueCell + 1), 0x6Eu);
     EXPECT_EQ(Shown(), std::vector<u32>{8});
     Plant32(w + 1288, 17);
     answers.keyboard = 2;

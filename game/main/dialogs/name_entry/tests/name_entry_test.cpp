@@ -152,6 +152,7 @@ TEST_F(NameEntryTest, OpenAndClose) {
 TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
     const u32 w = Prepare(0, "Bob");
     Put16(w + 10, 0x5AA5); // behind the close step: no part of it
+    Put8(w + 3, 0x6D);     // behind the third window's id, which closing marks as none
     Fill(kRec68, 68, 0x77);
     Fill(kRec104, 104, 0x77);
     Answers(DlgA488Update_routine, {0, 2, 3, 3});
@@ -184,6 +185,7 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
     EXPECT_EQ(closing, (std::vector<int>{9, 22}));
     EXPECT_EQ(opened, (std::vector<std::string>{"Bob", "Bob"}));
     EXPECT_EQ(Peek16(w + 10), 0x5AA5u) << "the close step is stored as a halfword";
+    EXPECT_EQ(Peek8(w + 3), 0x6Du) << "the third window's none is stored as a byte";
     EXPECT_EQ(Count(TextEntrySetAltFormat_routine), 0u);
     EXPECT_EQ(CallsTo(ScriptObjDeliverZero_routine.address).size(), 1u) << "+17 is 0";
     // The windows closed twice and opened again in between.
@@ -286,8 +288,11 @@ TEST_F(NameEntryTest, OtherModes) {
     Plant32(kGlobals, 0);
     w = Prepare(4, "Q");
     Plant32(w + 4, 9);
+    // The third window's id planted other than none, the padding byte behind it non-zero.
+    Put8(w + 2, 0x5C), Put8(w + 3, 0x6D);
     Run(NameEntryUpdate_routine);
     EXPECT_EQ(PeekS8(w + 2), -2);
+    EXPECT_EQ(Peek8(w + 3), 0x6Du) << "the id is stored as a byte";
     EXPECT_EQ(Peek8(w + 28), 0u) << "a full one-letter text: the last position";
     Plant32(kGlobals, 0);
     w = Prepare(0, "ABCDEFGHIJ");
