@@ -64,7 +64,8 @@ protected:
             return b;
         });
         Fake<ADDR(SaveDataWrite)>([this](u32*) { return saveResult; });
-        Fake<ADDR(GlobalByte9Copy)>([](u32* r) { RecompWrite8(r[0], 0x5E); });
+        // The kept style byte has its top bit set: it is read back unsigned.
+        Fake<ADDR(GlobalByte9Copy)>([](u32* r) { RecompWrite8(r[0], 0xA5); });
         Fake<ADDR(ProcParamGet)>([this](u32* r) {
             RecompWrite32(r[0] + 132, kCallback);
             RecompWrite32(r[0] + 136, kCallbackArg);
@@ -284,10 +285,10 @@ TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
     ASSERT_FALSE(CallsTo(ADDR(SaveDataWrite)).empty());
     EXPECT_EQ(CallsTo(ADDR(SaveDataWrite))[0].r0, 0u);
     ASSERT_FALSE(CallsTo(ADDR(TextFrameStyleSet)).empty());
-    EXPECT_EQ(CallsTo(ADDR(TextFrameStyleSet))[0].r0, 0x5Eu);
+    EXPECT_EQ(CallsTo(ADDR(TextFrameStyleSet))[0].r0, 0xA5u);
     // Saved once with mode 0, the frame style put back once from the kept byte, called back with 8.
     ExpectCallsTo(ADDR(SaveDataWrite), {{0}});
-    ExpectCallsTo(ADDR(TextFrameStyleSet), {{0x5E}});
+    ExpectCallsTo(ADDR(TextFrameStyleSet), {{0xA5}});
     ExpectCallsTo(kCallback, {{kCallbackArg, 8}});
     ASSERT_FALSE(CallsTo(kCallback).empty());
     EXPECT_EQ(CallsTo(kCallback)[0].r0, kCallbackArg);

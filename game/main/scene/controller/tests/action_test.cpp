@@ -240,6 +240,8 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         // Other kinds: the key test, but not for kind 12.
         {{.state = 4, .kind = 7, .variant = 0, .key = 9}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 6, 0xF0304, false},
         {{.state = 4, .kind = 7, .variant = 0, .key = 0x89}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 6, 0xF0304, false},
+        // A kind byte past 0x7F is another kind too, and reaches the template lookup unsigned.
+        {{.state = 4, .kind = 0x87, .variant = 0, .key = 9}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 6, 0xF0304, false},
         {{.state = 4, .kind = 12, .variant = 0, .key = 9}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 0, 0, true},
         // Kind 14 takes its codes only in variant 1, and variant 1 only in kind 14.
         {{.state = 4, .kind = 14, .variant = 2, .key = 0x4D}, 0, 2, 1, 0, 0, 0, 5, 0, 1, 0, 6, 0xF0304, false},
