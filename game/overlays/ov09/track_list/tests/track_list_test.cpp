@@ -71,17 +71,8 @@ protected:
             return a == o + o9::kTmDecided || a == o + o9::kTmCancelled ? 1 : 0;
         };
     }
-    // Every store of the menu's own to those fields at their widths (the allocator model's 0xA5
-    // byte fill of a new object is not the creator's).
-    void ExpectMenuWidths(MemoryWatch& watch) {
-        const auto width = MenuWidths();
-        for (const auto& st : watch.Stores()) {
-            if (st.width == 1 && st.value == 0xA5) continue;
-            if (width(st.address) != 0) {
-                EXPECT_EQ(st.width, width(st.address)) << std::hex << st.address;
-            }
-        }
-    }
+    // Every store of the menu's own to those fields at their widths.
+    void ExpectMenuWidths(MemoryWatch& watch) { ov09test::ExpectMenuWidths(watch, MenuWidths()); }
     // One frame; unless the test watches it, the menu's state and keys words, its flags and the
     // slot's result stored at their widths (a state stored as a halfword keeps the old word's top).
     void Frame() {
