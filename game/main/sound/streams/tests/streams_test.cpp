@@ -34,8 +34,13 @@ protected:
         // The stream worker: on each sleep it takes out the records asked to go.
         Fake(SysThreadSleep_routine.address, [this](u32* r) {
             sleeps.push_back(r[0]);
-            for (u32 link = kMgr + kMgStreams; Peek32(link) != 0; link = Peek32(link) + kSmNext)
-                if (Peek8(Peek32(link) + kSmRemove) == 1) Plant32(link, Peek32(Peek32(link) + kSmNext));
+            for (u32 link = kMgr + kMgStreams; Peek32(link) != 0;) {
+                const u32 stream = Peek32(link);
+                if (Peek8(stream + kSmRemove) == 1)
+                    Plant32(link, Peek32(stream + kSmNext)); // the same link now names the next one
+                else
+                    link = stream + kSmNext;
+            }
         });
     }
     // A playing, ready stream with its channels started on two of the
