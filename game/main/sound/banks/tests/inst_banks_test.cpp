@@ -327,6 +327,17 @@ TEST_F(SndInstBanksTest, PartsAreFoundThroughWholeIndexOffsets) {
     // Progress: the stated total, the bytes so far, the part count whole and the part number.
     EXPECT_EQ(progress, (std::vector<std::vector<u32>>{{0x13033030, 12, 12, 12, kCount, 1, 0},
                                                        {0x13033030, 20, 8, 8, kCount, 0x102, 0}}));
+
+    // A count past a halfword's sign is below every part number: nothing is looked up or read,
+    // and the total is 0.
+    Through(SndInstBankInstrument_routine.address, &SndInstBankInstrument);
+    Wr16(kRec + inst::kCount, 0x8000 | kCount);
+    reads.clear(), progress.clear(), callLog.calls.clear();
+    MemoryWatch negative = WatchMemory();
+    EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {kRec, kDest}), 0u);
+    negative.ExpectChanges({negative.Kept(kIme, 2), At32(kRec + inst::kTotal, 0)});
+    ExpectCallsTo(SndInstBankInstrument_routine, {});
+    EXPECT_TRUE(reads.empty());
 }
 
 TEST_F(SndInstBanksTest, LoadRefusals) {

@@ -236,6 +236,7 @@ TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {
         Event(0, 100);
         Call(SndNoteAdd_routine, {track, kEvent});
         EXPECT_EQ(Peek8(kEvent + kEvKey), key);
+        EXPECT_EQ(Peek8(kEvent + kEvVelocity), 100u) << "the key is a byte: the velocity beside it stays";
     }
     EXPECT_EQ(HeldKeys(track), (std::vector<u32>{61, 60, 62, 60}));
     Put8(track + kTrKeyHigh, 0);
