@@ -18,6 +18,7 @@ using namespace fentest;
 constexpr u32 kBuffer = 0x02100000, kFormat = 0x02101000, kArgs = 0x02102000, kText = 0x02103000;
 
 void DivU64() {
+    LogCall(0x0208FE3C);
     u32* r = recomp.regs;
     const u64 n = u64{r[1]} << 32 | r[0], d = u64{r[3]} << 32 | r[2];
     const u64 q = n / d;
@@ -114,7 +115,10 @@ TEST_F(FormatBoundedTest, OwnRules) {
            "\x80q|\x81%c|\x9F%c|\xA0r|\xDFs|\xE0%c|\xFC%c|\xFDt");
     Expect("%#x", {255}, "%#x");
     Expect("%ld %lu", {static_cast<u32>(-3), 0xFFFFFFFD}, "-3 4294967293");
+    callLog.calls.clear();
     Expect("%lld|%llu", {0xFFFFFFFE, 0xFFFFFFFF, 0x00000005, 0x00000001}, "-2|4294967301"); // high word signs it
+    // Only a high word past 0 takes the 64-bit divide: (low, high) by (10, 0), an odd low word.
+    ExpectCallsTo(0x0208FE3C, {{5, 1, 10, 0}});
     Expect("%lld", {0x00000000, 0x00000001}, "4294967296");
 }
 
@@ -158,6 +162,12 @@ TEST_F(FormatBoundedTest, TruncationAndCounts) {
         Plant32(kCell + 4, 0xCCCCCCCC);
         Format(c.format, {kCell, 9}, 0x100, Text(c.text), {At32(kCell, c.low), At32(kCell + 4, c.high)});
     }
+    // With no room the count still runs on: past 2^31 the high word of an ll count is its sign.
+    Plant32(kCell, 0xCCCCCCCC);
+    Plant32(kCell + 4, 0xCCCCCCCC);
+    EXPECT_EQ(Format("%*d%*d%lln", {0x40000000, 1, 0x40000000, 1, kCell}, 0, {},
+                     {At32(kCell, 0x80000000), At32(kCell + 4, 0xFFFFFFFF)}),
+              0x80000000u);
 }
 
 // The three output routines on a sink of (room, pointer): each stores what the room allows and takes it off

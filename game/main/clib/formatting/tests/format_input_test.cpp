@@ -82,6 +82,7 @@ TEST_F(FormatInputTest, NumbersAndResults) {
         // Values past a halfword and with bit 31 set.
         {"305419896 89abcdef", "%d %x", 2, {0x12345678, 0x89ABCDEF}},
         {"-2147483647 4294967295", "%d%u", 2, {0x80000001, 0xFFFFFFFF}},
+        {"12", "%3000000000d", 0, {}}, // a width past bit 31 is below 0: no digit is fewer than it
         {"1 2", "%*d %d", 1, {2}},
         // An unsupported conversion (a float, a stray length, the format's end) stops with the count so far,
         // though the text holds its letter and a number after it.
@@ -155,6 +156,7 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
         {"abcabc", "%4[abc]", "abca"},
         // Bytes 0xA0 and up: the whole 256-bit set starts empty, whatever the stack held.
         {"\245\377a", "%[a-c]", ""},
+        {"`a", "%[a-c]", ""}, // '`' sits at bit 0 of its set word, just below the range
         {"\245\377b,", "%[^,]", "\245\377b"},
         {"\377\240x", "%[\240-\377]", "\377\240"},
     };

@@ -47,7 +47,14 @@ TEST_F(DecimalToDoubleTest, NearestDouble) {
 
 TEST_F(DecimalToDoubleTest, SpecialRecordsAndBoundaries) {
     EXPECT_EQ(Convert(false, "", 0), 0u);
-    EXPECT_EQ(Convert(true, "0", 5), 0x8000000000000000ull);
+    // A zero is +0.0 given the sign of a carrier: its high word from the pool, low word 0.
+    Through(DoubleCopySign_routine.address, &DoubleCopySign);
+    for (const bool negative : {false, true}) {
+        callLog.calls.clear();
+        const u32 carrier = nds->ARM9Read32(negative ? 0x0208DCE8 : 0x0208DCE4);
+        EXPECT_EQ(Convert(negative, "0", 5), negative ? 0x8000000000000000ull : 0u);
+        ExpectCallsTo(DoubleCopySign_routine.address, {{0, 0, 0, carrier}});
+    }
     EXPECT_EQ(Convert(false, "I", 0), 0x7FF0000000000000ull);
     EXPECT_EQ(Convert(true, "I", 0), 0xFFF0000000000000ull);
     EXPECT_EQ(Convert(false, "N", 0), 0x7FF8000000000000ull);
