@@ -909,7 +909,7 @@ def sites(text, ops=OPS, headers=()):
                 add("cmp", c.start(), c.end(), [CMP_FLIP[c.group(1)]])
         for c in COND.finditer(m, rs, re_):
             add("cond", *c.span(1), COND_FLIP[c.group(1)])
-        for c in SIGN.finditer(m, rs, re_):
+        for c in SIGN.finditer(m, rs, re_) if "sign" in ops else ():
             g = 1 if c.group(1) else 2 if c.group(2) else 3
             t = c.group(g)
             if g == 3 and sign_alike(m, c.start(), t, env):

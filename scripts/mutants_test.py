@@ -78,6 +78,9 @@ class Sites(unittest.TestCase):
         ]
         for row in rows:
             self.assertIn(row, self.found)
+        # Each operator asked for alone: its own sites of the whole list, the others' set-up not needed.
+        for op in M.OPS:
+            self.assertEqual(changes(ROUTINE, (op,)), [f for f in self.found if f[0] == op], op)
 
     def test_what_is_not_the_guests_is_left_alone(self):
         lines = {line for _, line, _, _ in self.found}
