@@ -331,6 +331,7 @@ TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {
         EXPECT_EQ(init[0].r1, static_cast<u32>(c.id) & 0xFFFF);
         EXPECT_GE(init[0].r0, init[0].sp) << "the instance is on the caller's stack";
         EXPECT_GE(formats[0].stack[0], init[0].sp) << "and so is the block";
+        EXPECT_EQ(formats[0].stack[0] % 4, 0u) << "a block of words";
         EXPECT_EQ(process[0].r0, kDefTable);
         EXPECT_EQ(process[0].r1, init[0].r0);
         EXPECT_EQ(process[0].r2, 0u);
