@@ -279,6 +279,7 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
     gCalls.clear();
     // A level past 0x7F is a plain byte too.
     nds->ARM9Write16(kRecord + 90, 0xFFF0);
+    nds->ARM9Write8(kFlagTable + 4 * (0xFFF0 - kFirstFlaggedId), 0); // what id 0xFFF0 would find
     Record8(92, 0xC8);
     MemoryWatch watch = WatchMemory();
     Call(SummaryPanelDraw_routine, {kWindow, kRecord});
