@@ -193,6 +193,7 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             ASSERT_EQ(op.size(), 1u);
             EXPECT_EQ((std::vector<u32>{op[0].r1, op[0].r2, op[0].r3, op[0].stack[0]}),
                       (std::vector<u32>{kReply, SlotTable() + 40, kDst, 0x10004}));
+            EXPECT_EQ(op[0].r0 % 4, 0u) << "a handle record of words";
             const auto writes = doubles.Of(kNoop);
             ASSERT_FALSE(writes.empty());
             EXPECT_EQ(writes.back().r2, kDst);

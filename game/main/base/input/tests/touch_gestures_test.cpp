@@ -419,6 +419,20 @@ TEST_F(TouchGestureTest, SnapshotsAndRectangles) {
         Plant32(kRect, -5), Plant32(kRect + 4, 3), Plant32(kRect + 8, -5), Plant32(kRect + 12, 3);
         EXPECT_EQ(Call(TouchInRect_routine, {kSnap, 0xFFFF, kRect}).r0, 1u) << std::hex << flags;
     }
+    // The flags are a whole unsigned halfword: a high-byte class counts, bit 15 does not spread.
+    struct MaskCase {
+        u32 flags, anchorMask, releaseMask, hit;
+    } maskCases[] = {
+        {0x0400, 0x0400, 0, 1},
+        {0x8000, 0, 0x8000, 1},
+        {0x8000, 0x00010000, 0xFFFF0000, 0},
+    };
+    for (const MaskCase& c : maskCases) {
+        nds->Poke16(kSnap, c.flags);
+        Plant32(0x02006D44, c.anchorMask), Plant32(0x02006D48, c.releaseMask);
+        EXPECT_EQ(Call(TouchInRect_routine, {kSnap, 0xFFFFFFFF, 0}).r0, c.hit) << std::hex << c.flags;
+    }
+    Plant32(0x02006D44, kAnchorMask), Plant32(0x02006D48, kReleaseMask);
 
     // The anchor and second-touch points are left.
     PlantDistinct(kSnap, 36, 0x2F);

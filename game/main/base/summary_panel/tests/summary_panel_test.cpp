@@ -279,6 +279,7 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
     gCalls.clear();
     // A level past 0x7F is a plain byte too.
     nds->ARM9Write16(kRecord + 90, 0xFFF0);
+    nds->ARM9Write8(kFlagTable + 4 * (0xFFF0 - kFirstFlaggedId), 0); // what id 0xFFF0 would find
     Record8(92, 0xC8);
     MemoryWatch watch = WatchMemory();
     Call(SummaryPanelDraw_routine, {kWindow, kRecord});
@@ -331,6 +332,7 @@ TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {
         EXPECT_EQ(init[0].r1, static_cast<u32>(c.id) & 0xFFFF);
         EXPECT_GE(init[0].r0, init[0].sp) << "the instance is on the caller's stack";
         EXPECT_GE(formats[0].stack[0], init[0].sp) << "and so is the block";
+        EXPECT_EQ(formats[0].stack[0] % 4, 0u) << "a block of words";
         EXPECT_EQ(process[0].r0, kDefTable);
         EXPECT_EQ(process[0].r1, init[0].r0);
         EXPECT_EQ(process[0].r2, 0u);
