@@ -127,6 +127,12 @@ TEST_F(RandomTest, RangeRoutinesScaleTheNextDraw) {
             between.ExpectChanges({At16(kState, d)});
         }
     }
+    // Worked by hand for the draw 54269 over 40000: 2170760000 as s32 is -2124207296, shifted down 16 with
+    // its sign, -32413 (either bound order).
+    for (auto [a, b] : {std::pair<u32, u32>{0, 40000}, {40000, 0}}) {
+        Seed(0x1000);
+        EXPECT_EQ(static_cast<s32>(Call(Rand16Between_routine, {a, b}).r0), -32413);
+    }
     // The product overflows 31 bits for large n and the result turns negative.
     Seed(0);
     for (u32 i = 0; i < 65536 && NextOf(State()) != 65535; i++) Seed(NextOf(State()));

@@ -411,10 +411,12 @@ TEST_F(SaveDataTest, MiscSectionPacks113Bits) {
             // The query's byte kept in the record, the 16 section bytes; +16 on stays.
             watch.ExpectChanges({At8(kMiscRecord + 16, c.query & 0xFF), {kSec, want.Bytes(16)}});
         }
+        // Other values in the block and word, so the read shows it restores them.
         Put8(kMiscRecord + 16, 0x80);
+        Fill(kMiscBlock, 10, 0x3C), Plant32(kMiscWord, 0x12345678);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveSecMiscRead_routine, {kSec, 16}).r0, 1u);
-        // The block and word are stored back as they were; the flag byte alone changes.
+        // The block and word come back as they were written; the flag byte too.
         watch.ExpectChanges({{kMiscBlock, block}, At32(kMiscWord, 0xCAFEF00D), At8(kMiscRecord + 16, c.flag)});
     }
 }

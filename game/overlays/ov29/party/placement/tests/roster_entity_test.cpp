@@ -628,7 +628,8 @@ TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
         EXPECT_EQ((c.r1 - TileAt(0, 0)) % tileBytes, 0u) << std::hex << c.r1;
         tried.push_back(c.r1);
     }
-    EXPECT_NE(std::find(tried.begin(), tried.end(), TileAt(20, 10)), tried.end()) << "the start tried first";
+    ASSERT_FALSE(tried.empty());
+    EXPECT_EQ(tried.front(), TileAt(20, 10)) << "the start tried first";
     EXPECT_NE(std::find(tried.begin(), tried.end(), TileAt(31, 21)), tried.end()) << "the closed tile tried";
     EXPECT_EQ(S16(Actor(0) + kEntTileX), 30) << "and left for the open one";
     EXPECT_EQ(S16(Actor(0) + kEntTileY), 20);
