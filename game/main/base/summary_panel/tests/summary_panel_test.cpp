@@ -330,9 +330,11 @@ TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {
         ASSERT_EQ(init.size(), 1u);
         ASSERT_EQ(process.size(), 1u);
         EXPECT_EQ(init[0].r1, static_cast<u32>(c.id) & 0xFFFF);
-        EXPECT_GE(init[0].r0, init[0].sp) << "the instance is on the caller's stack";
-        EXPECT_GE(formats[0].stack[0], init[0].sp) << "and so is the block";
-        EXPECT_EQ(formats[0].stack[0] % 4, 0u) << "a block of words";
+        // Five saved registers and a 100-byte frame: the block at +4, the instance after its 80 bytes.
+        constexpr u32 kFrame = kStackTop - 5 * 4 - 100;
+        EXPECT_EQ(init[0].sp, kFrame);
+        EXPECT_EQ(init[0].r0, kFrame + 84);
+        EXPECT_EQ(formats[0].stack[0], kFrame + 4);
         EXPECT_EQ(process[0].r0, kDefTable);
         EXPECT_EQ(process[0].r1, init[0].r0);
         EXPECT_EQ(process[0].r2, 0u);
