@@ -286,6 +286,14 @@ TEST_F(FormatOutputTest, ParseSpecFillsTheRecord) {
         {"%zu", {}, {1, 0, 0, 0, 7, 'u', 0, 1}, 3, 0},
         {"%Ln", {}, {1, 0, 0, 0, 9, kBad, 0, 0}, 3, 0},
         {"%-%", {}, {0, 0, 0, 0, 0, kBad, 0, 0}, 3, 0},
+        // A negative precision argument leaves its word behind: each default precision a whole word over it,
+        // each later flag byte stored alone.
+        {"%#.*x", {0xFFFFFFFF}, {1, 0, 0, 1, 0, 'x', 0, 1}, 5, 1},
+        {"%+0.3d", {}, {1, 1, 1, 0, 0, 'd', 0, 3}, 6, 0},
+        {"%.70000p", {}, {1, 0, 1, 1, 3, 'x', 0, 8}, 8, 0},
+        {"%.*e", {0xFFFFFFFE}, {1, 0, 0, 0, 0, 'e', 0, 6}, 4, 1},
+        {"%.*f", {0xFFFF0000}, {1, 0, 0, 0, 0, 'f', 0, 6}, 4, 1},
+        {"%.*a", {0x80000000}, {1, 0, 0, 0, 0, 'a', 0, 13}, 4, 1},
         {"%\xE9", {}, {1, 0, 0, 0, 0, kBad, 0, 0}, 2, 0}, // past 0x7F: no digit, no conversion
         {"%5", {}, {1, 0, 0, 0, 0, kBad, 5, 0}, 3, 0},    // the terminator as the conversion
     };
