@@ -414,6 +414,15 @@ TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
     EXPECT_EQ(Call(FileOpReadWholeSliced_routine, {kHandle, kReply, kDst, 0}, {kPath, 0, 0x8000}).r0, 0x10010u);
     EXPECT_EQ(file.chunks, (std::vector<u32>{0x8000, 0x8000, 0x10}));
     EXPECT_EQ(Bytes(kDst, 0x10010), FileData(kDst, 0x10010).bytes);
+    // A count below 0 is no count above 0: nothing is read, the cleared done word comes back.
+    doubles.events.clear();
+    file = FakeFile{};
+    file.size = 250;
+    OpenHandle(250);
+    Plant32(kHandle + 20, 0x00010063);
+    EXPECT_EQ(Call(FileOpReadSliced_routine, {kHandle, kReply, kDst, 0xFFFFFF00}, {kSem, 100}).r0, 0u);
+    EXPECT_TRUE(file.chunks.empty());
+    EXPECT_EQ(doubles.Count(SemaphorePostIfZero_routine.address), 0u);
 }
 
 TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {

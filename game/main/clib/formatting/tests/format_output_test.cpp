@@ -261,6 +261,7 @@ TEST_F(FormatOutputTest, ParseSpecFillsTheRecord) {
         {"%#+u", {}, {1, 1, 0, 1, 0, 'u', 0, 1}, 4, 0},
         {"%*.*d", {0xFFFFFFF9, 0xFFFFFFFD}, {0, 0, 0, 0, 0, 'd', 7, 1}, 5, 2}, // negative: left, no precision
         {"%*d", {0}, {1, 0, 0, 0, 0, 'd', 0, 1}, 3, 1},                        // 0 is not negative
+        {"%*d", {0x80000000}, {0, 0, 0, 0, 0, 'd', 0x80000000, 1}, 3, 1},      // negated, still below the widest
         {"%*.*X", {0x7F, 0x10002}, {1, 0, 0, 0, 0, kBad, 0x7F, 0}, 3, 1},      // past the widest
         {"%100d", {}, {1, 0, 0, 0, 0, 'd', 100, 1}, 5, 0},
         {"%101d", {}, {1, 0, 0, 0, 0, kBad, 101, 0}, 5, 0},
@@ -350,6 +351,8 @@ TEST_F(FormatOutputTest, Int32ConverterBuildsTheTextBeforeTheEnd) {
         {42, 'd', 1, 0, 0, 0, 506, std::string(504, '0') + "42"}, // the limit: precision and text with its end
         {42, 'd', 1, 0, 0, 0, 507, "42", false},
         {42, 'd', 2, 1, 0, 508, 1, "42", false},
+        // A precision word at the sign bit: the sum with the text compares signed, and no zero is added.
+        {42, 'd', 1, 0, 0, 0, 0x80000000, "42"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.conversion << " " << c.value << " " << c.precision);
@@ -389,6 +392,7 @@ TEST_F(FormatOutputTest, Int64ConverterBuildsTheTextBeforeTheEnd) {
         {5, 'd', 2, 1, 0, 6, 1, "+00005"},
         {5, 'd', 1, 0, 0, 0, 508, "5", false}, // past the limit: 508 + 2
         {5, 'd', 1, 0, 0, 0, 507, std::string(506, '0') + "5"},
+        {5, 'd', 1, 0, 0, 0, 0x80000000, "5"}, // signed against the limit and the digit count
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.conversion << " " << c.value << " " << c.precision);
