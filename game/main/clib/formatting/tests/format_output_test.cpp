@@ -195,6 +195,10 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
         // So are those taken from the arguments; a negative width's left justification keeps the sign flag.
         Own("%*d|%d", "%*d|%d", 0x10005, 12, 3),
         Own("%*d|%d", "%*d|%d", -0x10005, 12, 3),
+        // A width at the sign bit is below the widest and below any length: no padding on either side.
+        Own("%2147483648d|", "5|", 5),
+        Own("%-2147483648d|", "5|", 5),
+        Own("%*d|", "5|", INT32_MIN, 5),
         Own("%.*d|%d", "%.*d|%d", 0x10003, 12, 3),
         Std("%+*d|% *d|", -6, 42, -5, 42),
     };
