@@ -759,6 +759,16 @@ TEST_F(DecFloatTest, HexConverterBuildsTheTextBeforeTheEnd) {
         {2.0, 'a', 2, 1, 0},  {1e-300, 'A', 0, 0, 13}, {-3.0, 'a', 1, 0, 1},
     };
     ExpectConversions(ClibFormatHexFloat_routine.address, cases);
+    // A precision word at the sign bit is below the limit and asks for no digit: the point stays.
+    constexpr u32 kEnd = kBuffer + 0x300;
+    const std::vector<u32> one = Words(1.0);
+    PlantBytes(kBuffer, std::vector<u8>(0x300, 0xEE));
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(CallWith(ClibFormatHexFloat_routine.address, {one[0], one[1], kEnd, 1u | 1u << 16},
+                       {static_cast<u32>('a') << 8, 0x11, 0x80000000})
+                  .r0,
+              kEnd - 8);
+    watch.ExpectChanges({Text(kEnd - 8, "0x1.p+0")});
 }
 
 TEST_F(DecFloatTest, PrecisionsPastTheWordLimitStayBounded) {
