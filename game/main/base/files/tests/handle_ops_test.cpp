@@ -179,7 +179,8 @@ TEST_F(HandleOpsTest, RawPathOperationsUseAFreshHandleAndPublishNothing) {
         watch.ExpectUnchanged();
         const auto e = doubles.Of(slot);
         ASSERT_EQ(e.size(), 1u);
-        const u32 local = e[0].r0;
+        // Two saved registers, then the unit word and the 140-byte handle on the routine's frame.
+        const u32 local = kStackTop - 8 - 144 + 4;
         // The unit goes to a word of its own just below the local handle.
         ExpectCallList({{FileDeviceFindByPath_routine.address, {local - 4, kPath}}, {slot, {local, kPath}}});
         EXPECT_EQ(Peek32(local + 4), kFailed) << "a reset handle on the stack";
