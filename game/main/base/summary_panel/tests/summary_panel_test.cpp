@@ -291,7 +291,10 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
     const auto init = CallsTo(DefInstInitB_routine.address);
     ASSERT_EQ(init.size(), 1u);
     EXPECT_EQ(init[0].r1, 0xFFF0u) << "the id as an unsigned halfword";
-    EXPECT_GE(init[0].r0, init[0].sp) << "an instance on the name formatter's stack";
+    // The panel's six saved registers and 1112-byte frame, then the name formatter's five and 100: the
+    // instance 84 bytes into the latter.
+    EXPECT_EQ(init[0].sp, kStackTop - 24 - 1112 - 20 - 100);
+    EXPECT_EQ(init[0].r0, init[0].sp + 84);
     // (first record of the definition table, that instance, 0)
     ExpectCallsTo(DefInstNameFormat_routine, {{kDefTable, init[0].r0, 0}});
 }
