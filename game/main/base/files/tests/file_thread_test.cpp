@@ -9,6 +9,8 @@ using namespace filetest;
 
 constexpr u32 kReq = 0x02140000, kReply = 0x02140200, kInfo = 0x02140300, kDst = 0x02200000, kBuf = 0x02140400;
 constexpr u32 kCallback = 0x02190100;
+// The working handle record in the file thread's frame: below its nine saved registers, 140 bytes.
+constexpr u32 kHandle = kFileThreadStack - 9 * 4 - 140;
 
 class FileThreadTest : public FileLayerTest {
 protected:
@@ -168,8 +170,8 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             const auto reads = doubles.Of(FileOpReadMax_routine.address);
             ASSERT_EQ(reads.size(), 1u);
             const u32 maximum = c.params[1].second;
-            EXPECT_EQ((std::vector<u32>{reads[0].r1, reads[0].r2, reads[0].r3, reads[0].stack[0]}),
-                      (std::vector<u32>{kReply, kDst, maximum, SlotTable() + 40}));
+            EXPECT_EQ((std::vector<u32>{reads[0].r0, reads[0].r1, reads[0].r2, reads[0].r3, reads[0].stack[0]}),
+                      (std::vector<u32>{kHandle, kReply, kDst, maximum, SlotTable() + 40}));
             const std::vector<u8> file = Pattern(300, 1);
             EXPECT_EQ(Bytes(kDst, maximum), std::vector<u8>(file.begin(), file.begin() + maximum));
             EXPECT_EQ(Peek8(kDst + maximum), 0xEEu);
@@ -178,6 +180,7 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             // (handle, reply, destination, _, path): read once, not retried.
             const auto reads = doubles.Of(FileOpReadWhole_routine.address);
             ASSERT_EQ(reads.size(), 1u);
+            EXPECT_EQ(reads[0].r0, kHandle);
             EXPECT_EQ(reads[0].r1, kReply);
             EXPECT_EQ(reads[0].r2, kDst);
             EXPECT_EQ(reads[0].stack[0], SlotTable() + 40) << "the slot's copy of the path";
@@ -191,9 +194,8 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             // (handle, reply, path, data, size): the path the slot's copy.
             const auto op = doubles.Of(FileOpWrite_routine.address);
             ASSERT_EQ(op.size(), 1u);
-            EXPECT_EQ((std::vector<u32>{op[0].r1, op[0].r2, op[0].r3, op[0].stack[0]}),
-                      (std::vector<u32>{kReply, SlotTable() + 40, kDst, 0x10004}));
-            EXPECT_EQ(op[0].r0 % 4, 0u) << "a handle record of words";
+            EXPECT_EQ((std::vector<u32>{op[0].r0, op[0].r1, op[0].r2, op[0].r3, op[0].stack[0]}),
+                      (std::vector<u32>{kHandle, kReply, SlotTable() + 40, kDst, 0x10004}));
             const auto writes = doubles.Of(kNoop);
             ASSERT_FALSE(writes.empty());
             EXPECT_EQ(writes.back().r2, kDst);

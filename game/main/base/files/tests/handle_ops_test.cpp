@@ -9,8 +9,8 @@ using namespace filetest;
 
 constexpr u32 kHandle = 0x02100000, kReply = 0x02100100, kDev = 0x02100200, kPath = 0x02100300, kBuf = 0x02100400,
               kSem = 0x02100500, kDst = 0x02200000;
-constexpr u32 kSlot = 0x02110000; // slot n's routine at kSlot + 0x100 * n
-constexpr u32 kKind = 3, kUnit = 5;
+constexpr u32 kSlot = 0x02110000;                     // slot n's routine at kSlot + 0x100 * n
+constexpr u32 kKind = 0x00030003, kUnit = 0x00050005; // past a halfword: bound and cleared whole
 constexpr u32 kFailed = 0xFFFFFFFF;
 
 template <u32 Offset>
@@ -179,7 +179,8 @@ TEST_F(HandleOpsTest, RawPathOperationsUseAFreshHandleAndPublishNothing) {
         watch.ExpectUnchanged();
         const auto e = doubles.Of(slot);
         ASSERT_EQ(e.size(), 1u);
-        const u32 local = e[0].r0;
+        // Two saved registers, then the unit word and the 140-byte handle on the routine's frame.
+        const u32 local = kStackTop - 8 - 144 + 4;
         // The unit goes to a word of its own just below the local handle.
         ExpectCallList({{FileDeviceFindByPath_routine.address, {local - 4, kPath}}, {slot, {local, kPath}}});
         EXPECT_EQ(Peek32(local + 4), kFailed) << "a reset handle on the stack";
@@ -219,6 +220,7 @@ TEST_F(HandleOpsTest, CloseBeginEndAndHold) {
     ExpectCallList(Slot(kBegin));
 
     doubles.events.clear();
+    Plant32(kHandle + 24, 0x00010001); // a busy word past a halfword: cleared whole
     Act(kEnd, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 0u); });
     Script(kEnd, {0x55});
     MemoryWatch end = WatchMemory();
@@ -228,10 +230,12 @@ TEST_F(HandleOpsTest, CloseBeginEndAndHold) {
     ExpectCallList(Slot(kEnd));
 
     doubles.events.clear();
+    Plant32(kHandle, 0x00070000); // each hold stores the kind whole over what the handle held
     MemoryWatch hold = WatchMemory();
     EXPECT_EQ(Call(FileHoldBegin_routine, {kHandle, kReply}).r0, 1u);
     Word(head, 0, 2);
     hold.ExpectChanges(HandleAndReply(head));
+    Plant32(kHandle, 0x00070002);
     MemoryWatch release = WatchMemory();
     EXPECT_EQ(Call(FileHoldEnd_routine, {kHandle, kReply}).r0, 1u);
     Word(head, 0, 0);
@@ -364,7 +368,7 @@ TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
     file.size = 250;
     file.reads = {100, 0};
     OpenHandle(250);
-    Plant32(kHandle + 20, 99);
+    Plant32(kHandle + 20, 0x00010063);
     std::vector<u8> head = Bytes(kHandle, 28);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FileOpReadSliced_routine, {kHandle, kReply, kDst, 250}, {kSem, 100}).r0, 250u);
@@ -411,6 +415,15 @@ TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
     EXPECT_EQ(Call(FileOpReadWholeSliced_routine, {kHandle, kReply, kDst, 0}, {kPath, 0, 0x8000}).r0, 0x10010u);
     EXPECT_EQ(file.chunks, (std::vector<u32>{0x8000, 0x8000, 0x10}));
     EXPECT_EQ(Bytes(kDst, 0x10010), FileData(kDst, 0x10010).bytes);
+    // A count below 0 is no count above 0: nothing is read, the cleared done word comes back.
+    doubles.events.clear();
+    file = FakeFile{};
+    file.size = 250;
+    OpenHandle(250);
+    Plant32(kHandle + 20, 0x00010063);
+    EXPECT_EQ(Call(FileOpReadSliced_routine, {kHandle, kReply, kDst, 0xFFFFFF00}, {kSem, 100}).r0, 0u);
+    EXPECT_TRUE(file.chunks.empty());
+    EXPECT_EQ(doubles.Count(SemaphorePostIfZero_routine.address), 0u);
 }
 
 TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {

@@ -685,6 +685,16 @@ TEST_F(InputChannelTest, ModuleInitAndTickWithTheHook) {
                        std::vector<ChangedBytes>{{kControl, {0,    0,    0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1,
                                                              0xEE, 0xEE, 0, 0,    0,    0,    0,    0,    0,    0}},
                                                  {kOwnerFlags, {0xEE, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0xEE}}});
+    // Each control byte its own store: one stored wide would write its zeroed neighbour again unseen.
+    std::vector<BusStore> own;
+    for (BusStore st : init.Stores())
+        if ((st.address >= kControl && st.address < kControl + 20) ||
+            (st.address >= kOwnerFlags && st.address < kOwnerFlags + 20))
+            st.by = 0, own.push_back(st);
+    std::vector<BusStore> want = {{kControl + 2, 1, 0},  {kControl + 1, 1, 0},  {kControl, 1, 0},
+                                  {kControl + 16, 4, 0}, {kControl + 12, 4, 0}, {kControl + 9, 1, 1}};
+    for (u32 i = 3; i <= 8; i++) want.push_back({kOwnerFlags + i, 1, 0});
+    EXPECT_EQ(own, want);
     EXPECT_EQ(gCalls, std::vector<u32>{TouchInit_routine.address});
     EXPECT_EQ(Peek32(Ch(0, 0)), 2u) << "the sampler ran its first tick";
 

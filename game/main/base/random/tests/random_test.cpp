@@ -133,6 +133,20 @@ TEST_F(RandomTest, RangeRoutinesScaleTheNextDraw) {
         Seed(0x1000);
         EXPECT_EQ(static_cast<s32>(Call(Rand16Between_routine, {a, b}).r0), -32413);
     }
+    // The same draw through the others: (0 - 40000) x 54269 wraps to 2124207296, 32412 once shifted.
+    struct Worked {
+        u32 a, b;
+        s32 below, range;
+    };
+    for (const Worked& w : {Worked{40000, 0, -32413, 40000 + 32412}, Worked{0, 40000, 0, -32413}}) {
+        SCOPED_TRACE(w.a);
+        Seed(0x1000);
+        EXPECT_EQ(static_cast<s32>(Call(Rand16Below_routine, {w.a}).r0), w.below);
+        Seed(0x1000);
+        EXPECT_EQ(static_cast<s32>(Call(Rand16BelowAlt_routine, {w.a}).r0), w.below);
+        Seed(0x1000);
+        EXPECT_EQ(static_cast<s32>(Call(Rand16Range_routine, {w.a, w.b}).r0), w.range);
+    }
     // The product overflows 31 bits for large n and the result turns negative.
     Seed(0);
     for (u32 i = 0; i < 65536 && NextOf(State()) != 65535; i++) Seed(NextOf(State()));

@@ -291,7 +291,10 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
     const auto init = CallsTo(DefInstInitB_routine.address);
     ASSERT_EQ(init.size(), 1u);
     EXPECT_EQ(init[0].r1, 0xFFF0u) << "the id as an unsigned halfword";
-    EXPECT_GE(init[0].r0, init[0].sp) << "an instance on the name formatter's stack";
+    // The panel's six saved registers and 1112-byte frame, then the name formatter's five and 100: the
+    // instance 84 bytes into the latter.
+    EXPECT_EQ(init[0].sp, kStackTop - 24 - 1112 - 20 - 100);
+    EXPECT_EQ(init[0].r0, init[0].sp + 84);
     // (first record of the definition table, that instance, 0)
     ExpectCallsTo(DefInstNameFormat_routine, {{kDefTable, init[0].r0, 0}});
 }
@@ -330,9 +333,11 @@ TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {
         ASSERT_EQ(init.size(), 1u);
         ASSERT_EQ(process.size(), 1u);
         EXPECT_EQ(init[0].r1, static_cast<u32>(c.id) & 0xFFFF);
-        EXPECT_GE(init[0].r0, init[0].sp) << "the instance is on the caller's stack";
-        EXPECT_GE(formats[0].stack[0], init[0].sp) << "and so is the block";
-        EXPECT_EQ(formats[0].stack[0] % 4, 0u) << "a block of words";
+        // Five saved registers and a 100-byte frame: the block at +4, the instance after its 80 bytes.
+        constexpr u32 kFrame = kStackTop - 5 * 4 - 100;
+        EXPECT_EQ(init[0].sp, kFrame);
+        EXPECT_EQ(init[0].r0, kFrame + 84);
+        EXPECT_EQ(formats[0].stack[0], kFrame + 4);
         EXPECT_EQ(process[0].r0, kDefTable);
         EXPECT_EQ(process[0].r1, init[0].r0);
         EXPECT_EQ(process[0].r2, 0u);

@@ -250,8 +250,8 @@ TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
     Run(7);
     EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, TaskAt(7));
 
-    // The peak only grows; the latest count follows the registered count.
-    Plant32(kCounts, 2), Plant32(kCounts + 4, 0), Plant32(kCounts + 8, 5);
+    // The peak only grows; the latest count follows the registered count, a whole word over the last.
+    Plant32(kCounts, 2), Plant32(kCounts + 4, 0x00050000), Plant32(kCounts + 8, 5);
     Call(TaskRegister_routine, {TaskAt(1)});
     EXPECT_EQ(Counts(), (std::vector<u32>{3, 3, 5}));
     // The peak compares signed: one with its top bit set is below any count.

@@ -195,6 +195,10 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
         // So are those taken from the arguments; a negative width's left justification keeps the sign flag.
         Own("%*d|%d", "%*d|%d", 0x10005, 12, 3),
         Own("%*d|%d", "%*d|%d", -0x10005, 12, 3),
+        // A width at the sign bit is below the widest and below any length: no padding on either side.
+        Own("%2147483648d|", "5|", 5),
+        Own("%-2147483648d|", "5|", 5),
+        Own("%*d|", "5|", INT32_MIN, 5),
         Own("%.*d|%d", "%.*d|%d", 0x10003, 12, 3),
         Std("%+*d|% *d|", -6, 42, -5, 42),
     };
@@ -261,6 +265,7 @@ TEST_F(FormatOutputTest, ParseSpecFillsTheRecord) {
         {"%#+u", {}, {1, 1, 0, 1, 0, 'u', 0, 1}, 4, 0},
         {"%*.*d", {0xFFFFFFF9, 0xFFFFFFFD}, {0, 0, 0, 0, 0, 'd', 7, 1}, 5, 2}, // negative: left, no precision
         {"%*d", {0}, {1, 0, 0, 0, 0, 'd', 0, 1}, 3, 1},                        // 0 is not negative
+        {"%*d", {0x80000000}, {0, 0, 0, 0, 0, 'd', 0x80000000, 1}, 3, 1},      // negated, still below the widest
         {"%*.*X", {0x7F, 0x10002}, {1, 0, 0, 0, 0, kBad, 0x7F, 0}, 3, 1},      // past the widest
         {"%100d", {}, {1, 0, 0, 0, 0, 'd', 100, 1}, 5, 0},
         {"%101d", {}, {1, 0, 0, 0, 0, kBad, 101, 0}, 5, 0},
@@ -286,6 +291,14 @@ TEST_F(FormatOutputTest, ParseSpecFillsTheRecord) {
         {"%zu", {}, {1, 0, 0, 0, 7, 'u', 0, 1}, 3, 0},
         {"%Ln", {}, {1, 0, 0, 0, 9, kBad, 0, 0}, 3, 0},
         {"%-%", {}, {0, 0, 0, 0, 0, kBad, 0, 0}, 3, 0},
+        // A negative precision argument leaves its word behind: each default precision a whole word over it,
+        // each later flag byte stored alone.
+        {"%#.*x", {0xFFFFFFFF}, {1, 0, 0, 1, 0, 'x', 0, 1}, 5, 1},
+        {"%+0.3d", {}, {1, 1, 1, 0, 0, 'd', 0, 3}, 6, 0},
+        {"%.70000p", {}, {1, 0, 1, 1, 3, 'x', 0, 8}, 8, 0},
+        {"%.*e", {0xFFFFFFFE}, {1, 0, 0, 0, 0, 'e', 0, 6}, 4, 1},
+        {"%.*f", {0xFFFF0000}, {1, 0, 0, 0, 0, 'f', 0, 6}, 4, 1},
+        {"%.*a", {0x80000000}, {1, 0, 0, 0, 0, 'a', 0, 13}, 4, 1},
         {"%\xE9", {}, {1, 0, 0, 0, 0, kBad, 0, 0}, 2, 0}, // past 0x7F: no digit, no conversion
         {"%5", {}, {1, 0, 0, 0, 0, kBad, 5, 0}, 3, 0},    // the terminator as the conversion
     };
@@ -342,6 +355,8 @@ TEST_F(FormatOutputTest, Int32ConverterBuildsTheTextBeforeTheEnd) {
         {42, 'd', 1, 0, 0, 0, 506, std::string(504, '0') + "42"}, // the limit: precision and text with its end
         {42, 'd', 1, 0, 0, 0, 507, "42", false},
         {42, 'd', 2, 1, 0, 508, 1, "42", false},
+        // A precision word at the sign bit: the sum with the text compares signed, and no zero is added.
+        {42, 'd', 1, 0, 0, 0, 0x80000000, "42"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.conversion << " " << c.value << " " << c.precision);
@@ -381,6 +396,7 @@ TEST_F(FormatOutputTest, Int64ConverterBuildsTheTextBeforeTheEnd) {
         {5, 'd', 2, 1, 0, 6, 1, "+00005"},
         {5, 'd', 1, 0, 0, 0, 508, "5", false}, // past the limit: 508 + 2
         {5, 'd', 1, 0, 0, 0, 507, std::string(506, '0') + "5"},
+        {5, 'd', 1, 0, 0, 0, 0x80000000, "5"}, // signed against the limit and the digit count
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.conversion << " " << c.value << " " << c.precision);
@@ -743,6 +759,16 @@ TEST_F(DecFloatTest, HexConverterBuildsTheTextBeforeTheEnd) {
         {2.0, 'a', 2, 1, 0},  {1e-300, 'A', 0, 0, 13}, {-3.0, 'a', 1, 0, 1},
     };
     ExpectConversions(ClibFormatHexFloat_routine.address, cases);
+    // A precision word at the sign bit is below the limit and asks for no digit: the point stays.
+    constexpr u32 kEnd = kBuffer + 0x300;
+    const std::vector<u32> one = Words(1.0);
+    PlantBytes(kBuffer, std::vector<u8>(0x300, 0xEE));
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(CallWith(ClibFormatHexFloat_routine.address, {one[0], one[1], kEnd, 1u | 1u << 16},
+                       {static_cast<u32>('a') << 8, 0x11, 0x80000000})
+                  .r0,
+              kEnd - 8);
+    watch.ExpectChanges({Text(kEnd - 8, "0x1.p+0")});
 }
 
 TEST_F(DecFloatTest, PrecisionsPastTheWordLimitStayBounded) {

@@ -55,6 +55,22 @@ TEST_F(DecimalToDoubleTest, SpecialRecordsAndBoundaries) {
         EXPECT_EQ(Convert(negative, "0", 5), negative ? 0x8000000000000000ull : 0u);
         ExpectCallsTo(DoubleCopySign_routine.address, {{0, 0, 0, carrier}});
     }
+    // An infinity, of the record or past the largest double: the float constant widened, its sign from the
+    // same carrier.
+    struct Infinity {
+        bool negative;
+        const char* digits;
+        int exponent;
+    };
+    for (const Infinity& c : {Infinity{false, "I", 0}, Infinity{true, "I", 0},
+                              Infinity{false, "17976931348623157081452742373171", 277}, Infinity{true, "1", 309}}) {
+        SCOPED_TRACE(c.digits);
+        callLog.calls.clear();
+        const u32 carrier = nds->ARM9Read32(c.negative ? 0x0208DCE8 : 0x0208DCE4);
+        EXPECT_EQ(Convert(c.negative, c.digits, c.exponent),
+                  c.negative ? 0xFFF0000000000000ull : 0x7FF0000000000000ull);
+        ExpectCallsTo(DoubleCopySign_routine.address, {{0, 0x7FF00000, 0, carrier}});
+    }
     EXPECT_EQ(Convert(false, "I", 0), 0x7FF0000000000000ull);
     EXPECT_EQ(Convert(true, "I", 0), 0xFFF0000000000000ull);
     EXPECT_EQ(Convert(false, "N", 0), 0x7FF8000000000000ull);

@@ -126,20 +126,23 @@ TEST_F(DoubleUtilsTest, ScalePow2AndRescale) {
                 << std::hex << x << " " << std::dec << n;
 }
 
-// On overflow the sign comes from x as stored (after a denormal's rescale):
-// the carrier handed to the sign copy is that double, both words.
-TEST_F(DoubleUtilsTest, ScalePow2OverflowTakesItsSignFromX) {
-    const u64 huge = 0x7E37E43C8800759Cull;
+// On overflow and underflow the sign comes from x as stored (after a denormal's rescale): the carrier
+// handed to the sign copy is that double, both words, beside the huge or tiny constant.
+TEST_F(DoubleUtilsTest, ScalePow2OverflowAndUnderflowTakeTheirSignFromX) {
+    const u64 huge = 0x7E37E43C8800759Cull, tiny = 0x01A56E1FC2F8F359ull;
     const u64 odd = 0xC00C000000000001ull, small = 0x0002000000000001ull;
     struct Case {
         u64 x;
         int n;
-        u64 carrier, result;
+        u64 constant, carrier, result;
     };
     const Case cases[] = {
-        {odd, 2000, odd, 0xFFF0000000000000ull},
-        {Bits(1.0) | 1, INT_MAX, Bits(1.0) | 1, 0x7FF0000000000000ull},
-        {small, 60000, Bits(std::ldexp(D(small), 54)), 0x7FF0000000000000ull},
+        {odd, 2000, huge, odd, 0xFFF0000000000000ull},
+        {Bits(1.0) | 1, INT_MAX, huge, Bits(1.0) | 1, 0x7FF0000000000000ull},
+        {small, 60000, huge, Bits(std::ldexp(D(small), 54)), 0x7FF0000000000000ull},
+        {odd, -2000, tiny, odd, 0x8000000000000000ull},
+        {Bits(1.0) | 1, -2000, tiny, Bits(1.0) | 1, 0},
+        {small, -40000, tiny, Bits(std::ldexp(D(small), 54)), 0},
     };
     // The real copy, its high word a result even when the sign leaves it as it was.
     Through(kDoubleCopySign, &DoubleCopySign);
@@ -147,7 +150,7 @@ TEST_F(DoubleUtilsTest, ScalePow2OverflowTakesItsSignFromX) {
         SCOPED_TRACE(testing::Message() << std::hex << c.x << " " << std::dec << c.n);
         fentest::callLog.calls.clear();
         EXPECT_EQ(Call(kDoubleScalePow2, {Lo(c.x), Hi(c.x), static_cast<u32>(c.n)}).d(), c.result);
-        ExpectCallsTo(kDoubleCopySign, {{Lo(huge), Hi(huge), Lo(c.carrier), Hi(c.carrier)}});
+        ExpectCallsTo(kDoubleCopySign, {{Lo(c.constant), Hi(c.constant), Lo(c.carrier), Hi(c.carrier)}});
     }
 }
 
