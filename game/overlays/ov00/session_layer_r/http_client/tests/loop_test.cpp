@@ -32,6 +32,8 @@ constexpr u32 kSocket = 0x02140000, kSocketW1 = 0x02140400, kSocketW2 = 0x021406
 class HttpLoopTest : public HttpClientTest {
 protected:
     u32 nextText = kTexts;
+    // The three field names the reply's header lines are matched against.
+    u32 lengthName = 0, connectionName = 0, transferName = 0;
     std::string sent, incoming;
     bool resetAtEnd = false; // the peer resets the connection instead of closing it
     size_t readAt = 0;
@@ -96,7 +98,11 @@ protected:
         nextText += static_cast<u32>(s.size() + 8) & ~3u;
         return at;
     }
-    void Pool(u32 address, const std::string& s) { Plant32(address, Text(s)); }
+    u32 Pool(u32 address, const std::string& s) {
+        const u32 at = Text(s);
+        Plant32(address, at);
+        return at;
+    }
 
     void SetUp() override {
         HttpClientTest::SetUp();
@@ -120,8 +126,9 @@ protected:
         Plant32(kHttpLoopAllocHookWordPool, kAllocWord), Plant32(kAllocWord, kAllocHook);
         Pool(0x022F3E60, "HTTP/");
         Plant32(0x022F3E64, kTransfer + 9);
-        Pool(0x022F3E68, "Content-Length"), Pool(0x022F3E6C, "Connection"), Pool(0x022F3E70, "keep-alive");
-        Pool(0x022F3E74, "Transfer-Encoding"), Pool(0x022F3E78, "chunked");
+        lengthName = Pool(0x022F3E68, "Content-Length"), connectionName = Pool(0x022F3E6C, "Connection");
+        Pool(0x022F3E70, "keep-alive");
+        transferName = Pool(0x022F3E74, "Transfer-Encoding"), Pool(0x022F3E78, "chunked");
         Plant32(kHttpClientErrorWordPool, kClientError), Plant32(kClientError, 0);
 
         Fake(HttpStrLenB_routine.address, [this](u32* r) -> u32 { return static_cast<u32>(String(r[0]).size()); });
@@ -308,21 +315,21 @@ TEST_F(HttpLoopTest, WithoutAConnectionFieldTheVersionDecidesTheKeep) {
         incoming = std::string("HTTP/") + c.version + " 200 OK\r\nContent-Length: 2\r\n\r\nok";
         const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(Run().result, 0u);
-        size_t close = 0, completion = 0;
+        constexpr size_t kNone = SIZE_MAX;
+        size_t close = kNone, completion = kNone;
         for (size_t i = from; i < fentest::callLog.calls.size(); i++) {
             const u32 a = fentest::callLog.calls[i].address;
-            if (a == HttpSockClose_routine.address && close == 0) close = i;
+            if (a == HttpSockClose_routine.address && close == kNone) close = i;
             if (a == kCompletion) completion = i;
         }
-        ASSERT_NE(close, 0u);
+        ASSERT_NE(close, kNone);
+        ASSERT_NE(completion, kNone) << "the request is completed";
         EXPECT_EQ(close > completion, c.kept) << "a kept socket is closed at the stop, after the completion";
         // The one header line is asked for each field name (its name from 17 up to the colon
         // at 31); with neither field there, no value is compared.
-        ExpectCallsTo(HttpResponseMatchName_routine,
-                      {{kBlock, 17, 31, Peek32(0x022F3E68)},
-                       {kBlock, 17, 31, Peek32(0x022F3E6C)},
-                       {kBlock, 17, 31, Peek32(0x022F3E74)}},
-                      from);
+        ExpectCallsTo(
+            HttpResponseMatchName_routine,
+            {{kBlock, 17, 31, lengthName}, {kBlock, 17, 31, connectionName}, {kBlock, 17, 31, transferName}}, from);
         ExpectClosedAndParked({0});
     }
 }
@@ -635,7 +642,9 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         Call(HttpConnectionLoop_routine, {0});
         const std::vector<fentest::Call> polls = CallsTo(SockPoll_routine.address, from);
         ASSERT_EQ(polls.size(), 1u) << "the second request's attempt alone";
-        ExpectCallsTo(SockPoll_routine, {{polls[0].r0, 1, 100, 0}}, from);
+        // The record sits in the loop's frame: nine saved registers, 100 bytes of
+        // locals, the record 28 bytes up.
+        ExpectCallsTo(SockPoll_routine, {{kStackTop - 36 - 100 + 28, 1, 100, 0}}, from);
         ASSERT_EQ(done.size(), 2u);
         EXPECT_EQ(done[0].result, 0u);
         EXPECT_EQ(done[1].result, c.second);
