@@ -229,11 +229,17 @@ protected:
         Plant32(kEntry + kHqeRequest, kRequest);
         Plant32(kEntry + kHqeSocket, 0xFFFFFFFF);
     }
-    void AddField(u32 headOffset, const std::string& name, const std::string& value, u32 flags = 0) {
+    struct FieldTexts {
+        u32 name, value, entry;
+    };
+    // `texts`, when given, gets the planted name and value and the list entry made for them.
+    void AddField(u32 headOffset, const std::string& name, const std::string& value, u32 flags = 0,
+                  FieldTexts* texts = nullptr) {
         const u32 nameText = Text(name), valueText = Text(value);
         ASSERT_EQ(Call(HttpFieldListSet_routine, {kRequest + headOffset, nameText, valueText, 24}).r0, 1u);
         u32 e = Peek32(kRequest + headOffset);
         while (Peek32(e + kHfldName) != nameText) e = Peek32(e + kHfldNext);
+        if (texts) *texts = {nameText, valueText, e};
         Plant32(e + kHfldValueLength, static_cast<u32>(value.size()));
         Plant32(e + kHfldFlags, flags);
     }
@@ -253,12 +259,24 @@ protected:
 TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     PlantRequest("http://10.0.0.1/path?q=1", 15, 15, 0);
     Plant32(kRequest + kHreqPort, 8080); // the parsed port, its high byte set
-    AddField(kHreqHeaderFields, "X-One", "1");
-    AddField(kHreqHeaderFields, "X-Two", "two");
+    FieldTexts one{}, two{};
+    AddField(kHreqHeaderFields, "X-One", "1", 0, &one);
+    AddField(kHreqHeaderFields, "X-Two", "two", 0, &two);
     incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA";
     Plant32(kBlock + kHrespCompleted, 0xA5A5A5A5); // the completion word is stored whole
+    Through(HttpSendBuffered_routine.address, &HttpSendBuffered);
+    const size_t freedBefore = freed.size();
     fentest::MemoryWatch watch = WatchMemory();
     const Done d = Run();
+    // Every piece through the buffer: (request, socket, the count word in the loop's frame, data,
+    // length). The frame: nine saved registers, 100 bytes of locals, the count 4 bytes up.
+    const u32 count = kStackTop - 36 - 100 + 4, lineEnd = Peek32(0x022F3E24), separator = Peek32(0x022F3E28);
+    const auto piece = [&](u32 data, u32 length) { return std::vector<u32>{kRequest, kSocket, count, data, length}; };
+    ExpectCallsTo(HttpSendBuffered_routine,
+                  {piece(Peek32(0x022F3E0C), 4), piece(kUrl + 15, 9), piece(Peek32(0x022F3E1C), 11),
+                   piece(Peek32(0x022F3E20), 6), piece(kUrl + 7, 8), piece(lineEnd, 2), piece(one.name, 5),
+                   piece(separator, 2), piece(one.value, 1), piece(lineEnd, 2), piece(two.name, 5),
+                   piece(separator, 2), piece(two.value, 3), piece(lineEnd, 2), piece(lineEnd, 2)});
     // The colon word of each line is on the stack: nothing lands at a low address taken for one.
     watch.ExpectChangesWithin({{0, 0x1000}}, {});
     EXPECT_EQ(d.result, 0u);
@@ -271,6 +289,9 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     EXPECT_EQ(readAt, 43u) << "nothing read past the announced length";
     EXPECT_EQ(Peek32(kClientError), 0u);
     // The header entries went as they were sent, then the record with its URL copy.
+    ASSERT_GE(freed.size(), freedBefore + 2);
+    EXPECT_EQ(freed[freedBefore], one.entry);
+    EXPECT_EQ(freed[freedBefore + 1], two.entry);
     EXPECT_NE(std::find(freed.begin(), freed.end(), kRequest), freed.end());
     EXPECT_NE(std::find(freed.begin(), freed.end(), kEntry), freed.end());
     // (request, socket, address in network order, port)
@@ -411,6 +432,8 @@ TEST_F(HttpLoopTest, MultipartWhenAFieldIsFlagged) {
 }
 
 TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const u32 header = static_cast<u32>(chunked.size()); // received a byte a call
     struct Case {
         const char* what;
         std::string response;
@@ -421,6 +444,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         u32 open = kSocket;
         bool noMemory = false;
         u32 send = 0;
+        u32 receives = 0; // the calls of both receives, where a failure must end the reading
     } cases[] = {
         {"length body", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", 64, 0, 0, "abc"},
         {"empty length value", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", 64, 0, 0, ""},
@@ -445,8 +469,14 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"until close, exactly full", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd"},
         {"until close, the peer resets", "HTTP/1.1 200 OK\r\n\r\nab", 64, 0, 10, "ab", 0, true},
         {"until close, exactly full, then the peer resets", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd", 0, true},
-        {"chunked, the peer resets in the size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5", 64, 0,
-         10, "", 0, true},
+        {"chunked, the peer resets in the size line", chunked + "5", 64, 0, 10, "", 0, true, kSocket, false, 0,
+         header + 2},
+        {"chunked, the peer resets in the size line's extension", chunked + "5;x", 64, 0, 10, "", 0, true, kSocket,
+         false, 0, header + 4},
+        {"chunked, the peer resets before a chunk's line end", chunked + "2\r\nab", 64, 0, 10, "ab", 0, true, kSocket,
+         false, 0, header + 5},
+        {"chunked, the peer resets inside a chunk's line end", chunked + "2\r\nab\r", 64, 0, 10, "ab", 0, true,
+         kSocket, false, 0, header + 6},
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 64, 0, 10, ""},
         {"chunk size of spaces", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n  \r\n\r\n", 64, 0, 0, ""},
         {"connect refused", "", 64, static_cast<u32>(-1001), 5, ""},
@@ -475,6 +505,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         Fill(kBody, c.bodySize + 16, 0xEE);
         Plant32(kClientError, 0x5A5A5A5A);
         Plant32(kBlock + kHrespCompleted, 0xA5A5A5A5); // the completed mark is stored whole, 0 as well
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         const Done d = Run();
         EXPECT_EQ(d.result, c.result) << c.what;
@@ -490,6 +521,12 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
                                    {kBlock + kHrespCompleted, kBlock + kHrespCompleted + 4}},
                                   rows);
         EXPECT_EQ(Body(), c.body) << c.what;
+        if (c.receives) {
+            EXPECT_EQ(CallsTo(HttpSockRecv_routine.address, from).size() +
+                          CallsTo(HttpBodyReceiveUpTo_routine.address, from).size(),
+                      c.receives)
+                << c.what;
+        }
         // The header's length is counted from 0 once connected; it is stored when its end is found.
         if (c.open == kSocket && c.connect == 0 && !c.noMemory && c.send == 0) {
             const size_t end = c.response.find("\r\n\r\n");
