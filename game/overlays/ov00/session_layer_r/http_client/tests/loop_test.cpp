@@ -383,6 +383,18 @@ TEST_F(HttpLoopTest, MethodTwoSendsItsText) {
 }
 
 // A chunk of one byte is taken whole.
+// A stop asked before the worker starts (set in its high half alone): the ring is
+// emptied and the parked connections closed, no request taken.
+TEST_F(HttpLoopTest, AStopAskedBeforeTheStartTakesNothing) {
+    Plant32(kStop, 0x00010000);
+    Plant32(kRing, 0x11223344), Plant32(kRing + 4, 0x55667788);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(HttpConnectionLoop_routine, {0});
+    watch.ExpectChanges({fentest::At32(kRing, 0), fentest::At32(kRing + 4, 0)});
+    ExpectLifecycle({{HttpConnParkedCloseAll_routine.address, {}}});
+    EXPECT_TRUE(done.empty());
+}
+
 TEST_F(HttpLoopTest, AOneByteChunk) {
     PlantRequest("http://10.0.0.1/", 15, 15, 0);
     incoming = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nZ\r\n2\r\nab\r\n0\r\n\r\n";
