@@ -374,15 +374,28 @@ TEST_F(HttpLoopTest, ABodyPastAHalfwordIsCountedWhole) {
 }
 
 // Method 2 is the last with a method text; its body is not read.
-TEST_F(HttpLoopTest, MethodTwoSendsItsText) {
-    PlantRequest("http://10.0.0.1/", 15, 15, 2);
-    incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
-    const Done d = Run();
-    EXPECT_EQ(sent, "HEAD / HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n");
-    EXPECT_EQ(d.result, 7u);
+// Method 2 sends its text and reads no body; a method word past 2 (2 in its low half, 1 in
+// its high half) sends no method text and reads the body as method 0 would.
+TEST_F(HttpLoopTest, MethodTwoSendsItsTextAnUnknownMethodNone) {
+    const struct {
+        u32 method;
+        const char* request;
+        u32 result;
+        const char* body;
+    } cases[] = {{2, "HEAD / HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n", 7, ""},
+                 {0x00010002, "/ HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n", 0, "hello"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        done.clear(), sent.clear(), ends.clear(), readAt = 0, taken = false, Plant32(kStop, 0);
+        PlantRequest("http://10.0.0.1/", 15, 15, c.method);
+        incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+        const Done d = Run();
+        EXPECT_EQ(sent, c.request);
+        EXPECT_EQ(d.result, c.result);
+        EXPECT_EQ(Body(), c.body);
+    }
 }
 
-// A chunk of one byte is taken whole.
 // A stop asked before the worker starts (set in its high half alone): the ring is
 // emptied and the parked connections closed, no request taken.
 TEST_F(HttpLoopTest, AStopAskedBeforeTheStartTakesNothing) {
@@ -395,6 +408,7 @@ TEST_F(HttpLoopTest, AStopAskedBeforeTheStartTakesNothing) {
     EXPECT_TRUE(done.empty());
 }
 
+// A chunk of one byte is taken whole.
 TEST_F(HttpLoopTest, AOneByteChunk) {
     PlantRequest("http://10.0.0.1/", 15, 15, 0);
     incoming = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nZ\r\n2\r\nab\r\n0\r\n\r\n";
