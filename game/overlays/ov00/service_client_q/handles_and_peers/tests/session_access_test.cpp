@@ -96,7 +96,10 @@ TEST_F(SvcqSessionAccessTest, AnIdleSessionAnswersAtOnceWithEmptyResults) {
     auto a = CallsTo(kRoutine);
     ASSERT_EQ(a.size(), 1u);
     // (holder, the empty record on the stack, the caller's word), the empty word left in r3.
-    ExpectCallsTo(kRoutine, {{kHolder, a[0].sp, 0xA1, kEmptyWord}});
+    // The record is the wrapper's frame: below the six stack words, five saved registers
+    // and 28 bytes of locals.
+    constexpr u32 kEmptyRecord = kStackTop - 24 - 20 - 28;
+    ExpectCallsTo(kRoutine, {{kHolder, kEmptyRecord, 0xA1, kEmptyWord}});
     EXPECT_EQ(emptyRecord, (std::vector<u32>{0, 0, kEmptyWord, 0}));
 
     {

@@ -462,6 +462,41 @@ TEST_F(SvcqExchangeTest, SecureExchangesUseTheSslContextAndFeedEntropy) {
     EXPECT_EQ(R8(kSslSeeded), 1u);
 }
 
+// One pass's callees and the connection's set-up, each with the session's own fields.
+TEST_F(SvcqExchangeTest, TickAndConnectionSetUpNameTheSessionsFields) {
+    const u32 entropy = kSession + kSqsEntropy, stopMutex = kSession + kSqsStopMutex;
+    for (u32 a : {SysEntropyGather_routine.address, SslRandomAddEntropy_routine.address, SysMutexLock_routine.address,
+                  SysMutexUnlock_routine.address, SysThreadSleep_routine.address})
+        Fake(a, [](u32*) {});
+    struct Case {
+        u32 secure, stop, result;
+        std::vector<fentest::CallRow> calls;
+    } cases[] = {
+        {1,
+         0,
+         1,
+         {{SysEntropyGather_routine.address, {entropy}},
+          {SslRandomAddEntropy_routine.address, {entropy, 32}},
+          {SysMutexLock_routine.address, {stopMutex}},
+          {SysMutexUnlock_routine.address, {stopMutex}},
+          {SysThreadSleep_routine.address, {10}}}},
+        {0, 1, 0, {{SysMutexLock_routine.address, {stopMutex}}, {SysMutexUnlock_routine.address, {stopMutex}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.secure);
+        W32(kSession + kSqsSecure, c.secure), W32(kSession + kSqsStop, c.stop);
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(Run(SvcqExchangeTick_routine.address, {kSession}), c.result);
+        ExpectCallList(c.calls);
+    }
+    // The record cleared whole (100 bytes), then selected.
+    Through(SysByteFill_routine.address, &SysByteFill);
+    Fake(IpConnSelect_routine.address, [](u32*) {});
+    fentest::callLog.calls.clear();
+    Run(SvcqExchangeConnSetup_routine.address, {kSession});
+    ExpectCallList({{SysByteFill_routine.address, {kConn, 0, 100}}, {IpConnSelect_routine.address, {kConn}}});
+}
+
 TEST_F(SvcqExchangeTest, StopSubRequestAsksTheStopAndWaitsForTheThread) {
     chunks = {"HTTP/1.1 200 OK\r\n"};
     closes = false;

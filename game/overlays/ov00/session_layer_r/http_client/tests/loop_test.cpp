@@ -32,6 +32,8 @@ constexpr u32 kSocket = 0x02140000, kSocketW1 = 0x02140400, kSocketW2 = 0x021406
 class HttpLoopTest : public HttpClientTest {
 protected:
     u32 nextText = kTexts;
+    // The three field names the reply's header lines are matched against.
+    u32 lengthName = 0, connectionName = 0, transferName = 0;
     std::string sent, incoming;
     bool resetAtEnd = false; // the peer resets the connection instead of closing it
     size_t readAt = 0;
@@ -96,7 +98,11 @@ protected:
         nextText += static_cast<u32>(s.size() + 8) & ~3u;
         return at;
     }
-    void Pool(u32 address, const std::string& s) { Plant32(address, Text(s)); }
+    u32 Pool(u32 address, const std::string& s) {
+        const u32 at = Text(s);
+        Plant32(address, at);
+        return at;
+    }
 
     void SetUp() override {
         HttpClientTest::SetUp();
@@ -120,8 +126,9 @@ protected:
         Plant32(kHttpLoopAllocHookWordPool, kAllocWord), Plant32(kAllocWord, kAllocHook);
         Pool(0x022F3E60, "HTTP/");
         Plant32(0x022F3E64, kTransfer + 9);
-        Pool(0x022F3E68, "Content-Length"), Pool(0x022F3E6C, "Connection"), Pool(0x022F3E70, "keep-alive");
-        Pool(0x022F3E74, "Transfer-Encoding"), Pool(0x022F3E78, "chunked");
+        lengthName = Pool(0x022F3E68, "Content-Length"), connectionName = Pool(0x022F3E6C, "Connection");
+        Pool(0x022F3E70, "keep-alive");
+        transferName = Pool(0x022F3E74, "Transfer-Encoding"), Pool(0x022F3E78, "chunked");
         Plant32(kHttpClientErrorWordPool, kClientError), Plant32(kClientError, 0);
 
         Fake(HttpStrLenB_routine.address, [this](u32* r) -> u32 { return static_cast<u32>(String(r[0]).size()); });
@@ -222,11 +229,17 @@ protected:
         Plant32(kEntry + kHqeRequest, kRequest);
         Plant32(kEntry + kHqeSocket, 0xFFFFFFFF);
     }
-    void AddField(u32 headOffset, const std::string& name, const std::string& value, u32 flags = 0) {
+    struct FieldTexts {
+        u32 name, value, entry;
+    };
+    // `texts`, when given, gets the planted name and value and the list entry made for them.
+    void AddField(u32 headOffset, const std::string& name, const std::string& value, u32 flags = 0,
+                  FieldTexts* texts = nullptr) {
         const u32 nameText = Text(name), valueText = Text(value);
         ASSERT_EQ(Call(HttpFieldListSet_routine, {kRequest + headOffset, nameText, valueText, 24}).r0, 1u);
         u32 e = Peek32(kRequest + headOffset);
         while (Peek32(e + kHfldName) != nameText) e = Peek32(e + kHfldNext);
+        if (texts) *texts = {nameText, valueText, e};
         Plant32(e + kHfldValueLength, static_cast<u32>(value.size()));
         Plant32(e + kHfldFlags, flags);
     }
@@ -246,12 +259,24 @@ protected:
 TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     PlantRequest("http://10.0.0.1/path?q=1", 15, 15, 0);
     Plant32(kRequest + kHreqPort, 8080); // the parsed port, its high byte set
-    AddField(kHreqHeaderFields, "X-One", "1");
-    AddField(kHreqHeaderFields, "X-Two", "two");
+    FieldTexts one{}, two{};
+    AddField(kHreqHeaderFields, "X-One", "1", 0, &one);
+    AddField(kHreqHeaderFields, "X-Two", "two", 0, &two);
     incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA";
     Plant32(kBlock + kHrespCompleted, 0xA5A5A5A5); // the completion word is stored whole
+    Through(HttpSendBuffered_routine.address, &HttpSendBuffered);
+    const size_t freedBefore = freed.size();
     fentest::MemoryWatch watch = WatchMemory();
     const Done d = Run();
+    // Every piece through the buffer: (request, socket, the count word in the loop's frame, data,
+    // length). The frame: nine saved registers, 100 bytes of locals, the count 4 bytes up.
+    const u32 count = kStackTop - 36 - 100 + 4, lineEnd = Peek32(0x022F3E24), separator = Peek32(0x022F3E28);
+    const auto piece = [&](u32 data, u32 length) { return std::vector<u32>{kRequest, kSocket, count, data, length}; };
+    ExpectCallsTo(HttpSendBuffered_routine,
+                  {piece(Peek32(0x022F3E0C), 4), piece(kUrl + 15, 9), piece(Peek32(0x022F3E1C), 11),
+                   piece(Peek32(0x022F3E20), 6), piece(kUrl + 7, 8), piece(lineEnd, 2), piece(one.name, 5),
+                   piece(separator, 2), piece(one.value, 1), piece(lineEnd, 2), piece(two.name, 5),
+                   piece(separator, 2), piece(two.value, 3), piece(lineEnd, 2), piece(lineEnd, 2)});
     // The colon word of each line is on the stack: nothing lands at a low address taken for one.
     watch.ExpectChangesWithin({{0, 0x1000}}, {});
     EXPECT_EQ(d.result, 0u);
@@ -264,6 +289,9 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     EXPECT_EQ(readAt, 43u) << "nothing read past the announced length";
     EXPECT_EQ(Peek32(kClientError), 0u);
     // The header entries went as they were sent, then the record with its URL copy.
+    ASSERT_GE(freed.size(), freedBefore + 2);
+    EXPECT_EQ(freed[freedBefore], one.entry);
+    EXPECT_EQ(freed[freedBefore + 1], two.entry);
     EXPECT_NE(std::find(freed.begin(), freed.end(), kRequest), freed.end());
     EXPECT_NE(std::find(freed.begin(), freed.end(), kEntry), freed.end());
     // (request, socket, address in network order, port)
@@ -308,21 +336,21 @@ TEST_F(HttpLoopTest, WithoutAConnectionFieldTheVersionDecidesTheKeep) {
         incoming = std::string("HTTP/") + c.version + " 200 OK\r\nContent-Length: 2\r\n\r\nok";
         const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(Run().result, 0u);
-        size_t close = 0, completion = 0;
+        constexpr size_t kNone = SIZE_MAX;
+        size_t close = kNone, completion = kNone;
         for (size_t i = from; i < fentest::callLog.calls.size(); i++) {
             const u32 a = fentest::callLog.calls[i].address;
-            if (a == HttpSockClose_routine.address && close == 0) close = i;
+            if (a == HttpSockClose_routine.address && close == kNone) close = i;
             if (a == kCompletion) completion = i;
         }
-        ASSERT_NE(close, 0u);
+        ASSERT_NE(close, kNone);
+        ASSERT_NE(completion, kNone) << "the request is completed";
         EXPECT_EQ(close > completion, c.kept) << "a kept socket is closed at the stop, after the completion";
         // The one header line is asked for each field name (its name from 17 up to the colon
         // at 31); with neither field there, no value is compared.
-        ExpectCallsTo(HttpResponseMatchName_routine,
-                      {{kBlock, 17, 31, Peek32(0x022F3E68)},
-                       {kBlock, 17, 31, Peek32(0x022F3E6C)},
-                       {kBlock, 17, 31, Peek32(0x022F3E74)}},
-                      from);
+        ExpectCallsTo(
+            HttpResponseMatchName_routine,
+            {{kBlock, 17, 31, lengthName}, {kBlock, 17, 31, connectionName}, {kBlock, 17, 31, transferName}}, from);
         ExpectClosedAndParked({0});
     }
 }
@@ -346,12 +374,38 @@ TEST_F(HttpLoopTest, ABodyPastAHalfwordIsCountedWhole) {
 }
 
 // Method 2 is the last with a method text; its body is not read.
-TEST_F(HttpLoopTest, MethodTwoSendsItsText) {
-    PlantRequest("http://10.0.0.1/", 15, 15, 2);
-    incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
-    const Done d = Run();
-    EXPECT_EQ(sent, "HEAD / HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n");
-    EXPECT_EQ(d.result, 7u);
+// Method 2 sends its text and reads no body; a method word past 2 (2 in its low half, 1 in
+// its high half) sends no method text and reads the body as method 0 would.
+TEST_F(HttpLoopTest, MethodTwoSendsItsTextAnUnknownMethodNone) {
+    const struct {
+        u32 method;
+        const char* request;
+        u32 result;
+        const char* body;
+    } cases[] = {{2, "HEAD / HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n", 7, ""},
+                 {0x00010002, "/ HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n", 0, "hello"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        done.clear(), sent.clear(), ends.clear(), readAt = 0, taken = false, Plant32(kStop, 0);
+        PlantRequest("http://10.0.0.1/", 15, 15, c.method);
+        incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+        const Done d = Run();
+        EXPECT_EQ(sent, c.request);
+        EXPECT_EQ(d.result, c.result);
+        EXPECT_EQ(Body(), c.body);
+    }
+}
+
+// A stop asked before the worker starts (set in its high half alone): the ring is
+// emptied and the parked connections closed, no request taken.
+TEST_F(HttpLoopTest, AStopAskedBeforeTheStartTakesNothing) {
+    Plant32(kStop, 0x00010000);
+    Plant32(kRing, 0x11223344), Plant32(kRing + 4, 0x55667788);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(HttpConnectionLoop_routine, {0});
+    watch.ExpectChanges({fentest::At32(kRing, 0), fentest::At32(kRing + 4, 0)});
+    ExpectLifecycle({{HttpConnParkedCloseAll_routine.address, {}}});
+    EXPECT_TRUE(done.empty());
 }
 
 // A chunk of one byte is taken whole.
@@ -404,6 +458,8 @@ TEST_F(HttpLoopTest, MultipartWhenAFieldIsFlagged) {
 }
 
 TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const u32 header = static_cast<u32>(chunked.size()); // received a byte a call
     struct Case {
         const char* what;
         std::string response;
@@ -414,6 +470,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         u32 open = kSocket;
         bool noMemory = false;
         u32 send = 0;
+        u32 receives = 0; // the calls of both receives, where a failure must end the reading
     } cases[] = {
         {"length body", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", 64, 0, 0, "abc"},
         {"empty length value", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", 64, 0, 0, ""},
@@ -438,8 +495,14 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"until close, exactly full", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd"},
         {"until close, the peer resets", "HTTP/1.1 200 OK\r\n\r\nab", 64, 0, 10, "ab", 0, true},
         {"until close, exactly full, then the peer resets", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd", 0, true},
-        {"chunked, the peer resets in the size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5", 64, 0,
-         10, "", 0, true},
+        {"chunked, the peer resets in the size line", chunked + "5", 64, 0, 10, "", 0, true, kSocket, false, 0,
+         header + 2},
+        {"chunked, the peer resets in the size line's extension", chunked + "5;x", 64, 0, 10, "", 0, true, kSocket,
+         false, 0, header + 4},
+        {"chunked, the peer resets before a chunk's line end", chunked + "2\r\nab", 64, 0, 10, "ab", 0, true, kSocket,
+         false, 0, header + 5},
+        {"chunked, the peer resets inside a chunk's line end", chunked + "2\r\nab\r", 64, 0, 10, "ab", 0, true,
+         kSocket, false, 0, header + 6},
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 64, 0, 10, ""},
         {"chunk size of spaces", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n  \r\n\r\n", 64, 0, 0, ""},
         {"connect refused", "", 64, static_cast<u32>(-1001), 5, ""},
@@ -468,6 +531,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         Fill(kBody, c.bodySize + 16, 0xEE);
         Plant32(kClientError, 0x5A5A5A5A);
         Plant32(kBlock + kHrespCompleted, 0xA5A5A5A5); // the completed mark is stored whole, 0 as well
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         const Done d = Run();
         EXPECT_EQ(d.result, c.result) << c.what;
@@ -483,6 +547,12 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
                                    {kBlock + kHrespCompleted, kBlock + kHrespCompleted + 4}},
                                   rows);
         EXPECT_EQ(Body(), c.body) << c.what;
+        if (c.receives) {
+            EXPECT_EQ(CallsTo(HttpSockRecv_routine.address, from).size() +
+                          CallsTo(HttpBodyReceiveUpTo_routine.address, from).size(),
+                      c.receives)
+                << c.what;
+        }
         // The header's length is counted from 0 once connected; it is stored when its end is found.
         if (c.open == kSocket && c.connect == 0 && !c.noMemory && c.send == 0) {
             const size_t end = c.response.find("\r\n\r\n");
@@ -635,7 +705,9 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         Call(HttpConnectionLoop_routine, {0});
         const std::vector<fentest::Call> polls = CallsTo(SockPoll_routine.address, from);
         ASSERT_EQ(polls.size(), 1u) << "the second request's attempt alone";
-        ExpectCallsTo(SockPoll_routine, {{polls[0].r0, 1, 100, 0}}, from);
+        // The record sits in the loop's frame: nine saved registers, 100 bytes of
+        // locals, the record 28 bytes up.
+        ExpectCallsTo(SockPoll_routine, {{kStackTop - 36 - 100 + 28, 1, 100, 0}}, from);
         ASSERT_EQ(done.size(), 2u);
         EXPECT_EQ(done[0].result, 0u);
         EXPECT_EQ(done[1].result, c.second);

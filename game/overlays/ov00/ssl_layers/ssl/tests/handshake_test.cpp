@@ -605,6 +605,8 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         }
         certPart = Peek8(kCtx + kSslCertNamePart);
         // The SSLv2 form in the server role: a ClientHello goes on with its suite, another message fails.
+        // Either way the whole body, its type byte included, goes into the handshake hashes.
+        OverlayThrough(0, SslHandshakeHash_routine.address, &SslHandshakeHash);
         for (u8 type : {1, 2}) {
             Open(kCtx, 1);
             Put16(kCtx + kSslSuite, 0x7777);
@@ -615,6 +617,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
             released.clear();
             const size_t mark = fentest::callLog.calls.size();
             v2States.push_back(Call(SslReadRecord_routine.address, {kConn}));
+            ExpectCallsTo(SslHandshakeHash_routine, {{kCtx, body, 28}}, mark);
             const std::vector<fentest::Call> taken = CallsTo(kAllocFn, mark);
             recordAllocs.push_back(taken.empty() ? 0 : taken[0].r0);
             v2Freed.push_back(std::count(released.begin(), released.end(), body) == 1 &&

@@ -296,8 +296,10 @@ TEST_F(SrvListMessagesTest, InfoHandsAtMostSixteenTextsToTheRecordInfoRoutine) {
     EXPECT_EQ(HandleChanging(UpLinkMsgInfo_routine, payload, {}), 0u); // the texts' table is on the stack
     auto calls = CallsTo(kInfo);
     ASSERT_EQ(calls.size(), 1u);
-    // (connection, record, value, count; the texts' table in the frame above the two stack words, the user word)
-    ExpectCallsTo(kInfo, {{kConn, rec, 0x92345678u, 16, calls[0].sp + 8, kUser}});
+    // (connection, record, value, count; the texts' table in the frame above the two stack words, the user word).
+    // The frame: seven saved registers, then the two words and sixteen text addresses.
+    constexpr u32 kTextTable = kStackTop - 28 - (8 + 64) + 8;
+    ExpectCallsTo(kInfo, {{kConn, rec, 0x92345678u, 16, kTextTable, kUser}});
     ASSERT_EQ(texts.size(), 16u);
     EXPECT_EQ(texts[0], "a");
     EXPECT_EQ(texts[15], "p");

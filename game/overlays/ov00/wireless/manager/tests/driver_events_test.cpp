@@ -285,6 +285,7 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         std::vector<Event> events;
         Stores stores;
         u32 peer = 3;
+        u16 cmdMask = 0x0808; // command 13's stations
     };
     const u32 rec = kRecord;
     const BusStore pendingOff = St32Work(kWwCmd14Pending, 0);
@@ -303,6 +304,7 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         {14, 0, 9, 0, 0x8828, 0x8828, 0, 0, {{kWlEventCmdDone, rec}}, {pendingOff}},
         // Command 13's mask a halfword: station 11 goes with station 3.
         {13, 0, 0, 0, 0x8828, 0x8020, 1, 1, {}, {St16Ctl(kWcPeerMask, 0x8020)}},
+        {13, 0, 0, 0, 0x8828, 0x8820, 1, 1, {}, {St16Ctl(kWcPeerMask, 0x8820)}, 3, 0x0008}, // station 3 alone
         {13, 1, 0, 0, 0x8828, 0x8828, 1, 1, {}, {}},
         // The state a halfword: a leave's low byte under another high byte is unknown.
         {8, 0, 0x0100 | kDrvEventPeerLeft, 0, 0x8828, 0x8828, 1, 1, {{kWlEventCmdDone, rec}}, {}},
@@ -326,7 +328,7 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         Wr16(kRecord + kWvPeer, c.peer);
         if (c.code == 8) PeerFields();
         if (c.code == 14) Wr(kRecord + kWvValue, 0x12345678);
-        if (c.code == 13) Wr16(kRecord + kWvMask, 0x0808);
+        if (c.code == 13) Wr16(kRecord + kWvMask, c.cmdMask);
         Wr16(kCtl + kWcPeerMask, c.maskBefore);
         Wr16(kCtl + kWcLinkUp, c.linkBefore);
         Wr16(kCtl + kWcStopPending, c.stop);
