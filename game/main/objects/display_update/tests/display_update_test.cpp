@@ -372,6 +372,7 @@ protected:
         s.cycles = std::move(cycles);
         NewRecord(kRec, Load(s, &res));
         Setup(kRec, sequence, 0, 0x700, 3, 0, 1, target);
+        Put8(kRec + kObjTarget + 1, 0x5A); // the record's last byte, past the target byte
         Put8(kRec + kObjBank, 2);
         Put16(kRec + kObjX, 100);
         Put16(kRec + kObjY, 50);
@@ -385,7 +386,14 @@ TEST_F(PolygonUpdateTest, TheTextureAndPaletteAreRequestedOnce) {
         s16 format;
         u16 w, h;
         u32 size;
-    } cases[] = {{2, 32, 32, 256}, {0, 32, 32, 512}, {3, 32, 32, 1024}, {4, 16, 8, 128}, {7, 8, 8, 64}, {0, 3, 3, 4}};
+    } cases[] = {{2, 32, 32, 256},
+                 {0, 32, 32, 512},
+                 {3, 32, 32, 1024},
+                 {4, 16, 8, 128},
+                 {7, 8, 8, 64},
+                 {0, 3, 3, 4},
+                 {3, 0x200, 0x180, 0x30000} /* sides past a byte, a size past a halfword */,
+                 {0x0102, 32, 32, 1024} /* a format whose low byte is 2 is none of the listed */};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);
         Put16(kRender + kRenderQueue + kQueueCount, 0);
@@ -417,7 +425,22 @@ TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
     // A position past a byte and below zero, a display base past the sign bit.
     Put16(kRec + kObjX, 0x0164), Put16(kRec + kObjY, 0xFF32);
     Put16(kRec + kObjBase, 0x8700);
+    // An image index past a byte whose low byte is past the sign bit, through a table of that many,
+    // once the frame has set the offsets.
+    Call(ObjRecSubUpdate_routine, {kRec});
+    const u32 images = 0x021EA000;
+    Plant32(images + 4 * 0x180, Peek32(Peek32(kRec + kObjImages)));
+    Plant32(kRec + kObjImages, images);
+    Put16(kRec + kObjImage, 0x180);
+    Put8(kRec + kObjPalette, 0x93); // a palette byte past the sign bit
+    Put16(kRec + kObjShown, 0x80);  // last shown: the new image's low byte, still a change
+    // An image at or above 0 needs no frame applied first.
+    Through(ObjRecSubUpdate_routine.address, &ObjRecSubUpdate);
+    callLog.calls.clear();
     Update();
+    EXPECT_TRUE(CallsTo(ObjRecSubUpdate_routine.address).empty());
+    EXPECT_TRUE(Display() & kDisplayUploaded) << "a changed image uploads its texture";
+    EXPECT_EQ(Peek16(kRec + kObjShown), 0x180u);
     EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 2u);
     for (u32 i = 0; i < 2; i++) {
         SCOPED_TRACE(i);
@@ -426,7 +449,7 @@ TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
         EXPECT_EQ(Peek16(slot + 2), 0x1205 + i + 57);
         EXPECT_EQ(Peek32(slot + 4), 0x8700u) << "the base as a u16";
         // The piece's base word plus the low half of the palette's address.
-        EXPECT_EQ(Peek32(slot + 8), 0x21000 + i + ((0x12340 + (2 * 256 + 3) * 2) & 0xFFFF));
+        EXPECT_EQ(Peek32(slot + 8), 0x21000 + i + ((0x12340 + (2 * 256 + 0x93) * 2) & 0xFFFF));
         EXPECT_EQ(Halves(slot + 12, 4), (std::vector<u16>{static_cast<u16>(0x110 + i), static_cast<u16>(0x220 + i),
                                                           static_cast<u16>(0x330 + i), static_cast<u16>(0x440 + i)}));
         EXPECT_EQ(Peek16(slot + 20), 0xA000 + i);
@@ -459,7 +482,9 @@ TEST_F(PolygonUpdateTest, PieceCountersWrapAt63AndLevelsFollowTheCycleTable) {
 
     // With a cycle table, the level is the row's byte at (elapsed mod length) >> 3.
     PolygonRecord(1, 0, 8, 8, {{0x08}, {0x10, 0x28, 0x30}});
-    for (u32 elapsed : {0u, 1u, 2u, 3u, 7u}) {
+    Put16(kRec + kObjElapsed + 2, 0x5A5B); // the halfword past the elapsed count, not read
+    // Counts past a byte and past the sign bit are taken whole and unsigned.
+    for (u32 elapsed : {0u, 1u, 2u, 3u, 7u, 0x104u, 0x8104u}) {
         Put16(kSlotPool + kSlotPoolUsed, 0);
         Put16(kRec + kObjElapsed, elapsed);
         Update();
