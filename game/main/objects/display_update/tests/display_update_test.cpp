@@ -75,6 +75,7 @@ protected:
     void SpriteRecord(u16 imageFlags = 0, u32 palette = 2) {
         NewRecord(kRec, Load(SpriteSpec(imageFlags), &res));
         Setup(kRec, 0, 0, 0x10, palette, 0, 1, 0);
+        Put8(kRec + kObjTarget + 1, 0x5A); // the record's last byte, past the target byte
         Put16(kRec + kObjX, 40);
         Put16(kRec + kObjY, 30);
     }
@@ -187,13 +188,17 @@ TEST_F(DisplayUpdateTest, SpriteRequestsCarryPositionBaseAndAdjustedPalette) {
         {20, 1, 0, 20, 1, 0, 0},      // mode 1 already: no adjustment
         {20, 2, 0, 20, 0x0100, 0, 0}, // a mode whose low byte is 0 is not mode 0
         {0x90, 0, 0, 0x80, 1, 1, 0},  // a palette byte past the sign bit, unsigned
+        {20, 0x102, 0, 20, 1, 0, 0},  // a format past a byte indexes the mode table whole
     };
     Put16(kModes + 4, 0x0100);
+    Put16(kModes + 2 * 0x102, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "palette " << c.palette << " format " << c.format);
         SpriteRecord(0, c.palette);
         Put16(kRec + kObjFormat, c.format);
-        // A position past a byte and below zero, a base and a word past a byte.
+        // A position and the frame's offsets past a byte and below zero, a base and a word past a byte.
+        Call(ObjRecSubUpdate_routine, {kRec});
+        Put16(kRec + kObjOffsetX, 0x0108), Put16(kRec + kObjOffsetY, 0xFF04);
         Put16(kRec + kObjX, 0x0128), Put16(kRec + kObjY, 0xFF1E);
         Put16(kRec + kObjBase, 0x0310);
         Put16(kRec + kObjRequest56, 0x1277);
@@ -202,7 +207,7 @@ TEST_F(DisplayUpdateTest, SpriteRequestsCarryPositionBaseAndAdjustedPalette) {
         requests.clear();
         Update();
         ASSERT_EQ(requests.size(), 2u);
-        const std::array<u16, 8> expected = {0x0130,     0xFF22, 0x0310, 0x1277,
+        const std::array<u16, 8> expected = {0x0230,     0xFE22, 0x0310, 0x1277,
                                              c.palette8, 0x99,   c.mode, static_cast<u16>(c.extended | c.flag << 8)};
         EXPECT_EQ(requests[0], expected);
     }
@@ -211,14 +216,18 @@ TEST_F(DisplayUpdateTest, SpriteRequestsCarryPositionBaseAndAdjustedPalette) {
 TEST_F(DisplayUpdateTest, UploadsFollowTheImageAndTheFlags) {
     PanelDoubles();
     SpriteRecord();
+    // A base past the sign bit; the halfwords around the pending cell are not read with it.
+    Put16(kRec + kObjBase, 0x8310);
+    Put16(kRec + kObjPendingCell - 2, 0x3C3D);
+    Put16(kRec + kObjRequest56, 0x1277);
     Update();
     // Per piece: the cell of each piece, the palette with the first only.
     // (panel, piece, base, cell, header, bank, 0, cell flag, skip-palette flag): the palette changed for the
     // first piece, the second finds it loaded.
     const u32 block = Block(Peek16(kRec + kObjResource)), pieces = block + res.imageLists[0];
     ExpectCallsTo(kCellPrepare,
-                  {{kBlock, pieces, 0x10, block + res.cells[0], block + res.imageData, 2, 0, 0, 0},
-                   {kBlock, pieces + 10, 0x10, block + res.cells[1], block + res.imageData, 2, 0, 0, 1}});
+                  {{kBlock, pieces, 0x8310, block + res.cells[0], block + res.imageData, 2, 0, 0, 0},
+                   {kBlock, pieces + 10, 0x8310, block + res.cells[1], block + res.imageData, 2, 0, 0, 1}});
     EXPECT_EQ(prepared, (std::vector<std::array<u32, 2>>{{0, 0}, {0, 1}}));
     // (panel, piece, request, no attribute override); the request is built in the routine's own frame.
     const auto draws = CallsTo(kCellDraw);
@@ -256,15 +265,17 @@ TEST_F(DisplayUpdateTest, UploadsFollowTheImageAndTheFlags) {
 
 TEST_F(DisplayUpdateTest, WholeImageUploadsEveryCellOnce) {
     PanelDoubles();
-    SpriteRecord(kImageUploadAll);
+    SpriteRecord(kImageUploadAll, 0x92); // a palette byte past the sign bit
+    Put16(kRec + kObjBase, 0x8310);      // and a base past it
     Update();
     const u32 block = Block(Peek16(kRec + kObjResource));
     // (panel, cell, name, header, bank): names in panel 0's units (selector 0: 32 bytes),
-    // 0x10, + 1, + 1 (sizes 32, 32, 64).
-    ExpectCallsTo(kQueueTiles, {{kBlock, block + res.cells[0], 0x10, block + res.imageData, 2},
-                                {kBlock, block + res.cells[1], 0x11, block + res.imageData, 2},
-                                {kBlock, block + res.cells[2], 0x12, block + res.imageData, 2}});
-    ExpectCallsTo(kLoadPalette, {{kBlock, block + res.imageData, 2}}); // (panel, header, bank)
+    // the base, + 1, + 1 (sizes 32, 32, 64).
+    ExpectCallsTo(kQueueTiles, {{kBlock, block + res.cells[0], 0x8310, block + res.imageData, 0x92},
+                                {kBlock, block + res.cells[1], 0x8311, block + res.imageData, 0x92},
+                                {kBlock, block + res.cells[2], 0x8312, block + res.imageData, 0x92}});
+    ExpectCallsTo(kLoadPalette, {{kBlock, block + res.imageData, 0x92}}); // (panel, header, bank)
+    EXPECT_EQ(Peek8(kRec + kObjPaletteLoaded), 0x92u);
     EXPECT_TRUE(CallsTo(kCellPrepare).empty()) << "no per-piece uploads";
     EXPECT_TRUE(Display() & kDisplayUploaded);
     callLog.calls.clear();
