@@ -267,8 +267,9 @@ TEST_F(DisplayUpdateTest, WholeImageUploadsEveryCellOnce) {
     PanelDoubles();
     SpriteRecord(kImageUploadAll, 0x92); // a palette byte past the sign bit
     Put16(kRec + kObjBase, 0x8310);      // and a base past it
-    Update();
     const u32 block = Block(Peek16(kRec + kObjResource));
+    Put16(block + res.imageHeader + 12, 0x5A5B); // the halfword before the cell count, not read with it
+    Update();
     // (panel, cell, name, header, bank): names in panel 0's units (selector 0: 32 bytes),
     // the base, + 1, + 1 (sizes 32, 32, 64).
     ExpectCallsTo(kQueueTiles, {{kBlock, block + res.cells[0], 0x8310, block + res.imageData, 0x92},
