@@ -43,14 +43,14 @@ ResourceSpec SpriteSpec(u16 imageFlags = 0) {
 std::array<u8, 40> PolygonPiece(u32 seed, bool last, u8 level = 0xF8) {
     std::array<u8, 40> p{};
     const auto put16 = [&](u32 at, u32 v) { p[at] = static_cast<u8>(v), p[at + 1] = static_cast<u8>(v >> 8); };
-    put16(0, 0x1000 + seed), put16(2, 0x0002); // a base word past a halfword
-    put16(4, 10 + seed), put16(6, 20 + seed);
+    put16(0, 0x1000 + seed), put16(2, 0x0002);      // a base word past a halfword
+    put16(4, 0x10A + seed), put16(6, 0x114 + seed); // positions past a byte
     for (u32 k = 0; k < 4; k++) put16(8 + 2 * k, 0x100 * (k + 1) + seed);
     for (u32 k = 0; k < 4; k++) put16(16 + 2 * k, 0x110 * (k + 1) + seed);
     put16(24, 0xA000 + seed);
     p[26] = 0xFF, p[27] = 0x80, p[28] = 0x08, p[29] = level;
     put16(30, 0x3000 + seed), put16(32, 0x1205 + seed);
-    p[34] = last ? 1 : 0;
+    p[34] = last ? 1 : 0, p[35] = 0xA5; // the byte past the last-piece byte is not read with it
     return p;
 }
 
@@ -452,6 +452,9 @@ TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
     Update();
     EXPECT_TRUE(CallsTo(ObjRecSubUpdate_routine.address).empty());
     EXPECT_TRUE(Display() & kDisplayUploaded) << "a changed image uploads its texture";
+    // Its colours staged at row = bank 2, column = palette 0x93.
+    EXPECT_EQ(Halves(Peek32(kRender + kRenderStage + kStageBuffer) + 2 * 512 + 0x93 * 2, 2),
+              (std::vector<u16>{0x0C41, 0x7FFF}));
     EXPECT_EQ(Peek16(kRec + kObjShown), 0x180u);
     EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 2u);
     for (u32 i = 0; i < 2; i++) {
@@ -465,8 +468,8 @@ TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
         EXPECT_EQ(Halves(slot + 12, 4), (std::vector<u16>{static_cast<u16>(0x110 + i), static_cast<u16>(0x220 + i),
                                                           static_cast<u16>(0x330 + i), static_cast<u16>(0x440 + i)}));
         EXPECT_EQ(Peek16(slot + 20), 0xA000 + i);
-        EXPECT_EQ(S16(slot + 22), static_cast<s32>(10 + i + 0x164 + 0x203));
-        EXPECT_EQ(S16(slot + 24), static_cast<s32>(20 + i - 0xCE - 0x1FB));
+        EXPECT_EQ(S16(slot + 22), static_cast<s32>(0x10A + i + 0x164 + 0x203));
+        EXPECT_EQ(S16(slot + 24), static_cast<s32>(0x114 + i - 0xCE - 0x1FB));
         EXPECT_EQ(Halves(slot + 26, 4), (std::vector<u16>{static_cast<u16>(0x100 + i), static_cast<u16>(0x200 + i),
                                                           static_cast<u16>(0x300 + i), static_cast<u16>(0x400 + i)}));
         EXPECT_EQ(Peek16(slot + 34), 0x061Fu);
