@@ -302,6 +302,20 @@ TEST_F(TableTest, FreeSearchCountsAndCursorsPastAByte) {
     watch.ExpectChanges({ZerosAt(Entry(0x102), kResEntrySize), At16(table + kResCursor, 0x103)});
 }
 
+TEST_F(TableTest, PackEntrySearchComparesWholeHalfwords) {
+    // Pack and entry numbers past a byte and the sign bit; the halfword past the entry number is not
+    // read with it.
+    Put8(Entry(5) + kResKind, kResFromPack);
+    Put16(Entry(5) + kResPack, 0x8103), Put16(Entry(5) + kResPackEntry, 0x8207);
+    Put16(Entry(5) + kResPackEntry + 2, 0x5A5B);
+    const struct {
+        u32 pack, entry, found;
+    } cases[] = {{0x8103, 0x8207, 5}, {0x0003, 0x8207, kResNotFound}, {0x8103, 0x0007, kResNotFound}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Call(Res56FindByPackEntry_routine, {table, c.pack, c.entry}).r0, c.found)
+            << std::hex << c.pack << " " << c.entry;
+}
+
 TEST_F(TableTest, AFullTableRefusesNewKeysAndWritesNothing) {
     Occupy(1, 95);
     Fill(table - kResEntrySize, kResEntrySize, 0x3C);
