@@ -506,6 +506,9 @@ TEST_F(TableTest, AccessorsAndForwardersReachEntryContents) {
     EXPECT_EQ(CallChanging(ResKindById_routine, {b}, {}), 1u);
     EXPECT_EQ(CallChanging(ResKindById_routine, {p | 0xABCD0000}, {}), 3u) << "the index's low 16 bits";
     const u32 content = Peek32(Entry(b) + kResContent);
+    // A kind byte past the sign bit, its neighbour not read with it.
+    Put8(content + kDataKind, 0x83), Put8(content + kDataKind + 1, 0x5A);
+    EXPECT_EQ(CallChanging(ResKindById_routine, {b}, {}), 0x83u);
     // A forwarder stores nothing (its pool word planted before the watch).
     auto forward = [this](const fen::Routine& routine, u32 pool, std::array<u32, 4> args, std::array<u32, 4> expect) {
         Plant32(pool, 0x02380000);
