@@ -328,6 +328,20 @@ TEST_F(ParameterPoolTest, EachHandlerFillsItsSlot) {
         Call(c.routine, {kBlock});
         // One slot taken and filled; the block is only read.
         watch.ExpectChanges({{Slot(0), SlotImage(c.kind, c.fields)}, At16(kSlotPool + kSlotPoolUsed, 1)});
+        // Each field stored at its width (over the cleared slot a wider one leaves the same bytes; the
+        // clear's zeros apart), and the flag byte of kinds 0 and 1, listed or not, last stored as a byte.
+        u32 flagWidth = 0;
+        for (const BusStore& st : watch.Stores()) {
+            if (st.address == Slot(0) + 36) flagWidth = st.width;
+            if (st.value == 0) continue;
+            for (const Field& f : c.fields)
+                if (st.address == Slot(0) + f.offset) {
+                    EXPECT_EQ(st.width, f.width) << f.offset;
+                }
+        }
+        if (c.kind <= 1) {
+            EXPECT_EQ(flagWidth, 1u);
+        }
     }
 }
 
