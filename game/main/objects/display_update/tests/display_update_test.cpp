@@ -481,7 +481,9 @@ TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
     Put16(kSlotPool + kSlotPoolUsed, 0);
     PolygonRecord(2, 0, 8, 8);
     SetDisplay(kDisplayNoSubmit);
+    callLog.calls.clear();
     Update();
+    ExpectCallsTo(ObjRecSubUpdate_routine, {{kRec}}); // a fresh record's frame applied first
     EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 0u);
     EXPECT_TRUE(Display() & kDisplayUploaded);
 }
