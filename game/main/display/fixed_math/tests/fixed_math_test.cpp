@@ -283,7 +283,9 @@ TEST_F(FixedMathTest, OrthographicMatrixScalesByWOnlyThroughTheSixtyFourBitDivis
     };
     for (const Case& c : {Case{96 << 12, -96 << 12, -128 << 12, 128 << 12, 4096, 1024 << 12, 4096},
                           Case{3 << 12, -5 << 12, -7 << 12, 2 << 12, -1 << 12, 9 << 12, 8192},
-                          Case{1 << 12, 0, 0, 3 << 12, 0, 6 << 12, 2048}}) {
+                          Case{1 << 12, 0, 0, 3 << 12, 0, 6 << 12, 2048},
+                          Case{3 << 12, -5 << 12, -7 << 12, 2 << 12, -1 << 12, 9 << 12, -2048}, // a scale below 0
+                          Case{5 << 12, 1 << 12, 2 << 12, 7 << 12, -9 << 12, 1 << 12, 4096}}) { // near + far below 0
         SCOPED_TRACE(c.w);
         divisions = 0;
         for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, 0xDEADBEEF);

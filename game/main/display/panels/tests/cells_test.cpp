@@ -288,8 +288,8 @@ TEST_F(CellsTest, DrawPlacesTheCellAsAnOamEntry) {
         // The entry is built on the stack; only the count changes off it.
         watch.ExpectChanges({At32(kPanel + kPanelCount, 4)});
         ASSERT_EQ(gAdded.size(), 1u);
-        ExpectCallsTo(OamBufferAdd_routine,
-                      {{kPanel + kPanelOam, CallsTo(OamBufferAdd_routine.address)[0].r1, c.level}});
+        // (buffer, entry, level): the entry 20 bytes up the frame under nine saved words and 28 bytes.
+        ExpectCallsTo(OamBufferAdd_routine, {{kPanel + kPanelOam, kStackTop - 36 - 28 + 20, c.level}});
         EXPECT_EQ(gAdded[0].e0, c.e0);
         EXPECT_EQ(gAdded[0].e1, c.e1);
         EXPECT_EQ(gAdded[0].e2, c.e2);
@@ -387,7 +387,8 @@ TEST_F(CellsTest, OamEntryAddChecksCountThenPriority) {
             watch.ExpectUnchanged();
         ASSERT_EQ(gAdded.size(), c.added ? 1u : 0u);
         if (c.added) {
-            EXPECT_EQ(CallsTo(OamBufferAdd_routine.address)[0].r0, kPanel + kPanelOam);
+            // (buffer, entry, level): the entry at the foot of the frame under two saved words and 8 bytes.
+            ExpectCallsTo(OamBufferAdd_routine, {{kPanel + kPanelOam, kStackTop - 8 - 8, c.level}});
             // The whole pixels of the Y in sixteenths replace attribute 0's low byte.
             EXPECT_EQ(gAdded[0].e0, 0x12A3u);
             EXPECT_EQ(gAdded[0].e1, 0x3456u);

@@ -84,6 +84,35 @@ TEST_F(AnimationTest, FramesLastTheirDurationAtTheRecordsStep) {
     EXPECT_EQ(times, (std::vector<u32>{3, 1, 2})) << "the third step applied image 1's frame";
 }
 
+TEST_F(AnimationTest, CountersPastAByteCountDownWhole) {
+    // A frame shown, then the step, delay, frame time and elapsed count past a byte: each is read and
+    // stored as the whole halfword (the halfword past the elapsed count is not its own).
+    struct Case {
+        const char* what;
+        u32 delay, frameTime, step;
+        u32 counter, left; // the counter that counts down and what is left of it
+    };
+    const Case cases[] = {
+        {"a delay counts down first", 0x0130, 0x0150, 0x0120, kObjDelay, 0x0010},
+        {"a delay whose low byte is 0", 0x0100, 0x0150, 0x0120, kObjDelay, 0},
+        {"then the frame time", 0, 0x0150, 0x0120, kObjFrameTime, 0x0030},
+        {"a frame time whose low byte is 0", 0, 0x0100, 0x0020, kObjFrameTime, 0x00E0},
+        {"a frame time left with its low byte past the sign bit", 0, 0x01A0, 0x0020, kObjFrameTime, 0x0180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(1);
+        Call(ObjRecSubUpdate_routine, {kRec});
+        ASSERT_EQ(Image(kRec), 0);
+        Put16(kRec + kObjDelay, c.delay), Put16(kRec + kObjFrameTime, c.frameTime);
+        Put16(kRec + kObjElapsed, 0x01F0), Put16(kRec + kObjStep, c.step);
+        Put16(kRec + kObjElapsed + 2, 0x5A5B);
+        MemoryWatch watch = WatchMemory();
+        Call(ObjRecSubUpdate_routine, {kRec});
+        watch.ExpectChanges({At16(kRec + kObjElapsed, 0x01F0 + c.step), At16(kRec + c.counter, c.left)});
+    }
+}
+
 TEST_F(AnimationTest, FinishedSequencesHoldTheirLastFrame) {
     Start(0);
     Steps(6);

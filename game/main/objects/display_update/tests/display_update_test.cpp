@@ -43,14 +43,14 @@ ResourceSpec SpriteSpec(u16 imageFlags = 0) {
 std::array<u8, 40> PolygonPiece(u32 seed, bool last, u8 level = 0xF8) {
     std::array<u8, 40> p{};
     const auto put16 = [&](u32 at, u32 v) { p[at] = static_cast<u8>(v), p[at + 1] = static_cast<u8>(v >> 8); };
-    put16(0, 0x1000 + seed), put16(2, 0x0002); // a base word past a halfword
-    put16(4, 10 + seed), put16(6, 20 + seed);
+    put16(0, 0x1000 + seed), put16(2, 0x0002);      // a base word past a halfword
+    put16(4, 0x10A + seed), put16(6, 0x114 + seed); // positions past a byte
     for (u32 k = 0; k < 4; k++) put16(8 + 2 * k, 0x100 * (k + 1) + seed);
     for (u32 k = 0; k < 4; k++) put16(16 + 2 * k, 0x110 * (k + 1) + seed);
     put16(24, 0xA000 + seed);
     p[26] = 0xFF, p[27] = 0x80, p[28] = 0x08, p[29] = level;
     put16(30, 0x3000 + seed), put16(32, 0x1205 + seed);
-    p[34] = last ? 1 : 0;
+    p[34] = last ? 1 : 0, p[35] = 0xA5; // the byte past the last-piece byte is not read with it
     return p;
 }
 
@@ -75,6 +75,7 @@ protected:
     void SpriteRecord(u16 imageFlags = 0, u32 palette = 2) {
         NewRecord(kRec, Load(SpriteSpec(imageFlags), &res));
         Setup(kRec, 0, 0, 0x10, palette, 0, 1, 0);
+        Put8(kRec + kObjTarget + 1, 0x5A); // the record's last byte, past the target byte
         Put16(kRec + kObjX, 40);
         Put16(kRec + kObjY, 30);
     }
@@ -187,13 +188,17 @@ TEST_F(DisplayUpdateTest, SpriteRequestsCarryPositionBaseAndAdjustedPalette) {
         {20, 1, 0, 20, 1, 0, 0},      // mode 1 already: no adjustment
         {20, 2, 0, 20, 0x0100, 0, 0}, // a mode whose low byte is 0 is not mode 0
         {0x90, 0, 0, 0x80, 1, 1, 0},  // a palette byte past the sign bit, unsigned
+        {20, 0x102, 0, 20, 1, 0, 0},  // a format past a byte indexes the mode table whole
     };
     Put16(kModes + 4, 0x0100);
+    Put16(kModes + 2 * 0x102, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "palette " << c.palette << " format " << c.format);
         SpriteRecord(0, c.palette);
         Put16(kRec + kObjFormat, c.format);
-        // A position past a byte and below zero, a base and a word past a byte.
+        // A position and the frame's offsets past a byte and below zero, a base and a word past a byte.
+        Call(ObjRecSubUpdate_routine, {kRec});
+        Put16(kRec + kObjOffsetX, 0x0108), Put16(kRec + kObjOffsetY, 0xFF04);
         Put16(kRec + kObjX, 0x0128), Put16(kRec + kObjY, 0xFF1E);
         Put16(kRec + kObjBase, 0x0310);
         Put16(kRec + kObjRequest56, 0x1277);
@@ -202,7 +207,7 @@ TEST_F(DisplayUpdateTest, SpriteRequestsCarryPositionBaseAndAdjustedPalette) {
         requests.clear();
         Update();
         ASSERT_EQ(requests.size(), 2u);
-        const std::array<u16, 8> expected = {0x0130,     0xFF22, 0x0310, 0x1277,
+        const std::array<u16, 8> expected = {0x0230,     0xFE22, 0x0310, 0x1277,
                                              c.palette8, 0x99,   c.mode, static_cast<u16>(c.extended | c.flag << 8)};
         EXPECT_EQ(requests[0], expected);
     }
@@ -211,14 +216,18 @@ TEST_F(DisplayUpdateTest, SpriteRequestsCarryPositionBaseAndAdjustedPalette) {
 TEST_F(DisplayUpdateTest, UploadsFollowTheImageAndTheFlags) {
     PanelDoubles();
     SpriteRecord();
+    // A base past the sign bit; the halfwords around the pending cell are not read with it.
+    Put16(kRec + kObjBase, 0x8310);
+    Put16(kRec + kObjPendingCell - 2, 0x3C3D);
+    Put16(kRec + kObjRequest56, 0x1277);
     Update();
     // Per piece: the cell of each piece, the palette with the first only.
     // (panel, piece, base, cell, header, bank, 0, cell flag, skip-palette flag): the palette changed for the
     // first piece, the second finds it loaded.
     const u32 block = Block(Peek16(kRec + kObjResource)), pieces = block + res.imageLists[0];
     ExpectCallsTo(kCellPrepare,
-                  {{kBlock, pieces, 0x10, block + res.cells[0], block + res.imageData, 2, 0, 0, 0},
-                   {kBlock, pieces + 10, 0x10, block + res.cells[1], block + res.imageData, 2, 0, 0, 1}});
+                  {{kBlock, pieces, 0x8310, block + res.cells[0], block + res.imageData, 2, 0, 0, 0},
+                   {kBlock, pieces + 10, 0x8310, block + res.cells[1], block + res.imageData, 2, 0, 0, 1}});
     EXPECT_EQ(prepared, (std::vector<std::array<u32, 2>>{{0, 0}, {0, 1}}));
     // (panel, piece, request, no attribute override); the request is built in the routine's own frame.
     const auto draws = CallsTo(kCellDraw);
@@ -256,15 +265,18 @@ TEST_F(DisplayUpdateTest, UploadsFollowTheImageAndTheFlags) {
 
 TEST_F(DisplayUpdateTest, WholeImageUploadsEveryCellOnce) {
     PanelDoubles();
-    SpriteRecord(kImageUploadAll);
-    Update();
+    SpriteRecord(kImageUploadAll, 0x92); // a palette byte past the sign bit
+    Put16(kRec + kObjBase, 0x8310);      // and a base past it
     const u32 block = Block(Peek16(kRec + kObjResource));
+    Put16(block + res.imageHeader + 12, 0x5A5B); // the halfword before the cell count, not read with it
+    Update();
     // (panel, cell, name, header, bank): names in panel 0's units (selector 0: 32 bytes),
-    // 0x10, + 1, + 1 (sizes 32, 32, 64).
-    ExpectCallsTo(kQueueTiles, {{kBlock, block + res.cells[0], 0x10, block + res.imageData, 2},
-                                {kBlock, block + res.cells[1], 0x11, block + res.imageData, 2},
-                                {kBlock, block + res.cells[2], 0x12, block + res.imageData, 2}});
-    ExpectCallsTo(kLoadPalette, {{kBlock, block + res.imageData, 2}}); // (panel, header, bank)
+    // the base, + 1, + 1 (sizes 32, 32, 64).
+    ExpectCallsTo(kQueueTiles, {{kBlock, block + res.cells[0], 0x8310, block + res.imageData, 0x92},
+                                {kBlock, block + res.cells[1], 0x8311, block + res.imageData, 0x92},
+                                {kBlock, block + res.cells[2], 0x8312, block + res.imageData, 0x92}});
+    ExpectCallsTo(kLoadPalette, {{kBlock, block + res.imageData, 0x92}}); // (panel, header, bank)
+    EXPECT_EQ(Peek8(kRec + kObjPaletteLoaded), 0x92u);
     EXPECT_TRUE(CallsTo(kCellPrepare).empty()) << "no per-piece uploads";
     EXPECT_TRUE(Display() & kDisplayUploaded);
     callLog.calls.clear();
@@ -372,6 +384,7 @@ protected:
         s.cycles = std::move(cycles);
         NewRecord(kRec, Load(s, &res));
         Setup(kRec, sequence, 0, 0x700, 3, 0, 1, target);
+        Put8(kRec + kObjTarget + 1, 0x5A); // the record's last byte, past the target byte
         Put8(kRec + kObjBank, 2);
         Put16(kRec + kObjX, 100);
         Put16(kRec + kObjY, 50);
@@ -385,7 +398,14 @@ TEST_F(PolygonUpdateTest, TheTextureAndPaletteAreRequestedOnce) {
         s16 format;
         u16 w, h;
         u32 size;
-    } cases[] = {{2, 32, 32, 256}, {0, 32, 32, 512}, {3, 32, 32, 1024}, {4, 16, 8, 128}, {7, 8, 8, 64}, {0, 3, 3, 4}};
+    } cases[] = {{2, 32, 32, 256},
+                 {0, 32, 32, 512},
+                 {3, 32, 32, 1024},
+                 {4, 16, 8, 128},
+                 {7, 8, 8, 64},
+                 {0, 3, 3, 4},
+                 {3, 0x200, 0x180, 0x30000} /* sides past a byte, a size past a halfword */,
+                 {0x0102, 32, 32, 1024} /* a format whose low byte is 2 is none of the listed */};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);
         Put16(kRender + kRenderQueue + kQueueCount, 0);
@@ -417,7 +437,25 @@ TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
     // A position past a byte and below zero, a display base past the sign bit.
     Put16(kRec + kObjX, 0x0164), Put16(kRec + kObjY, 0xFF32);
     Put16(kRec + kObjBase, 0x8700);
+    // An image index past a byte whose low byte is past the sign bit, through a table of that many,
+    // once the frame has set the offsets.
+    Call(ObjRecSubUpdate_routine, {kRec});
+    const u32 images = 0x021EA000;
+    Plant32(images + 4 * 0x180, Peek32(Peek32(kRec + kObjImages)));
+    Plant32(kRec + kObjImages, images);
+    Put16(kRec + kObjImage, 0x180);
+    Put8(kRec + kObjPalette, 0x93); // a palette byte past the sign bit
+    Put16(kRec + kObjShown, 0x80);  // last shown: the new image's low byte, still a change
+    // An image at or above 0 needs no frame applied first.
+    Through(ObjRecSubUpdate_routine.address, &ObjRecSubUpdate);
+    callLog.calls.clear();
     Update();
+    EXPECT_TRUE(CallsTo(ObjRecSubUpdate_routine.address).empty());
+    EXPECT_TRUE(Display() & kDisplayUploaded) << "a changed image uploads its texture";
+    // Its colours staged at row = bank 2, column = palette 0x93.
+    EXPECT_EQ(Halves(Peek32(kRender + kRenderStage + kStageBuffer) + 2 * 512 + 0x93 * 2, 2),
+              (std::vector<u16>{0x0C41, 0x7FFF}));
+    EXPECT_EQ(Peek16(kRec + kObjShown), 0x180u);
     EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 2u);
     for (u32 i = 0; i < 2; i++) {
         SCOPED_TRACE(i);
@@ -426,12 +464,12 @@ TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
         EXPECT_EQ(Peek16(slot + 2), 0x1205 + i + 57);
         EXPECT_EQ(Peek32(slot + 4), 0x8700u) << "the base as a u16";
         // The piece's base word plus the low half of the palette's address.
-        EXPECT_EQ(Peek32(slot + 8), 0x21000 + i + ((0x12340 + (2 * 256 + 3) * 2) & 0xFFFF));
+        EXPECT_EQ(Peek32(slot + 8), 0x21000 + i + ((0x12340 + (2 * 256 + 0x93) * 2) & 0xFFFF));
         EXPECT_EQ(Halves(slot + 12, 4), (std::vector<u16>{static_cast<u16>(0x110 + i), static_cast<u16>(0x220 + i),
                                                           static_cast<u16>(0x330 + i), static_cast<u16>(0x440 + i)}));
         EXPECT_EQ(Peek16(slot + 20), 0xA000 + i);
-        EXPECT_EQ(S16(slot + 22), static_cast<s32>(10 + i + 0x164 + 0x203));
-        EXPECT_EQ(S16(slot + 24), static_cast<s32>(20 + i - 0xCE - 0x1FB));
+        EXPECT_EQ(S16(slot + 22), static_cast<s32>(0x10A + i + 0x164 + 0x203));
+        EXPECT_EQ(S16(slot + 24), static_cast<s32>(0x114 + i - 0xCE - 0x1FB));
         EXPECT_EQ(Halves(slot + 26, 4), (std::vector<u16>{static_cast<u16>(0x100 + i), static_cast<u16>(0x200 + i),
                                                           static_cast<u16>(0x300 + i), static_cast<u16>(0x400 + i)}));
         EXPECT_EQ(Peek16(slot + 34), 0x061Fu);
@@ -443,7 +481,9 @@ TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
     Put16(kSlotPool + kSlotPoolUsed, 0);
     PolygonRecord(2, 0, 8, 8);
     SetDisplay(kDisplayNoSubmit);
+    callLog.calls.clear();
     Update();
+    ExpectCallsTo(ObjRecSubUpdate_routine, {{kRec}}); // a fresh record's frame applied first
     EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 0u);
     EXPECT_TRUE(Display() & kDisplayUploaded);
 }
@@ -459,7 +499,9 @@ TEST_F(PolygonUpdateTest, PieceCountersWrapAt63AndLevelsFollowTheCycleTable) {
 
     // With a cycle table, the level is the row's byte at (elapsed mod length) >> 3.
     PolygonRecord(1, 0, 8, 8, {{0x08}, {0x10, 0x28, 0x30}});
-    for (u32 elapsed : {0u, 1u, 2u, 3u, 7u}) {
+    Put16(kRec + kObjElapsed + 2, 0x5A5B); // the halfword past the elapsed count, not read
+    // Counts past a byte and past the sign bit are taken whole and unsigned.
+    for (u32 elapsed : {0u, 1u, 2u, 3u, 7u, 0x104u, 0x8104u}) {
         Put16(kSlotPool + kSlotPoolUsed, 0);
         Put16(kRec + kObjElapsed, elapsed);
         Update();

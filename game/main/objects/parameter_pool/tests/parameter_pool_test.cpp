@@ -128,6 +128,22 @@ TEST_F(ParameterPoolTest, CreateAndInitialValues) {
     // A fresh block, and nothing past its 64 bytes.
     PlantDistinct(kBlock, kParamsSize + 4, 9);
     CallChanging(GfxParams64Init_routine, {kBlock}, {{kBlock, FreshBlock()}});
+    // Over the cleared block, each field set at its width: the attribute byte alone, the depth a halfword.
+    PlantDistinct(kBlock, kParamsSize + 4, 10);
+    MemoryWatch again = WatchMemory();
+    Call(GfxParams64Init_routine, {kBlock});
+    std::vector<BusStore> sets;
+    for (const BusStore& st : again.Stores())
+        if (st.value != 0 || st.width != 4) sets.push_back(st);
+    std::sort(sets.begin(), sets.end(), [](const BusStore& a, const BusStore& b) { return a.address < b.address; });
+    EXPECT_EQ(sets, (std::vector<BusStore>{{kBlock + 16, 2, 0x1000},
+                                           {kBlock + 18, 2, 0x1000},
+                                           {kBlock + 42, 2, 64},
+                                           {kBlock + 44, 1, 0xFF},
+                                           {kBlock + 45, 1, 0xFF},
+                                           {kBlock + 46, 1, 0xFF},
+                                           {kBlock + 47, 1, 0xFF},
+                                           {kBlock + 62, 1, 0}}));
 }
 
 TEST_F(ParameterPoolTest, AllocationWrapsFromTheCursorAndFillsUp) {
@@ -312,11 +328,26 @@ TEST_F(ParameterPoolTest, EachHandlerFillsItsSlot) {
         Call(c.routine, {kBlock});
         // One slot taken and filled; the block is only read.
         watch.ExpectChanges({{Slot(0), SlotImage(c.kind, c.fields)}, At16(kSlotPool + kSlotPoolUsed, 1)});
+        // Each field stored at its width (over the cleared slot a wider one leaves the same bytes; the
+        // clear's zeros apart), and the flag byte of kinds 0 and 1, listed or not, last stored as a byte.
+        u32 flagWidth = 0;
+        for (const BusStore& st : watch.Stores()) {
+            if (st.address == Slot(0) + 36) flagWidth = st.width;
+            if (st.value == 0) continue;
+            for (const Field& f : c.fields)
+                if (st.address == Slot(0) + f.offset) {
+                    EXPECT_EQ(st.width, f.width) << f.offset;
+                }
+        }
+        if (c.kind <= 1) {
+            EXPECT_EQ(flagWidth, 1u);
+        }
     }
 }
 
 TEST_F(ParameterPoolTest, TheGridRewritesOneSlotCellByCell) {
     PlantBlock(kBlock);
+    Put16(kBlock + kPrmX, 0x10F0), Put16(kBlock + kPrmY, 0x10F8); // the cells' positions cross a byte
     watchLo = Slot(0) + 34, watchHi = Slot(0) + 36;
     Call(GfxDrawSpriteGrid_routine, {kBlock});
     ASSERT_EQ(SlotsUsed(), 1u);
@@ -328,7 +359,7 @@ TEST_F(ParameterPoolTest, TheGridRewritesOneSlotCellByCell) {
     EXPECT_EQ(writes, expect);
     // The slot keeps the last cell, row 7 and column 9.
     EXPECT_EQ(Halves(Slot(0) + 12, 4), (std::vector<u16>{216, 168, 24, 24}));
-    EXPECT_EQ(Halves(Slot(0) + 22, 4), (std::vector<u16>{0x1001 + 216, 0x1002 + 168, 0x1005, 0x1006}));
+    EXPECT_EQ(Halves(Slot(0) + 22, 4), (std::vector<u16>{0x10F0 + 216, 0x10F8 + 168, 0x1005, 0x1006}));
     EXPECT_EQ(Peek32(Slot(0) + 4), 0x06812340u);
 }
 
@@ -365,7 +396,7 @@ TEST_F(ParameterPoolTest, TheFrameIsEightQuadsAroundTheRectangle) {
     struct Case {
         s32 w, h, bx, by;
     };
-    const Case cases[] = {{16, 17, 8, 8}, {15, -3, 7, -1}, {40, 0, 8, 0}, {1, 100, 0, 8}};
+    const Case cases[] = {{16, 17, 8, 8}, {15, -3, 7, -1}, {40, 0, 8, 0}, {1, 100, 0, 8}, {-5, 3, -2, 1}};
     for (const Case& c : cases) {
         frame(0, 0, c.w, c.h);
         EXPECT_EQ((std::array<s32, 2>{S16(Slot(0) + 26), S16(Slot(0) + 32)}), (std::array<s32, 2>{c.bx, c.by}))
@@ -373,6 +404,12 @@ TEST_F(ParameterPoolTest, TheFrameIsEightQuadsAroundTheRectangle) {
         EXPECT_EQ((std::array<s32, 2>{S16(Slot(7) + 22), S16(Slot(7) + 24)}),
                   (std::array<s32, 2>{c.w - c.bx, c.h - c.by}));
     }
+    // Texture origins whose pieces cross a byte.
+    frame(0, 0, 24, 24);
+    Put16(kBlock + kPrmTexCoords, 0xF8), Put16(kBlock + kPrmTexCoords + 2, 0x1F8);
+    EmptySlots();
+    Call(GfxDrawFrame_routine, {kBlock});
+    EXPECT_EQ(Halves(Slot(7) + 12, 2), (std::vector<u16>{0xF8 + 16, 0x1F8 + 16}));
 }
 
 TEST_F(ParameterPoolTest, AFullSlotPoolGetsNothingWritten) {

@@ -1,6 +1,8 @@
 // Object record set-up on resources built in the test and loaded through the
 // table (grouped and plain kinds, clamped sequences, with and without an
 // image header), the accessors, and the reference points.
+#include <map>
+
 #include "game/main/objects/tests/record_fixture.h"
 
 namespace records_test {
@@ -29,6 +31,19 @@ ResourceSpec Spec(u8 kind, bool image = true) {
     return s;
 }
 
+// The width of the record's field that starts at an offset (0 for none or a byte within one).
+u32 RecordFieldWidth(u32 offset) {
+    static const std::map<u32, u32> widths = {
+        {kObjState, 2},     {kObjDisplay, 2}, {kObjStep, 2},      {kObjFrameTime, 2},  {kObjDelayMask, 2},
+        {kObjDelay, 2},     {kObjElapsed, 2}, {kObjX, 2},         {kObjY, 2},          {kObjOffsetX, 2},
+        {kObjOffsetY, 2},   {kObjFlags, 4},   {kObjFlagsSeen, 4}, {kObjCount, 2},      {kObjBase, 2},
+        {kObjImage, 2},     {kObjShown, 2},   {kObjPalette, 1},   {kObjFirstFrame, 4}, {kObjNextFrame, 4},
+        {kObjPoints, 4},    {kObjImages, 4},  {kObjCells, 4},     {kObjImageData, 4},  {kObjFormat, 2},
+        {kObjLoopFrame, 2}, {kObjGroup, 2},   {kObjSequence, 2},  {kObjTarget, 1}};
+    const auto it = widths.find(offset);
+    return it == widths.end() ? 0 : it->second;
+}
+
 class RecordSetupTest : public RecordTest {
 protected:
     static constexpr u32 kCopy = 0x021B0800;
@@ -43,6 +58,9 @@ protected:
         MemoryWatch copy = WatchMemory();
         Call(ObjRecInitFromRes_routine, {kCopy, header, group, sequence}, {base, s[0], s[1], s[2], s[3]});
         copy.ExpectChanges(copy.AsLeftWithin({{kCopy, kCopy + kObjRecSize}})); // the record alone
+        // Each field at its width: over a field that already holds the value a wider store shows nothing.
+        copy.ExpectFieldWidths(
+            [](u32 at) { return at >= kCopy && at < kCopy + kObjRecSize ? RecordFieldWidth(at - kCopy) : 0; });
         const std::vector<u8> want = Bytes(kCopy, kObjRecSize);
         MemoryWatch watch = WatchMemory();
         Call(ObjRecSetup_routine, {kRec, a, b, base}, {s[0], s[1], s[2], s[3]});

@@ -86,6 +86,33 @@ protected:
         return e;
     }
     u32 table = 0;
+    // Every store at a field's start is as wide as the field (but the byte-wise clear's zeros and the
+    // stand-in heap's 0xA5 fill): over an entry just cleared a wider or narrower store leaves the same bytes.
+    void ExpectFieldStores(MemoryWatch& watch) {
+        for (const BusStore& st : watch.Stores()) {
+            if (st.width == 1 && (st.value == 0 || st.value == 0xA5)) continue;
+            u32 width = 0;
+            if (st.address == table + kResCount || st.address == table + kResCursor) width = 2;
+            if (st.address == table + kResReady) width = 1;
+            if (st.address == table + kResScratch || st.address == table + kResScratchSize) width = 4;
+            if (st.address >= table && st.address < table + kResEntries * kResEntrySize) {
+                switch ((st.address - table) % kResEntrySize) {
+                case kResExternal:
+                case kResKind: width = 1; break;
+                case kResPack:
+                case kResPackEntry:
+                case kResRefs: width = 2; break;
+                case kResSize:
+                case kResContent:
+                case kResData: width = 4; break;
+                default: break;
+                }
+            }
+            EXPECT_TRUE(width == 0 || st.width == width)
+                << std::hex << "a store of " << st.width << " bytes of 0x" << st.value << " at 0x" << st.address
+                << " (table 0x" << table << ")";
+        }
+    }
 };
 
 TEST_F(TableTest, CreateAllocatesClearsAndStartsTheCursor) {
@@ -106,6 +133,8 @@ TEST_F(TableTest, CreateAllocatesClearsAndStartsTheCursor) {
                          At16(block + kResCursor, 1),
                          At8(block + kResReady, 1),
                          {block + kTableBytes, std::vector<u8>(16, 0xA5)}});
+    table = block;
+    ExpectFieldStores(watch);
     ExpectCallList({{MemAlloc_routine.address, {kTableBytes, 0}}});
     // The clear: the 96 entries and the count, not the scratch words, cursor or ready byte past them.
     PlantDistinct(block, kTableBytes, 7);
@@ -125,6 +154,7 @@ TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
     load.ExpectChanges(std::vector<ChangedBytes>{{Entry(1), EntryBytes("res/a", kResByPath, 0, 0, size, 1, loaded)},
                                                  At16(table + kResCursor, 2)} +
                        load.AsLeftWithin(HeapArea()));
+    ExpectFieldStores(load);
     // (the frame's file buffer, path, allocation kind)
     ExpectCallsTo(FileLoadToBuffer_routine, {{kStackTop - 52, kPath, 4}});
     EXPECT_EQ(callLog.calls.size(), 1u);
@@ -144,6 +174,7 @@ TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
     MemoryWatch first = WatchMemory();
     Release(i);
     first.ExpectChanges({At16(e + kResRefs, 1)});
+    ExpectFieldStores(first);
     EXPECT_TRUE(heap.freed.empty());
     // The last release clears its own 56 bytes and not its neighbours'.
     PlantDistinct(Entry(i - 1), kResEntrySize, 1);
@@ -152,6 +183,7 @@ TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
     MemoryWatch last = WatchMemory();
     Release(i);
     last.ExpectChanges({ZerosAt(e, kResEntrySize)});
+    ExpectFieldStores(last);
     ExpectCallList({{MemFree_routine.address, {block}}});
     // A free entry, or one with data but no reference, is left alone.
     PlantDistinct(Entry(5), kResEntrySize, 3);
@@ -168,6 +200,7 @@ TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
     MemoryWatch many = WatchMemory();
     Release(5);
     many.ExpectChanges({At16(Entry(5) + kResRefs, 0xFF)});
+    ExpectFieldStores(many);
     EXPECT_TRUE(callLog.calls.empty());
 }
 
@@ -181,6 +214,7 @@ TEST_F(TableTest, PathsAndPackEntriesNeverMatchEachOther) {
     watch.ExpectChanges(std::vector<ChangedBytes>{{Entry(p), EntryBytes("", kResFromPack, 3, 7, size, 1, block)},
                                                   At16(table + kResCursor, 3)} +
                         watch.AsLeftWithin(HeapArea()));
+    ExpectFieldStores(watch);
     ExpectCallList({{PackRecordDispatch_routine.address, {3, 7}},
                     {MemAlloc_routine.address, {size, 1}},
                     {PackReadEntryInto_routine.address, {3, 7, block}}});
@@ -189,6 +223,7 @@ TEST_F(TableTest, PathsAndPackEntriesNeverMatchEachOther) {
     MemoryWatch again = WatchMemory();
     EXPECT_EQ(LoadEx(3, 7), p);
     again.ExpectChanges({At16(Entry(p) + kResRefs, 0x200)});
+    ExpectFieldStores(again);
     Put16(Entry(p) + kResRefs, 2);
     struct Case {
         u32 routine;
@@ -248,7 +283,37 @@ TEST_F(TableTest, FreeSearchStartsAtTheCursorAndWraps) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Res56FindFree_routine, {table}).r0, c.found);
         watch.ExpectChanges(changes);
+        ExpectFieldStores(watch);
     }
+}
+
+TEST_F(TableTest, FreeSearchCountsAndCursorsPastAByte) {
+    // A table of 0x140 entries: the count and the cursor are halfwords, the cursor's low byte past the
+    // sign bit; entries 0xFE to 0x101 in use, the cursor moves past the byte's end.
+    table = 0x02300000;
+    Put16(table + kResCount, 0x140), Put16(table + kResCursor, 0xFE);
+    Occupy(0xFE, 0x101);
+    Plant32(Entry(1) + kResData, 0); // free, but only after the wrap
+    PlantDistinct(Entry(0x102), kResEntrySize, 9);
+    Plant32(Entry(0x102) + kResData, 0);
+    PlantDistinct(Entry(0x103), kResEntrySize, 10);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(Res56FindFree_routine, {table}).r0, 0x102u);
+    watch.ExpectChanges({ZerosAt(Entry(0x102), kResEntrySize), At16(table + kResCursor, 0x103)});
+}
+
+TEST_F(TableTest, PackEntrySearchComparesWholeHalfwords) {
+    // Pack and entry numbers past a byte and the sign bit; the halfword past the entry number is not
+    // read with it.
+    Put8(Entry(5) + kResKind, kResFromPack);
+    Put16(Entry(5) + kResPack, 0x8103), Put16(Entry(5) + kResPackEntry, 0x8207);
+    Put16(Entry(5) + kResPackEntry + 2, 0x5A5B);
+    const struct {
+        u32 pack, entry, found;
+    } cases[] = {{0x8103, 0x8207, 5}, {0x0003, 0x8207, kResNotFound}, {0x8103, 0x0007, kResNotFound}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Call(Res56FindByPackEntry_routine, {table, c.pack, c.entry}).r0, c.found)
+            << std::hex << c.pack << " " << c.entry;
 }
 
 TEST_F(TableTest, AFullTableRefusesNewKeysAndWritesNothing) {
@@ -279,6 +344,7 @@ TEST_F(TableTest, CallerBuffersArePutBackButNeverFreed) {
     load.ExpectChanges(std::vector<ChangedBytes>{{e, EntryBytes("", kResFromPack, 3, 8, size, 1, kBuffer, 1)},
                                                  At16(table + kResCursor, 2)} +
                        load.AsLeftWithin({{kBuffer, kBuffer + size}}));
+    ExpectFieldStores(load);
     ExpectCallList(
         {{PackRecordDispatch_routine.address, {3, 8}}, {PackReadEntryInto_routine.address, {3, 8, kBuffer}}});
     EXPECT_EQ(Peek32(e + kResContent), Peek32(kBuffer + 4)) << "opened in the buffer";
@@ -286,10 +352,12 @@ TEST_F(TableTest, CallerBuffersArePutBackButNeverFreed) {
     MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(Res56LoadIntoBuffer_routine, {table, 3, 8, kBuffer}, {0}).r0, i);
     again.ExpectChanges({At16(e + kResRefs, 0x200)});
+    ExpectFieldStores(again);
     Put16(e + kResRefs, 2);
     MemoryWatch watch = WatchMemory();
     Release(i); // an external buffer clears at once
     watch.ExpectChanges({ZerosAt(e, kResEntrySize)});
+    ExpectFieldStores(watch);
     EXPECT_TRUE(heap.freed.empty());
 }
 
@@ -303,6 +371,7 @@ TEST_F(TableTest, PackedEntriesUnpackFromTheScratchBuffer) {
         MemoryWatch watch = WatchMemory();
         call();
         watch.ExpectChanges(rows() + watch.AsLeftWithin(HeapArea()));
+        ExpectFieldStores(watch);
         ExpectCallList(calls);
     };
     using Rows = std::vector<ChangedBytes>;
@@ -357,6 +426,7 @@ TEST_F(TableTest, PackedEntriesUnpackFromTheScratchBuffer) {
     into.ExpectChanges(Rows{{e2, EntryBytes("", kResFromPack, 4, 2, 0, 1, kBuffer, 1)}, At16(table + kResCursor, 3)} +
                        into.AsLeftWithin({{kBuffer, kBuffer + static_cast<u32>(plain2.size())}}) +
                        into.AsLeftWithin(HeapArea()));
+    ExpectFieldStores(into);
     ExpectCallList(
         {{PackRecordDispatch_routine.address, {4, 2}}, {PackReadEntryInto_routine.address, {4, 2, scratch2}}});
     std::vector<u8> opened2 = plain2;
@@ -436,6 +506,9 @@ TEST_F(TableTest, AccessorsAndForwardersReachEntryContents) {
     EXPECT_EQ(CallChanging(ResKindById_routine, {b}, {}), 1u);
     EXPECT_EQ(CallChanging(ResKindById_routine, {p | 0xABCD0000}, {}), 3u) << "the index's low 16 bits";
     const u32 content = Peek32(Entry(b) + kResContent);
+    // A kind byte past the sign bit, its neighbour not read with it.
+    Put8(content + kDataKind, 0x83), Put8(content + kDataKind + 1, 0x5A);
+    EXPECT_EQ(CallChanging(ResKindById_routine, {b}, {}), 0x83u);
     // A forwarder stores nothing (its pool word planted before the watch).
     auto forward = [this](const fen::Routine& routine, u32 pool, std::array<u32, 4> args, std::array<u32, 4> expect) {
         Plant32(pool, 0x02380000);

@@ -416,6 +416,7 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
         if (r[2] == 0x118) refCode = fen::Ld32(fen::StackArg(0) + 16);
     });
     texts[0x2477 + kKind] = "Lanternkind";
+    const u32 nameBuffer = kTexts + kTextSlotBytes * (textSlot % kTextSlots); // the page's first scratch buffer
     Draw(5);
     EXPECT_EQ(rating, "*+");
     EXPECT_EQ(second, "LantDrnkind") << "the kind's second text copied, its byte 4 the mark";
@@ -425,9 +426,7 @@ TEST_F(InfoPagesTest, TypeAndKindPages) {
         << "T21 for the forwarder's answer 2; the successor text last";
     ExpectCallsTo(kForward, {{kKind}});
     // The kind's name into the scratch buffer handed out for it.
-    const auto names = CallsTo(KindNameCopy_routine.address);
-    ASSERT_EQ(names.size(), 1u);
-    ExpectCallsTo(KindNameCopy_routine, {{names[0].r0, kKind}});
+    ExpectCallsTo(KindNameCopy_routine, {{nameBuffer, kKind}});
     ExpectLinesFromTheFrame(0);
     EXPECT_EQ(refCode, 0x89u) << "T24's reference word: byte +26, unsigned";
     // The first line by the forwarder's answer: T20 for 1, T21 for 2, T22 for anything else.

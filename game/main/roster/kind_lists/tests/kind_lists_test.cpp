@@ -184,10 +184,10 @@ TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {
         EXPECT_EQ(Call(KindPickFourIds_routine, {kData, pk.kind, pk.byte, pk.filter}).r0, pk.n);
         if (pk.kind != 650) {
             ExpectCallsTo(KindListAGather_routine, {{kData, pk.kind, pk.byte, pk.filter, 0, 0}});
-            const fentest::Call c = CallsTo(KindListCGather_routine.address).at(0);
-            EXPECT_EQ(c.r0 % 2, 0u);
-            EXPECT_EQ(c.r1, c.r0 + 32) << "16 candidates, then the exclusions";
-            ExpectCallsTo(KindListCGather_routine, {{c.r0, c.r1, pk.n - pk.draws, pk.kind, pk.byte, pk.filter}});
+            // Seven saved words and a frame of 0x48: the candidates 8 bytes up it, 16 of them, then the exclusions.
+            const u32 candidates = kStackTop - 28 - 0x48 + 8;
+            ExpectCallsTo(KindListCGather_routine,
+                          {{candidates, candidates + 32, pk.n - pk.draws, pk.kind, pk.byte, pk.filter}});
         }
         std::vector<ChangedBytes> effect = {HalvesAt(kData, pk.ids)};
         for (u32 d = 0; d < pk.draws; d++) NextBelow(1);

@@ -482,11 +482,11 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     callLog.calls.clear();
     MemoryWatch save = WatchMemory();
     EXPECT_EQ(R0(StateTableSave_routine, {kBuffer, 5200}), 41443u % 8);
-    // The section's own stream, a word of its frame, over the buffer, and ended once.
-    const fentest::Call open = CallsTo(BitStreamInitClear_routine.address).at(0);
-    EXPECT_EQ(open.r0 % 4, 0u);
-    ExpectCallsTo(BitStreamInitClear_routine, {{open.r0, kBuffer, 5200}});
-    ExpectCallsTo(BitStreamEnd_routine, {{open.r0}});
+    // The section's own stream, at the foot of its frame (four saved words, then 16 bytes), over
+    // the buffer, and ended once.
+    const u32 stream = kStackTop - 16 - 16;
+    ExpectCallsTo(BitStreamInitClear_routine, {{stream, kBuffer, 5200}});
+    ExpectCallsTo(BitStreamEnd_routine, {{stream}});
     save.ExpectChanges(save.AsLeftWithin({{kBuffer, kBuffer + 5200}})); // the buffer alone (its bytes below)
     BitPacker p;
     p.Put(0xFEEDBEEF, 32);
@@ -508,10 +508,8 @@ TEST_F(StateTableTest, SaveSectionImageAndRoundTrip) {
     callLog.calls.clear();
     MemoryWatch load = WatchMemory();
     EXPECT_EQ(R0(StateTableLoad_routine, {kBuffer, 5200}), 41443u % 8);
-    const fentest::Call reopen = CallsTo(BitStreamInit_routine.address).at(0);
-    EXPECT_EQ(reopen.r0 % 4, 0u);
-    ExpectCallsTo(BitStreamInit_routine, {{reopen.r0, kBuffer, 5200}});
-    ExpectCallsTo(BitStreamEnd_routine, {{reopen.r0}});
+    ExpectCallsTo(BitStreamInit_routine, {{stream, kBuffer, 5200}});
+    ExpectCallsTo(BitStreamEnd_routine, {{stream}});
     // The table, the slot, the ring and the section word alone (field by field below); the buffer is read.
     load.ExpectChanges(load.AsLeftWithin({{kTable, kTable + kStateTableBytes},
                                           {kSlot, kSlot + 76},

@@ -517,11 +517,14 @@ TEST_F(TeamsTest, CompactRemapLetsGoOfARecordWhoseOldIndexIsNotValid) {
         u32 oldIndex, count;
         const char* what;
     } cases[] = {{9, 8, "the count rejects index 9"}, {555, 600, "index 555 is one past the map"}};
-    bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!first) SetUp(), refills.clear(); // the refill log outlives a fresh set-up
-        first = false;
+        // The block as the set-up leaves it: the case before moved members and refilled records.
+        Fill(kBlock, 0x99A8, 0);
+        SetTeam(0);
+        for (u32 t = 0; t < 3; t++) SetSlots(t, {kNone, kNone, kNone, kNone}, kNone);
+        refills.clear();
+        callLog.calls.clear();
         PutMember(0, 1), PutMember(6, 60), PutMember(9, 90);
         SetSlots(0, {0, kNone, kNone, kNone}, 0);
         SetSlots(1, {9, 6, kNone, kNone}, 0);

@@ -72,14 +72,13 @@ TEST_F(RollListTest, SavePieceHoldsElevenBitsPerKey) {
     BitPacker want;
     for (u16 k : keys) want.Put(k, 11);
     Fill(kBuf, 16, 0xA5);
-    // Every stream call takes one record, a word of the routine's frame (a store to it one byte off would
-    // land on the same word).
+    // Every stream call takes one record, the routine's 16-byte frame under its three saved words.
     const auto oneStream = [](std::initializer_list<u32> callees) {
-        const fentest::Call first = callLog.calls.at(0);
-        EXPECT_EQ(first.r0 % 4, 0u);
-        EXPECT_LT(first.r0 - first.sp, 0x40u);
-        for (u32 callee : callees)
-            for (const fentest::Call& c : CallsTo(callee)) EXPECT_EQ(c.r0, first.r0) << std::hex << callee;
+        const u32 stream = kStackTop - 12 - 16;
+        for (u32 callee : callees) {
+            EXPECT_FALSE(CallsTo(callee).empty()) << std::hex << callee;
+            for (const fentest::Call& c : CallsTo(callee)) EXPECT_EQ(c.r0, stream) << std::hex << callee;
+        }
     };
     calls.clear();
     MemoryWatch write = WatchMemory();
@@ -95,7 +94,8 @@ TEST_F(RollListTest, SavePieceHoldsElevenBitsPerKey) {
     ASSERT_EQ(inits.size(), 1u);
     EXPECT_EQ(inits[0].r1, kBuf);
     EXPECT_EQ(inits[0].r2, 11u);
-    oneStream({BitStreamInit_routine.address, BitStreamReadBits_routine.address, BitStreamEnd_routine.address});
+    oneStream({BitStreamInit_routine.address, BitStreamReadBits_routine.address});
+    EXPECT_TRUE(CallsTo(BitStreamEnd_routine.address).empty()) << "the reader leaves its stream unended";
     const u16 back[] = {52, 2047, 0, 1, 1, 1024, 2032, 300};
     std::vector<ChangedBytes> list;
     for (u32 i = 0; i < 8; i++) list.push_back(At16(kList + 2 * i, back[i]));
@@ -183,9 +183,8 @@ protected:
         Fake<KindIdValid_routine.address>([](u32* r) { return r[0] >= 1 && r[0] <= 3 ? 1u : 0u; });
         Fake<KindFlagBitBTest_routine.address>([](u32*) { return 1u; });
         Fake<RosterActiveList_routine.address>([this](u32* r) {
-            // The list is four halfwords of the caller's frame.
-            EXPECT_EQ(r[0] % 2, 0u);
-            EXPECT_LT(r[0] - r[fen::SP], 0x100u);
+            // The list is four halfwords 8 bytes up the generator's frame (nine saved words, 368 bytes).
+            EXPECT_EQ(r[0], kStackTop - 36 - 368 + 8);
             // Roster ids past a byte: they reach the entry table whole.
             for (u32 i = 0; i < roster.size(); i++) RecompWrite16(r[0] + 2 * i, static_cast<u16>(0x100 + i));
             return static_cast<u32>(roster.size());

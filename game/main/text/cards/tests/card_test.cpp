@@ -70,8 +70,8 @@ protected:
         });
         Plant32(0x020176D4, 0x10B); // text ids above a byte
         Plant32(0x020176D8, 0x10C);
-        PoolString(0x020176DC, "%s<%s>");
-        PoolString(0x020176E0, "%s-");
+        numberFormat = PoolString(0x020176DC, "%s<%s>");
+        noNumberFormat = PoolString(0x020176E0, "%s-");
         Fake<TextLayoutLines_routine.address>([this](u32* r) {
             return log.push_back("layout " + GuestString(r[3]) + " " + std::to_string(fen::StackArg(0))), 1u;
         });
@@ -89,6 +89,7 @@ protected:
             Plant32(0x02016140 + 4 * t, table);
         }
     }
+    u32 numberFormat = 0, noNumberFormat = 0;
     u32 Entry(u32 i) const { return kEntries + kEntrySize * i; }
     // What CardObjSetImage leaves in an entry, the canvas at palette row kCanvasRow.
     static std::vector<ChangedBytes> ImageFields(u32 e, u32 offset, s32 row, u32 shift) {
@@ -128,11 +129,10 @@ TEST_F(TextCardTest, NumberTextWritesUpToThreeDigits) {
         std::vector<ArgList> divisions;
         if (c.n != 0xFFFFFFFF) divisions = {{c.n, 100}, {c.n, 10}, {c.n / 10, 10}};
         ExpectCallsTo(HookDivU32_routine, divisions);
-        // (destination, format, list): the list is the veneer's own copy of r2 and r3, just above
-        // the two words it pushed last.
-        ASSERT_EQ(CallsTo(StrPrintFormatV_routine.address).size(), 1u);
-        const u32 list = CallsTo(StrPrintFormatV_routine.address)[0].sp + 16;
-        ExpectCallsTo(StrPrintFormatV_routine, {{d, Peek32(c.n == 0xFFFFFFFF ? 0x020176E0 : 0x020176DC), list}});
+        // (destination, format, list): the list is the veneer's own copy of r2 and r3, two words below
+        // the caller's frame (six saved words and 128 bytes).
+        const u32 frame = kStackTop - 24 - 128;
+        ExpectCallsTo(StrPrintFormatV_routine, {{d, c.n == 0xFFFFFFFF ? noNumberFormat : numberFormat, frame - 8}});
     }
 }
 

@@ -30,6 +30,9 @@ u32 Crc32(const std::vector<u8>& bytes) {
 
 class ExchangeCodesTest : public TablesTest {
 protected:
+    // Every code routine's frame under four saved words: its stream at the foot, the packed
+    // bytes 16 up (the checksum byte or CRC word first, then the payload).
+    static constexpr u32 kStream = kStackTop - 16 - 164, kPacked = kStream + 16;
     void SetUp() override {
         TablesTest::SetUp();
         Plant32(0x0204DB04, kCharMap), Plant32(0x0204DB9C, kCodeMap);
@@ -79,7 +82,7 @@ protected:
         });
     }
     void FreshStream(u32 stream, u32 bytes) {
-        EXPECT_EQ(stream % 4, 0u) << "a stream record is words: one a byte off reads its words rotated";
+        EXPECT_EQ(stream, kStream) << "the code routine's own stream";
         EXPECT_EQ(RecompRead32(stream + 4), RecompRead32(stream + 0) + bytes) << "the stream's end";
         EXPECT_EQ(RecompRead32(stream + 8), 0u);
         EXPECT_EQ(RecompRead32(stream + 12), 0u);
@@ -157,19 +160,20 @@ TEST_F(ExchangeCodesTest, LongCodesMatchTheModelAndReadBack) {
         Call(LongCodeEncode_routine, {kCode, kEntry});
         const std::string model = LongModel(payload);
         encode.ExpectChanges({{kCode, std::vector<u8>(model.begin(), model.end())}});
-        EXPECT_EQ(CallsTo(BitStreamInitClear_routine.address).at(0).r0 % 4, 0u) << "a stream record is words";
+        ExpectCallsTo(BitStreamInitClear_routine, {{kStream, kPacked + 1, 32}});
         const std::string code = Code(kCode, 54);
         Fill(kBack, 32, 0xEE);
         MemoryWatch decode = WatchMemory();
         EXPECT_EQ(Call(LongCodeDecode_routine, {kCode, kBack}).r0, 1u);
         decode.ExpectChanges({{kBack, Bytes(kEntry, 31)}, At8(kBack + 31, Peek8(kEntry + 31) & 3)});
-        EXPECT_EQ(CallsTo(BitStreamInit_routine.address).at(0).r0 % 4, 0u);
+        // The encoder's character unpack read the packed bytes (54 characters: 34 bytes) in its own
+        // frame first; then the payload's stream past the checksum byte.
+        ExpectCallsTo(BitStreamInit_routine, {{kStream - 40, kPacked, 34}, {kStream, kPacked + 1, 32}});
         // The keystream runs over the 32 payload bytes after the checksum byte, its seed.
         u32 sum = 0;
         for (u32 i = 1; i <= 32; i++) sum += i + (i <= payload.size() ? payload[i - 1] : 0);
         for (u32 keystream : {CodeScramble_routine.address, CodeDescramble_routine.address}) {
-            ASSERT_EQ(CallsTo(keystream).size(), 1u);
-            ExpectCallsTo(keystream, {{sum & 0xFF, CallsTo(keystream)[0].r1, 32}});
+            ExpectCallsTo(keystream, {{sum & 0xFF, kPacked + 1, 32}});
         }
     }
     EXPECT_TRUE(std::any_of(seeds.begin(), seeds.end(), [](u32 s) { return s >= 0x80; })) << "a seed with bit 7";
@@ -229,17 +233,14 @@ TEST_F(ExchangeCodesTest, ShortCodesMatchTheModelAndCheckTheirCrc) {
     encode.ExpectChanges({{kCode, std::vector<u8>(model.begin(), model.end())}});
     const std::string code = Code(kCode, 34);
     EXPECT_EQ(CallsTo(Entry32Write_routine.address)[0].r2, 1u);
-    // The entry goes to the stream just opened, a word-aligned record.
-    const u32 opened = CallsTo(BitStreamInitClear_routine.address).at(0).r0;
-    EXPECT_EQ(opened % 4, 0u);
-    EXPECT_EQ(CallsTo(Entry32Write_routine.address)[0].r0, opened);
+    // The entry goes to the stream just opened over the payload, past the CRC word.
+    ExpectCallsTo(BitStreamInitClear_routine, {{kStream, kPacked + 4, 17}});
+    EXPECT_EQ(CallsTo(Entry32Write_routine.address)[0].r0, kStream);
     // The keystream (seed: the CRC's low byte) and the CRC both run over the 17 payload bytes.
     const u32 seed = Crc32(payload) & 0xFF;
     auto expectPayloadCalls = [&](u32 keystream) {
-        ASSERT_EQ(CallsTo(keystream).size(), 1u);
-        const u32 buffer = CallsTo(keystream)[0].r1;
-        ExpectCallsTo(keystream, {{seed, buffer, 17}});
-        ExpectCallsTo(Crc32Buffer_routine.address, {{buffer, 17}});
+        ExpectCallsTo(keystream, {{seed, kPacked + 4, 17}});
+        ExpectCallsTo(Crc32Buffer_routine.address, {{kPacked + 4, 17}});
     };
     expectPayloadCalls(CodeScramble_routine.address);
     Fill(kBack, 17, 0xEE);
@@ -248,9 +249,8 @@ TEST_F(ExchangeCodesTest, ShortCodesMatchTheModelAndCheckTheirCrc) {
     EXPECT_EQ(Call(ShortCodeDecode_routine, {kCode, kBack}).r0, 1u);
     decode.ExpectChanges({{kBack, Bytes(kEntry, 17)}}); // 130 bits: the last byte's top bits read as 0
     EXPECT_EQ(CallsTo(Entry32Read_routine.address)[0].r2, 1u);
-    const u32 reopened = CallsTo(BitStreamInit_routine.address).at(0).r0;
-    EXPECT_EQ(reopened % 4, 0u);
-    EXPECT_EQ(CallsTo(Entry32Read_routine.address)[0].r0, reopened);
+    ExpectCallsTo(BitStreamInit_routine, {{kStream, kPacked + 4, 17}});
+    EXPECT_EQ(CallsTo(Entry32Read_routine.address)[0].r0, kStream);
     expectPayloadCalls(CodeDescramble_routine.address);
     // The last character's top bits (168, 169) are unused; a payload change fails the CRC.
     std::string tail = code;
