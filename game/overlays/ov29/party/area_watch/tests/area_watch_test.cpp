@@ -471,11 +471,9 @@ TEST_F(AreaWatchTest, SearchAndCounters) {
     Ov29Through(0x022F62A8, &EntityExists);
     ForgetCalls();
     EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), watcher);
-    // The presence asked of the leader first, last of the watcher found.
-    const auto asked = CallsTo(0x022F62A8);
-    ASSERT_GE(asked.size(), 2u);
-    EXPECT_EQ(asked.front().r0, leader);
-    EXPECT_EQ(asked.back().r0, watcher);
+    // The presence asked of the leader first, then of the second list in
+    // slot order up to the watcher found (slots 4 and 5 are free).
+    ExpectCallsTo(0x022F62A8, {{leader}, {Actor(4)}, {Actor(5)}, {watcher}});
     Put8(watcher + 0x25, kGroup);
     EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), 0u);
     Put8(leader + 0x25, kGroup);

@@ -86,11 +86,10 @@ protected:
             boxes.push_back(r[1]);
         });
         Ov29Through(kQuestion, &ShowMessageBoxById, [this](u32* r) {
-            EXPECT_EQ(r[0] & 1, 0u) << "the portrait record aligned";
             EXPECT_EQ(Peek16(r[0]), kSpeaker);
             EXPECT_EQ(r[2], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
-            questions.push_back({r[1], r[3], SecondWord(0xCC0, 0)});
+            questions.push_back({r[1], r[3], SecondWord(0xCC0, 0), r[0]});
             boxAnswer = answer;
         });
         // The pair operations for real, TileEntityPairOpB recorded: the item
@@ -135,8 +134,11 @@ protected:
         questions.clear();
         pairOpB.clear();
     }
+    // The portrait record lies 8 bytes into the sequence's frame, past its
+    // saved registers (seven for the offer, six for the payment) and 40 bytes.
+    static constexpr u32 kOfferRecord = kStackTop - 28 - 40 + 8, kPayRecord = kStackTop - 24 - 40 + 8;
     struct Question {
-        u32 message, fourth, amount;
+        u32 message, fourth, amount, record;
         bool operator==(const Question&) const = default;
     };
     struct Handed {
@@ -181,7 +183,7 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     Amounts(0x2FFFE, 40, 0x1FFFE); // whole words: both carry into the high halfword
     Call(AreaOfferSequence_routine, {1});
     EXPECT_EQ(Peek32(kOffered), 40u);
-    EXPECT_EQ(questions, (std::vector<Question>{{kOfferQuestion, 0, 40}}));
+    EXPECT_EQ(questions, (std::vector<Question>{{kOfferQuestion, 0, 40, kOfferRecord}}));
     EXPECT_EQ(Arg(kSoundRequest, 0), std::vector<u32>{kOfferSound});
     EXPECT_EQ(Arg(kSoundRequest, 1), std::vector<u32>{256}) << "at full volume";
     EXPECT_EQ(SlotCalls(), std::vector<u32>{1040});
@@ -237,13 +239,14 @@ TEST_F(AreaSettlementTest, PercentageScalingRoundsUp) {
         EXPECT_EQ(Peek32(kOffered), static_cast<u32>(c.amount)) << "stored before scaling";
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0].amount, c.want) << c.percent << "% of " << c.amount;
+        EXPECT_EQ(questions[0].record, kOfferRecord);
         EXPECT_EQ(boxes.front(), kScaledOffer);
     }
     Forget();
     Plant32(kPayPercent, 50);
     Amounts(0, 0, 10);
     EXPECT_EQ(Call(AreaPaymentSequence_routine, {1}).r0, 0u);
-    EXPECT_EQ(questions, (std::vector<Question>{{kPayQuestion, 1, 5}}));
+    EXPECT_EQ(questions, (std::vector<Question>{{kPayQuestion, 1, 5, kPayRecord}}));
     EXPECT_EQ(SlotCalls(), std::vector<u32>{995});
     EXPECT_EQ(boxes, (std::vector<u32>{kScaledPay, kPaid}));
 }
