@@ -137,6 +137,8 @@ protected:
     // The portrait record lies 8 bytes into the sequence's frame, past its
     // saved registers (seven for the offer, six for the payment) and 40 bytes.
     static constexpr u32 kOfferRecord = kStackTop - 28 - 40 + 8, kPayRecord = kStackTop - 24 - 40 + 8;
+    // The offer's tile position, 24 bytes into its frame.
+    static constexpr u32 kOfferTile = kStackTop - 28 - 40 + 24;
     struct Question {
         u32 message, fourth, amount, record;
         bool operator==(const Question&) const = default;
@@ -189,6 +191,7 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     EXPECT_EQ(SlotCalls(), std::vector<u32>{1040});
     // Column by column: (6, 6) before (12, 5); the watched item and the unmarked tile are left.
     EXPECT_EQ(pairOpB, (std::vector<Handed>{{6, 6, 2, kClassId}, {12, 5, 0x10, kPlainId}}));
+    ExpectCallsTo(kPairOp, {{kOfferTile, 1}, {kOfferTile, 1}});
     // Each taken off and put back as a new object in the slot it freed: the
     // class item watched, the plain one with bits 4 and 5 cleared.
     EXPECT_EQ(Bytes(TileObjectData(6, 6), 6), (std::vector<u8>{2, 0x3C, 3, 0, kClassId & 0xFF, kClassId >> 8}));
@@ -222,6 +225,22 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
         EXPECT_TRUE(pairOpB.empty());
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(Ms32(kMsWord7C4), 60u);
+    }
+
+    // A rectangle whose last column or last row lies left of or above the
+    // grid (signed words past a halfword): no tile of it is on the grid.
+    const s32 rects[][4] = {{-3, -2, -1, 13}, {-1, -3, 13, -1}};
+    for (const auto& rect : rects) {
+        Forget();
+        answer = 1;
+        SlotWord(1000);
+        for (u32 i = 0; i < 4; i++) SetMs32(0xCD14 + 4 * i, static_cast<u32>(rect[i]));
+        Put8(classIn, 0);
+        Amounts(0, 40, 0);
+        Call(AreaOfferSequence_routine, {1});
+        EXPECT_EQ(SlotCalls(), std::vector<u32>{1040});
+        EXPECT_TRUE(pairOpB.empty()) << rect[2] << ", " << rect[3];
+        EXPECT_EQ(Peek8(classIn), 0u);
     }
 }
 
@@ -271,6 +290,7 @@ TEST_F(AreaSettlementTest, PaymentOutcomes) {
         {"not enough", 50, 80, 1, 1, 29, 2, {kNotEnough}, {}, 1},
         {"exactly enough", 50, 80, 1, 1, 30, 0, {kPaid}, {0}, 1},
         {"exactly enough of large amounts", 0x0101FFF0, 0x0101FFF0 + 30, 1, 1, 30, 0, {kPaid}, {0}, 1},
+        {"a slot word below 0: not enough", 50, 80, 1, 1, -1, 2, {kNotEnough}, {}, 1},
     };
     for (const Case& c : cases) {
         Forget();
@@ -285,6 +305,8 @@ TEST_F(AreaSettlementTest, PaymentOutcomes) {
                                                           fentest::At32(Ms(kMsWord7C4), static_cast<u32>(c.bc))});
         EXPECT_EQ(boxes, c.boxes) << c.what;
         EXPECT_EQ(SlotCalls(), c.slotCalls) << c.what;
+        EXPECT_EQ(Arg(kSoundRequest, 0), c.slotCalls.empty() ? std::vector<u32>{} : std::vector<u32>{kPaySound})
+            << c.what;
         EXPECT_EQ(questions.size(), c.questions) << c.what;
         EXPECT_EQ(Ms32(kMsWord7C4), static_cast<u32>(c.slotCalls.empty() ? c.c4 : c.bc)) << c.what;
     }
