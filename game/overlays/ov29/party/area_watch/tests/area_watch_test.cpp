@@ -76,6 +76,7 @@ protected:
         Ov29Through(kQuestion, &ShowMessageBoxById, [this](u32*) { boxAnswer = answer; });
         // The candidate tiles the entry test is asked about, in order.
         Ov29Through(kPlace, &NeighbourTileTestE, [this](u32* r) {
+            EXPECT_EQ(r[0], watcher) << "the watcher's own entry test";
             placeAsked.push_back({static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2))});
         });
         // WarpEntityToRandomTile (user, target, mode, position) for real,
@@ -420,6 +421,9 @@ TEST_F(AreaWatchTest, UnsettledLeavingCancels) {
         // Whole words past a halfword.
         {"no watcher, 0x10000 against 0xFFFF", 0xFFFF, 0x10000, 1, true, false, true},
         {"no watcher, 0x20000 against 0x20000", 0x20000, 0x20000, 1, true, false, false},
+        // Signed words: 5 is above -1, -1 below 0.
+        {"no watcher, 5 against -1", -1, 5, 1, true, false, true},
+        {"no watcher, -1 against 0", 0, -1, 1, true, false, false},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -471,11 +475,9 @@ TEST_F(AreaWatchTest, SearchAndCounters) {
     Ov29Through(0x022F62A8, &EntityExists);
     ForgetCalls();
     EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), watcher);
-    // The presence asked of the leader first, last of the watcher found.
-    const auto asked = CallsTo(0x022F62A8);
-    ASSERT_GE(asked.size(), 2u);
-    EXPECT_EQ(asked.front().r0, leader);
-    EXPECT_EQ(asked.back().r0, watcher);
+    // The presence asked of the leader first, then of the second list in
+    // slot order up to the watcher found (slots 4 and 5 are free).
+    ExpectCallsTo(0x022F62A8, {{leader}, {Actor(4)}, {Actor(5)}, {watcher}});
     Put8(watcher + 0x25, kGroup);
     EXPECT_EQ(CallChanging(FindSecondListMatch_routine, {leader}, {}), 0u);
     Put8(leader + 0x25, kGroup);

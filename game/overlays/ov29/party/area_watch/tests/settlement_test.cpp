@@ -86,11 +86,10 @@ protected:
             boxes.push_back(r[1]);
         });
         Ov29Through(kQuestion, &ShowMessageBoxById, [this](u32* r) {
-            EXPECT_EQ(r[0] & 1, 0u) << "the portrait record aligned";
             EXPECT_EQ(Peek16(r[0]), kSpeaker);
             EXPECT_EQ(r[2], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
-            questions.push_back({r[1], r[3], SecondWord(0xCC0, 0)});
+            questions.push_back({r[1], r[3], SecondWord(0xCC0, 0), r[0]});
             boxAnswer = answer;
         });
         // The pair operations for real, TileEntityPairOpB recorded: the item
@@ -135,8 +134,13 @@ protected:
         questions.clear();
         pairOpB.clear();
     }
+    // The portrait record lies 8 bytes into the sequence's frame, past its
+    // saved registers (seven for the offer, six for the payment) and 40 bytes.
+    static constexpr u32 kOfferRecord = kStackTop - 28 - 40 + 8, kPayRecord = kStackTop - 24 - 40 + 8;
+    // The offer's tile position, 24 bytes into its frame.
+    static constexpr u32 kOfferTile = kStackTop - 28 - 40 + 24;
     struct Question {
-        u32 message, fourth, amount;
+        u32 message, fourth, amount, record;
         bool operator==(const Question&) const = default;
     };
     struct Handed {
@@ -181,12 +185,13 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     Amounts(0x2FFFE, 40, 0x1FFFE); // whole words: both carry into the high halfword
     Call(AreaOfferSequence_routine, {1});
     EXPECT_EQ(Peek32(kOffered), 40u);
-    EXPECT_EQ(questions, (std::vector<Question>{{kOfferQuestion, 0, 40}}));
+    EXPECT_EQ(questions, (std::vector<Question>{{kOfferQuestion, 0, 40, kOfferRecord}}));
     EXPECT_EQ(Arg(kSoundRequest, 0), std::vector<u32>{kOfferSound});
     EXPECT_EQ(Arg(kSoundRequest, 1), std::vector<u32>{256}) << "at full volume";
     EXPECT_EQ(SlotCalls(), std::vector<u32>{1040});
     // Column by column: (6, 6) before (12, 5); the watched item and the unmarked tile are left.
     EXPECT_EQ(pairOpB, (std::vector<Handed>{{6, 6, 2, kClassId}, {12, 5, 0x10, kPlainId}}));
+    ExpectCallsTo(kPairOp, {{kOfferTile, 1}, {kOfferTile, 1}});
     // Each taken off and put back as a new object in the slot it freed: the
     // class item watched, the plain one with bits 4 and 5 cleared.
     EXPECT_EQ(Bytes(TileObjectData(6, 6), 6), (std::vector<u8>{2, 0x3C, 3, 0, kClassId & 0xFF, kClassId >> 8}));
@@ -221,6 +226,22 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(Ms32(kMsWord7C4), 60u);
     }
+
+    // A rectangle whose last column or last row lies left of or above the
+    // grid (signed words past a halfword): no tile of it is on the grid.
+    const s32 rects[][4] = {{-3, -2, -1, 13}, {-1, -3, 13, -1}};
+    for (const auto& rect : rects) {
+        Forget();
+        answer = 1;
+        SlotWord(1000);
+        for (u32 i = 0; i < 4; i++) SetMs32(0xCD14 + 4 * i, static_cast<u32>(rect[i]));
+        Put8(classIn, 0);
+        Amounts(0, 40, 0);
+        Call(AreaOfferSequence_routine, {1});
+        EXPECT_EQ(SlotCalls(), std::vector<u32>{1040});
+        EXPECT_TRUE(pairOpB.empty()) << rect[2] << ", " << rect[3];
+        EXPECT_EQ(Peek8(classIn), 0u);
+    }
 }
 
 TEST_F(AreaSettlementTest, PercentageScalingRoundsUp) {
@@ -237,13 +258,14 @@ TEST_F(AreaSettlementTest, PercentageScalingRoundsUp) {
         EXPECT_EQ(Peek32(kOffered), static_cast<u32>(c.amount)) << "stored before scaling";
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0].amount, c.want) << c.percent << "% of " << c.amount;
+        EXPECT_EQ(questions[0].record, kOfferRecord);
         EXPECT_EQ(boxes.front(), kScaledOffer);
     }
     Forget();
     Plant32(kPayPercent, 50);
     Amounts(0, 0, 10);
     EXPECT_EQ(Call(AreaPaymentSequence_routine, {1}).r0, 0u);
-    EXPECT_EQ(questions, (std::vector<Question>{{kPayQuestion, 1, 5}}));
+    EXPECT_EQ(questions, (std::vector<Question>{{kPayQuestion, 1, 5, kPayRecord}}));
     EXPECT_EQ(SlotCalls(), std::vector<u32>{995});
     EXPECT_EQ(boxes, (std::vector<u32>{kScaledPay, kPaid}));
 }
@@ -268,6 +290,7 @@ TEST_F(AreaSettlementTest, PaymentOutcomes) {
         {"not enough", 50, 80, 1, 1, 29, 2, {kNotEnough}, {}, 1},
         {"exactly enough", 50, 80, 1, 1, 30, 0, {kPaid}, {0}, 1},
         {"exactly enough of large amounts", 0x0101FFF0, 0x0101FFF0 + 30, 1, 1, 30, 0, {kPaid}, {0}, 1},
+        {"a slot word below 0: not enough", 50, 80, 1, 1, -1, 2, {kNotEnough}, {}, 1},
     };
     for (const Case& c : cases) {
         Forget();
@@ -282,6 +305,8 @@ TEST_F(AreaSettlementTest, PaymentOutcomes) {
                                                           fentest::At32(Ms(kMsWord7C4), static_cast<u32>(c.bc))});
         EXPECT_EQ(boxes, c.boxes) << c.what;
         EXPECT_EQ(SlotCalls(), c.slotCalls) << c.what;
+        EXPECT_EQ(Arg(kSoundRequest, 0), c.slotCalls.empty() ? std::vector<u32>{} : std::vector<u32>{kPaySound})
+            << c.what;
         EXPECT_EQ(questions.size(), c.questions) << c.what;
         EXPECT_EQ(Ms32(kMsWord7C4), static_cast<u32>(c.slotCalls.empty() ? c.c4 : c.bc)) << c.what;
     }

@@ -191,6 +191,9 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
     // Area 2: x 5..7, y 3..4; grown by one tile it is 4..8 x 2..5.
     const u32 rect = Ms(0xEEE8) + 2 * 28;
     Put16(rect + 2, 5), Put16(rect + 4, 3), Put16(rect + 6, 7), Put16(rect + 8, 4);
+    // Area 0x82, an index past 0x7F, has the same bounds.
+    const u32 rect82 = Ms(0xEEE8) + 0x82 * 28;
+    Put16(rect82 + 2, 5), Put16(rect82 + 4, 3), Put16(rect82 + 6, 7), Put16(rect82 + 8, 4);
     const u32 inCorner = Object(0, 4, 2), inEdge = Object(1, 8, 5), outside = Object(2, 9, 5);
     const u32 marked = Object(3, 6, 3, 1), nearEntity = Object(4, 22, 12), farEntity = Object(5, 23, 10);
     // The displayed byte beside the mark is no mark.
@@ -203,8 +206,9 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
     };
     const Case cases[] = {
         {2, 0, 0, {inCorner, inEdge}}, // the area pass
-        {2, 1, 0, {nearEntity}},       // byte +0xF1 test: the radius square, 5 x 5
-        {0xFF, 0, 0, {nearEntity}},    // in no area
+        {0x82, 0, 0, {inCorner, inEdge}},
+        {2, 1, 0, {nearEntity}},    // byte +0xF1 test: the radius square, 5 x 5
+        {0xFF, 0, 0, {nearEntity}}, // in no area
         {0xFF, 0, 3, {nearEntity, farEntity}},
     };
     for (const Case& c : cases) {
@@ -236,14 +240,22 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
     }
     // A row from the top edge, in no area: the square starts above the grid
     // and still takes the rows below it.
-    Place(e, 20, 1);
+    // So too from the left edge, its columns.
     Put8(e + 0x25, 0xFF);
     SetMs8(kMsDisplay1A23D, 0);
-    const u32 nearTop = Object(6, 21, 2);
-    ForgetCalls();
-    Call(MarkKind2AroundEntity_routine, {e});
-    EXPECT_EQ(Peek8(nearTop + kEntActive), 1u);
-    EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T" + std::to_string(kMarkedMessage)}}));
+    const struct {
+        s32 x, y;
+        u32 slot;
+        s32 objectX, objectY;
+    } edges[] = {{20, 1, 6, 21, 2}, {1, 20, 7, 2, 21}};
+    for (const auto& edge : edges) {
+        Place(e, edge.x, edge.y);
+        const u32 near = Object(edge.slot, edge.objectX, edge.objectY);
+        ForgetCalls();
+        Call(MarkKind2AroundEntity_routine, {e});
+        EXPECT_EQ(Peek8(near + kEntActive), 1u) << edge.x << "," << edge.y;
+        EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T" + std::to_string(kMarkedMessage)}}));
+    }
     // Nothing new: the other message, no redraw.
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();

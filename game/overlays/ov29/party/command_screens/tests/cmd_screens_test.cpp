@@ -257,10 +257,9 @@ TEST_F(CmdScreensTest, ObjectBoxAndEntries) {
     // The box's four words, nothing past them.
     CallChanging(ObjectPointBox_routine, {leader, box},
                  {{box, {38, 0, 0, 0, 62, 0, 0, 0, 88, 0, 0, 0, 112, 0, 0, 0}}});
-    ASSERT_EQ(CallsTo(kObjPoint).size(), 1u);
-    EXPECT_EQ(CallsTo(kObjPoint)[0].r2, 3u) << "reference point 3";
-    EXPECT_EQ(CallsTo(kObjPoint)[0].r1, object) << "of the leader's display object";
-    EXPECT_EQ(CallsTo(kObjPoint)[0].r0 & 1, 0u) << "into two aligned halfwords";
+    // Reference point 3 of the leader's display object, into the routine's
+    // 8-byte frame below its five saved registers.
+    ExpectCallsTo(kObjPoint, {{kStackTop - 20 - 8, object, 3}});
     point(-120, 5);
     // Negative sides as whole words.
     CallChanging(ObjectPointBox_routine, {leader, box},

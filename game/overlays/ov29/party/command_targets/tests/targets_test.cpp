@@ -172,15 +172,27 @@ TEST_F(TargetsTest, StepCheckTurnsARefusedDiagonal) {
     struct Case {
         std::set<u32> allowed;
         s32 want;
+        // The leader's step test, by direction: the diagonal, then the one
+        // before it, then the one after.
+        std::vector<fentest::ArgList> asked;
     };
-    for (const Case& c : {Case{{1}, 1}, Case{{0, 2}, 0}, Case{{2}, 2}, Case{{}, 1}, Case{{5}, 1}}) {
+    for (const Case& c :
+         {Case{{1}, 1, {{leader, 1}}}, Case{{0, 2}, 0, {{leader, 1}, {leader, 0}}},
+          Case{{2}, 2, {{leader, 1}, {leader, 0}, {leader, 2}}}, Case{{}, 1, {{leader, 1}, {leader, 0}, {leader, 2}}},
+          Case{{5}, 1, {{leader, 1}, {leader, 0}, {leader, 2}}}}) {
         allowed = c.allowed;
+        ForgetCalls();
         EXPECT_EQ(Point(100, 1), c.want);
+        ExpectCallsTo(kStepTest, c.asked);
+        ForgetCalls();
         EXPECT_EQ(Point(100, 0), 1) << "no step test without the flag";
+        ExpectCallsTo(kStepTest, {});
     }
     Touch(0, 12 * 24, 10 * 24); // direction 2, refused: stays
     allowed = {1, 3};
+    ForgetCalls();
     EXPECT_EQ(Point(100, 1), 2);
+    ExpectCallsTo(kStepTest, {{leader, 2}});
 }
 
 // A question's answer; it stores nothing (the exits the step test's set-up

@@ -401,6 +401,8 @@ TEST_F(StatusLineTest, ColoursAndScreenFlagsFollowTheActionTestAndTheThousands) 
         {"a count of 0x10000, acting, bit set", 10, 0x10000, 0x10, 0x20, 0, 0xEE},
         {"a count of 0x1000000, acting, bit set", 10, 0x1000000, 0x10, 0x20, 0, 0xEE},
         {"acting, bit set", 10, 1, 0x10, 0x20, 0, 0xEE},
+        // A whole part of -1 with no thousandths: the low halfword alone.
+        {"a count of -1, acting, bit set", 10, 0xFFFF, 0x10, 0x20, 0, 0xEE},
         {"not acting: refreshed for both screens", 50, 1, 0, 0x10, 2, 2},
         {"zero, acting, bit set", 10, 0, 0x10, 0x30, 0, 0xEE},
         {"zero, not acting, bit set", 50, 0, 0x10, 0x30, 3, 2},

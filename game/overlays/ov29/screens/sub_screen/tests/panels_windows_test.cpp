@@ -622,11 +622,9 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
         // them and drawn, then the set's own step: set B's panel window from
         // a copy of its template (on the stack) with the kind-H value, set C's
         // information window for the run kind and area, stepped once.
-        const u32 frame = CallsTo(kParamsFill).at(0).sp;
-        // The 20-byte record lies in the opener's own frame: below the stack
-        // it was called with, under no more than its saved registers.
-        EXPECT_LE(frame + 20, kStackTop);
-        EXPECT_GE(frame, kStackTop - 0x40);
+        // The 20-byte record at the bottom of the opener's frame: two saved
+        // registers and 24 bytes below the stack it was called with.
+        const u32 frame = kStackTop - 8 - 24;
         std::vector<fentest::CallRow> want = {{kParamsFill, {frame}},
                                               {TeamCardGfxInit_routine.address, {kWindow + 0x80, frame, 0, 1}},
                                               {Ov10MapPairFill_routine.address, {kWindow + 0x80}}};
@@ -634,14 +632,13 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
             want.push_back({c.step, {0x83, 0xA1}});
             want.push_back({InfoWindowStepDirect_routine.address, {}});
         } else if (c.step) {
-            // The copy lies in the panel opener's frame, between the step's
-            // stack and the parameters above it, and holds the template (the
-            // stack there is left as the call left it).
-            const fentest::Call step = CallsTo(c.step).at(0);
-            EXPECT_GE(step.r0, step.sp);
-            EXPECT_LE(step.r0 + 16, frame);
-            EXPECT_EQ(Bytes(step.r0, 16), Bytes(kTemplate, 16));
-            want.push_back({c.step, {step.r0, 0x33}});
+            // The copy at the bottom of the panel opener's frame (three saved
+            // registers and the 16 bytes below the set's frame), holding the
+            // template (the stack there is left as the call left it).
+            const u32 copy = frame - 12 - 16;
+            EXPECT_EQ(CallsTo(c.step).at(0).sp, copy);
+            EXPECT_EQ(Bytes(copy, 16), Bytes(kTemplate, 16));
+            want.push_back({c.step, {copy, 0x33}});
         }
         ExpectCallList(want);
         // The card's maps filled: the first with cell 0, the second with the

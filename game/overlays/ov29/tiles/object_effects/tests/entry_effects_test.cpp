@@ -170,14 +170,11 @@ TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
     EXPECT_EQ(spawnedAt, want) << "row by row, left to right";
     EXPECT_EQ(Spawned(500), want) << "an entity of kind 500 on each item's tile";
     EXPECT_EQ(pairs, want);
-    // The spawn record is the routine's own at its SP; the pair taken from its position field.
-    {
-        std::vector<fentest::ArgList> spawns, pairOps;
-        for (const auto& c : CallsTo(kSpawn)) spawns.push_back({c.sp, 1}), pairOps.push_back({c.sp + 10, 0});
-        ASSERT_EQ(spawns.size(), want.size());
-        ExpectCallsTo(kSpawn, spawns);
-        ExpectCallsTo(kPairOp, pairOps);
-    }
+    // The spawn record at the bottom of the routine's frame (nine saved
+    // registers, then 24 bytes); the pair taken from its position field.
+    const u32 record = kStackTop - 36 - 24;
+    ExpectCallsTo(kSpawn, {{record, 1}, {record, 1}, {record, 1}});
+    ExpectCallsTo(kPairOp, {{record + 10, 0}, {record + 10, 0}, {record + 10, 0}});
     for (const auto& [x, y] : want) EXPECT_EQ(Peek32(Tile(x, y) + kTrObject), 0u) << "the item off its tile";
     EXPECT_NE(Peek32(Tile(kX, kY + 1) + kTrObject), 0u) << "the protected item stays";
     // Each tile repainted twice: the newcomer's arrival, then the item's removal.

@@ -197,7 +197,9 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
     SetItem(Item(5), 0x01, 0, 0xFEC2); // id -310: its category asked of the signed id (-3)
     struct Case {
         std::vector<u32> rolls;
-        u32 converted;
+        // Each converted record made item 111 the plain way (record, id,
+        // mode 2), in list order.
+        std::vector<fentest::ArgList> converts;
         u32 text;
         u32 chance = 40; // a signed halfword
     };
@@ -205,10 +207,11 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
     // logger it is passed to.
     Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
     for (u32 pool : {0x022EE814u, 0x022EE818u, 0x022EE81Cu}) Plant32(pool, 0x00010000 | Text(pool));
-    for (const Case& c : {Case{{40, 99, 40}, 0, 0x022EE814}, Case{{39, 40, 40}, 1, 0x022EE818},
-                          Case{{40, 99, 40}, 3, 0x022EE81C, 0x0128}, // 296: its low byte alone would convert none
-                          Case{{0, 0, 0}, 0, 0x022EE814, 0xFFFF},    // -1: below every roll
-                          Case{{0, 0, 0}, 3, 0x022EE81C}}) {
+    const std::vector<fentest::ArgList> all = {{Item(0), 111, 2}, {Item(49), 111, 2}, {Held(), 111, 2}};
+    for (const Case& c : {Case{{40, 99, 40}, {}, 0x022EE814}, Case{{39, 40, 40}, {{Item(0), 111, 2}}, 0x022EE818},
+                          Case{{40, 99, 40}, all, 0x022EE81C, 0x0128}, // 296: its low byte alone would convert none
+                          Case{{0, 0, 0}, {}, 0x022EE814, 0xFFFF},     // -1: below every roll
+                          Case{{0, 0, 0}, all, 0x022EE81C}}) {
         ForgetCalls();
         Put16(kChanceVar, c.chance);
         SetItem(Item(0), 0x01, 0, 310);
@@ -222,11 +225,7 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
         EXPECT_EQ(DrawsMade(), 3u) << "one roll per category-3 record";
         // Each listed record's category asked of its signed id, in list order.
         ExpectCallsTo(kCategoryOf, {{310}, {111}, {250}, {0xFFFFFEC2}, {320}, {340}});
-        EXPECT_EQ(CallsTo(kConvert).size(), c.converted);
-        // Each converted record made item 111 the plain way (record, id, mode 2), in list order.
-        const std::vector<fentest::ArgList> converts[] = {
-            {}, {{Item(0), 111, 2}}, {}, {{Item(0), 111, 2}, {Item(49), 111, 2}, {Held(), 111, 2}}};
-        ExpectCallsTo(kConvert, converts[c.converted]);
+        ExpectCallsTo(kConvert, c.converts);
         EXPECT_EQ(Message(), Text(c.text));
         ExpectCallsTo(LogMessageIfSeen2_routine, {{stepper, actor, 0x00010000 | Text(c.text)}});
         EXPECT_EQ(static_cast<s16>(Peek16(Item(2) + kGameRecId)), 111);

@@ -209,7 +209,6 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
             EXPECT_EQ(Peek8(d + kDataDirection), 5u) << "the direction drawn";
         }
         EXPECT_EQ(Peek8(d + kDataDirection + 1), 0x6Du) << "a byte store";
-        EXPECT_EQ(CallsTo(kSkill).size(), c.skill ? 1u : 0u);
         ExpectCallsTo(kSkill, c.skill ? std::vector<fentest::ArgList>{{e}} : std::vector<fentest::ArgList>{});
     }
     // +0x09 = 1 settles the turn before the leader test (here recorded), where

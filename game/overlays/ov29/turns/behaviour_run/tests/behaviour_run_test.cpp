@@ -268,7 +268,9 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
         Put16(d + kDataFlags, c.flags);
         Put8(d + kDataRefused, 0);
         Terrain(kX + 1, kY - 1, c.open ? kTerrainOpen : kTerrainClosed);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(2, 3);
+        const std::vector<fentest::BusStore> stores = watch.Stores();
         EXPECT_EQ(TileOf(e), c.moved ? Tile2(kX + 1, kY - 1) : Tile2(kX, kY)) << c.statusC4 << " " << c.flags;
         EXPECT_EQ(Peek16(d + kDataMoveCount), c.moved ? 1u : 0u);
         // A step is no acting kind; a refused one runs the whole upkeep, a
@@ -285,6 +287,8 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
             EXPECT_EQ(Peek16(d + kDataAction), 2u);
         } else {
             EXPECT_EQ(Peek16(d + kDataAction), 0u) << "a refused step leaves kind 0";
+            EXPECT_NE(std::find(stores.begin(), stores.end(), fentest::BusStore{d + kDataAction, 2, 0}), stores.end())
+                << "the kind stored as a halfword";
             EXPECT_EQ(Peek8(d + kDataRefused), 1u);
         }
     }
@@ -390,10 +394,12 @@ TEST_F(BehaviourRunTest, Kind38OnTheKeyPositionPassesTheModeWordOn) {
         SetMs8(kMsRestoredNoTurns, 0);
         SetMs16(kMsKeyPos2, c.onKey ? kX : kX + 5), SetMs16(kMsKeyPos2 + 2, kY);
         Put8(kG, 0);
+        Put8(kG + 1, 0x5A);
         Run(38, 5);
         EXPECT_EQ(Ms32(kMsContinuedFloor), c.word40D0) << c.onKey << " " << c.word40CC;
         EXPECT_EQ(Ms8(kMsRestoredNoTurns), 1u);
         EXPECT_EQ(Peek8(kG), 5u) << "the facing kept in the global record";
+        EXPECT_EQ(Peek8(kG + 1), 0x5Au) << "a byte store";
         // The mode's byte +0x06 set by kind 38 leaves the mode's end pending.
         ExpectUpkeepCalls(true, false);
     }
@@ -649,6 +655,9 @@ TEST_F(BehaviourRunTest, MarkedCountersResetOnRequest) {
     EXPECT_EQ(Peek8(action(1) + 6), 4u);
     EXPECT_EQ(Peek8(action(2) + 6), 4u) << "marked but not in use";
     EXPECT_EQ(Peek8(d + 0x155), 0u);
+    const std::vector<fentest::BusStore> stores = watch.Stores();
+    EXPECT_NE(std::find(stores.begin(), stores.end(), fentest::BusStore{d + 0x155, 1, 0}), stores.end())
+        << "the request cleared as a byte";
     EXPECT_EQ(Logged(), std::vector<u32>{kResetText});
     ExpectUpkeepCalls(false);
     // The reset's line is the entity's own: hidden, it is not logged.
