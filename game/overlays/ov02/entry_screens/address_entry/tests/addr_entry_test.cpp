@@ -431,10 +431,11 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
             EXPECT_EQ(regStores, expected);
         }
         // The current field is a byte: a wider store leaves the zeroed outcome beside it as it was.
-        std::vector<u32> fieldStore;
+        std::vector<std::vector<u32>> fieldStores;
         for (const auto& st : watch.Stores())
-            if (st.address == w + kAddrField && st.width != 4) fieldStore = {st.width, st.value}; // past the zeroing
-        EXPECT_EQ(fieldStore, (std::vector<u32>{1, c.field}));
+            if (st.address == w + kAddrField && st.width != 4)
+                fieldStores.push_back({st.width, st.value}); // past the zeroing
+        EXPECT_EQ(fieldStores, (std::vector<std::vector<u32>>{{1, c.field}}));
         Plant32(kWorkVar, w);
         ExpectAllocation(w, kAddrWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
