@@ -82,10 +82,18 @@ protected:
 
 TEST_F(Ov19ChangesTest, ApplyChangesClampsEachFieldAndRebuildsTheListsAroundField8) {
     IdRow({{3, 40}, {5, 51}, {9, 60}}); // id 5 one level above field +8
+    // A kind past a byte, with the same id row: the lists are built for the whole halfword.
+    constexpr u32 kKind = 0x100 + kKindRowed;
+    Fill(kKindTable + roster::kKindEntrySize * kKind, roster::kKindEntrySize, 0);
+    Put16(m + kMemberKind, kKind);
+    MarkPassThrough(IdRowListBuild_routine.address);
+    Through(IdRowListBuild_routine.address, &IdRowListBuild);
     Fill(kRecord, kChangeRecordBytes, 0x77);
     Requests(kRecord, {5, 3, 0, 5, -3, 2});
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov19ApplyChanges_routine, {kRecord, kApplyAll}).r0, 1u);
+    // (list, kind, threshold): field +8 before the change, then after it.
+    ExpectCallsTo(IdRowListBuild_routine, {{kRecord + kCrListA, kKind, 50}, {kRecord + kCrListB, kKind, 53}});
     // A field on its bound keeps the request.
     ExpectApplied(watch, kApplyAll, {505, 53, 100, 255, 1, 255}, {5, 3, 0, 2, -3, 2}, {1, 1, 0, 1, 0, 0}, 1, 2);
     EXPECT_EQ(Bytes(kRecord + kCrListA, 3), (std::vector<u8>{3, 0, 0})) << "the ids reached at level 50";
@@ -166,6 +174,17 @@ TEST_F(Ov19ChangesTest, ApplyChangesEdgeRows) {
          {1, 0, 0, 0, 0, 0},
          0x77777777,
          0x77777777},
+        // A field below 0 compares signed: its ids are all out of reach of the threshold.
+        {"field 8 below 0",
+         {500, 0xFFFB, 100, 253, 1, 255},
+         {0, 3, 0, 0, 0, 0},
+         kApplyAll,
+         1,
+         {500, 0xFFFE, 100, 253, 1, 255},
+         {0, 3, 0, 0, 0, 0},
+         {0, 1, 0, 0, 0, 0},
+         0,
+         0},
         {"field 8 lowered below an id",
          {500, 53, 100, 253, 1, 255},
          {0, -13, 0, 0, 0, 0},
