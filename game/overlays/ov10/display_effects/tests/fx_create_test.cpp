@@ -140,6 +140,25 @@ TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord)
                              fentest::ChangedBytes{RecAt(1) + 20, Bytes(kParams, 44)},
                              fentest::At16(RecAt(1) + 100, 0x10D), fentest::At32(kSystem + 0x2780, 1)});
     }
+    // A definition kind is a whole word: one past a halfword is none of the known kinds, whatever
+    // its low half says (1: no mode rule, no shared resource; 3: no load check, no layer request).
+    SetUp();
+    Def(3, 0x10001, 0);
+    Plant32(kSystem + 0x2784, 1);
+    Params(3);
+    EXPECT_EQ(Create(1), 0u) << "made in mode 1";
+    EXPECT_EQ(Peek32(RecAt(0) + 8), 0x10001u) << "its kind whole";
+    EXPECT_EQ(Peek16(RecAt(0) + 100), resource) << "a resource of its own";
+    SetUp();
+    Def(3, 0x10003, 500);
+    resource = 0;
+    Through(Ov10FxLayerRegister_routine.address, &Ov10FxLayerRegister);
+    Params(3);
+    EXPECT_EQ(Create(1), 0u) << "a failed load of an unknown kind still makes the effect";
+    EXPECT_EQ(Peek32(RecAt(0) + 8), 0x10003u);
+    EXPECT_EQ((std::vector<u32>{Peek32(kRefTable), Peek32(kQueue + 4)}), (std::vector<u32>{kNone, 0}))
+        << "no layer reference, no file request";
+    ExpectCallsTo(Ov10FxLayerRegister_routine, {});
     // Handles count up from the counter and come back as signed halfwords.
     SetUp();
     Def(1, 1, 0);
