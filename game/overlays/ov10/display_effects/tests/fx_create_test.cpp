@@ -98,6 +98,7 @@ protected:
 };
 
 TEST_F(FxCreateTest, CreationRecordDefaults) {
+    Through(MemZero8_routine.address, &MemZero8);
     Fill(kParams, 48, 0xAB);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10RecordInit44_routine, {kParams});
@@ -106,6 +107,12 @@ TEST_F(FxCreateTest, CreationRecordDefaults) {
     want[24] = want[25] = 0xFF;
     for (u32 i = 28; i < 34; i++) want[i] = 0xFF;
     watch.ExpectChanges({{kParams, want}}); // 44 bytes, nothing past them
+    // Its own stores over the cleared record, each at its field's width.
+    watch.ExpectFieldWidths([](u32 a) -> u32 {
+        if (a == kParams + 20) return 1;
+        if (a == kParams + 24) return 4;
+        return a >= kParams + 28 && a < kParams + 40 ? 2 : 0;
+    });
 }
 
 TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord) {
