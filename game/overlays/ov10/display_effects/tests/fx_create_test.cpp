@@ -594,6 +594,9 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         // 0x100EF is none of the rule's numbers, and 0x10014's own kind 5 file falls back to 8.
         {0x100EF,     1, 0, 1, 0x100000, 0,      0, 0,     0x100EF, true, 1},
         {0x10014,     5, 0, 0, 0x1000,   0x1001, 0, 0,     8,   false, 1},
+        // Kinds past a halfword, their low half 5 or 3: neither rule applies.
+        {20,    0x10005, 0, 0, 0x1000,   0x1001, 0, 0,     20,  false, 1},
+        {20,    0x10003, 0, 0, 0x1000,   0x1001, 0, 0,     20,  false, 1},
     };
     // clang-format on
     for (const Case& c : cases) {
