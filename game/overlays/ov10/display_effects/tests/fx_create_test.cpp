@@ -106,7 +106,8 @@ TEST_F(FxCreateTest, CreationRecordDefaults) {
     want[20] = 0xFF;
     want[24] = want[25] = 0xFF;
     for (u32 i = 28; i < 34; i++) want[i] = 0xFF;
-    watch.ExpectChanges({{kParams, want}}); // 44 bytes, nothing past them
+    watch.ExpectChanges({{kParams, want}});           // 44 bytes, nothing past them
+    ExpectCallsTo(MemZero8_routine, {{kParams, 44}}); // (address, bytes)
     // Its own stores over the cleared record, each at its field's width.
     watch.ExpectFieldWidths([](u32 a) -> u32 {
         if (a == kParams + 20) return 1;
