@@ -118,6 +118,10 @@ TEST_F(Ov19ProcessTest, ReopenStartsAFreshScreenAndResumesAnInterruptedOne) {
                         fentest::At32(b + kStMenuState, c.menuAfter),
                         fentest::At32(b + kStResumeState, c.resumeAfter)};
         for (u32 id : {kStListWindow, kStInfoWindow, kStDialog}) rows.push_back(fentest::At8(b + id, kNoWindow));
+        // The state words stored whole: a small state over a small one shows its width only here.
+        watch.ExpectFieldWidths([b](u32 a) -> u32 {
+            return a == b + kStState || a == b + kStMenuState || a == b + kStResumeState ? 4 : 0;
+        });
         watch.ExpectChangesWithin({{b, b + kStEndArgument + 4}}, rows);
         const auto create = CallsTo(WinKindGCreate_routine.address);
         ASSERT_EQ(create.size(), 1u);
