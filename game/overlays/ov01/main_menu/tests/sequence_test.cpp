@@ -338,6 +338,7 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     u32 held = 0x200;
     Fake(InputGetHeld_routine.address, [&](u32* r) {
         EXPECT_EQ(r[0], 0u);
+        EXPECT_EQ(r[1], r[13] + 112) << "the held word's local in the sequence's frame";
         RecompWrite16(r[1], static_cast<fen::u16>(held));
         return 0u;
     });
@@ -673,6 +674,7 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         {1, 0x02372000, 0, 0},
         {21, 0x02372000, 0, 0},
         {25, 0x02372000, 0, 0},
+        {0x10002, 0x02372000, 0, 0}, // the whole word: no action 2 in its low half
         {2, 0x02372002, 0, 0},
         {3, 0, 4, 0},
         {5, 0x02373000, 0, 0},

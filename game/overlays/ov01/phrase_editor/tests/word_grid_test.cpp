@@ -100,10 +100,10 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
     Totals(2, 2);
     // A kind past a byte: the whole halfword names it.
     Put16(kKinds + 2, 0x119);
-    ov29services::texts[0x221F + 0x119] = "Kind25";
+    ov29services::texts[0x221F + 0x119] = "Kind119";
     Fake(KindNameCopy_routine.address, [](u32* r) {
         EXPECT_EQ(r[1], 0x119u);
-        fentest::PutGuestString(r[0], "Kind25");
+        fentest::PutGuestString(r[0], "Kind119");
         return 0u;
     });
     Put16(kWork + kPwDefIds, 0x300);
@@ -114,7 +114,7 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
         return 0u;
     });
     // Word 253 (kind 1) is cell 42 * 8 + 1; words 254 and 255 follow.
-    EXPECT_EQ(Label(337, listA), "fit:Kind25");
+    EXPECT_EQ(Label(337, listA), "fit:Kind119");
     EXPECT_EQ(Label(338, listA), "fit:Def") << "the leading tag is left out";
     EXPECT_EQ(Label(339, listA), "fit:Plain");
     EXPECT_EQ(Label(340, listA), "cmd8193") << "the first command cell";
@@ -126,7 +126,7 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
     Totals(0x102, 0x105);
     Put16(kKinds + 2 * 0x101, 0x119);
     Put16(kWork + kPwDefIds + 2 * 0x100, 0x301);
-    EXPECT_EQ(Label(84 * 8 + 5, listA), "fit:Kind25");
+    EXPECT_EQ(Label(84 * 8 + 5, listA), "fit:Kind119");
     EXPECT_EQ(Label(127 * 8 + 4, listA), "fit:Plain");
 }
 

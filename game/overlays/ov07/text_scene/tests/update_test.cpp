@@ -370,17 +370,14 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     Frame(0, 15) /* waiting for the connection */;
     link = {4};
     Plant32(block + kTsNumberLo, 0x12345678), Plant32(block + kTsNumberHi, 0x9ABCDEF0);
+    Returns(RandomBitPick_routine.address, 3); // the random bit the block carries
     Frame(0, 18);
     EXPECT_EQ(String(kStoredText), "new text") << "the new text is stored once connected";
     EXPECT_EQ((std::vector<u32>{Peek32(block + kTsNumberLo), Peek32(block + kTsNumberHi)}), (std::vector<u32>{0, 0}))
         << "the number entered with the old text forgotten";
     EXPECT_EQ(Count(kOvl0TextChanging), 1u);
     const u32 buffer = Peek32(block + kTsLinkBuffer);
-    const auto built = CallsTo(Ov1MsgBuildA_routine.address);
-    ASSERT_EQ(built.size(), 1u);
-    EXPECT_EQ(built[0].r0, buffer);
-    EXPECT_EQ(built[0].r1, 1u);
-    EXPECT_TRUE(built[0].r2 == 2 || built[0].r2 == 3) << "RandomBitPick's value";
+    ExpectCallsTo(Ov1MsgBuildA_routine, {{buffer, 1, 3}}); // (buffer, 1, RandomBitPick's value)
     const auto sent = CallsTo(Ov1LinkSend_routine.address);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].r0, 0u);
@@ -407,12 +404,12 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     ForgetCalls();
     // The number's two words told apart, put back after the opening.
     const u32 lo = Peek32(block + kTsNumberLo), hi = Peek32(block + kTsNumberHi);
-    Plant32(block + kTsNumberLo, 0x00C0FFEE), Plant32(block + kTsNumberHi, 0x17);
+    Plant32(block + kTsNumberLo, 0x00C0FFEE), Plant32(block + kTsNumberHi, 0x00010017);
     Frame(0, 23);
     Plant32(block + kTsNumberLo, lo), Plant32(block + kTsNumberHi, hi);
     const auto digits = CallsTo(kOv1DigitEntryOpen4);
     ASSERT_EQ(digits.size(), 1u);
-    EXPECT_EQ(Words(digits[0]), (std::vector<u32>{4, 0x00C0FFEE, 0x17, 0xFFFF8123}))
+    EXPECT_EQ(Words(digits[0]), (std::vector<u32>{4, 0x00C0FFEE, 0x00010017, 0xFFFF8123}))
         << "the number, the kept value sign-extended";
     EXPECT_EQ(Count(Ov1QueryPoll_routine.address), 1u) << "stepped in the same frame";
     entered[0] = 0x18234;
@@ -790,14 +787,12 @@ TEST_F(Ov7TextSceneUpdateTest, TheSlotTransferGivesTheSlotDataBackWhenTheSession
             reset[at - ov00test::kOvl0PrmArea] = 0xEE, reset[at - ov00test::kOvl0PrmArea + 1] = 0xFF;
         for (u32 k = 0; k < 4; k++) reset[ov00test::kOvl0PrmFlags - ov00test::kOvl0PrmArea + k] = k < 3;
         EXPECT_EQ(Bytes(kOvl0Params + ov00test::kOvl0PrmArea, 64), reset);
+        Returns(RandomBitPick_routine.address, 2); // the random bit the block carries
         Frame(0, 45);
         const u32 buffer = Peek32(block + kTsLinkBuffer);
         const u32 session = Peek32(kLinkStepPtr);
         EXPECT_TRUE(HeapHolds(session, kLinkStepBytes)) << "Ov7Head's block";
-        const auto built = CallsTo(Ov1MsgBuildA_routine.address);
-        ASSERT_EQ(built.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{built[0].r0, built[0].r1}), (std::vector<u32>{buffer, 1}));
-        EXPECT_TRUE(built[0].r2 == 2 || built[0].r2 == 3) << "RandomBitPick's value";
+        ExpectCallsTo(Ov1MsgBuildA_routine, {{buffer, 1, 2}}); // (buffer, 1, RandomBitPick's value)
         EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolSlotSending)}));
         message = {1};
         Frame(0, 46);

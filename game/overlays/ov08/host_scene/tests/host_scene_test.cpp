@@ -125,8 +125,8 @@ TEST_F(Ov8HostSceneTest, AProfileNameOverTenCharactersStaysInsideTheOwnerRecord)
 }
 
 TEST_F(Ov8HostSceneTest, LinkSetupClearsTheWorkTakesTheOwnerAndOpensTheDriver) {
-    // The callees run for real and recorded; the set-up's own stores land on
-    // the block its MemZero8 has cleared, so they are checked store by store.
+    // The callees run for real and recorded; most of the set-up's own stores land on
+    // the block its MemZero8 has cleared, so their widths are checked beside the bytes.
     MarkPassThrough(MemAlloc_routine.address);
     Through(MemAlloc_routine.address, &MemAlloc);
     Through(MemZero8_routine.address, &MemZero8);
@@ -170,40 +170,33 @@ TEST_F(Ov8HostSceneTest, LinkSetupClearsTheWorkTakesTheOwnerAndOpensTheDriver) {
         ExpectCallsTo(Ov8GroupIdStore_routine, {{kGroupId}});
         ExpectCallsTo(Ov8DriverOpen_routine, {{}});
 
-        using fentest::BusStore;
-        std::vector<BusStore> own{{kLinkCtl + kLcWork, 4, w}};
-        for (u32 f : {kLwPlayers, kLwExpected, kLwConnected}) own.push_back({w + f, 2, 0});
-        own.insert(own.end(), {{w + kLwAutoAccept, 1, 1},
-                               {w + kLwAutoSend, 1, 0},
-                               {w + kLwAutoBoot, 1, 0},
-                               {w + kLwLastCode, 2, 0},
-                               {w + kLwChannel, 2, kNoChannel},
-                               {kLinkCtl + kLcEndReported, 1, 0}});
-        for (u32 i = 0; i < kSlotCount; i++) own.push_back({w + kLwSlots + i * kSlotBytes + kSlotImage, 4, 0});
-        own.insert(own.end(), {{w + kLwOwner, 1, c.colour & 0x0F},
-                               {w + kLwOwnerNameLength, 1, c.length},
-                               {w + kLwOwner, 1, c.colour & 0x0F},
-                               {w + kLwPlayers, 2, 0},
-                               {w + kLwExpected, 2, 0},
-                               {w + kLwChildIds, 2, 0},
-                               {w + kLwChildFlags, 1, 0}});
-        for (u32 i = 0; i < kChildRecordBytes; i++) own.push_back({w + kLwChildRecords + i, 1, 0});
-        own.insert(own.end(), {{w + kLwConnected, 2, 0},
-                               {w + kLwAutoSend, 1, 0},
-                               {w + kLwAutoBoot, 1, 0},
-                               {w + kLwTag, 2, c.tag},
-                               {w + kLwShutdownStep, 4, 0},
-                               {w + kLwPlayers, 2, c.players},
-                               {w + kLwExpected, 2, c.players - 1},
-                               {w + kLwScanStarted, 1, 0},
-                               {kLinkCtl + kLcLinkOpen, 1, 1},
-                               {kLinkCtl + kLcManagerStarted, 1, 0},
-                               {kLinkCtl + kLcEndReported, 1, 0},
-                               {w + kLwError, 1, 0},
-                               {w + kLwSpare1, 1, 0},
-                               {w + kLwSpare2, 1, 0},
-                               {w + kLwChannel, 2, kNoChannel}});
-        watch.ExpectStores(own);
+        // The block as the set-up leaves it: cleared, then its owner, tag, counts and flags; the
+        // link control's flags and work word beside the spare byte.
+        std::vector<fentest::ChangedBytes> rows{fentest::ZerosAt(w, kWorkBytes),
+                                                fentest::At8(w + kLwAutoAccept, 1),
+                                                fentest::At16(w + kLwChannel, kNoChannel),
+                                                fentest::At8(w + kLwOwner, c.colour & 0x0F),
+                                                fentest::At8(w + kLwOwnerNameLength, c.length),
+                                                fentest::At16(w + kLwTag, c.tag),
+                                                fentest::At16(w + kLwPlayers, c.players),
+                                                fentest::At16(w + kLwExpected, c.players - 1),
+                                                fentest::ZerosAt(kLinkCtl + kLcEndReported, 2),
+                                                fentest::At8(kLinkCtl + kLcLinkOpen, 1),
+                                                fentest::At32(kLinkCtl + kLcWork, w)};
+        for (u32 i = 0; i < c.copied; i++) rows.push_back(fentest::At16(w + kLwOwnerName + 2 * i, c.owner[i]));
+        watch.ExpectChangesWithin({{w, w + kWorkBytes}, {kLinkCtl, kLinkCtl + 8}}, rows);
+        // Each of its own stores as wide as its field.
+        watch.ExpectFieldWidths([w](u32 a) -> u32 {
+            if (a >= kLinkCtl && a < kLinkCtl + 8) return a == kLinkCtl + kLcWork ? 4 : 1;
+            if (a < w || a >= w + kWorkBytes) return 0;
+            const u32 o = a - w;
+            for (u32 f : {kLwPlayers, kLwExpected, kLwChildIds, kLwConnected, kLwTag, kLwLastCode, kLwChannel})
+                if (o == f) return 2;
+            if (o == kLwShutdownStep) return 4;
+            for (u32 i = 0; i < kSlotCount; i++)
+                if (o == kLwSlots + i * kSlotBytes + kSlotImage) return 4;
+            return 1;
+        });
         std::vector<u32> name(10, 0);
         for (u32 i = 0; i < c.copied; i++) name[i] = c.owner[i];
         EXPECT_EQ(Halves(w + kLwOwnerName, 10), name);

@@ -19,7 +19,10 @@ protected:
     std::vector<u32> buffers;                 // where each was formatted
     std::vector<u32> scratch;                 // the scratch buffers handed out
     std::vector<std::pair<u32, u32>> widened; // (destination, source) of each conversion
-    u32 paramBlock = 0;                       // the block ParamBlockInit was handed
+    // Register's frame: below its stack word (8 bytes, the caller keeps SP 8-aligned), nine saved
+    // registers and 0xAC bytes of locals; the text parameter block at +8, the file record after it.
+    static constexpr u32 kFrame = kStackTop - 8 - 9 * 4 - 0xAC;
+    static constexpr u32 kFrameParams = kFrame + 8, kFrameFile = kFrameParams + text::kParamBlockSize;
 
     void SetUp() override {
         DownloadHostTest::SetUp();
@@ -35,9 +38,10 @@ protected:
             buffers.push_back(r[0]);
             paramWords.push_back(Peek32(fen::StackArg(0) + text::kParamValues));
             // The parameter block the registration set up, not a neighbour of it.
-            EXPECT_EQ(fen::StackArg(0), paramBlock);
+            EXPECT_EQ(fen::StackArg(0), kFrameParams);
         });
-        Through(ParamBlockInit_routine.address, &ParamBlockInit, [this](u32* r) { paramBlock = r[0]; });
+        Through(ParamBlockInit_routine.address, &ParamBlockInit,
+                [](u32* r) { EXPECT_EQ(r[0], kFrameParams) << "the block on the frame"; });
         Through(FsFileInit_routine.address, &FsFileInit);
         Through(TextCharsToWideEscaped_routine.address, &TextCharsToWideEscaped, [this](u32* r) {
             widened.push_back({r[0], r[1]});
@@ -105,7 +109,8 @@ TEST_F(Ov8RegistrationTest, ARegisteredProgramHoldsItsTextsTemplateAndImage) {
     EXPECT_EQ(opened, (std::vector<std::string>{"prog0"}));
     EXPECT_TRUE(HeapHolds(image, kImageBytes));
     // One file record on the registration's frame: set up, opened, read and closed.
-    const u32 file = CallsTo(FsFileOpen_routine.address).at(0).r0;
+    const u32 file = kFrameFile;
+    ExpectCallsTo(FsFileOpen_routine, {{file, kPaths}}); // (file, path)
     ExpectCallsTo(FsFileInit_routine, {{file}});
     ExpectCallsTo(WlFileImageLoad_routine, {{file, image, kImageBytes}});
     ExpectCallsTo(FsFileClose_routine, {{file}});

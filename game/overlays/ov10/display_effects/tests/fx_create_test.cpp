@@ -98,6 +98,7 @@ protected:
 };
 
 TEST_F(FxCreateTest, CreationRecordDefaults) {
+    Through(MemZero8_routine.address, &MemZero8);
     Fill(kParams, 48, 0xAB);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10RecordInit44_routine, {kParams});
@@ -105,7 +106,14 @@ TEST_F(FxCreateTest, CreationRecordDefaults) {
     want[20] = 0xFF;
     want[24] = want[25] = 0xFF;
     for (u32 i = 28; i < 34; i++) want[i] = 0xFF;
-    watch.ExpectChanges({{kParams, want}}); // 44 bytes, nothing past them
+    watch.ExpectChanges({{kParams, want}});           // 44 bytes, nothing past them
+    ExpectCallsTo(MemZero8_routine, {{kParams, 44}}); // (address, bytes)
+    // Its own stores over the cleared record, each at its field's width.
+    watch.ExpectFieldWidths([](u32 a) -> u32 {
+        if (a == kParams + 20) return 1;
+        if (a == kParams + 24) return 4;
+        return a >= kParams + 28 && a < kParams + 40 ? 2 : 0;
+    });
 }
 
 TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord) {
@@ -140,6 +148,25 @@ TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord)
                              fentest::ChangedBytes{RecAt(1) + 20, Bytes(kParams, 44)},
                              fentest::At16(RecAt(1) + 100, 0x10D), fentest::At32(kSystem + 0x2780, 1)});
     }
+    // A definition kind is a whole word: one past a halfword is none of the known kinds, whatever
+    // its low half says (1: no mode rule, no shared resource; 3: no load check, no layer request).
+    SetUp();
+    Def(3, 0x10001, 0);
+    Plant32(kSystem + 0x2784, 1);
+    Params(3);
+    EXPECT_EQ(Create(1), 0u) << "made in mode 1";
+    EXPECT_EQ(Peek32(RecAt(0) + 8), 0x10001u) << "its kind whole";
+    EXPECT_EQ(Peek16(RecAt(0) + 100), resource) << "a resource of its own";
+    SetUp();
+    Def(3, 0x10003, 500);
+    resource = 0;
+    Through(Ov10FxLayerRegister_routine.address, &Ov10FxLayerRegister);
+    Params(3);
+    EXPECT_EQ(Create(1), 0u) << "a failed load of an unknown kind still makes the effect";
+    EXPECT_EQ(Peek32(RecAt(0) + 8), 0x10003u);
+    EXPECT_EQ((std::vector<u32>{Peek32(kRefTable), Peek32(kQueue + 4)}), (std::vector<u32>{kNone, 0}))
+        << "no layer reference, no file request";
+    ExpectCallsTo(Ov10FxLayerRegister_routine, {});
     // Handles count up from the counter and come back as signed halfwords.
     SetUp();
     Def(1, 1, 0);
@@ -568,6 +595,9 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         // 0x100EF is none of the rule's numbers, and 0x10014's own kind 5 file falls back to 8.
         {0x100EF,     1, 0, 1, 0x100000, 0,      0, 0,     0x100EF, true, 1},
         {0x10014,     5, 0, 0, 0x1000,   0x1001, 0, 0,     8,   false, 1},
+        // Kinds past a halfword, their low half 5 or 3: neither rule applies.
+        {20,    0x10005, 0, 0, 0x1000,   0x1001, 0, 0,     20,  false, 1},
+        {20,    0x10003, 0, 0, 0x1000,   0x1001, 0, 0,     20,  false, 1},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -334,36 +334,37 @@ TEST_F(Ov10ListKindTest, ATouchedRowIsSelectedAndConfirmed) {
         doubles.drawn.clear();
         Keys(keys);
     };
-    // Touch rows and confirm; row 1 spans y 14 to 26 below the list's top edge.
-    TouchRow(kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, kTouchMask, 20, 0);
-    EXPECT_EQ(Field(kListCursor), 1);
-    EXPECT_EQ(State(), lw::kLwinStateAnswered);
-    EXPECT_EQ(Result(), kStatusChosen);
-    EXPECT_EQ(doubles.sounds.back(), kSoundConfirm);
-    EXPECT_EQ(Rows().size(), 3u) << "the selection redraws the rows";
-    // Row 0, the cursor's own row, is a hit too.
-    SetUp();
-    TouchRow(kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, kTouchMask, 6, 0);
-    EXPECT_EQ(Field(kListCursor), 0);
-    EXPECT_EQ(State(), lw::kLwinStateAnswered);
-    EXPECT_EQ(Result(), kStatusChosen);
-    // Bit 0 is the list's confirm flag too: without it the same touch
-    // selects nothing.
-    SetUp();
-    TouchRow(kFlagSounds | kFlagNoCentring, kTouchMask, 20, 0);
-    EXPECT_EQ(Field(kListCursor), 0);
-    EXPECT_EQ(State(), lw::kLwinStateInput);
-    // A frame whose report holds a key already (here only a bit past the
-    // report's low halfword) takes no touched row.
-    SetUp();
-    TouchRow(kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, kTouchMask, 20, kInFooterA);
-    EXPECT_EQ(Field(kListCursor), 0);
-    EXPECT_EQ(State(), lw::kLwinStateInput);
-    // A touch whose only flag is outside the pool's mask is no hit.
-    SetUp();
-    TouchRow(kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, 0x1, 20, 0);
-    EXPECT_EQ(Field(kListCursor), 0);
-    EXPECT_EQ(State(), lw::kLwinStateInput);
+    const u32 touchRows = kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows;
+    struct Case {
+        const char* name;
+        u32 flags, touchFlags, dy, keys;
+        s32 cursor;
+        bool answered;
+    };
+    // Row 1 spans y 14 to 26 below the list's top edge.
+    const Case cases[] = {
+        {"row 1 touched and confirmed", touchRows, kTouchMask, 20, 0, 1, true},
+        {"row 0, the cursor's own, is a hit too", touchRows, kTouchMask, 6, 0, 0, true},
+        // Bit 0 is the list's confirm flag too: without it the same touch selects nothing.
+        {"no touch-rows flag", kFlagSounds | kFlagNoCentring, kTouchMask, 20, 0, 0, false},
+        // A report holding a key already (only a bit past its low halfword) takes no touched row.
+        {"a key in the report", touchRows, kTouchMask, 20, kInFooterA, 0, false},
+        {"a flag outside the pool's mask", touchRows, 0x1, 20, 0, 0, false},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) SetUp();
+        first = false;
+        TouchRow(c.flags, c.touchFlags, c.dy, c.keys);
+        EXPECT_EQ(Field(kListCursor), c.cursor);
+        EXPECT_EQ(State(), c.answered ? lw::kLwinStateAnswered : lw::kLwinStateInput);
+        if (c.answered) {
+            EXPECT_EQ(Result(), kStatusChosen);
+            EXPECT_EQ(doubles.sounds.back(), kSoundConfirm);
+            EXPECT_EQ(Rows().size(), 3u) << "the selection redraws the rows";
+        }
+    }
 }
 
 TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {

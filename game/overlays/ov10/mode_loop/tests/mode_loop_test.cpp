@@ -161,11 +161,8 @@ protected:
         Put16(kRecs + 6 * index + 4, static_cast<u32>(id));
     }
     // The grid block's fields set over its clear, mostly to 0 or 1: only their stores' widths tell a
-    // field's store from a wider one.
+    // field's store from a wider one. The clears and fills are byte loops (runs of byte stores), left aside.
     static void ExpectBlockWidths(MemoryWatch& watch) {
-        // The block's fields are set over its clear, mostly to 0 or 1: only their
-        // stores' widths tell a field's store from a wider one. The clears and
-        // fills are byte loops (runs of byte stores), left aside.
         const u32 block = GameTest::kStackTop - 36 - 0x2A4;
         const std::pair<u32, u32> fields[] = {{0x04, 1}, {0x0D, 1}, {0x0F, 1}, {0x10, 1}, {0x11, 1}, {0x1C, 1},
                                               {0x20, 2}, {0x60, 1}, {0x64, 2}, {0xA6, 2}, {0xA8, 2}};

@@ -82,10 +82,18 @@ protected:
 
 TEST_F(Ov19ChangesTest, ApplyChangesClampsEachFieldAndRebuildsTheListsAroundField8) {
     IdRow({{3, 40}, {5, 51}, {9, 60}}); // id 5 one level above field +8
+    // A kind past a byte, with the same id row: the lists are built for the whole halfword.
+    constexpr u32 kKind = 0x100 + kKindRowed;
+    Fill(kKindTable + roster::kKindEntrySize * kKind, roster::kKindEntrySize, 0);
+    Put16(m + kMemberKind, kKind);
+    MarkPassThrough(IdRowListBuild_routine.address);
+    Through(IdRowListBuild_routine.address, &IdRowListBuild);
     Fill(kRecord, kChangeRecordBytes, 0x77);
     Requests(kRecord, {5, 3, 0, 5, -3, 2});
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov19ApplyChanges_routine, {kRecord, kApplyAll}).r0, 1u);
+    // (list, kind, threshold): field +8 before the change, then after it.
+    ExpectCallsTo(IdRowListBuild_routine, {{kRecord + kCrListA, kKind, 50}, {kRecord + kCrListB, kKind, 53}});
     // A field on its bound keeps the request.
     ExpectApplied(watch, kApplyAll, {505, 53, 100, 255, 1, 255}, {5, 3, 0, 2, -3, 2}, {1, 1, 0, 1, 0, 0}, 1, 2);
     EXPECT_EQ(Bytes(kRecord + kCrListA, 3), (std::vector<u8>{3, 0, 0})) << "the ids reached at level 50";
@@ -166,6 +174,17 @@ TEST_F(Ov19ChangesTest, ApplyChangesEdgeRows) {
          {1, 0, 0, 0, 0, 0},
          0x77777777,
          0x77777777},
+        // A field below 0 compares signed: its ids are all out of reach of the threshold.
+        {"field 8 below 0",
+         {500, 0xFFFB, 100, 253, 1, 255},
+         {0, 3, 0, 0, 0, 0},
+         kApplyAll,
+         1,
+         {500, 0xFFFE, 100, 253, 1, 255},
+         {0, 3, 0, 0, 0, 0},
+         {0, 1, 0, 0, 0, 0},
+         0,
+         0},
         {"field 8 lowered below an id",
          {500, 53, 100, 253, 1, 255},
          {0, -13, 0, 0, 0, 0},
@@ -301,14 +320,18 @@ TEST_F(Ov19ChangesTest, TextListGainsListsTheEntriesBetweenTheLoweredAndTheNewFi
     Plant32(0x0238CCE8, 0x751);
     PlantString(0x02212900, "/");
     PlantString(0x02212910, "-");
-    std::vector<std::array<u32, 3>> formats; // reference, number, flags of the last pass
+    std::vector<std::array<u32, 4>> formats; // reference, number, size and flags of the last pass
     Through(TextTagFormat_routine.address, &TextTagFormat, [&](u32* r) {
         const u32 params = fen::StackArg(0);
-        formats.push_back({fen::Ld32(params), fen::Ld32(params + 36), r[3]});
+        formats.push_back({fen::Ld32(params), fen::Ld32(params + 36), r[1], r[3]});
     });
     std::vector<std::array<u32, 3>> built; // (list, kind, threshold) of each list built
     Through(IdRowListBuild_routine.address, &IdRowListBuild, [&](u32* r) { built.push_back({r[0], r[1], r[2]}); });
     Put16(m + kMemberHalf8, 53);
+    // A kind past a byte, with the same id row: the lists are built for the whole halfword.
+    constexpr u32 kKind = 0x100 + kKindRowed;
+    Fill(kKindTable + roster::kKindEntrySize * kKind, roster::kKindEntrySize, 0);
+    Put16(m + kMemberKind, kKind);
     struct Case {
         u32 lower;
         std::string text;
@@ -334,14 +357,14 @@ TEST_F(Ov19ChangesTest, TextListGainsListsTheEntriesBetweenTheLoweredAndTheNewFi
                                    fentest::At32(block + kStResultKind, 1),
                                    fentest::At32(m + kMemberEntryBits, c.bits)});
         ASSERT_FALSE(formats.empty());
-        EXPECT_EQ(formats.back(), (std::array<u32, 3>{kMemberId | kMemberReference, 4, kTextStyle}));
+        EXPECT_EQ(formats.back(), (std::array<u32, 4>{kMemberId | kMemberReference, 4, kTextSize, kTextStyle}));
         EXPECT_EQ(LiveBlocks().size(), blocks);
         // The lists below the lowered field and at the field now, side by side in one buffer.
         if (c.lower != 0) {
             ASSERT_EQ(built.size(), 2u);
             EXPECT_EQ(built[1][0], built[0][0] + 69);
-            EXPECT_EQ(built[0][1], kKindRowed);
-            EXPECT_EQ(built[1][1], kKindRowed);
+            EXPECT_EQ(built[0][1], kKind);
+            EXPECT_EQ(built[1][1], kKind);
             EXPECT_EQ(built[0][2], 50u);
             EXPECT_EQ(built[1][2], 53u);
         } else {

@@ -118,6 +118,10 @@ TEST_F(Ov19ProcessTest, ReopenStartsAFreshScreenAndResumesAnInterruptedOne) {
                         fentest::At32(b + kStMenuState, c.menuAfter),
                         fentest::At32(b + kStResumeState, c.resumeAfter)};
         for (u32 id : {kStListWindow, kStInfoWindow, kStDialog}) rows.push_back(fentest::At8(b + id, kNoWindow));
+        // The state words stored whole: a small state over a small one shows its width only here.
+        watch.ExpectFieldWidths([b](u32 a) -> u32 {
+            return a == b + kStState || a == b + kStMenuState || a == b + kStResumeState ? 4 : 0;
+        });
         watch.ExpectChangesWithin({{b, b + kStEndArgument + 4}}, rows);
         const auto create = CallsTo(WinKindGCreate_routine.address);
         ASSERT_EQ(create.size(), 1u);
@@ -194,7 +198,16 @@ protected:
         Plant32(b + kStState, state);
         Put8(kReady, busy ? 1 : 0);
         Put8(kSceneFlag, sceneFlag ? 1 : 0);
-        return Call(Ov19ProcUpdate_routine, {}).r0;
+        if (nds->StoreLog()) return Call(Ov19ProcUpdate_routine, {}).r0;
+        // Outside a test's own watch, the state word stored whole (a small state over a small one
+        // shows its width only there).
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(Ov19ProcUpdate_routine, {}).r0;
+        ExpectStateWidth(watch);
+        return result;
+    }
+    void ExpectStateWidth(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([this](u32 a) -> u32 { return a == b + kStState ? 4 : 0; });
     }
     // An update whose whole effect on the block is its state word going to `after`.
     u32 UpdateTo(u32 state, bool busy, bool sceneFlag, u32 after) {
@@ -204,6 +217,7 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Call(Ov19ProcUpdate_routine, {}).r0;
         watch.ExpectChangesWithin({{b, b + kStEndArgument + 4}}, {fentest::At32(b + kStState, after)});
+        ExpectStateWidth(watch);
         return result;
     }
     u32 b = 0, mainResult = 0, stored = 0, textA = 0, textB = 0;

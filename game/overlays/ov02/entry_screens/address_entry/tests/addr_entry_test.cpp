@@ -53,6 +53,8 @@ protected:
             EXPECT_EQ(fen::StackArg(0), 16u);
             EXPECT_EQ(fen::StackArg(1), 2u) << "colour";
             EXPECT_EQ(fen::StackArg(2), 0x480u) << "alignment flags";
+            // The one-character string in the drawer's frame, above the four stack arguments.
+            EXPECT_EQ(fen::StackArg(3), r[13] + 16);
             texts.push_back({r[1], r[2], Text16(fen::StackArg(3))});
         });
         // SvcAuxAddressClassValid (address): 1 for a first byte of 1 to 223 other than 127.
@@ -195,6 +197,10 @@ TEST_F(Ov2AddressEntryTest, EraseNextFieldAndCancel) {
         {"192168..5...", 2, 18, "192168..5...", 3, {{104, 0}}, {1}}, // the third moves on to the last
         {"192168001..1", 3, 18, "192168001..1", 3, {}, {}},          // which does not
         {"..5.........", 0, 0, "..5.........", 0, {}, {}},
+        // A field's last digit alone says whether it is empty, whatever the next field's first byte holds.
+        {"...1........", 0, 16, "...1........", 0, {}, {}},
+        {"...1........", 0, 18, "...1........", 0, {}, {}},
+        {"..51........", 1, 16, "...1........", 0, {{102, 0}, {103, 1}, {104, 0}}, {3}},
     };
     Put8(kWork + kAddrOutcome, 0x5A);
     for (const Case& c : cases) {
@@ -431,10 +437,11 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
             EXPECT_EQ(regStores, expected);
         }
         // The current field is a byte: a wider store leaves the zeroed outcome beside it as it was.
-        std::vector<u32> fieldStore;
+        std::vector<std::vector<u32>> fieldStores;
         for (const auto& st : watch.Stores())
-            if (st.address == w + kAddrField && st.width != 4) fieldStore = {st.width, st.value}; // past the zeroing
-        EXPECT_EQ(fieldStore, (std::vector<u32>{1, c.field}));
+            if (st.address == w + kAddrField && st.width != 4)
+                fieldStores.push_back({st.width, st.value}); // past the zeroing
+        EXPECT_EQ(fieldStores, (std::vector<std::vector<u32>>{{1, c.field}}));
         Plant32(kWorkVar, w);
         ExpectAllocation(w, kAddrWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
@@ -448,6 +455,15 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
         EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "the screen's four, then the notice's graphics";
         namedLoads.clear();
         EXPECT_EQ(Peek16(Peek32(w + kAddrCursor) + kSprAttr2), 0xC00u | (0x100 + 63));
+        {
+            // After the sprite's set-up, the priority set in attribute 2 alone, a halfword: the
+            // sprite's next field is not its.
+            std::vector<std::vector<u32>> attrStores;
+            for (const auto& st : watch.Stores())
+                if (st.address == Peek32(w + kAddrCursor) + kSprAttr2) attrStores.push_back({st.width, st.value});
+            ASSERT_FALSE(attrStores.empty());
+            EXPECT_EQ(attrStores.back(), (std::vector<u32>{2, 0xC00u | (0x100 + 63)}));
+        }
         EXPECT_EQ(Peek32(Peek32(w + kAddrCursor)) & 0x01FF00FF, (22u + 10 * (3 * c.field + 2)) << 16 | 40)
             << "the cursor under the current field";
         EXPECT_EQ(texts.size(), 12u);

@@ -161,6 +161,14 @@ TEST_F(Ov2PickListTest, IconsExistForTheShownSlotsOnlyWithEveryKindAndLevelTile)
     for (u32 k = 0; k < 3; k++) expected.push_back({kWork + kPickKindTiles + 2 * k, 2, 0x100 + 30 + k});
     for (u32 l = 0; l < 4; l++) expected.push_back({kWork + kPickLevelTiles + 2 * l, 2, 0x100 + 40 + l});
     EXPECT_EQ(tiles, expected);
+    // Each icon's priority set last in attribute 2 alone, a halfword: the word after it is the
+    // sprite's own.
+    for (u32 icon = kSingles; icon < kSingles + 16 * 3; icon += 8) {
+        u32 width = 0;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == icon + kSprAttr2) width = st.width;
+        EXPECT_EQ(width, 2u) << std::hex << icon;
+    }
     for (u32 slot = 0; slot < 5; slot++) {
         SCOPED_TRACE(slot);
         if (slot >= 3) continue;
@@ -334,7 +342,10 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
                           {2, false, {0}, 0},
                           // Past 255: the offset's upper byte changes with the step.
                           {254, true, {258, 262, 266, 270, 274, 278, 280}, 7},
-                          {258, false, {254, 252}, 0}};
+                          {258, false, {254, 252}, 0},
+                          // The snap up to row 64 at 1792 (a list of 68 entries or more) carries into
+                          // the offset's upper byte.
+                          {1793, false, {1792}, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         PlantList(20, c.start, 0);
@@ -435,6 +446,13 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
             if (c.arrowLatch != c.latch || c.event == 5 || c.event == 7)
                 rows.push_back(At8(kWork + kPickArrowLatch, c.arrowLatch));
             watch.ExpectChangesWithin(Own(), rows);
+            // The drag and arrow bytes, the request and the offset stored at their own widths.
+            watch.ExpectFieldWidths([](u32 a) -> u32 {
+                if (a == kState + kPickScroll) return 2;
+                for (u32 f : {kPickDragWait, kPickBgRequest, kPickDragging, kPickArrowLatch})
+                    if (a == kWork + f) return 1;
+                return 0;
+            });
         }
         EXPECT_EQ(Scroll(), c.scrollAfter);
         EXPECT_EQ(W8(kPickDragging), c.dragging);
