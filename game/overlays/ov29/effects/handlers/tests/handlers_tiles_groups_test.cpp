@@ -5,6 +5,7 @@
 // redraw (the widescreen hook's) and the record's drop near a tile by their
 // contracts; the entity removal for real.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
+#include "game/overlays/ov29/tests/byte_halves.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 
 namespace handlers_tiles_groups_test {
@@ -147,8 +148,8 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
             continue;
         }
         ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
-        EXPECT_EQ(Peek8(CallsTo(kVeneerA)[0].r0) | Peek8(CallsTo(kVeneerA)[0].r0 + 1) << 8, 11u);
-        EXPECT_EQ(Peek8(CallsTo(kVeneerA)[0].r0 + 2) | Peek8(CallsTo(kVeneerA)[0].r0 + 2 + 1) << 8, 9u);
+        EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerA)[0].r0), 11u);
+        EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerA)[0].r0 + 2), 9u);
         // Every tile's edge bytes, row by row, changed or not.
         const auto masks = CallsTo(kMasks);
         ASSERT_EQ(masks.size(), 56u * 32u);
@@ -165,8 +166,8 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
             // The second veneer gets the same frame position, still (11, 9).
             ASSERT_EQ(CallsTo(kVeneerB).size(), 1u);
             EXPECT_EQ(CallsTo(kVeneerB)[0].r0, CallsTo(kVeneerA)[0].r0);
-            EXPECT_EQ(Peek8(CallsTo(kVeneerB)[0].r0) | Peek8(CallsTo(kVeneerB)[0].r0 + 1) << 8, 11u);
-            EXPECT_EQ(Peek8(CallsTo(kVeneerB)[0].r0 + 2) | Peek8(CallsTo(kVeneerB)[0].r0 + 2 + 1) << 8, 9u);
+            EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerB)[0].r0), 11u);
+            EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerB)[0].r0 + 2), 9u);
         } else {
             EXPECT_TRUE(shapes.empty());
             EXPECT_TRUE(CallsTo(kVeneerB).empty());
@@ -453,7 +454,7 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
         const Placed& p = placed[0];
         EXPECT_EQ((std::vector<u32>{p.user, p.flag, p.fifth, p.sixth}), (std::vector<u32>{user, 1, 0, 0}));
         EXPECT_EQ((std::pair<s32, s32>{p.x, p.y}), (std::pair<s32, s32>{kUserX + 1, kUserY}));
-        EXPECT_EQ(p.held[4] | p.held[5] << 8, 183);
+        EXPECT_EQ(ov29test::HalfAt(p.held, 4), 183u);
         ASSERT_EQ(CallsTo(kRemove).size(), 1u);
         const auto removed = CallsTo(kRemove)[0];
         EXPECT_EQ((std::vector<u32>{removed.r0, removed.r1, removed.r2}), (std::vector<u32>{target, 0x4D, user}));
