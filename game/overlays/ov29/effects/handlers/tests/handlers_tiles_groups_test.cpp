@@ -202,6 +202,7 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
     PlantIds({0x0232CCB0, 0x0232CCBC, 0x0232CCC0});
     Room(3, 5, 6, 8, 7);   // bounds widened to x 4..9, y 5..8
     Room(5, -1, -2, 1, 0); // signed bounds: x -2..2, y -3..1
+    Ov29Through(CallWithEntityXY_routine.address, &CallWithEntityXY);
     struct Spot {
         s32 x, y;
         u32 kindByte, flags, kind;
@@ -285,11 +286,11 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
                                    {u, u + kDataBytes},
                                    {t, t + kDataBytes}},
                                   rows);
-        for (const auto& call : CallsTo(kRemoveObject)) EXPECT_EQ(call.r1, 0u) << "no redraw per object";
-        EXPECT_EQ(CallsTo(kRemoveObject).size(),
-                  static_cast<size_t>(
-                      std::count_if(c.objects.begin(), c.objects.end(), [](const Spot& s) { return s.taken; })))
-            << "a removal for each object taken, none for the others";
+        // The target's own tile asked by the entity; a removal (the position local at the bottom
+        // of the handler's frame, no redraw) for each object taken, none for the others.
+        ExpectCallsTo(CallWithEntityXY_routine.address, {{target}});
+        const auto taken = std::count_if(c.objects.begin(), c.objects.end(), [](const Spot& s) { return s.taken; });
+        ExpectCallsTo(kRemoveObject, std::vector<fentest::ArgList>(static_cast<size_t>(taken), {kStackTop - 48, 0}));
         EXPECT_EQ(Logged(), std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
         ExpectLogCalls(std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
         EXPECT_EQ(CallsTo(kRedraw).size(), c.result);
