@@ -407,7 +407,10 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
     // word 20 (0), the blocks' release (entity, 1), the report (cause, other,
     // entity, record), the naming by kind and word 20's setter.
     UsePartyPanels();
-    Ov29Through(kRemove, &RemoveEntityFromGrid);
+    // The removal frees the entity whole: the handler's own clearing of the
+    // active byte shows only as the removal finds it.
+    u32 activeAtRemoval = 0xFF;
+    Ov29Through(kRemove, &RemoveEntityFromGrid, [&](u32* r) { activeAtRemoval = Peek8(r[0] + kEntActive); });
     Plant32(0x022E163C, GetTilePtr_routine.address); // behind CallWithEntityXY
     Plant32(0x022F85D4, kRemovalWord);
     Plant32(kRemovalWord, 0xAAAA5555);
@@ -444,6 +447,7 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
             continue;
         }
         EXPECT_EQ(result, 1u);
+        EXPECT_EQ(activeAtRemoval, 0u) << "cleared before the removal";
         EXPECT_EQ(Peek8(target + kEntActive), 0u);
         ASSERT_EQ(CallsTo(kFill).size(), 1u);
         // (the record after the position pair in the handler's frame, the id, 0)
