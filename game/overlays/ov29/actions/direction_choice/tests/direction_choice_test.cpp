@@ -249,6 +249,8 @@ TEST_F(AimDirectionTest, NeighbourAreasAndTheLeaderRule) {
     EXPECT_EQ(Choose(3), 99u);
     EXPECT_EQ(Direction(), 3u);
     EXPECT_EQ(Peek32(kTargets), 0u);
+    // Its direction marked taken, the only one: the earlier choices' marks cleared first.
+    EXPECT_EQ(Bytes(kTaken, 8), (std::vector<u8>{0, 0, 0, 1, 0, 0, 0, 0}));
 }
 
 TEST_F(AimDirectionTest, ANegativeWeightIsCutBesideAHeavierOne) {
