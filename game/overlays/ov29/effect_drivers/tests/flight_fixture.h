@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/effect_drivers/tests/drivers_fixture.h"
+#include "game/overlays/ov29/tests/byte_halves.h"
 
 namespace flight_fixture {
 using namespace drivers_fixture;
@@ -99,11 +100,8 @@ public:
         self().SetMs16(kMsKeyPos2 + 2, 0xFFFF);
         self().Ov29Double(DrawGridView_routine.address);
         self().Ov29Through(kShowObjects, &ShowObjectsAtPos, [this](u32* r) {
-            // Bytewise: the halfword reads align, and would let an odd pointer pass.
-            const auto half = [this](u32 at) {
-                return static_cast<s16>(self().Peek8(at) | self().Peek8(at + 1) << 8);
-            };
-            shownAt.push_back({half(r[0]), half(r[0] + 2)});
+            shownAt.push_back(
+                {static_cast<s16>(ov29test::HalfAt(r[0])), static_cast<s16>(ov29test::HalfAt(r[0] + 2))});
         });
         // OpenMessageBoxA (0, text id, 1).
         self().Ov29Fake(kBox, [this](u32* r) {

@@ -352,10 +352,9 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
               (std::vector<u32>{kRecsRoutine, kBonus, kBonus, kBonus, kBonus}));
     // (the reference's pair, the copy in the frame, 1, 187).
     const auto b = CallsTo(kPairOpB)[0];
-    EXPECT_EQ((std::vector<u32>{b.r0, b.r2, b.r3}), (std::vector<u32>{ActorData(0) + 0x56, 1, 187}));
-    EXPECT_GE(b.r1, b.sp);
-    EXPECT_LT(b.r1, kStackTop);
-    EXPECT_EQ(b.r1 & 1, 0u) << "the copy's halfwords aligned";
+    // The copy lies at the bottom of the frame, under six saved registers and 8 bytes.
+    EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}),
+              (std::vector<u32>{ActorData(0) + 0x56, kStackTop - 32, 1, 187}));
     // The copy: a new kind-3 object in the first free slot at the reference's
     // position, its flags without bits 4 and 5 (off the grid, no real tile holds it).
     EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);

@@ -423,10 +423,8 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     ASSERT_EQ(CallsTo(kPairOpB).size(), 2u) << "the rest put back, the unit come down";
     // (the reference's tile pair, the working copy in the frame, 1).
     const auto back = CallsTo(kPairOpB)[0];
-    EXPECT_EQ((std::vector<u32>{back.r0, back.r2}), (std::vector<u32>{d + 0x50, 1}));
-    EXPECT_GE(back.r1, back.sp);
-    EXPECT_LT(back.r1, kStackTop);
-    EXPECT_EQ(back.r1 & 1, 0u) << "the copy's halfwords aligned";
+    // The copy 8 bytes up a 24-byte frame under six saved registers.
+    EXPECT_EQ((std::vector<u32>{back.r0, back.r1, back.r2}), (std::vector<u32>{d + 0x50, kStackTop - 40, 1}));
     EXPECT_EQ(Peek32(TileAt(11, 10) + kTrObject), Kind3(0));
     EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);
     EXPECT_EQ(Peek32(Kind3(0) + kEntData), Ms(kMsKind3Data));

@@ -266,9 +266,10 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
     EXPECT_EQ(Arg(kItemUseTarget, 0), (std::vector<u32>{e, e})) << "the veneer's routine before each";
     // (entity, special 0, 0, 0; stacked 0 and the instance).
     ExpectCallsTo(kResolve, {{e, 0, 0, 0, 0}, {e, 0, 0, 0, 0}});
-    for (const auto& c : CallsTo(kResolve)) EXPECT_GE(c.stack[1], c.sp + 8) << "the instance in the caller's frame";
+    // A 24-byte frame under six saved registers: the instance 8 bytes up it, the tile in front 16.
+    for (const auto& c : CallsTo(kResolve)) EXPECT_EQ(c.stack[1], kStackTop - 40);
     ASSERT_EQ(CallsTo(kReveal).size(), 1u);
-    EXPECT_EQ(CallsTo(kReveal)[0].r0 & 1, 0u) << "the position's halfwords aligned";
+    EXPECT_EQ(CallsTo(kReveal)[0].r0, kStackTop - 32);
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0), 11u) << "the tile in front";
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0 + 2), 13u);
     EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u) << "the queued points settled";

@@ -58,6 +58,10 @@ protected:
     // byte is as it was but the candidate table, the generator's state and
     // the condition bits the condition tests' double sets.
     u32 Choose(s32 direction) {
+        // The candidate tables poisoned: an entry left unwritten must not pass
+        // for the one an earlier choice wrote.
+        Fill(kDirs, 0x10, 0x5A);
+        Fill(kWeights, 0x20, 0x5A);
         MemoryWatch watch = WatchMemory();
         const u32 out = Call(ChooseActionDirection_routine, {kDecision, user, kInst}).r0;
         std::vector<ChangedBytes> rows{At8(kDecision, direction >= 0 ? 1 : 0)};
@@ -249,6 +253,8 @@ TEST_F(AimDirectionTest, NeighbourAreasAndTheLeaderRule) {
     EXPECT_EQ(Choose(3), 99u);
     EXPECT_EQ(Direction(), 3u);
     EXPECT_EQ(Peek32(kTargets), 0u);
+    // Its direction marked taken, the only one: the earlier choices' marks cleared first.
+    EXPECT_EQ(Bytes(kTaken, 8), (std::vector<u8>{0, 0, 0, 1, 0, 0, 0, 0}));
 }
 
 TEST_F(AimDirectionTest, ANegativeWeightIsCutBesideAHeavierOne) {
@@ -332,6 +338,8 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
         ExpectCallsTo(IntAbs_routine, abs);
         if (c.direction >= 0) {
             EXPECT_EQ(Peek32(kTargets), e) << "the taken line's target, whole";
+            EXPECT_EQ(Peek8(kTaken + static_cast<u32>(c.direction)), 1u) << "its direction marked taken";
+            EXPECT_EQ(Peek32(kWeights), 1u) << "the weight test's answer, over the poisoned table";
         }
         Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
     }

@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "game/overlays/ov29/animation/display_effects/tests/effect_doubles.h"
+#include "game/overlays/ov29/tests/byte_halves.h"
 
 namespace sequences_test {
 namespace {
 using namespace effect_doubles;
-
-// A halfword of a pointer argument read bytewise: the halfword reads align,
-// and would let an odd pointer pass for its even neighbour.
-u32 Half(u32 at) { return RecompRead8(at) | RecompRead8(at + 1) << 8; }
 
 constexpr u32 kTileStart = Ov10TileEffectStart_routine.address, kObjectStart = Ov10ObjectEffectStart_routine.address,
               kRequestStart = Ov10RecordFromTable28_routine.address, kMove = Ov10EffectMove_routine.address,
@@ -52,7 +49,7 @@ protected:
         for (u32 a : {kTileStart, kObjectStart, kRequestStart})
             OverlayDouble(10, a, fentest::ReturnsValue(0xFFFF0000 | kStarted));
         OverlayDouble(10, kMove, [this](u32* r) {
-            moves.push_back({r[0], Half(r[1]), Half(r[1] + 2), r[2], r[3], fen::StackArg(0)});
+            moves.push_back({r[0], ov29test::HalfAt(r[1]), ov29test::HalfAt(r[1] + 2), r[2], r[3], fen::StackArg(0)});
         });
         OverlayDouble(10, kSettle);
         for (u32 pool : fxtest::kRefPools) Plant32(pool, fxtest::kRefVar);
@@ -166,7 +163,7 @@ TEST_F(SequencesTest, ATileObjectEffectWaitsByItsKindThenUntilTheEffectEnds) {
 TEST_F(SequencesTest, TheEffectStartsAtTheTilesPixelCentre) {
     std::vector<u32> pair;
     OverlayDouble(10, kTileStart, [&](u32* r) {
-        pair = {Half(r[1]), Half(r[1] + 2)};
+        pair = {ov29test::HalfAt(r[1]), ov29test::HalfAt(r[1] + 2)};
         r[0] = kStarted;
     });
     Call(TileObjectEffectAnim_routine, {kEntity, Tile(kCentreX - 1, kCentreY + 2), 9});
@@ -251,8 +248,8 @@ TEST_F(ObjectSequencesTest, ObjectEffectsStartFromTheAnchorPointsAtTheEntitysDep
         Plant32(kEntity + kEntPixelY, static_cast<u32>(c.y * 256));
         std::vector<u32> seen;
         OverlayDouble(10, kObjectStart, [&](u32* r) {
-            seen = {r[0], Half(r[1]), Half(r[1] + 2), r[3], fen::StackArg(0)};
-            for (u32 i = 0; i < 8; i++) seen.push_back(Half(r[2] + 2 * i));
+            seen = {r[0], ov29test::HalfAt(r[1]), ov29test::HalfAt(r[1] + 2), r[3], fen::StackArg(0)};
+            for (u32 i = 0; i < 8; i++) seen.push_back(ov29test::HalfAt(r[2] + 2 * i));
             r[0] = kStarted;
         });
         fentest::MemoryWatch watch = WatchMemory();

@@ -13,14 +13,12 @@
 
 #include "game/tests/fixture/display_effects.h"
 #include "game/overlays/ov29/tests/grid_colours.h"
+#include "game/overlays/ov29/tests/byte_halves.h"
 #include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/grid_mode_state.h"
 
 namespace sweep_tracked_test {
 namespace {
-// A halfword of a pointer argument read bytewise: the halfword reads align,
-// and would let an odd pointer pass for its even neighbour.
-fen::u32 Half(fen::u32 at) { return RecompRead8(at) | RecompRead8(at + 1) << 8; }
 using namespace ov29test;
 
 constexpr u32 kStart = Ov10RecordFromTable28_routine.address, kMove = Ov10EffectMove_routine.address,
@@ -110,12 +108,13 @@ protected:
             EXPECT_EQ(r[1], 0u) << "the position is kept";
             EXPECT_EQ(r[3], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
-            moves.push_back({r[0], static_cast<s32>(static_cast<fen::s16>(Half(r[2])))});
+            moves.push_back({r[0], static_cast<s32>(static_cast<fen::s16>(HalfAt(r[2])))});
         });
         OverlayThrough(10, kStop, &Ov10FxRelease);
         OverlayDouble(10, kSettle);
         OverlayDouble(10, kPlace, [this](u32* r) {
-            placed.push_back({r[0], Half(r[1]), Half(r[1] + 2), Half(r[2]), Half(r[2] + 2), r[3], fen::StackArg(0)});
+            placed.push_back(
+                {r[0], HalfAt(r[1]), HalfAt(r[1] + 2), HalfAt(r[2]), HalfAt(r[2] + 2), r[3], fen::StackArg(0)});
         });
         UseGridColours(kColourSet);
     }

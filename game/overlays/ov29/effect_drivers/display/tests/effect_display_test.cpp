@@ -8,6 +8,7 @@
 // effect dispatcher's (the animation plays, the landing, the dispatch)
 // answer by their contracts; the animation ids are the real ones.
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+#include "game/overlays/ov29/tests/byte_halves.h"
 #include "game/overlays/ov29/tests/message_state.h"
 
 namespace effect_display_test {
@@ -53,12 +54,13 @@ protected:
         Ov29Through(kAnimId, &EffectAnimId);
         OverlayDouble(10, kPoint, fentest::ResultOf([this](u32*) { return point; }));
         OverlayDouble(10, kStart, fentest::ResultOf([this](u32* r) {
-                          started.push_back({Bytes(r[0], 20), Half(r[1]), Half(r[1] + 2), r[2], r[3], r[0]});
+                          started.push_back({Bytes(r[0], 20), ov29test::HalfAt(r[1]), ov29test::HalfAt(r[1] + 2),
+                                             r[2], r[3], r[0]});
                           return handle;
                       }));
         OverlayDouble(10, kPlace, [this](u32* r) {
-            placed.push_back(
-                {r[0], static_cast<s16>(Half(r[1])), static_cast<s16>(Half(r[1] + 2)), static_cast<s32>(r[2])});
+            placed.push_back({r[0], static_cast<s16>(ov29test::HalfAt(r[1])),
+                              static_cast<s16>(ov29test::HalfAt(r[1] + 2)), static_cast<s32>(r[2])});
         });
         OverlayDouble(10, Ov10EffectWord_routine.address, fentest::ReturnsValue(0x99));
         Ov29Double(kLand);
@@ -109,10 +111,6 @@ protected:
                                      {kFxBlock, kFxBlock + 32 * 316}});
         watch.ExpectChanges(own + watch.AsLeftWithin(theirs));
     }
-    // A pair's halfword read bytewise: the reads align, so an odd pointer
-    // would otherwise pass for its even neighbour.
-    u32 Half(u32 at) { return Peek8(at) | Peek8(at + 1) << 8; }
-    static u32 h2(const std::vector<u8>& rec, u32 at) { return static_cast<u32>(rec[at] | rec[at + 1] << 8); }
     std::vector<Start> started;
     std::vector<Placed> placed;
     u32 animFlag = 0, point = 0xFFFFFFFF, handle = kHandleA;
@@ -269,7 +267,7 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     EXPECT_EQ(started[0].x, 12u);
     EXPECT_EQ(started[0].y, 16u);
     const auto& rec = started[0].record;
-    const auto h = [&](u32 at) { return static_cast<u32>(rec[at] | rec[at + 1] << 8); };
+    const auto h = [&](u32 at) { return ov29test::HalfAt(rec, at); };
     EXPECT_EQ(h(0), 30u) << "the animation at ambient index 0";
     EXPECT_EQ(h(2), kKind);
     EXPECT_EQ(h(4), 10u * 24 + 12);
@@ -291,8 +289,8 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].x, static_cast<u32>(-0x90 * 24 + 12) & 0xFFFF);
     EXPECT_EQ(started[0].y, 0x85u * 24 + 16);
-    EXPECT_EQ(h2(started[0].record, 8), 0x0321u);
-    EXPECT_EQ(h2(started[0].record, 10), 0x8765u);
+    EXPECT_EQ(ov29test::HalfAt(started[0].record, 8), 0x0321u);
+    EXPECT_EQ(ov29test::HalfAt(started[0].record, 10), 0x8765u);
     // A kind's animation point: its low byte picks the display object's
     // point, which fills the pair.
     point = 0x12345602;
@@ -305,8 +303,8 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA);
     ASSERT_EQ(started.size(), 1u);
     ExpectCallsTo(ObjRecFn1cf90_routine.address, {{started[0].at + 8, user + kEntObject, 2}});
-    EXPECT_EQ(h2(started[0].record, 8), 0x1357u);
-    EXPECT_EQ(h2(started[0].record, 10), 0x8642u);
+    EXPECT_EQ(ov29test::HalfAt(started[0].record, 8), 0x1357u);
+    EXPECT_EQ(ov29test::HalfAt(started[0].record, 10), 0x8642u);
     point = 0xFFFFFFFF;
     Put16(pos, 0);
     Put16(pos + 2, 0);
@@ -331,7 +329,7 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     started.clear();
     EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA);
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].record[0] | started[0].record[1] << 8, 0x2B);
+    EXPECT_EQ(ov29test::HalfAt(started[0].record, 0), 0x2Bu);
     PutInst(D, 30);
     // The refusals.
     // The refusals store nothing; kind byte 19 at 3 still runs, above 3 not.
@@ -464,7 +462,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     Throw(10, 0);
     ExpectCallsTo(WaitEffectsDone_routine.address, {{1}});
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(h2(started[0].record, 0), 0x811Eu);
+    EXPECT_EQ(ov29test::HalfAt(started[0].record, 0), 0x811Eu);
     ASSERT_GE(placed.size(), 2u);
     EXPECT_EQ(placed[1].x - placed[0].x, 2);
     const auto animIds = CallsTo(kAnimId);
@@ -665,7 +663,7 @@ TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
     ASSERT_EQ(toward.size(), 2u);
     ExpectCallsTo(kToward, {{user, toward[0].r1, D, 10}, {target, toward[1].r1, D, 10}});
     EXPECT_EQ(std::vector<u32>({started[1].x, started[1].y}), std::vector<u32>({10u * 24 + 12, 10u * 24 + 16}));
-    EXPECT_EQ(started[1].record[4] | started[1].record[5] << 8, 12u * 24 + 12) << "from the target's own pixel x";
+    EXPECT_EQ(ov29test::HalfAt(started[1].record, 4), 12u * 24 + 12) << "from the target's own pixel x";
     ExpectCallsTo(kRelease, {{kHandleA}, {kHandleA}});
     // Both objects stay on the row between the two, the second one flying west.
     ASSERT_FALSE(placed.empty());

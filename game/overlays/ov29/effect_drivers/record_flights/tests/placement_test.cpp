@@ -129,9 +129,9 @@ TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
     // The class's text id past a halfword: the log call takes the whole word
     // (the log's own lookup reads its halfword).
     Plant32(kNearTexts[kWater], 0x10000 | Id(kNearTexts[kWater]));
-    Ov29Through(LogMessageNearView_routine.address, &LogMessageNearView); // recorded: (actor, position, text)
-    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);                 // recorded: (x, y)
-    Ov29Through(TileEntityPairOpB_routine.address, &TileEntityPairOpB);   // recorded: (position, record, flag)
+    Ov29Through(LogMessageNearView_routine.address, &LogMessageNearView);
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
+    Ov29Through(TileEntityPairOpB_routine.address, &TileEntityPairOpB);
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Near(1), 1u);
     ExpectPlacement(watch, {{9, 10}}, Landed(9, 10), {{other, other + 0xC0}});
@@ -261,7 +261,7 @@ TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTrie
     // The placed text's id past a halfword: the box and the log take the
     // whole word (the log's own lookup reads its halfword).
     Plant32(kFallPlaced, 0x10000 | Id(kFallPlaced));
-    Ov29Through(LogTextById_routine.address, &LogTextById); // recorded: (key, text id)
+    Ov29Through(LogTextById_routine.address, &LogTextById);
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Falling(), 1u);
     ExpectPlacement(watch, {{10, 10}}, Landed(10, 10));

@@ -67,7 +67,7 @@ TEST_F(ScatterFlightTest, RecordsTakeTheFreeRowsInListOrderAndNeverOneRowTwice) 
     Put16(Tile(10, 9) + kTrFlags, 0);
     Plant32(Tile(10, 11) + kTrObject, kScratchRecords);
     Put16(Tile(9, 10) + kTrFlags, 1 | kTerrainMarked);
-    Ov29Through(TileEntityPairOpB_routine.address, &TileEntityPairOpB); // recorded: (position, record, flag)
+    Ov29Through(TileEntityPairOpB_routine.address, &TileEntityPairOpB);
     ASSERT_EQ(ScatterChanging(3, {{11, 10}, {10, 12}, {12, 10}}), 3u);
     // Each record laid from its own slot of the array, flag 1, on its tile
     // (the pair read bytewise, from the routine's frame still there).

@@ -552,7 +552,7 @@ TEST_F(ThrowTest, ATargetThrowIsTurnedAwayOrMissedAndLandsNearTheTile) {
     // (the log's own lookup reads its halfword).
     Plant32(kToTileMiss, 0x10000 | Id(kToTileMiss));
     Plant32(kToTileTurned, 0x20000 | Id(kToTileTurned));
-    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // recorded: (thrower, target, text)
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put16(kChance, c.chance);

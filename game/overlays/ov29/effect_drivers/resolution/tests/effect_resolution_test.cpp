@@ -167,9 +167,9 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     ExpectCallsTo(kMark, {{user, D}});
     // The user named first, in slot 0 by its data block (no unread text, no style).
     const auto named = CallsTo(FormatCreatureName_routine.address);
-    ASSERT_FALSE(named.empty());
-    EXPECT_EQ((fentest::ArgList{named[0].r1, named[0].r2, named[0].r3, named[0].stack[0]}),
-              (fentest::ArgList{0, u, 0, 0}));
+    ASSERT_EQ(named.size(), 2u) << "named again with each pass's announcement";
+    for (const auto& n : named)
+        EXPECT_EQ((fentest::ArgList{n.r1, n.r2, n.r3, n.stack[0]}), (fentest::ArgList{0, u, 0, 0}));
     EXPECT_EQ(Peek8(u + 0x15D), 1u) << "the use counter";
     for (auto [before, after] : {std::pair{3u, 4u}, {4u, 4u}}) {
         Put8(u + 0x15D, before);
@@ -425,10 +425,16 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_TRUE(dispatched.empty()) << "taken over";
     const auto codes = CallsTo(kCode);
-    ASSERT_GE(codes.size(), 2u);
-    // The take-over test's two lookups (user, entry, which), compared whole.
-    fentest::detail::CompareCalls(std::vector<fentest::Call>(codes.end() - 2, codes.end()),
-                                  {{kCode, {user, D, 0}}, {kCode, {user, D, 0}}}, "of the take-over test");
+    // Every lookup (user, entry, which): the resolution mode's three with which 1, then
+    // three with which 0, the last two the take-over test's.
+    fentest::detail::CompareCalls(codes,
+                                  {{kCode, {user, D, 1}},
+                                   {kCode, {user, D, 1}},
+                                   {kCode, {user, D, 1}},
+                                   {kCode, {user, D, 0}},
+                                   {kCode, {user, D, 0}},
+                                   {kCode, {user, D, 0}}},
+                                  "of the pass");
     const auto logged = LoggedIds();
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), Id(0x02322D5C));
@@ -623,12 +629,11 @@ TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
         Forget();
         EXPECT_EQ(CallChanging(EffectResolveMode_routine, {user, D, 1}, {}), c.mode)
             << std::hex << c.code1 << " " << c.id;
-        // Each of its own lookups (user, entry, code 1), before any the class map's test makes.
+        // Its lookups (user, entry, code 1), one more for the class map's test.
         const size_t own = c.code1 == 0x90 ? 4 : 3;
         const auto codes = CallsTo(kCode);
-        ASSERT_GE(codes.size(), own) << std::hex << c.code1;
-        fentest::detail::CompareCalls(std::vector<fentest::Call>(codes.begin(), codes.begin() + own),
-                                      std::vector<fentest::CallRow>(own, {kCode, {user, D, 1}}), "of the mode");
+        fentest::detail::CompareCalls(codes, std::vector<fentest::CallRow>(own, {kCode, {user, D, 1}}),
+                                      "of the mode");
     }
     // The class map's literal id past a signed halfword: matched unsigned.
     Plant32(0x02014CE8, 0x8200);

@@ -68,7 +68,7 @@ TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {
     const struct {
         u32 field, value, text;
     } holds[] = {{kDataStatusD0, 1, 0x02321A48}, {kDataStatusD0, 7, 0x02321A4C}, {kDataStatusBF, 4, 0x02321A50}};
-    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
     for (const auto& h : holds) {
         // The hold's text id past a halfword: the log call takes the pool's
         // whole word (the log's own lookup reads its halfword).
@@ -222,7 +222,7 @@ TEST_F(SlotEffectsTest, AUseThatChangedNothingSaysSoByTheMessageValue) {
     // (the log's own lookup reads its halfword).
     Plant32(0x02321A6C, 0x10000 | Id(0x02321A6C));
     Plant32(0x02321A70, 0x20000 | Id(0x02321A70));
-    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
     const auto lastLogCall = [&] {
         const auto calls = CallsTo(LogMessageIfSeen_routine.address);
         return calls.empty() ? std::vector<u32>{} : std::vector<u32>{calls.back().r0, calls.back().r1};
@@ -363,7 +363,7 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
     PutInst(Data(third) + kDataObjects + 8, kPicked, 0x01, 3); // its only usable entry
     SelfDef(kRandom);
     PutInst(Entry(0), kRandom, 0x01, 2);
-    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord);
     EXPECT_EQ(Run(0, 1, 5), 1u);
     EXPECT_EQ(MidIds(), std::vector<u32>{kPicked});
     auto calls = CallsTo(kMid);
@@ -385,7 +385,7 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
     // log's own lookup reads their halfwords).
     Plant32(0x02321A60, 0x10000 | Id(0x02321A60));
     Plant32(0x02321A64, 0x20000 | Id(0x02321A64));
-    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
     EXPECT_EQ(Run(0), 1u);
     EXPECT_TRUE(CallsTo(kMid).empty());
     logged = LoggedIds();
@@ -416,8 +416,8 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
 }
 
 TEST_F(SlotEffectsTest, NobodyInFrontMarksTheEntryAndSuppliesNothing) {
-    PutInst(Entry(0), kSwapId, 0x01, 1, 0x5100);                      // the state's high byte its own
-    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
+    PutInst(Entry(0), kSwapId, 0x01, 1, 0x5100); // the state's high byte its own
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord);
     EXPECT_EQ(Run(0), 1u);
     // (A, markUsed, msgValue, relaxedCheck; stacked chain flag, entry)
     ExpectCallsTo(kSwap, {{user, 1, 0, 0, 0, Entry(0)}});
@@ -442,7 +442,7 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     // The message's name slots' text words: the user is named in slot 0 alone.
     const u32 names = kSecond + ov29::kSsParams + 0x38;
     PlantZero(names, 8);
-    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord);
     EXPECT_EQ(Run(0), 1u);
     EXPECT_NE(Peek32(names), 0u) << "the user named in slot 0";
     {
@@ -474,7 +474,7 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     EXPECT_EQ(MidIds(), std::vector<u32>{kSupplied}) << "under the supplied id";
     // A front entity with nothing to supply.
     Def(kSupplied, {{14, 0}});
-    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord); // recorded: (entity, its record)
+    Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord);
     EXPECT_EQ(Run(0), 1u);
     EXPECT_TRUE(CallsTo(kMid).empty());
     ExpectCallsTo(MarkActionRecord_routine.address, {{user, Entry(0)}});

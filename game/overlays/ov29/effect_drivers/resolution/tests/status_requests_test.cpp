@@ -148,7 +148,7 @@ TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
     // The rows' text ids past a halfword: each log call takes the whole word
     // (the log's own lookup reads its halfword).
     for (u32 pool : kTextsA) Plant32(pool, 0x10000 | Id(pool));
-    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
     Put16(Data(a) + 0x192, 0xFFFF); // bits 11 to 15 are no row's: cleared with the rest
     Call(ApplyStatusRequestsA_routine, {a});
     std::vector<u32> texts;
@@ -243,7 +243,7 @@ TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
     // whole words (the log's own lookup reads their halfwords).
     Plant32(0x02322258, 0x10000 | Id(0x02322258));
     Plant32(0x023222A0, 0x20000 | Id(0x023222A0));
-    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded: (entity, text)
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
     Call(ApplyStatusRequestsB_routine, {a, b});
     const auto told = CallsTo(LogMessageIfSeen_routine.address);
     ASSERT_EQ(told.size(), 22u);

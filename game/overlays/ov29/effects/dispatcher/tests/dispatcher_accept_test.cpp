@@ -6,6 +6,7 @@
 // and the marking of an accepted target (mark, direction notes, the entry's
 // note, the side byte +9).
 #include "game/overlays/ov29/effects/tests/dispatcher_fixture.h"
+#include "game/overlays/ov29/tests/byte_halves.h"
 
 namespace dispatcher_accept_test {
 namespace {
@@ -77,8 +78,8 @@ TEST_F(DispatcherAcceptTest, APartySideStatBitBouncesByTheReflectionPercent) {
     Plant32(Data(ally) + kDataStatsBits + 4, 1u << 1); // bit 0x21
     Put8(Def(kId) + 16, 1);
     List({ally});
-    Ov29Through(EntityAdjacentReach_routine.address, &EntityAdjacentReach); // recorded: (user, target)
-    Ov29Through(StatusCheck5E_routine.address, &StatusCheck5E);             // recorded: (entity, status, buffer)
+    Ov29Through(EntityAdjacentReach_routine.address, &EntityAdjacentReach);
+    Ov29Through(StatusCheck5E_routine.address, &StatusCheck5E);
     for (u32 draw : {39u, 40u}) {
         PlantDraws({{100, draw}});
         Dispatch(kId);
@@ -118,8 +119,8 @@ TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacen
         {"busy", kId, [&] { Put8(t + kDataStatusC4, 3); }, [&] { Put8(t + kDataStatusC4, 0); }, false},
     };
     constexpr u32 kPass = 0x1234567;
-    Ov29Through(EffectTargetCheck_routine.address, &EffectTargetCheck);     // recorded: (entity, 1)
-    Ov29Through(EntityAdjacentReach_routine.address, &EntityAdjacentReach); // recorded: (user, target)
+    Ov29Through(EffectTargetCheck_routine.address, &EffectTargetCheck);
+    Ov29Through(EntityAdjacentReach_routine.address, &EntityAdjacentReach);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.set();
@@ -203,7 +204,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
     Condition(target, 0x3C, false);
     Condition(target, 0x79);
     PlantDraws({{100, 30}});
-    Ov29Through(EffectTargetCheckB_routine.address, &EffectTargetCheckB); // recorded: (entity, instance)
+    Ov29Through(EffectTargetCheckB_routine.address, &EffectTargetCheckB);
     Dispatch(kId);
     EXPECT_EQ(HandledTarget(), target);
     ExpectCallsTo(EffectTargetCheckB_routine.address, {{user, entry}}); // the class flag asks of the user
@@ -324,7 +325,7 @@ TEST_F(DispatcherAcceptTest, OneIdShowsASideVisualWithItsOwnEntry) {
         ASSERT_EQ(CallsTo(kSideVisual).size(), 1u);
         ExpectCallsTo(kSideVisual, {{user, c.bounce ? user : target, CallsTo(kSideVisual)[0].r2, c.mode, 0}});
         ASSERT_EQ(copy.size(), 8u);
-        EXPECT_EQ(copy[4] | copy[5] << 8, 0x2345u) << "the pooled id's low half";
+        EXPECT_EQ(ov29test::HalfAt(copy, 4), 0x2345u) << "the pooled id's low half";
         EXPECT_EQ(copy[7], 9u) << "the rest copied";
         EXPECT_EQ(Peek16(entry + kEeEffectId), kId) << "the entry itself unchanged";
     }

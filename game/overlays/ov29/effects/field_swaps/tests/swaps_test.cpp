@@ -60,7 +60,7 @@ TEST_F(UpkSwapsTest, AnnouncedExchangeNamesBothAndLogsItsMessage) {
     // Text ids past a halfword: the log call takes the whole word (the log's
     // own lookup reads its halfword).
     for (const Family& m : kFamily) Plant32(m.textPool, 0x10000 | (0x0D00 + m.field));
-    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // recorded: (user, target, text)
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
     for (const Family& m : kFamily) {
         const size_t from = fentest::callLog.calls.size();
         Call(*m.routine, {user, target, 1});

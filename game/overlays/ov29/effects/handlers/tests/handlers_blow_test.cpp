@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
+#include "game/overlays/ov29/tests/byte_halves.h"
 #include "game/overlays/ov29/tests/generator.h"
 
 namespace handlers_blow_test {
@@ -147,7 +148,7 @@ TEST_F(BlowTest, RejectedCandidatesAreTriedAgain) {
     Ov29Through(kTileTest, &NeighbourTileTestC, [&](u32* r) {
         EXPECT_EQ(r[0], target);
         // Bytewise: the halfword reads align, and would let an odd pointer pass.
-        asked.push_back({Peek8(r[1]) | Peek8(r[1] + 1) << 8, Peek8(r[1] + 2) | Peek8(r[1] + 3) << 8});
+        asked.push_back({ov29test::HalfAt(r[1]), ov29test::HalfAt(r[1] + 2)});
     });
     EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
     EXPECT_EQ(asked, (std::vector<std::pair<u32, u32>>{{11, 9}, {9, 7}, {10, 9}}))

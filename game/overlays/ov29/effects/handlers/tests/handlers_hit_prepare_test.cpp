@@ -44,8 +44,8 @@ const Preparation kPreparations[] = {
 };
 
 TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
-    u32 power = 0x10140;                                            // a power word past a halfword, read whole
-    Through(TextByIdToScratch_routine.address, &TextByIdToScratch); // recorded: (text id)
+    u32 power = 0x10140; // a power word past a halfword, read whole
+    Through(TextByIdToScratch_routine.address, &TextByIdToScratch);
     for (const Preparation& p : kPreparations) {
         SCOPED_TRACE(p.name);
         // A text id past a halfword: the log call takes the whole word (the

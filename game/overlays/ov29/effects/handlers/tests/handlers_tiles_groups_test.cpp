@@ -5,6 +5,7 @@
 // redraw (the widescreen hook's) and the record's drop near a tile by their
 // contracts; the entity removal for real.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
+#include "game/overlays/ov29/tests/byte_halves.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 
 namespace handlers_tiles_groups_test {
@@ -147,8 +148,8 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
             continue;
         }
         ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
-        EXPECT_EQ(Peek8(CallsTo(kVeneerA)[0].r0) | Peek8(CallsTo(kVeneerA)[0].r0 + 1) << 8, 11u);
-        EXPECT_EQ(Peek8(CallsTo(kVeneerA)[0].r0 + 2) | Peek8(CallsTo(kVeneerA)[0].r0 + 2 + 1) << 8, 9u);
+        EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerA)[0].r0), 11u);
+        EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerA)[0].r0 + 2), 9u);
         // Every tile's edge bytes, row by row, changed or not.
         const auto masks = CallsTo(kMasks);
         ASSERT_EQ(masks.size(), 56u * 32u);
@@ -165,8 +166,8 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
             // The second veneer gets the same frame position, still (11, 9).
             ASSERT_EQ(CallsTo(kVeneerB).size(), 1u);
             EXPECT_EQ(CallsTo(kVeneerB)[0].r0, CallsTo(kVeneerA)[0].r0);
-            EXPECT_EQ(Peek8(CallsTo(kVeneerB)[0].r0) | Peek8(CallsTo(kVeneerB)[0].r0 + 1) << 8, 11u);
-            EXPECT_EQ(Peek8(CallsTo(kVeneerB)[0].r0 + 2) | Peek8(CallsTo(kVeneerB)[0].r0 + 2 + 1) << 8, 9u);
+            EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerB)[0].r0), 11u);
+            EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerB)[0].r0 + 2), 9u);
         } else {
             EXPECT_TRUE(shapes.empty());
             EXPECT_TRUE(CallsTo(kVeneerB).empty());
@@ -201,6 +202,7 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
     PlantIds({0x0232CCB0, 0x0232CCBC, 0x0232CCC0});
     Room(3, 5, 6, 8, 7);   // bounds widened to x 4..9, y 5..8
     Room(5, -1, -2, 1, 0); // signed bounds: x -2..2, y -3..1
+    Ov29Through(CallWithEntityXY_routine.address, &CallWithEntityXY);
     struct Spot {
         s32 x, y;
         u32 kindByte, flags, kind;
@@ -284,11 +286,11 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
                                    {u, u + kDataBytes},
                                    {t, t + kDataBytes}},
                                   rows);
-        for (const auto& call : CallsTo(kRemoveObject)) EXPECT_EQ(call.r1, 0u) << "no redraw per object";
-        EXPECT_EQ(CallsTo(kRemoveObject).size(),
-                  static_cast<size_t>(
-                      std::count_if(c.objects.begin(), c.objects.end(), [](const Spot& s) { return s.taken; })))
-            << "a removal for each object taken, none for the others";
+        // The target's own tile asked by the entity; a removal (the position local at the bottom
+        // of the handler's frame, no redraw) for each object taken, none for the others.
+        ExpectCallsTo(CallWithEntityXY_routine.address, {{target}});
+        const auto taken = std::count_if(c.objects.begin(), c.objects.end(), [](const Spot& s) { return s.taken; });
+        ExpectCallsTo(kRemoveObject, std::vector<fentest::ArgList>(static_cast<size_t>(taken), {kStackTop - 48, 0}));
         EXPECT_EQ(Logged(), std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
         ExpectLogCalls(std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
         EXPECT_EQ(CallsTo(kRedraw).size(), c.result);
@@ -405,7 +407,10 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
     // word 20 (0), the blocks' release (entity, 1), the report (cause, other,
     // entity, record), the naming by kind and word 20's setter.
     UsePartyPanels();
-    Ov29Through(kRemove, &RemoveEntityFromGrid);
+    // The removal frees the entity whole: the handler's own clearing of the
+    // active byte shows only as the removal finds it.
+    u32 activeAtRemoval = 0xFF;
+    Ov29Through(kRemove, &RemoveEntityFromGrid, [&](u32* r) { activeAtRemoval = Peek8(r[0] + kEntActive); });
     Plant32(0x022E163C, GetTilePtr_routine.address); // behind CallWithEntityXY
     Plant32(0x022F85D4, kRemovalWord);
     Plant32(kRemovalWord, 0xAAAA5555);
@@ -442,6 +447,7 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
             continue;
         }
         EXPECT_EQ(result, 1u);
+        EXPECT_EQ(activeAtRemoval, 0u) << "cleared before the removal";
         EXPECT_EQ(Peek8(target + kEntActive), 0u);
         ASSERT_EQ(CallsTo(kFill).size(), 1u);
         // (the record after the position pair in the handler's frame, the id, 0)
@@ -453,7 +459,7 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
         const Placed& p = placed[0];
         EXPECT_EQ((std::vector<u32>{p.user, p.flag, p.fifth, p.sixth}), (std::vector<u32>{user, 1, 0, 0}));
         EXPECT_EQ((std::pair<s32, s32>{p.x, p.y}), (std::pair<s32, s32>{kUserX + 1, kUserY}));
-        EXPECT_EQ(p.held[4] | p.held[5] << 8, 183);
+        EXPECT_EQ(ov29test::HalfAt(p.held, 4), 183u);
         ASSERT_EQ(CallsTo(kRemove).size(), 1u);
         const auto removed = CallsTo(kRemove)[0];
         EXPECT_EQ((std::vector<u32>{removed.r0, removed.r1, removed.r2}), (std::vector<u32>{target, 0x4D, user}));

@@ -11,6 +11,7 @@
 // and sprite need display state not planted here) answers by its contract.
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
+#include "game/overlays/ov29/tests/byte_halves.h"
 
 namespace handlers_warp_knock_test {
 namespace {
@@ -160,8 +161,8 @@ TEST_F(WarpKnockTest, HeldRecordKnockedBeyondTheTarget) {
     EXPECT_LT(p.carrier, kStackTop) << "the carrier in the throw's frame";
     EXPECT_GT(p.carrier, kStackTop - 0x200);
     EXPECT_EQ(Peek32(p.carrier + kEntKind), 3u);
-    EXPECT_EQ(fen::Sext16(p.carrierBytes[4] | p.carrierBytes[5] << 8), 9u) << "x + the step of facing 3";
-    EXPECT_EQ(p.carrierBytes[6] | p.carrierBytes[7] << 8, 14u) << "y + 9";
+    EXPECT_EQ(fen::Sext16(ov29test::HalfAt(p.carrierBytes, 4)), 9u) << "x + the step of facing 3";
+    EXPECT_EQ(ov29test::HalfAt(p.carrierBytes, 6), 14u) << "y + 9";
     const u32 px = p.carrierBytes[12] | p.carrierBytes[13] << 8 | p.carrierBytes[14] << 16 | p.carrierBytes[15] << 24;
     const u32 py = p.carrierBytes[16] | p.carrierBytes[17] << 8 | p.carrierBytes[18] << 16 | p.carrierBytes[19] << 24;
     EXPECT_EQ(px, 244u * 256) << "4 pixels inside the target's own tile";
@@ -254,8 +255,8 @@ TEST_F(WarpKnockTest, DropAtTheGivenStepReturnsThePlacement) {
     EXPECT_LT(p.carrier, kStackTop) << "the carrier in its own frame";
     EXPECT_GT(p.carrier, kStackTop - 0x200);
     EXPECT_EQ(Peek32(p.carrier + kEntKind), 3u);
-    EXPECT_EQ(fen::Sext16(p.carrierBytes[4] | p.carrierBytes[5] << 8), 9u) << "x - 1";
-    EXPECT_EQ(p.carrierBytes[6] | p.carrierBytes[7] << 8, 5u);
+    EXPECT_EQ(fen::Sext16(ov29test::HalfAt(p.carrierBytes, 4)), 9u) << "x - 1";
+    EXPECT_EQ(ov29test::HalfAt(p.carrierBytes, 6), 5u);
     const u32 px = p.carrierBytes[12] | p.carrierBytes[13] << 8 | p.carrierBytes[14] << 16 | p.carrierBytes[15] << 24;
     const u32 py = p.carrierBytes[16] | p.carrierBytes[17] << 8 | p.carrierBytes[18] << 16 | p.carrierBytes[19] << 24;
     EXPECT_EQ(px, 244u * 256) << "the target's tile, not the step's";
@@ -269,8 +270,8 @@ TEST_F(WarpKnockTest, DropAtTheGivenStepReturnsThePlacement) {
     Call(DropRecordNearTarget_routine, {user, target, record, step});
     ASSERT_EQ(placed.size(), 1u);
     const auto& b = placed[0].carrierBytes;
-    EXPECT_EQ(b[4] | b[5] << 8, 0xFFFCu) << "x - 1";
-    EXPECT_EQ(b[6] | b[7] << 8, 0xFFFFu);
+    EXPECT_EQ(ov29test::HalfAt(b, 4), 0xFFFCu) << "x - 1";
+    EXPECT_EQ(ov29test::HalfAt(b, 6), 0xFFFFu);
     EXPECT_EQ(b[12] | b[13] << 8 | b[14] << 16 | static_cast<u32>(b[15]) << 24, static_cast<u32>(-68 * 256));
     EXPECT_EQ(b[16] | b[17] << 8 | b[18] << 16 | static_cast<u32>(b[19]) << 24, static_cast<u32>(-20 * 256));
 }

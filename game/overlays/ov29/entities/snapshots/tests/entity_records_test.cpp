@@ -10,6 +10,7 @@
 // word and the tile-action code are doubled.
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/byte_halves.h"
 #include "game/overlays/ov29/tests/byte_stores.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
@@ -176,14 +177,14 @@ TEST_F(EntityRecordsTest, RosterStyleRecordForTheClassifier) {
     EXPECT_EQ(seen[1], 9);
     EXPECT_EQ(seen[2], 0xFA);
     EXPECT_EQ(seen[3], 3);
-    EXPECT_EQ(seen[4] | seen[5] << 8, kKind);
-    EXPECT_EQ(seen[8] | seen[9] << 8, 0x1234);
+    EXPECT_EQ(ov29test::HalfAt(seen, 4), kKind);
+    EXPECT_EQ(ov29test::HalfAt(seen, 8), 0x1234u);
     EXPECT_EQ(seen[0x0C], 21);
     EXPECT_EQ(seen[0x0D], 0x52) << "the kind's second byte, as the set-up left it";
     EXPECT_EQ(seen[0x0E], 23);
     for (u32 i = 0; i < 4; i++) {
         EXPECT_EQ(seen[0x22 + 6 * i], 0x10 + i);
-        EXPECT_EQ(seen[0x24 + 6 * i] | seen[0x25 + 6 * i] << 8, 0x500 + i);
+        EXPECT_EQ(ov29test::HalfAt(seen, 0x24 + 6 * i), 0x500 + i);
     }
 }
 

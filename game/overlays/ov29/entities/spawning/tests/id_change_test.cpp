@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "game/overlays/ov29/tests/byte_halves.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
@@ -221,7 +222,7 @@ TEST_F(EntityCandidateTest, CompanionSpawnsOnTheFirstFreeNeighbour) {
         // unwritten bytes are the routine's scratch.
         const s32 x = kX + kDx[c.free], y = kY + kDy[c.free];
         ASSERT_EQ(spawnRecord.size(), 16u);
-        auto h = [&](u32 at) { return static_cast<u32>(spawnRecord[at] | spawnRecord[at + 1] << 8); };
+        auto h = [&](u32 at) { return ov29test::HalfAt(spawnRecord, at); };
         EXPECT_EQ(h(0x00), kCompanionKind);
         EXPECT_EQ(spawnRecord[0x02], 0u);
         EXPECT_EQ(h(0x04) | h(0x06) << 16, 0u);

@@ -218,10 +218,7 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     };
     // The icon's position pair is read where it points, at the call.
     std::vector<u32> iconPairs;
-    Ov29Double(kIcon, [&](u32* r) {
-        EXPECT_EQ(r[2] & 1, 0u) << "the pair's halfwords aligned";
-        iconPairs.insert(iconPairs.end(), {Peek16(r[2]), Peek16(r[2] + 2)});
-    });
+    Ov29Double(kIcon, [&](u32* r) { iconPairs.insert(iconPairs.end(), {Peek16(r[2]), Peek16(r[2] + 2)}); });
     SetMs8(kMsIconPriority, 0x9C);
     fentest::MemoryWatch watch = WatchMemory();
     Call(InitEntityFromSpawnRecord_routine, {0, a, kRec, kPairIn});
@@ -329,6 +326,7 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     EXPECT_EQ(std::vector<u32>(icons[0].begin(), icons[0].begin() + 2),
               (std::vector<u32>{Peek32(da + kDataRecordKey), kKind}));
     EXPECT_EQ(icons[0][3], 0x9Cu) << "the mode's icon priority";
+    EXPECT_EQ(icons[0][2], kStackTop - 32) << "the pair 8 bytes below six saved registers";
     ASSERT_EQ(iconPairs.size(), 4u);
     EXPECT_EQ(std::vector<u32>(iconPairs.begin(), iconPairs.begin() + 2),
               (std::vector<u32>{Peek16(a + kEntTileX), Peek16(a + kEntTileY)}))
