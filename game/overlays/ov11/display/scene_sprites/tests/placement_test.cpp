@@ -637,9 +637,8 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
               (std::vector<u32>{EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
                                 EntityKind3DisplaySync_routine.address, Ov10Fn2bf7e0_routine.address}));
     EXPECT_EQ(pair, (std::vector<u32>{0x12, 0x34}));
-    // A halfword pair on the frame: an odd address would read the same halfwords, aligned down.
-    EXPECT_TRUE(ov11test::InStack(pairAt)) << std::hex << pairAt;
-    EXPECT_EQ(pairAt % 2, 0u) << std::hex << pairAt;
+    // The pair sits at the bottom of the frame: below three saved words and two halfwords of locals.
+    EXPECT_EQ(pairAt, kStackTop - 3 * 4 - 8) << std::hex << pairAt;
 }
 
 } // namespace
