@@ -163,13 +163,39 @@ protected:
         Put16(kArgs + 36, static_cast<u32>(a.kindId));
         Plant32(kArgs + 40, a.closing);
     }
+    // One frame of the driver. Unless the test watches it itself, every store to the work block's
+    // words and its table byte is of the field's width: the block starts zeroed, so a narrower store
+    // of a small value would leave the same bytes.
+    u32 Step() {
+        if (nds->openWatches != 0) return Run(StateDispatch77_routine);
+        const u32 w = Peek32(kCell);
+        MemoryWatch watch = WatchMemory();
+        const u32 done = Run(StateDispatch77_routine);
+        using namespace dialogs::driver;
+        const std::map<u32, u32> widths = {{w + kState, 4},
+                                           {w + kMode, 4},
+                                           {w + kTableIndex, 1},
+                                           {w + kEntry, 4},
+                                           {w + kFlags, 4},
+                                           {w + kCountdown, 4},
+                                           {w + kRecord, 4},
+                                           {w + kEntryResult, 4},
+                                           {w + kParams, 4},
+                                           {w + kParams + text::kParamValues, 4},
+                                           {w + kParams + text::kParamStrings, 4}};
+        watch.ExpectFieldWidths([&widths](u32 a) {
+            const auto it = widths.find(a);
+            return it != widths.end() ? it->second : 0u;
+        });
+        return done;
+    }
     // Runs to the end; the states in order, repeats folded.
     // The states the driver goes through; `frame`, when given, runs each frame in its place.
     std::vector<u32> Run77(u32 limit = 400, const std::function<u32(u32 state)>& frame = {}) {
         const u32 w = Peek32(kCell);
         std::vector<u32> states{Peek32(w)};
         for (u32 i = 0; i < limit; i++) {
-            const u32 done = frame ? frame(Peek32(w)) : Run(StateDispatch77_routine);
+            const u32 done = frame ? frame(Peek32(w)) : Step();
             if (Peek32(w) != states.back()) states.push_back(Peek32(w));
             if (done) return states;
         }
@@ -601,7 +627,7 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
         ClearCalls();
         SCOPED_TRACE(testing::Message() << c.flag << c.kindId << c.q29 << c.q30 << c.q31 << c.range << c.flags);
         MemoryWatch watch = WatchMemory();
-        Run(StateDispatch77_routine);
+        Step();
         const bool ranged = c.flag == 0 && c.kindId != 0 && c.q29 != 0;
         ExpectCallsTo(RangeCheck384To552_routine, ranged ? std::vector<std::vector<u32>>{{static_cast<u32>(c.kindId)}}
                                                          : std::vector<std::vector<u32>>{});
@@ -641,17 +667,17 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
             // Each entry's step names the descriptor id anew, a whole sign-extended word over a stale one.
             const u32 w = Peek32(kCell);
             Plant32(w + 140, 0x5A5A5A5A);
-            const u32 done = Run(StateDispatch77_routine);
+            const u32 done = Step();
             EXPECT_TRUE(Peek32(w + 140) == 0x5A5A5A5A || Peek32(w + 140) == 0xFFFFFE34)
                 << std::hex << "0x" << Peek32(w + 140);
             return done;
         }
-        if (state != 55) return Run(StateDispatch77_routine);
+        if (state != 55) return Step();
         const u32 w = Peek32(kCell);
         Plant32(w + 156, 0x5A5A5A5A), Plant32(w + 176, 0x5A5A5A5A);
         Plant32(w + 196, 0x5A5A5A5A), Plant32(w + 204, 0x5A5A5A5A);
         MemoryWatch watch = WatchMemory();
-        const u32 done = Run(StateDispatch77_routine);
+        const u32 done = Step();
         watch.ExpectChanges({At32(w + 156, 0xFFFFFED4), At32(w + 176, 0), At32(w + 196, w + 232),
                              At32(w + 204, w + 312), At32(w, 46)});
         return done;
