@@ -211,16 +211,20 @@ protected:
     }
 
     // Each logged call of these input-mask readers, (channel, address of a u16), takes channel 0 and
-    // writes into the caller's own frame; `counts` gives how many calls of each the frames made.
-    static void ExpectChannelZeroMasks(std::initializer_list<std::pair<const fen::Routine*, u32>> counts) {
-        for (const auto& [rt, n] : counts) {
-            const auto calls = Calls(*rt);
-            EXPECT_EQ(calls.size(), n) << RoutineNameAt(rt->address);
+    // writes into the caller's own frame at `local` bytes above its SP; `calls` gives how many calls of
+    // each the frames made.
+    struct MaskReads {
+        const fen::Routine* routine;
+        u32 calls;
+        u32 local;
+    };
+    static void ExpectChannelZeroMasks(std::initializer_list<MaskReads> reads) {
+        for (const MaskReads& m : reads) {
+            const auto calls = Calls(*m.routine);
+            EXPECT_EQ(calls.size(), m.calls) << RoutineNameAt(m.routine->address);
             for (const fentest::Call& c : calls) {
-                EXPECT_EQ(c.r0, 0u) << RoutineNameAt(rt->address) << ": channel 0";
-                // A halfword of the caller's frame: an odd address is another local's half.
-                EXPECT_TRUE(c.r1 >= c.sp && c.r1 + 2 <= c.sp + 0x100 && c.r1 % 2 == 0)
-                    << RoutineNameAt(rt->address) << std::hex << " into 0x" << c.r1 << ", sp 0x" << c.sp;
+                EXPECT_EQ(c.r0, 0u) << RoutineNameAt(m.routine->address) << ": channel 0";
+                EXPECT_EQ(c.r1, c.sp + m.local) << RoutineNameAt(m.routine->address) << std::hex << ", sp 0x" << c.sp;
             }
         }
     }

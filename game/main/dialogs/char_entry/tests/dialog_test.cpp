@@ -346,12 +346,11 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
         // The masks of input channel 0 (repeat and held, then pressed, held and repeat after the press
         // test) and two touch snapshots with list flags 1, each into the frame's own locals.
         ExpectChannelZeroMasks(
-            {{&InputRepeatStep_routine, 2}, {&InputGetHeld_routine, 2}, {&MaskRecordStep_routine, 1}});
+            {{&InputRepeatStep_routine, 2, 44}, {&InputGetHeld_routine, 2, 46}, {&MaskRecordStep_routine, 1, 48}});
         const auto samples = Calls(ListInputSample_routine);
         ASSERT_EQ(samples.size(), 2u);
         for (const fentest::Call& c : samples) {
-            // The snapshot holds words: it starts on one.
-            EXPECT_TRUE(c.r0 >= c.sp && c.r0 < c.sp + 0x100 && c.r0 % 4 == 0) << std::hex << "snapshot at 0x" << c.r0;
+            EXPECT_EQ(c.r0, c.sp + 8) << "the snapshot's local";
             EXPECT_EQ(c.r1, 1u) << "list flags";
         }
     }

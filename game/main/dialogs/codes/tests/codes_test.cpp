@@ -216,7 +216,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     ClearCalls();
     Plant32(w + 2104, 0x5A5A5A5A); // the selected item is stored whole over an old word
     EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 3), fentest::At32(w + 1776, 2)}), 0u);
-    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1}});
+    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1, 0}});
     ExpectCallsTo(MenuCChooseCurrent_routine, {{kMenuId}});
     ExpectCallsTo(MenuCSelectedItem_routine, {{kMenuId}});
     ClearCalls();
@@ -249,7 +249,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
                     {SndVeneer17c80_routine.address, {0x01000000u | 0x020420D0}},
                     {MenuCChooseCurrent_routine.address, {kMenuId}},
                     {MenuCSelectedItem_routine.address, {kMenuId}}});
-    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1}}); // its halfword in the routine's frame
+    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1, 0}}); // its halfword in the routine's frame
     // The prompt: an ended menu on row 3 opens the three-way choice.
     // The prompt's record and attributes start distinct: all of them are stored.
     Plant32(w + 1776, 0);
@@ -310,7 +310,7 @@ TEST_F(CodesTest, NoSwitchFlag) {
     ExpectCallList({{MenuCIsOpen_routine.address, {kMenuId}},
                     {MaskRecordStep_routine.address, {0, keys.r1}},
                     {SndVeneer17c80_routine.address, {0x01000000u | 0x020420D4}}});
-    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1}});
+    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1, 0}});
     in.pressed = 0, in.menuOpen = 0;
     Step();
     EXPECT_EQ(Peek8(w + 2100), 3u);

@@ -163,13 +163,39 @@ protected:
         Put16(kArgs + 36, static_cast<u32>(a.kindId));
         Plant32(kArgs + 40, a.closing);
     }
+    // One frame of the driver. Unless the test watches it itself, every store to the work block's
+    // words and its table byte is of the field's width: the block starts zeroed, so a narrower store
+    // of a small value would leave the same bytes.
+    u32 Step() {
+        if (nds->openWatches != 0) return Run(StateDispatch77_routine);
+        const u32 w = Peek32(kCell);
+        MemoryWatch watch = WatchMemory();
+        const u32 done = Run(StateDispatch77_routine);
+        using namespace dialogs::driver;
+        const std::map<u32, u32> widths = {{w + kState, 4},
+                                           {w + kMode, 4},
+                                           {w + kTableIndex, 1},
+                                           {w + kEntry, 4},
+                                           {w + kFlags, 4},
+                                           {w + kCountdown, 4},
+                                           {w + kRecord, 4},
+                                           {w + kEntryResult, 4},
+                                           {w + kParams, 4},
+                                           {w + kParams + text::kParamValues, 4},
+                                           {w + kParams + text::kParamStrings, 4}};
+        watch.ExpectFieldWidths([&widths](u32 a) {
+            const auto it = widths.find(a);
+            return it != widths.end() ? it->second : 0u;
+        });
+        return done;
+    }
     // Runs to the end; the states in order, repeats folded.
     // The states the driver goes through; `frame`, when given, runs each frame in its place.
     std::vector<u32> Run77(u32 limit = 400, const std::function<u32(u32 state)>& frame = {}) {
         const u32 w = Peek32(kCell);
         std::vector<u32> states{Peek32(w)};
         for (u32 i = 0; i < limit; i++) {
-            const u32 done = frame ? frame(Peek32(w)) : Run(StateDispatch77_routine);
+            const u32 done = frame ? frame(Peek32(w)) : Step();
             if (Peek32(w) != states.back()) states.push_back(Peek32(w));
             if (done) return states;
         }
@@ -187,8 +213,7 @@ protected:
         for (const fentest::Call& c : Calls(TextPromptInit_routine)) {
             u32 block = work + 140;
             if (c.r1 == Word(0x0203EFC8) || c.r1 == Word(0x0203EFCC) || c.r1 == Word(0x0203EFD0)) {
-                EXPECT_TRUE(c.r2 >= c.sp && c.r2 + 80 <= c.sp + 0x100) << std::hex << "text 0x" << c.r1;
-                block = c.r2;
+                block = kStepParams;
             }
             rows.push_back({OptionsFor(c.r1), c.r1, block});
             out.push_back(c.r1);
@@ -222,6 +247,9 @@ protected:
     }
     static u32 Word(u32 pool) { return 0x10000 | (pool & 0xFFFF); }
     u32 work = 0; // the work block of the last opening
+    // The step's SP: six saved words and 104 bytes of locals below the caller's; its local game
+    // record at +88, its own parameter block at +8.
+    static constexpr u32 kStepSp = kStackTop - 6 * 4 - 104, kStepRecord = kStepSp + 88, kStepParams = kStepSp + 8;
     // An opening's whole effect on a fresh block w: zeroed, the word and the arguments, the
     // parameter block's fixed words and every window as none; then `own` (a mode's fields).
     std::vector<ChangedBytes> Opened(u32 w, const std::vector<ChangedBytes>& own) {
@@ -523,7 +551,16 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     a.kindId = kKind, a.eval = 9;
     const u32 w = Open(a, 1);
     const std::vector<u32> round = Range(18, 29);
-    EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 12), Range(15, 17), round, round, Range(32, 34), {41, 58, 64, 76}}));
+    // The shown name as the preparation (15) and each confirmed keyboard (22) leave it.
+    std::vector<std::string> shown;
+    const auto noteShown = [&](u32 state) {
+        const u32 done = Step();
+        if (state == 15 || state == 22) shown.push_back(String(w + 437));
+        return done;
+    };
+    EXPECT_EQ(Run77(400, noteShown),
+              Cat({{0, 1}, Range(7, 12), Range(15, 17), round, round, Range(32, 34), {41, 58, 64, 76}}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"OLDNAMEXYZ", "NEWNAMEABC", "NEWNAMEABC"}));
     ExpectCallsTo(KindRecordEvaluate_routine, {{kRecord, 9, 1}});
     EXPECT_EQ(String(kRecord + 58), "NEWNAMEABC");
     const std::string oldName = "OLDNAMEXYZ";
@@ -601,7 +638,7 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
         ClearCalls();
         SCOPED_TRACE(testing::Message() << c.flag << c.kindId << c.q29 << c.q30 << c.q31 << c.range << c.flags);
         MemoryWatch watch = WatchMemory();
-        Run(StateDispatch77_routine);
+        Step();
         const bool ranged = c.flag == 0 && c.kindId != 0 && c.q29 != 0;
         ExpectCallsTo(RangeCheck384To552_routine, ranged ? std::vector<std::vector<u32>>{{static_cast<u32>(c.kindId)}}
                                                          : std::vector<std::vector<u32>>{});
@@ -641,17 +678,17 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
             // Each entry's step names the descriptor id anew, a whole sign-extended word over a stale one.
             const u32 w = Peek32(kCell);
             Plant32(w + 140, 0x5A5A5A5A);
-            const u32 done = Run(StateDispatch77_routine);
+            const u32 done = Step();
             EXPECT_TRUE(Peek32(w + 140) == 0x5A5A5A5A || Peek32(w + 140) == 0xFFFFFE34)
                 << std::hex << "0x" << Peek32(w + 140);
             return done;
         }
-        if (state != 55) return Run(StateDispatch77_routine);
+        if (state != 55) return Step();
         const u32 w = Peek32(kCell);
         Plant32(w + 156, 0x5A5A5A5A), Plant32(w + 176, 0x5A5A5A5A);
         Plant32(w + 196, 0x5A5A5A5A), Plant32(w + 204, 0x5A5A5A5A);
         MemoryWatch watch = WatchMemory();
-        const u32 done = Run(StateDispatch77_routine);
+        const u32 done = Step();
         watch.ExpectChanges({At32(w + 156, 0xFFFFFED4), At32(w + 176, 0), At32(w + 196, w + 232),
                              At32(w + 204, w + 312), At32(w, 46)});
         return done;
@@ -669,6 +706,9 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
     const std::vector<fentest::Call> stores = Calls(GameStoreAddRec_routine);
     ASSERT_EQ(stores.size(), 3u);
     EXPECT_EQ((std::vector<u32>{stores[1].r0, stores[1].r1, stores[1].r2}), (std::vector<u32>{w + 48, 2, w + 36}));
+    // Entry 2 retried after the dialog that closed into the block's choice record.
+    EXPECT_EQ(stores[2].r0, w + 48);
+    ExpectCallsTo(StorageDlgClose_routine, {{w + 222}});
     const fentest::Call choice = Calls(StorageDlgOpen_routine).at(0);
     EXPECT_EQ(choice.r1, 1u);
     // The dialog describes entry 2 from a fresh record: flags 0 (the entry's own flag byte is 1).
@@ -687,11 +727,14 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
     const std::vector<fentest::Call> names = Calls(GameRecFormatNameA_routine);
     ASSERT_GE(names.size(), 2u);
     // Each entry is named into text A from its local copy, with the whole argument word.
-    for (size_t i = 0; i + 1 < names.size(); i++)
-        EXPECT_EQ((std::vector<u32>{names[i].r0, names[i].r2}), (std::vector<u32>{w + 232, Word(0x0203E508)})) << i;
+    for (size_t i = 0; i + 2 < names.size(); i++)
+        EXPECT_EQ((std::vector<u32>{names[i].r0, names[i].r1, names[i].r2}),
+                  (std::vector<u32>{w + 232, kStepRecord, Word(0x0203E508)}))
+            << i;
+    // The retry names the stored entry into text A and the dialog's local record into text B.
     const fentest::Call second = names.back(), first = names[names.size() - 2];
-    EXPECT_EQ((std::vector<u32>{first.r0, first.r1, first.r2, second.r0, second.r2}),
-              (std::vector<u32>{w + 232, w + 48, Word(0x0203E508), w + 312, Word(0x0203E508)}));
+    EXPECT_EQ((std::vector<u32>{first.r0, first.r1, first.r2, second.r0, second.r1, second.r2}),
+              (std::vector<u32>{w + 232, w + 48, Word(0x0203E508), w + 312, kStepRecord, Word(0x0203E508)}));
 
     // Dropped by the dialog (4): states 45 to 47; quiet flags; bit 2 with and without bit 3.
     struct Case {
@@ -715,11 +758,13 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
         Args b;
         // A class entry keeps its value whole: the high byte set shows a byte-wide copy.
         b.entries = {{0x8105, 7}};
-        Open(b, 0, c.flags);
+        const u32 wb = Open(b, 0, c.flags);
         EXPECT_EQ(Run77(), c.states) << c.flags;
         {
             SCOPED_TRACE(c.flags);
             ExpectSoundNumbers(c.sounds);
+            // Every store and every retry is of entry 0; each dialog closes into the block's choice record.
+            ExpectEach(GameStoreAddRec_routine, {wb + 36});
         }
         // One choice dialog per failed store, each over the entry's value and id with flags 0.
         const std::vector<fentest::Call> opens = Calls(StorageDlgOpen_routine);
@@ -730,6 +775,7 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
             EXPECT_EQ(opens[i].r1, (c.flags & 1) ? 0u : 1u) << c.flags;
             EXPECT_EQ(choiceRecords[i], (std::vector<u8>{0, 0, 0x05, 0x81, 7, 0})) << c.flags;
         }
+        ExpectCallsTo(StorageDlgClose_routine, std::vector<fentest::ArgList>(failed, {wb + 222}));
     }
     // The entry's prompt by mode, before the stored text.
     const std::pair<u32, u32> entryTexts[] = {{2, Word(0x0203E50C)}, {3, Word(0x0203E510)}, {4, 664}};
@@ -816,6 +862,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         ExpectCallsTo(WinKindGCreate_routine, k.window ? Rows{{0, 3, 1}} : Rows{});
         ExpectCallsTo(WinKindGUpdate_routine, k.window ? Rows{{kPictureId, wk + 400}} : Rows{});
     }
+    Through(IdNotIn178_183_187_routine.address, &IdNotIn178_183_187);
     // A new rank whose row names record 5: shown, stored at the second try after the dialog.
     for (u32 row = 0; row < 8; row++) Plant32(kRankRows + 16 * row + 8, 0x10000 * row + 100 * row);
     Put16(kRankRows + 16 * 3 + 12, 0x8005); // a signed record id
@@ -872,6 +919,11 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         EXPECT_EQ(Bytes(w2 + 132, 6), (std::vector<u8>{1, 0x3C, 0, 0, 0x05, 0x80}));
         ExpectCallsTo(RankRowAddr_routine, {{2}, {3}, {3}});
         ExpectCallsTo(GameStoreAddRec_routine, std::vector<std::vector<u32>>(c.stores.size(), {w2 + 132}));
+        // The row's record id asked about sign-extended; a dialog closes into the step's local record.
+        ExpectCallsTo(IdNotIn178_183_187_routine, {{0xFFFF8005}});
+        ExpectCallsTo(Rec16IsClass0or1_routine, {{0xFFFF8005}});
+        ExpectCallsTo(StorageDlgClose_routine, c.steps.empty() ? std::vector<fentest::ArgList>{}
+                                                               : std::vector<fentest::ArgList>{{kStepRecord}});
         ExpectSoundNumbers(std::vector<u32>{4, 2, 4});
         // A failed store opens the choice dialog once over a fresh record {flags 0, value, id}.
         const size_t failed = c.stores.front() == 0 ? 1 : 0;
@@ -905,6 +957,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         std::vector<u32> states, texts;
     };
     std::vector<std::vector<u32>> shown;
+    Through(ParamBlockInit_routine.address, &ParamBlockInit);
     const ValueCase values[] = {
         {0x186A0, 0x186A0, Cat({Range(64, 68), {70, 76}}), {Word(0x0203EFC8), Word(0x0203EFCC)}},
         {0x186A0, 0x286A0, Cat({Range(64, 70), {76}}), {Word(0x0203EFC8), Word(0x0203EFCC), Word(0x0203EFD0)}},
@@ -931,6 +984,8 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         // The rows by the saved index, then by the new rank (twice: the values, then its record).
         ExpectCallsTo(RankRowAddr_routine, {{2}, {4}, {4}});
         EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
+        // The opening's block in the work block; each of the rank steps' in the step's own frame.
+        ExpectCallsTo(ParamBlockInit_routine, {{w5 + 140}, {kStepParams}, {kStepParams}, {kStepParams}});
     }
 }
 

@@ -171,7 +171,7 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         const u32 x = 96 - 12 * (fr.cursor + 1) + 3;
         if (fr.in.pressed == 0) ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, x, 7, x, 23}});
         // The pressed mask, then the repeat mask for the cursor and again for the value, of channel 0.
-        ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1}, {&InputRepeatStep_routine, 2}});
+        ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1, 44}, {&InputRepeatStep_routine, 2, 48}});
         // Every touch snapshot (the touch key's and the digit choice's) with list flags 1, in a frame.
         for (const fentest::Call& c : Calls(ListInputSample_routine)) {
             EXPECT_EQ(c.r1, 1u) << "list flags";

@@ -374,7 +374,7 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
         EXPECT_EQ(Count(WinKindIFinish_routine), c.finishes) << c.what;
         // Held, newly pressed and repeat masks of input channel 0, each into the update's frame.
         ExpectChannelZeroMasks(
-            {{&InputGetHeld_routine, 1}, {&MaskRecordStep_routine, 1}, {&InputRepeatStep_routine, 1}});
+            {{&InputGetHeld_routine, 1, 0}, {&MaskRecordStep_routine, 1, 2}, {&InputRepeatStep_routine, 1, 4}});
     }
     EXPECT_EQ(Peek8(kEntries + 16), 5u) << "Select in mode 4 toggled mark A of entry 2";
     // A choice sets both cursor words whole over what stood there, and marks the chosen row at
@@ -488,7 +488,7 @@ TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {
         EXPECT_EQ(CallOrder(), (std::vector<u32>{InputGetHeld_routine.address, MaskRecordStep_routine.address,
                                                  InputRepeatStep_routine.address}));
         ExpectChannelZeroMasks(
-            {{&InputGetHeld_routine, 1}, {&MaskRecordStep_routine, 1}, {&InputRepeatStep_routine, 1}});
+            {{&InputGetHeld_routine, 1, 0}, {&MaskRecordStep_routine, 1, 2}, {&InputRepeatStep_routine, 1, 4}});
     }
     EXPECT_EQ(codes, (std::vector<u32>{0, 0, 0, 0, 0, 2}));
     // A linked row, below the rows, or with the touch panel off: nothing.

@@ -22,14 +22,16 @@ protected:
         Plant32(0x0204A1C4, kLink);
         for (u32 pool : {0x0204A1C8u, 0x0204A1D8u, 0x0204A3E0u, 0x0204A5CCu}) Plant32(pool, kLinkPtr);
     }
-    // A fresh stream record over the 4-byte section.
+    // A stream record over the 4-byte section, three bits into its first byte: the options go on after
+    // them, so a stream the routine reset or skipped shows in the bits and the count.
+    static constexpr u32 kStartBit = 3;
     void PlantStream() {
         Plant32(kStream, kSection), Plant32(kStream + 4, kSection + 4);
-        Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
+        Plant32(kStream + 8, kStartBit), Plant32(kStream + 12, kStartBit);
     }
-    // The stream record after the options' 16 bits: two bytes on, its bit index back at 0.
+    // The stream record after the options' 16 bits: two bytes on, at the bit it started from, 16 more counted.
     std::vector<ChangedBytes> StreamAfter16() {
-        return {At32(kStream, kSection + 2), At32(kStream + 8, 0), At32(kStream + 12, 16)};
+        return {At32(kStream, kSection + 2), At32(kStream + 8, kStartBit), At32(kStream + 12, kStartBit + 16)};
     }
 };
 
@@ -53,15 +55,17 @@ TEST_F(OptionsTest, OptionBitsPackAndComeBackMasked) {
     PlantBytes(kOptions, {5, 9, 6, 1, 0, 7, 0, 2, 0, 15});
     PlantStream();
     Fill(kSection, 4, 0);
+    Put8(kSection, 0b101); // the stream's first three bits, already written
     BitPacker want;
+    want.Put(0b101, kStartBit);
     want.Put(5, 2), want.Put(6, 3), want.Put(9, 2);
     for (u32 flag : {1u, 0u, 1u, 0u, 1u, 0u}) want.Put(flag, 1);
     want.Put(15, 3);
-    EXPECT_EQ(want.Size(), 16u);
+    EXPECT_EQ(want.Size(), kStartBit + 16u);
     // The flags of bytes 3 to 8 go through a scratch byte on the stack: the options stay as they were.
     callLog.calls.clear();
     CallChanging(OptionsBitsWrite_routine, {kStream},
-                 StreamAfter16() + std::vector<ChangedBytes>{{kSection, want.Bytes(2)}});
+                 StreamAfter16() + std::vector<ChangedBytes>{{kSection, want.Bytes(3)}});
     // Each field from its own byte at its own width; the flags from the frame's byte below the four saved
     // words.
     const u32 scratch = kStackTop - 4 * 4 - 8;

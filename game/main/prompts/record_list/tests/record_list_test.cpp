@@ -397,30 +397,32 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
     Returns(GameRecValueUsableB_routine.address, 4);
     Through(IdNotIn178_183_187_routine.address, &IdNotIn178_183_187);
     Through(IdIn119To136_routine.address, &IdIn119To136);
+    enum : u32 { kNone, kNotIn, kIn119 };
     const struct {
         u32 mode;
         s32 id;
         u32 number, mark, slot;
         const char* text;
         u32 copyFlag;
+        u32 idTest; // which id test is asked about the record's id, if any
     } cases[] = {
-        {0, 7, 3, 1, 0, "A", 9},
-        {1, 7, 3, 0, 0, "A", 1},
-        {7, 7, 0, 0, 0, "A", 1},
-        {3, 7, 0, 0, 0, "<A>", 1},
-        {3, 178, 0, 0, 0, "[B]", 1},
-        {3, 178, 2, 1, 0, "<2 A>", 1},
-        {3, 7, 0x85, 0, 0, "<133 A>", 1}, // the number is an unsigned byte
-        {4, 5, 0, 0, 0, "[B]", 9},
-        {4, 8, 0, 0, 6, "<A>", 3},
-        {4, 8, 4, 0, 7, "[4 B]", 3},
-        {4, -0x105, 0, 0, 0, "[B]", 9}, // a negative id past a byte
-        {5, 120, 0, 0, 0, "A", 1},
-        {5, 8, 0, 0, 0, "(B)", 1},
-        {5, 0x178, 0x44, 0, 0, "(B)", 1}, // an id whose low byte alone is in the range
+        {0, 7, 3, 1, 0, "A", 9, kNone},
+        {1, 7, 3, 0, 0, "A", 1, kNone},
+        {7, 7, 0, 0, 0, "A", 1, kNone},
+        {3, 7, 0, 0, 0, "<A>", 1, kNotIn},
+        {3, 178, 0, 0, 0, "[B]", 1, kNotIn},
+        {3, 178, 2, 1, 0, "<2 A>", 1, kNone},
+        {3, 7, 0x85, 0, 0, "<133 A>", 1, kNotIn}, // the number is an unsigned byte
+        {4, 5, 0, 0, 0, "[B]", 9, kNone},
+        {4, 8, 0, 0, 6, "<A>", 3, kNone},
+        {4, 8, 4, 0, 7, "[4 B]", 3, kNone},
+        {4, -0x105, 0, 0, 0, "[B]", 9, kNone}, // a negative id past a byte
+        {5, 120, 0, 0, 0, "A", 1, kIn119},
+        {5, 8, 0, 0, 0, "(B)", 1, kIn119},
+        {5, 0x178, 0x44, 0, 0, "(B)", 1, kIn119}, // an id whose low byte alone is in the range
         // Negative ids reach the id tests sign-extended.
-        {3, -0x105, 0, 0, 0, "<A>", 1},
-        {5, -0x105, 0, 0, 0, "(B)", 1},
+        {3, -0x105, 0, 0, 0, "<A>", 1, kNotIn},
+        {5, -0x105, 0, 0, 0, "(B)", 1, kIn119},
     };
     for (auto c : cases) {
         Call(G01RecListCreate_routine, {c.mode, 0, 8, 1});
@@ -450,9 +452,8 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         EXPECT_EQ(Peek8(kRecs + 12), 9u) << "the record itself is not written";
         // Mode 3 asks about an unmarked record's id, mode 5 about every id: the record's s16 whole.
         const std::vector<fentest::ArgList> asked{{static_cast<u32>(c.id)}};
-        ExpectCallsTo(IdNotIn178_183_187_routine,
-                      c.mode == 3 && (c.mark & 1) == 0 ? asked : std::vector<fentest::ArgList>{});
-        ExpectCallsTo(IdIn119To136_routine, c.mode == 5 ? asked : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(IdNotIn178_183_187_routine, c.idTest == kNotIn ? asked : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(IdIn119To136_routine, c.idTest == kIn119 ? asked : std::vector<fentest::ArgList>{});
         if (c.mode == 4 && c.id == 8) {
             ASSERT_EQ(blocks[0].size(), 9u);
             EXPECT_EQ(blocks[0][0], 3u);

@@ -67,6 +67,8 @@ TEST_F(LabelsTest, TheFormattedLabelSizesAndCentresItsWindow) {
         {"bottom edge", true, 5, 6, 9, 5, kFlagBottomEdge, 50, 5, 1, 9, 5, 11, 14},
         {"size bytes above 0x7F", true, 5, 6, 0x81, 0x82, 0, 50, 5, 6, 0x81, 0x82, (0x81 * 8 - 50) / 2, (0x82 * 8 - 12) / 2},
         {"default template: both edges", false, 0, 0, 0, 0, 0x40, 50, 15, 18, 7, 2, 3, 2},
+        // (-20 + 7) / 8 toward zero is -1: a 255-tile byte, the text then centred in it.
+        {"a width below 0", true, 5, 6, 0, 0, 0, static_cast<u32>(-20), 5, 6, 0xFF, 2, (0xFF * 8 + 20) / 2, 2},
     };
     // clang-format on
     for (const Case& c : cases) {

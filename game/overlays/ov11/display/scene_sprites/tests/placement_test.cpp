@@ -239,7 +239,7 @@ TEST_F(SpritePlacementTest, AnimationStepsAtTheSpritesSpeed) {
     Put16(s + kSprSpeed, 0x200);
     Put16(s + kSprStepAcc, 0xF0);
     Place(s, 100 * 256, 50 * 256, 0);
-    ASSERT_EQ(Count(ObjRecSubUpdate_routine.address), 1u);
+    ExpectCallsTo(ObjRecSubUpdate_routine, {{s + kSprRec}});
     EXPECT_EQ(CallsTo(ObjRecSubUpdate_routine.address)[0].r1, 0u);
     EXPECT_EQ(Peek16(s + kSprStepAcc), 0u);
 }
@@ -474,10 +474,9 @@ TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
         EXPECT_EQ(CallChanging(SpriteEffectPlace_routine, {s, kPos, c.offset ? kOffset : 0, 16 * 256}, {}), 1u);
         const auto calls = CallsTo(Ov10EffectMove_routine.address);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, c.movedHandle);
-        EXPECT_EQ(calls[0].r2, 0u);
-        EXPECT_EQ(static_cast<s32>(calls[0].r3), c.depth);
-        EXPECT_EQ(calls[0].stack[0], s);
+        // (handle, the position pair at the bottom of its own locals, 0, depth; the sprite)
+        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0]}),
+                  (std::vector<u32>{c.movedHandle, calls[0].sp + 8, 0, static_cast<u32>(c.depth), s}));
         EXPECT_EQ(moved, (std::vector<s32>{c.x, c.y}));
     }
     ForgetCalls();
@@ -514,8 +513,9 @@ TEST_F(SpritePlacementTest, ShadowsUseTheTemplateOfTheFlags) {
         EXPECT_EQ(CallChanging(SpriteShadowDraw_routine, {s, kPos, 0x31}, {}), 0x33u);
         const auto calls = CallsTo(KindSpriteQueue_routine.address);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r2, calls[0].r3, calls[0].stack[0], calls[0].stack[1]}),
-                  (std::vector<u32>{0x31, s + kSprRec, 1, c.tmpl, c.bit}));
+        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0],
+                                    calls[0].stack[1]}),
+                  (std::vector<u32>{0x31, calls[0].sp + 8, s + kSprRec, 1, c.tmpl, c.bit}));
         EXPECT_EQ(at, (std::vector<s32>{c.x, c.y}));
     }
     ForgetCalls();
@@ -559,8 +559,9 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         CheckStoreWidths(watch);
         ASSERT_EQ(CallsTo(ObjRecFn1cf90_routine.address).size(), c.anchored ? 1u : 0u);
         if (c.anchored) {
-            EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r1, s + kSprRec);
-            EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r2, 2u);
+            // (the pair at the bottom of the frame, the record, the anchor)
+            const fentest::Call point = CallsTo(ObjRecFn1cf90_routine.address)[0];
+            EXPECT_EQ((std::vector<u32>{point.r0, point.r1, point.r2}), (std::vector<u32>{point.sp, s + kSprRec, 2}));
         }
         EXPECT_EQ(offset, c.anchored ? (std::vector<u32>{96, 59}) : (std::vector<u32>{100, 50}));
         const auto moves = CallsTo(Ov10EffectMove_routine.address);
@@ -637,9 +638,8 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
               (std::vector<u32>{EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
                                 EntityKind3DisplaySync_routine.address, Ov10Fn2bf7e0_routine.address}));
     EXPECT_EQ(pair, (std::vector<u32>{0x12, 0x34}));
-    // A halfword pair on the frame: an odd address would read the same halfwords, aligned down.
-    EXPECT_TRUE(ov11test::InStack(pairAt)) << std::hex << pairAt;
-    EXPECT_EQ(pairAt % 2, 0u) << std::hex << pairAt;
+    // The pair sits at the bottom of the frame: below three saved words and two halfwords of locals.
+    EXPECT_EQ(pairAt, kStackTop - 3 * 4 - 8) << std::hex << pairAt;
 }
 
 } // namespace

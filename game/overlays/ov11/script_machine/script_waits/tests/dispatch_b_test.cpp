@@ -847,17 +847,17 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     SetFrame(other, false, 0, kStateFinished);
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
-    // (the actor's slot, 0, the start record on the stack)
-    const auto start = CallsTo(EntityKind1StartScript_routine.address).at(0);
-    EXPECT_TRUE(ov11test::InStack(start.r2)) << std::hex << start.r2;
-    ExpectCallsTo(EntityKind1StartScript_routine, {{2, 0, start.r2}});
+    // (the actor's slot, 0, the start record at +0x64 of the dispatcher's frame: six saved words, 0x80 of
+    // locals)
+    const u32 record = kStackTop - 6 * 4 - 0x80 + 0x64;
+    ExpectCallsTo(EntityKind1StartScript_routine, {{2, 0, record}});
     // The inline script's start record.
-    EXPECT_EQ(fen::Ld32(start.r2 + kStartCodeBase), kCode);
-    EXPECT_EQ(fen::Ld32(start.r2 + kStartScript), kInsn + 4);
-    EXPECT_EQ(fen::Ld32(start.r2 + kStartDataBase), kCode + 0x400);
-    EXPECT_EQ(fen::Ld16(start.r2 + kStartHalfArg), 0x1234u);
-    EXPECT_EQ(fen::Ld8(start.r2 + kStartByteArg), 0x56u);
-    EXPECT_EQ(fen::Ld16(start.r2 + kStartMode), 3u);
+    EXPECT_EQ(fen::Ld32(record + kStartCodeBase), kCode);
+    EXPECT_EQ(fen::Ld32(record + kStartScript), kInsn + 4);
+    EXPECT_EQ(fen::Ld32(record + kStartDataBase), kCode + 0x400);
+    EXPECT_EQ(fen::Ld16(record + kStartHalfArg), 0x1234u);
+    EXPECT_EQ(fen::Ld8(record + kStartByteArg), 0x56u);
+    EXPECT_EQ(fen::Ld16(record + kStartMode), 3u);
     // A missing actor ends the instruction.
     Waiting({137, 9, 0x40});
     EXPECT_EQ(Dispatch(), 1u);
@@ -865,10 +865,9 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     ForgetCalls();
     Waiting({137, 8, 0x40, 0});
     EXPECT_EQ(Dispatch(), 1u);
-    // Its record is built at the same place in the dispatcher's frame as slot 2's.
-    ExpectCallsTo(EntityKind1StartScript_routine, {{0, 0, start.r2}});
-    EXPECT_EQ(fen::Ld32(start.r2 + kStartScript), kInsn + 4);
-    EXPECT_EQ(fen::Ld16(start.r2 + kStartMode), 3u);
+    ExpectCallsTo(EntityKind1StartScript_routine, {{0, 0, record}});
+    EXPECT_EQ(fen::Ld32(record + kStartScript), kInsn + 4);
+    EXPECT_EQ(fen::Ld16(record + kStartMode), 3u);
 
     // The other managers; a reference to a table entry that is not there starts nothing.
     // The second manager: busy waits; free starts the inline script by id with key 4.
@@ -884,7 +883,6 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
             ExpectCallList({{EntityKind2ScriptInState3_routine.address, {6}}});
             continue;
         }
-        const u32 record = CallsTo(EntityKind2StartScript_routine.address).at(0).r2;
         ExpectCallList({{EntityKind2ScriptInState3_routine.address, {6}},
                         {EntityKind2StartScript_routine.address, {6, 0, record}}});
         EXPECT_EQ(fen::Ld32(record + kStartScript), kInsn + 4);
@@ -897,8 +895,6 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
         ForgetCalls();
         Waiting({203, 3, 0x73, entry, 0});
         EXPECT_EQ(Dispatch(), 1u);
-        const auto starts = CallsTo(EntityKind3StartScript_routine.address);
-        const u32 record = starts.empty() ? 0 : starts[0].r2;
         ExpectCallsTo(EntityKind3StartScript_routine,
                       std::vector<fentest::ArgList>(entry == 4 ? 1 : 0, {3, 0, record})); // (slot, 0, record)
         if (entry == 4) {
