@@ -378,8 +378,9 @@ TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
         for (const u32 w : sent)
             if (w == 0x01000007 || w == 0x01000005) offs.push_back(w);
         EXPECT_EQ(offs, c.offs);
-        EXPECT_GE(step, 3);
-        EXPECT_EQ(waits, std::vector<u32>(waits.size(), 100)) << "the first wait and every retry's: the pool word's";
+        // The switch fails at 0 and 4 steps past the off time and passes at 8: the first wait and two
+        // retries, each with the pool word's count.
+        EXPECT_EQ(waits, std::vector<u32>(3, 100));
         EXPECT_EQ(Rd(kState + 32), kCallback);
     }
 }
