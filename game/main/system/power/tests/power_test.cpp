@@ -98,6 +98,7 @@ TEST_F(PowerTest, InitSetsUpTag8Once) {
     // Tag 8 asked of the ARM7 (processor 1), until ready.
     EXPECT_EQ(polled, (std::vector<std::vector<u32>>{{8, 1}, {8, 1}}));
     log.clear();
+    nds->Poke16(kState, 0x0100); // any set flag halfword counts, one past a byte too
     RunChanging(SysPmInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
 }
