@@ -1316,6 +1316,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     // started after its delay (ms x 1000 / tick period, signed).
     Params(0, {{params_block::kDelay, 7}});
     chosen = Playing(1);
+    Wr8(chosen + player::kEngineRunning, 1); // the byte after the playing flag, which is read alone
     const u32 block = Rd(chosen + player::kEngineBlock);
     Wr8(block + eng::kTrackCount, 0);
     Wr8(kState + mgr::kPaused, 1);
