@@ -518,7 +518,7 @@ TEST_F(SndRequestTest, VeneersJumpWithTheCallersRegisters) {
 }
 
 TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
-    Fake(SndSeqIdIsResident_routine.address, [](u32* r) { r[0] = (r[0] >> 8 & 0xFF) == 0x3F; });
+    Fake(SndSeqIdIsResident_routine.address, [](u32* r) { r[0] = (r[0] >> 8 & 0x7F) == 0x3F; });
     Quiet({SndSeqPlay_routine.address, SndSeqPlayEx_routine.address, SndSeqStop_routine.address,
            SndSeqVolume_routine.address, SndSeqPan_routine.address});
     struct Msg {
@@ -529,7 +529,7 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
         {13, 0x0203, 0, 200, 0},
         {14, 0x3F03, 0x811E, 0x9064, 0xFFC0},
         {15, 0x3F00, 10, 0, 0},
-        {15, 0x3F04, 0x810A, 0x904D, 0x1234},
+        {15, 0xBF04, 0x810A, 0x904D, 0x1234}, // an id with bit 15 set goes on unsigned
         {16, 0x3F05, 0x8105, 0x905A, 0x1234},
         {17, 0x3F06, 0x8105, 0x9042, 0x8000},
         {3, 7, 256, 0, 0},
@@ -537,6 +537,7 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
         {0, 0, 0, 0, 0},
         {18, 0, 0, 0, 0},
         {13, 0x8105, 0, 200, 0}, // a group past 0x7F: asked about as the unsigned halfword, forwarded
+        {0x10001, 0, 0, 0, 0},   // a kind past a halfword is unknown, not the dropped kind 1
     };
     tokens = 0;
     for (u32 i = 0; i < std::size(msgs); i++) {
@@ -550,7 +551,7 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
     OnGame([&] { Call(SndRouterThread_routine.address, {}); });
     EXPECT_FALSE(finished) << "a task body never returns";
     // Served and unknown kinds are given back; kind 1 is dropped with its slot. Nothing else is stored.
-    const bool freed[] = {true, false, true, false, true, true, true, false, false, true, true, false};
+    const bool freed[] = {true, false, true, false, true, true, true, false, false, true, true, false, true};
     std::vector<ChangedBytes> given;
     for (u32 i = 0; i < std::size(msgs); i++)
         if (freed[i] || msgs[i].kind == 0) given.push_back(At32(Slot(i), 0));
@@ -563,13 +564,13 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
     ExpectCallsTo(MsgQueueReceive_routine.address,
                   std::vector<ArgList>(receives, ArgList{kRouterQueue, kStackTop - 20, 1}));
     ExpectCallsTo(SndSeqIdIsResident_routine.address,
-                  {{0x3F02}, {0x0203}, {0x3F03}, {0x3F04}, {0x3F05}, {0x3F06}, {0x8105}});
+                  {{0x3F02}, {0x0203}, {0x3F03}, {0xBF04}, {0x3F05}, {0x3F06}, {0x8105}});
     ExpectCallsTo(SndSeqPlay_routine.address, {{0x3F02, 0x90C8}});
     ExpectCallsTo(SndSeqPlayEx_routine.address, {{0x3F03, 0x811E, 0x9064, static_cast<u32>(-64)}});
-    ExpectCallsTo(SndSeqStop_routine.address, {{0x3F04, 0x810A}});
+    ExpectCallsTo(SndSeqStop_routine.address, {{0xBF04, 0x810A}});
     ExpectCallsTo(SndSeqVolume_routine.address, {{0x3F05, 0x8105, 0x905A}});
     ExpectCallsTo(SndSeqPan_routine.address, {{0x3F06, 0x8105, 0xFFFF8000u}}); // the pan sign-extended
-    EXPECT_EQ(tokens, 7);
+    EXPECT_EQ(tokens, 8);
     held = 0; // the fiber was left inside its receive
 }
 
@@ -590,7 +591,7 @@ TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
     Quiet({handlers[0], handlers[1], handlers[2], handlers[3], handlers[4], handlers[5], handlers[6], handlers[7],
            handlers[8], handlers[9], handlers[10], handlers[11], handlers[12], handlers[13]});
     // A play of A while C plays, a stop of A behind it, then one of each other kind.
-    const u32 kinds[] = {3, 5, 2, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 4, 1, 0, 19};
+    const u32 kinds[] = {3, 5, 2, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 4, 1, 0, 19, 0x10005}; // the last unknown
     tokens = 0;
     for (u32 i = 0; i < std::size(kinds); i++) {
         Wr(Slot(i), kinds[i]), Wr16(Slot(i) + 4, 0x8100 + i), Wr16(Slot(i) + 6, 0xA200 + i);

@@ -874,6 +874,7 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
     struct AtOnce {
         u32 pitch, volume, pan, engineVolume;
     } atOnce[] = {{static_cast<u32>(-300), 0x150, 0xF0, 0x50}, {0x7FFF, 0xC0, 0x140, 0xC0}};
+    Through(SndEngBlockSetVolume_routine.address, &SndEngBlockSetVolume);
     for (const AtOnce& c : atOnce) {
         SCOPED_TRACE(c.volume);
         plant(c.volume);
@@ -892,6 +893,8 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
                              At8(block + eng::kScaledVolume, 0), // a scale of 0 (the block's tests see the scaling)
                              fade(pan + player::kFadeTarget, n), fade(pan + player::kFadeCurrent, n),
                              At16(p + pan + player::kFadeRemaining, 0), At8(block + eng::kPan, n >> 16)});
+        // (block, volume): the volume's low byte sign-extended
+        ExpectCallsTo(SndEngBlockSetVolume_routine.address, {{block, v >> 16 | (v & 0x80000000 ? 0xFFFF0000 : 0)}});
     }
 
     // Fades over 33026 and 33028 ms at 2 ms a tick (the low halves of 16513000
@@ -1093,6 +1096,9 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
         watch.ExpectChanges({watch.Kept(kIme, 2), At32(kOut, c.word)});
         ExpectCallsTo(SndSeqLoopCount_routine.address,
                       c.counter ? std::vector<ArgList>{{p}} : std::vector<ArgList>{});
+        // (dividend, divisor): the elapsed ticks in thousandths over the ticks per second
+        ExpectCallsTo(HookDivU32_routine.address,
+                      c.kind == 9 ? std::vector<ArgList>{{0x12345 * 1000, 0x1003C}} : std::vector<ArgList>{});
     }
     // Kind 1: the whole info record.
     PlantDistinct(kOut, 20, 1);
@@ -1103,6 +1109,7 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
         watch.ExpectChanges({watch.Kept(kIme, 2), At8(kOut, 0xFF), At8(kOut + 1, 0x7E), At8(kOut + 2, 0x81),
                              At8(kOut + 3, 0), At32(kOut + 4, 0x12345 * 1000 / 0x1003C), At32(kOut + 8, 0x5A565758),
                              At16(kOut + 12, 0x1234), At8(kOut + 14, 0xA2), At8(kOut + 15, 0x90)});
+        ExpectCallsTo(HookDivU32_routine.address, {{0x12345 * 1000, 0x1003C}}); // (dividend, divisor)
         // Each field stored at its own width: a wider store of +3 or +14 is
         // written over by the next field's, so only the store list shows it.
         std::vector<BusStore> out;
@@ -1309,6 +1316,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     // started after its delay (ms x 1000 / tick period, signed).
     Params(0, {{params_block::kDelay, 7}});
     chosen = Playing(1);
+    Wr8(chosen + player::kEngineRunning, 1); // the byte after the playing flag, which is read alone
     const u32 block = Rd(chosen + player::kEngineBlock);
     Wr8(block + eng::kTrackCount, 0);
     Wr8(kState + mgr::kPaused, 1);

@@ -477,6 +477,7 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
     const u32 deep = Peek16(kFile + 58); // the file's directory
     Plant32(kFile + 12, Peek32(kFile + 12) | 0x20);
     Put16(kFile + 36, deep);
+    Put16(kFile + 38, 0x0009);       // the halfword after the index: the first file's id, no part of it
     Plant32(kFile + 56, 0x77770000); // no cached length; the directory index poisoned
     Plant32(kFile + 48, kBuffer);
     Plant32(kFile + 52, 64);
@@ -492,9 +493,9 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
     // An id listed in no directory.
     ASSERT_NO_FATAL_FAILURE(openDeep());
     Plant32(kFile + 32, 3);
-    Plant32(kFile + 56, 0);
+    Plant32(kFile + 56, 0x55550000); // no cached length; the cached index halfword beside it must stay
     EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u);
-    EXPECT_EQ(Peek16(kFile + 56), 0u);
+    EXPECT_EQ(Peek32(kFile + 56), 0x55550000u);
 }
 
 // A directory index and a path length past a byte: measured, cached and written whole.

@@ -326,16 +326,17 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
         u32 fnt, fat;
         bool tables;
     } cases[] = {{2, 0x1000, 0x2000, false},     {0, 0x1000, 0x2000, true},      {0, 0, 0x2000, false},
-                 {0, 0xFFFFFFFF, 0x2000, false}, {0, 0x1000, 0xFFFFFFFF, false}, {0, 0x1000, 0, false}};
+                 {0, 0xFFFFFFFF, 0x2000, false}, {0, 0x1000, 0xFFFFFFFF, false}, {0, 0x1000, 0, false},
+                 {0x0102, 0x1000, 0x2000, true}}; // the indicator a whole halfword: 2 in its low byte is not 2
     for (const Case& c : cases) {
         SCOPED_TRACE(c.indicator);
         calls.clear();
         for (u32 k = 0; k < 24; k += 4) Plant32(kState + k, 0x77777777);
         nds->ARM9Write16(kBoot, c.indicator);
         Plant32(kBoot + 512, c.fnt);
-        Plant32(kBoot + 516, 0x300);
+        Plant32(kBoot + 516, 0x12300); // both sizes past a halfword
         Plant32(kBoot + 520, c.fat);
-        Plant32(kBoot + 524, 0x400);
+        Plant32(kBoot + 524, 0x10400);
         MemoryWatch watch = WatchMemory();
         Call(FsRomArchiveInit_routine, {3});
         // The state's six words and nothing else (the archive itself is the doubled callees').
@@ -363,7 +364,7 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
             if (c.tables) {
                 ASSERT_EQ(tables.size(), 1u);
                 EXPECT_EQ(tables[0].args,
-                          (std::vector<u32>{kArchive, 0, 0x2000, 0x400, 0x1000, 0x300, 0x02000105, 0x02000102}));
+                          (std::vector<u32>{kArchive, 0, 0x2000, 0x10400, 0x1000, 0x12300, 0x02000105, 0x02000102}));
             } else {
                 EXPECT_TRUE(tables.empty());
             }

@@ -98,6 +98,7 @@ TEST_F(PowerTest, InitSetsUpTag8Once) {
     // Tag 8 asked of the ARM7 (processor 1), until ready.
     EXPECT_EQ(polled, (std::vector<std::vector<u32>>{{8, 1}, {8, 1}}));
     log.clear();
+    nds->Poke16(kState, 0x0100); // any set flag halfword counts, one past a byte too
     RunChanging(SysPmInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
 }
@@ -378,8 +379,9 @@ TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
         for (const u32 w : sent)
             if (w == 0x01000007 || w == 0x01000005) offs.push_back(w);
         EXPECT_EQ(offs, c.offs);
-        EXPECT_GE(step, 3);
-        EXPECT_EQ(waits, std::vector<u32>(waits.size(), 100)) << "the first wait and every retry's: the pool word's";
+        // The switch fails at 0 and 4 steps past the off time and passes at 8: the first wait and two
+        // retries, each with the pool word's count.
+        EXPECT_EQ(waits, std::vector<u32>(3, 100));
         EXPECT_EQ(Rd(kState + 32), kCallback);
     }
 }
