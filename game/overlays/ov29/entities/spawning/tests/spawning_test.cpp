@@ -331,6 +331,12 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     EXPECT_EQ(std::vector<u32>(iconPairs.begin(), iconPairs.begin() + 2),
               (std::vector<u32>{Peek16(a + kEntTileX), Peek16(a + kEntTileY)}))
         << "the entity's tile, whole halfwords";
+    // The record's level is a whole halfword: 0x100 is not 0, so no look-up
+    // (the list has the kind at 9), and the byte keeps its low bits.
+    const u32 c = Fresh(7, kKind);
+    Record(kKind, 0, 0x100, 14, 7);
+    Call(InitEntityFromSpawnRecord_routine, {1, c, kRec, 0});
+    EXPECT_EQ(Peek8(ActorData(7) + kDataLevel), 0u);
 }
 
 TEST_F(SpawningTest, PlayTimeIdChecksAndTheDisplayFlag) {
