@@ -516,6 +516,12 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
         EXPECT_EQ(static_cast<s16>(Peek16(kPool + 68 * b + 2)), (y + h / 2 * 256) / 256) << i;
     }
     ExpectCallList(want);
+    // A band the pool refused still has its height looked up, by its index -1 sign-extended.
+    Open(2);
+    poolFull = true;
+    callLog.calls.clear();
+    Step();
+    ExpectCallsTo(kPoolGet, {{0xFFFFFFFFu}, {0xFFFFFFFFu}, {0xFFFFFFFFu}, {0xFFFFFFFFu}});
 }
 
 // The machine's state is a whole word: one past a halfword is no state of either mode's machine, and a frame
