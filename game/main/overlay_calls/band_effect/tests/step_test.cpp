@@ -134,6 +134,7 @@ TEST_F(BandStepTest, GateCountsFramesAndTheDelay) {
     EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {}), 1u); // graphics pending: not even counted
     ExpectCallsTo(kOverlayFrame, {{Work()}});
     Put8(Work() + 48, 0);
+    Put8(Work() + 49, 1); // the end flag beside the pending byte is a byte of its own
     Call(BandFxSetDelay_routine, {45});
     // A delayed frame only counts the delay down and the frame up.
     EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {At32(Work() + 56, 44), At32(Work() + 60, 1)}), 1u);
@@ -152,6 +153,7 @@ TEST_F(BandStepTest, GateCountsFramesAndTheDelay) {
     Plant32(Work() + 44, 0);
     Call(BandFxSetDelay_routine, {0x10001});
     EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {At32(Work() + 56, 0x10000), At32(Work() + 60, 48)}), 1u);
+    EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {At32(Work() + 56, 0xFFFF), At32(Work() + 60, 49)}), 1u);
     Call(BandFxSetDelay_routine, {0xFFFFFFFF});
     Step();
     EXPECT_EQ(Peek32(Work() + 56), 0xFFFFFFFFu);
@@ -375,6 +377,14 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     ExpectCallsTo(kSin, sines);
     ExpectCallsTo(Fixed8Mul_routine.address, products);
     EXPECT_EQ(Peek32(items + 7140), 0u);
+    // Each item on a cell row of the items' container: 1 up to its rows (5) less one.
+    const std::vector<fentest::Call> cells = CallsTo(kGfx);
+    ASSERT_EQ(cells.size(), 3u);
+    for (const fentest::Call& c : cells) {
+        EXPECT_EQ(c.r1, kContainer);
+        EXPECT_GE(c.r2, 1u);
+        EXPECT_LE(c.r2, 4u);
+    }
     // Spawner 1 fires once its counter, started at 1, passes 16.
     for (int frame = 0; frame < 15; frame++) Step();
     EXPECT_TRUE(std::none_of(callLog.calls.begin(), callLog.calls.end(),
