@@ -409,11 +409,14 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     }
     // Both counters are whole signed words: one past a halfword carries into its upper half, fires (it is
     // past the period) and is cleared whole.
-    Plant32(items + 7136, 0x0001FFFF), Plant32(items + 7140, 0x00010005);
+    // Spawner 1's period, past a halfword here, is drawn anew whole: its base plus a draw below 8.
+    Plant32(items + 7136, 0x0001FFFF), Plant32(items + 7140, 0x00010005), Plant32(items + 7148, 0x00010010);
     callLog.calls.clear();
     Step();
     EXPECT_EQ(Peek32(items + 7136), 0u);
     EXPECT_EQ(Peek32(items + 7140), 0u);
+    EXPECT_GE(Peek32(items + 7148), 16u);
+    EXPECT_LE(Peek32(items + 7148), 23u);
     u32 orbits = 0, drifts = 0;
     for (const fentest::Call& c : CallsTo(kOverlayItem)) (c.r0 == 0x5001 ? orbits : drifts)++;
     EXPECT_GE(orbits, 3u);
