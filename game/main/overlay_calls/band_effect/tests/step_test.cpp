@@ -503,11 +503,11 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
         }
     }
     // The set-up frame's calls whole, each end's row and offset from its band's height (a signed halfword):
-    // 40, 32, an odd one and a negative one. The containers and offsets are words of their own.
+    // 40, 32, an odd one past a byte and a negative one. The containers and offsets are words of their own.
     Open(2);
     const u32 g = Work() + 4;
     Plant32(g + 16, 0x021C0700), Plant32(g + 20, 0x6100), Plant32(g + 4, 0x9200);
-    const u32 bandHeights[] = {40, 32, 39, 0xFFE0}, rowsB[] = {3, 2, 1, 1};
+    const u32 bandHeights[] = {40, 32, 0x127, 0xFFE0}, rowsB[] = {3, 2, 1, 1};
     heights = {};
     for (u32 h : bandHeights) heights.push_back(h), heights.push_back(24); // band, then its end
     const u32 first = nextSprite;
