@@ -134,6 +134,7 @@ TEST_F(BandStepTest, GateCountsFramesAndTheDelay) {
     EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {}), 1u); // graphics pending: not even counted
     ExpectCallsTo(kOverlayFrame, {{Work()}});
     Put8(Work() + 48, 0);
+    Put8(Work() + 49, 1); // the end flag beside the pending byte is a byte of its own
     Call(BandFxSetDelay_routine, {45});
     // A delayed frame only counts the delay down and the frame up.
     EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {At32(Work() + 56, 44), At32(Work() + 60, 1)}), 1u);
@@ -152,6 +153,7 @@ TEST_F(BandStepTest, GateCountsFramesAndTheDelay) {
     Plant32(Work() + 44, 0);
     Call(BandFxSetDelay_routine, {0x10001});
     EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {At32(Work() + 56, 0x10000), At32(Work() + 60, 48)}), 1u);
+    EXPECT_EQ(CallChanging(BandFxStep_routine, {}, {At32(Work() + 56, 0xFFFF), At32(Work() + 60, 49)}), 1u);
     Call(BandFxSetDelay_routine, {0xFFFFFFFF});
     Step();
     EXPECT_EQ(Peek32(Work() + 56), 0xFFFFFFFFu);
@@ -375,6 +377,14 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     ExpectCallsTo(kSin, sines);
     ExpectCallsTo(Fixed8Mul_routine.address, products);
     EXPECT_EQ(Peek32(items + 7140), 0u);
+    // Each item on a cell row of the items' container: 1 up to its rows (5) less one.
+    const std::vector<fentest::Call> cells = CallsTo(kGfx);
+    ASSERT_EQ(cells.size(), 3u);
+    for (const fentest::Call& c : cells) {
+        EXPECT_EQ(c.r1, kContainer);
+        EXPECT_GE(c.r2, 1u);
+        EXPECT_LE(c.r2, 4u);
+    }
     // Spawner 1 fires once its counter, started at 1, passes 16.
     for (int frame = 0; frame < 15; frame++) Step();
     EXPECT_TRUE(std::none_of(callLog.calls.begin(), callLog.calls.end(),
@@ -399,11 +409,14 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     }
     // Both counters are whole signed words: one past a halfword carries into its upper half, fires (it is
     // past the period) and is cleared whole.
-    Plant32(items + 7136, 0x0001FFFF), Plant32(items + 7140, 0x00010005);
+    // Spawner 1's period, past a halfword here, is drawn anew whole: its base plus a draw below 8.
+    Plant32(items + 7136, 0x0001FFFF), Plant32(items + 7140, 0x00010005), Plant32(items + 7148, 0x00010010);
     callLog.calls.clear();
     Step();
     EXPECT_EQ(Peek32(items + 7136), 0u);
     EXPECT_EQ(Peek32(items + 7140), 0u);
+    EXPECT_GE(Peek32(items + 7148), 16u);
+    EXPECT_LE(Peek32(items + 7148), 23u);
     u32 orbits = 0, drifts = 0;
     for (const fentest::Call& c : CallsTo(kOverlayItem)) (c.r0 == 0x5001 ? orbits : drifts)++;
     EXPECT_GE(orbits, 3u);
@@ -490,11 +503,11 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
         }
     }
     // The set-up frame's calls whole, each end's row and offset from its band's height (a signed halfword):
-    // 40, 32, an odd one and a negative one. The containers and offsets are words of their own.
+    // 40, 32, an odd one past a byte and a negative one. The containers and offsets are words of their own.
     Open(2);
     const u32 g = Work() + 4;
     Plant32(g + 16, 0x021C0700), Plant32(g + 20, 0x6100), Plant32(g + 4, 0x9200);
-    const u32 bandHeights[] = {40, 32, 39, 0xFFE0}, rowsB[] = {3, 2, 1, 1};
+    const u32 bandHeights[] = {40, 32, 0x127, 0xFFE0}, rowsB[] = {3, 2, 1, 1};
     heights = {};
     for (u32 h : bandHeights) heights.push_back(h), heights.push_back(24); // band, then its end
     const u32 first = nextSprite;
@@ -516,6 +529,12 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
         EXPECT_EQ(static_cast<s16>(Peek16(kPool + 68 * b + 2)), (y + h / 2 * 256) / 256) << i;
     }
     ExpectCallList(want);
+    // A band the pool refused still has its height looked up, by its index -1 sign-extended.
+    Open(2);
+    poolFull = true;
+    callLog.calls.clear();
+    Step();
+    ExpectCallsTo(kPoolGet, {{0xFFFFFFFFu}, {0xFFFFFFFFu}, {0xFFFFFFFFu}, {0xFFFFFFFFu}});
 }
 
 // The machine's state is a whole word: one past a halfword is no state of either mode's machine, and a frame
