@@ -395,7 +395,12 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     EXPECT_TRUE(Sends().empty());
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 5), DrvSeqPeerPortRoutine_routine.address);
     Present(1u << 0);
-    EXPECT_EQ(Step(), 5u) << "nothing received";
+    {
+        // The read index meets the fill index: no block is marked for the next step either.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 5u) << "nothing received";
+        watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {});
+    }
     EXPECT_TRUE(Sends().empty());
     // A block that does not name this station is dropped; one that does is kept.
     nds->Load(kPeerData, std::vector<u8>{0xFF, 0xFD, 1, 0, 9, 9, 9}); // all but station 9
