@@ -5,6 +5,7 @@
 // and hand-over, the completion's checks, and the slot arithmetic.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -606,30 +607,35 @@ TEST_F(DrvRingTest, MergeStation) {
     constexpr u32 kRecord = 0x02141800;
     struct Case {
         const char* what;
-        u32 mask, station, doubled, missing0, missing1, record;
+        u32 mask, station, doubled, missing0, missing1, record, size;
         int block; // the block merged into, -1 none
     } cases[] = {
-        {"station outside the mask", 0x0016, 3, 1, 0xFFFF, 0xFFFF, kRecord, -1},
-        {"fill block has it", 0x0016, 2, 0, 0x0006, 0x0006, kRecord, 0},
-        {"fill block lacks it, single", 0x0016, 2, 0, 0x0012, 0x0016, kRecord, -1},
-        {"fill block lacks it, double", 0x0016, 2, 1, 0x0012, 0x0016, kRecord, 1},
-        {"neither block has it", 0x0016, 2, 1, 0x0012, 0x0012, kRecord, -1},
-        {"no record: the slot cleared", 0x0016, 4, 0, 0x0016, 0x0016, 0, 0},
+        {"station outside the mask", 0x0016, 3, 1, 0xFFFF, 0xFFFF, kRecord, 4, -1},
+        {"fill block has it", 0x0016, 2, 0, 0x0006, 0x0006, kRecord, 4, 0},
+        {"fill block lacks it, single", 0x0016, 2, 0, 0x0012, 0x0016, kRecord, 4, -1},
+        {"fill block lacks it, double", 0x0016, 2, 1, 0x0012, 0x0016, kRecord, 4, 1},
+        {"neither block has it", 0x0016, 2, 1, 0x0012, 0x0012, kRecord, 4, -1},
+        {"no record: the slot cleared", 0x0016, 4, 0, 0x0016, 0x0016, 0, 4, 0},
+        // The mask's and the missing stations' high byte, and a record past a byte.
+        {"station 9, fill block has it", 0x0216, 9, 0, 0x0206, 0x0206, kRecord, 4, 0},
+        {"station 9, next block has it", 0x0216, 9, 1, 0x0006, 0x0206, kRecord, 4, 1},
+        {"260-byte record", 0x0016, 1, 0, 0x0006, 0x0006, kRecord, 260, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Blocks 2 and 3 of the ring; fill index 2.
         PlantDistinct(kArea, 2080, 0x29);
-        Wr16(kArea + kFill, 2), Wr16(kArea + kMask, c.mask), Wr16(kArea + 2064, 4), Wr16(kArea + 2072, c.doubled);
+        Wr16(kArea + kFill, 2), Wr16(kArea + kMask, c.mask), Wr16(kArea + 2064, c.size),
+            Wr16(kArea + 2072, c.doubled);
         Wr16(BlockAddr(2), c.missing0), Wr16(BlockAddr(3), c.missing1);
         Wr16(BlockAddr(2) + 2, 0x0100), Wr16(BlockAddr(3) + 2, 0x0100);
-        nds->Load(kRecord, std::vector<u8>{0xD1, 0xD2, 0xD3, 0xD4});
+        PlantDistinct(kRecord, c.size, 0xD1);
         std::vector<fentest::ChangedBytes> rows;
         if (c.block >= 0) {
             const u32 b = BlockAddr(2 + c.block), bit = 1u << c.station;
-            // Stations 1, 2, 4 of the mask: station 2's slot is the second, 4's the third.
-            const u32 slot = b + 4 + 4 * (c.station == 2 ? 1 : 2);
-            rows.push_back({slot, c.record != 0 ? std::vector<u8>{0xD1, 0xD2, 0xD3, 0xD4} : std::vector<u8>(4, 0)});
+            // The slot follows one record for each mask station below this one.
+            const u32 slot = b + 4 + c.size * static_cast<u32>(std::popcount(c.mask & (bit - 1)));
+            rows.push_back({slot, c.record != 0 ? Bytes(kRecord, c.size) : std::vector<u8>(c.size, 0)});
             rows.push_back(fentest::At16(b, Rd16(b) & ~bit));
             rows.push_back(fentest::At16(b + 2, 0x0100 | bit));
         }
