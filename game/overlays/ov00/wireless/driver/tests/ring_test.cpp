@@ -359,14 +359,17 @@ TEST_F(DrvRingTest, APeerLeavingADoubleBufferedRingSendsBothBlocksItCompletes) {
     ASSERT_EQ(StartRing(4, 0x0600, 4, 1), 0u);
     ASSERT_EQ(Sends().size(), 2u);
     ASSERT_EQ(Ring(kFill), 2u);
-    // Both fill blocks wait for peer 10 alone, which leaves.
+    // Both fill blocks wait for peer 10 alone, which leaves; the host's and peer 9's records are in.
     Wr16(BlockAddr(2), 0x0400), Wr16(BlockAddr(3), 0x0400);
+    Wr16(BlockAddr(2) + 2, 0x0201), Wr16(BlockAddr(3) + 2, 0x0201);
     Present(0x0200);
     Receive(4, 10, 0, 0, 0, kDrvEventPeerLeft);
     const u32 done = DrvSeqSendDone_routine.address;
     EXPECT_EQ(Sends(), (std::vector<std::vector<u32>>{{BlockAddr(2), 16, 0x200, 4, 1, done, kArea},
                                                       {BlockAddr(3), 16, 0x200, 4, 1, done, kArea}}));
     EXPECT_EQ(Ring(kFill), 0u);
+    EXPECT_EQ(Rd16(BlockAddr(2) + 2), 0x0201u);
+    EXPECT_EQ(Rd16(BlockAddr(3) + 2), 0x0201u);
 }
 
 TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
