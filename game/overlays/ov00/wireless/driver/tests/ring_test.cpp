@@ -294,9 +294,12 @@ TEST_F(DrvRingTest, APeerLeavingASingleBufferedRingIsNoLongerAwaited) {
     ASSERT_EQ(Ring(2074), 0x20u);
     ASSERT_EQ(Rd16(BlockAddr(1)), 0x0600u);
     ASSERT_EQ(Rd16(BlockAddr(1) + 2), 1u) << "the host's record in";
+    Spy(DrvSeqHostSendNext_routine.address, [](u32*) { fentest::RunReal(DrvSeqHostSendNext); });
+    const size_t from = fentest::callLog.calls.size();
     fentest::MemoryWatch watch = WatchMemory();
     Receive(3, 10, 0, 0, 0, kDrvEventPeerLeft);
     watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(BlockAddr(1), 0x0200)});
+    ExpectCallsTo(DrvSeqHostSendNext_routine, {{kArea, 0}}, from); // (area, flag): one fill block to try
     EXPECT_TRUE(Sends().empty()) << "peer 9's record still awaited";
 }
 
@@ -311,7 +314,10 @@ TEST_F(DrvRingTest, APeerRecordAheadOfTheStepSendsTheFillBlockWithoutTheHostBit)
     ASSERT_EQ(Sends().size(), 1u);
     Complete(0, 0x40);
     nds->Load(kPeerData, std::vector<u8>{0xB0, 0xB1});
+    Spy(DrvSeqMergeStation_routine.address, [](u32*) { fentest::RunReal(DrvSeqMergeStation); });
+    const size_t from = fentest::callLog.calls.size();
     Receive(3, 9, kPeerData, 2);
+    ExpectCallsTo(DrvSeqMergeStation_routine, {{kArea, 9, kPeerData}}, from); // (area, station, record)
     ASSERT_EQ(Rd16(BlockAddr(1)), 1u) << "the host's own record alone awaited";
     ASSERT_TRUE(Sends().empty());
     EXPECT_EQ(Step(), 0u);
