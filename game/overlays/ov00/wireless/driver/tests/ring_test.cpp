@@ -368,6 +368,7 @@ TEST_F(DrvRingTest, APeerLeavingADoubleBufferedRingSendsBothBlocksItCompletes) {
     // Both fill blocks wait for peer 10 alone, which leaves; the host's and peer 9's records are in.
     Wr16(BlockAddr(2), 0x0400), Wr16(BlockAddr(3), 0x0400);
     Wr16(BlockAddr(2) + 2, 0x0201), Wr16(BlockAddr(3) + 2, 0x0201);
+    Wr16(kArea + 2074, 0x0030); // a block handed over before, beside the double-buffering flag
     Present(0x0200);
     Receive(4, 10, 0, 0, 0, kDrvEventPeerLeft);
     const u32 done = DrvSeqSendDone_routine.address;
