@@ -321,6 +321,7 @@ TEST_F(DrvRingTest, APeerRecordAheadOfTheStepSendsTheFillBlockWithoutTheHostBit)
     ASSERT_EQ(Rd16(BlockAddr(1)), 1u) << "the host's own record alone awaited";
     ASSERT_TRUE(Sends().empty());
     EXPECT_EQ(Step(), 0u);
+    ExpectCallsTo(DrvSeqMergeStation_routine, {{kArea, 9, kPeerData}, {kArea, 0, kOwn}}, from); // then the host's own
     EXPECT_EQ(Sends(),
               (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 0x200, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
     EXPECT_EQ(Rd16(BlockAddr(1)), 0x200u) << "the station mask less the host's bit";
