@@ -5,6 +5,7 @@
 // and hand-over, the completion's checks, and the slot arithmetic.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -293,9 +294,12 @@ TEST_F(DrvRingTest, APeerLeavingASingleBufferedRingIsNoLongerAwaited) {
     ASSERT_EQ(Ring(2074), 0x20u);
     ASSERT_EQ(Rd16(BlockAddr(1)), 0x0600u);
     ASSERT_EQ(Rd16(BlockAddr(1) + 2), 1u) << "the host's record in";
+    Spy(DrvSeqHostSendNext_routine.address, [](u32*) { fentest::RunReal(DrvSeqHostSendNext); });
+    const size_t from = fentest::callLog.calls.size();
     fentest::MemoryWatch watch = WatchMemory();
     Receive(3, 10, 0, 0, 0, kDrvEventPeerLeft);
     watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(BlockAddr(1), 0x0200)});
+    ExpectCallsTo(DrvSeqHostSendNext_routine, {{kArea, 0}}, from); // (area, flag): one fill block to try
     EXPECT_TRUE(Sends().empty()) << "peer 9's record still awaited";
 }
 
@@ -310,10 +314,14 @@ TEST_F(DrvRingTest, APeerRecordAheadOfTheStepSendsTheFillBlockWithoutTheHostBit)
     ASSERT_EQ(Sends().size(), 1u);
     Complete(0, 0x40);
     nds->Load(kPeerData, std::vector<u8>{0xB0, 0xB1});
+    Spy(DrvSeqMergeStation_routine.address, [](u32*) { fentest::RunReal(DrvSeqMergeStation); });
+    const size_t from = fentest::callLog.calls.size();
     Receive(3, 9, kPeerData, 2);
+    ExpectCallsTo(DrvSeqMergeStation_routine, {{kArea, 9, kPeerData}}, from); // (area, station, record)
     ASSERT_EQ(Rd16(BlockAddr(1)), 1u) << "the host's own record alone awaited";
     ASSERT_TRUE(Sends().empty());
     EXPECT_EQ(Step(), 0u);
+    ExpectCallsTo(DrvSeqMergeStation_routine, {{kArea, 9, kPeerData}, {kArea, 0, kOwn}}, from); // then the host's own
     EXPECT_EQ(Sends(),
               (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 0x200, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
     EXPECT_EQ(Rd16(BlockAddr(1)), 0x200u) << "the station mask less the host's bit";
@@ -358,14 +366,18 @@ TEST_F(DrvRingTest, APeerLeavingADoubleBufferedRingSendsBothBlocksItCompletes) {
     ASSERT_EQ(StartRing(4, 0x0600, 4, 1), 0u);
     ASSERT_EQ(Sends().size(), 2u);
     ASSERT_EQ(Ring(kFill), 2u);
-    // Both fill blocks wait for peer 10 alone, which leaves.
+    // Both fill blocks wait for peer 10 alone, which leaves; the host's and peer 9's records are in.
     Wr16(BlockAddr(2), 0x0400), Wr16(BlockAddr(3), 0x0400);
+    Wr16(BlockAddr(2) + 2, 0x0201), Wr16(BlockAddr(3) + 2, 0x0201);
+    Wr16(kArea + 2074, 0x0030); // a block handed over before, beside the double-buffering flag
     Present(0x0200);
     Receive(4, 10, 0, 0, 0, kDrvEventPeerLeft);
     const u32 done = DrvSeqSendDone_routine.address;
     EXPECT_EQ(Sends(), (std::vector<std::vector<u32>>{{BlockAddr(2), 16, 0x200, 4, 1, done, kArea},
                                                       {BlockAddr(3), 16, 0x200, 4, 1, done, kArea}}));
     EXPECT_EQ(Ring(kFill), 0u);
+    EXPECT_EQ(Rd16(BlockAddr(2) + 2), 0x0201u);
+    EXPECT_EQ(Rd16(BlockAddr(3) + 2), 0x0201u);
 }
 
 TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
@@ -395,7 +407,12 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     EXPECT_TRUE(Sends().empty());
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 5), DrvSeqPeerPortRoutine_routine.address);
     Present(1u << 0);
-    EXPECT_EQ(Step(), 5u) << "nothing received";
+    {
+        // The read index meets the fill index: no block is marked for the next step either.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 5u) << "nothing received";
+        watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {});
+    }
     EXPECT_TRUE(Sends().empty());
     // A block that does not name this station is dropped; one that does is kept.
     nds->Load(kPeerData, std::vector<u8>{0xFF, 0xFD, 1, 0, 9, 9, 9}); // all but station 9
@@ -601,30 +618,35 @@ TEST_F(DrvRingTest, MergeStation) {
     constexpr u32 kRecord = 0x02141800;
     struct Case {
         const char* what;
-        u32 mask, station, doubled, missing0, missing1, record;
+        u32 mask, station, doubled, missing0, missing1, record, size;
         int block; // the block merged into, -1 none
     } cases[] = {
-        {"station outside the mask", 0x0016, 3, 1, 0xFFFF, 0xFFFF, kRecord, -1},
-        {"fill block has it", 0x0016, 2, 0, 0x0006, 0x0006, kRecord, 0},
-        {"fill block lacks it, single", 0x0016, 2, 0, 0x0012, 0x0016, kRecord, -1},
-        {"fill block lacks it, double", 0x0016, 2, 1, 0x0012, 0x0016, kRecord, 1},
-        {"neither block has it", 0x0016, 2, 1, 0x0012, 0x0012, kRecord, -1},
-        {"no record: the slot cleared", 0x0016, 4, 0, 0x0016, 0x0016, 0, 0},
+        {"station outside the mask", 0x0016, 3, 1, 0xFFFF, 0xFFFF, kRecord, 4, -1},
+        {"fill block has it", 0x0016, 2, 0, 0x0006, 0x0006, kRecord, 4, 0},
+        {"fill block lacks it, single", 0x0016, 2, 0, 0x0012, 0x0016, kRecord, 4, -1},
+        {"fill block lacks it, double", 0x0016, 2, 1, 0x0012, 0x0016, kRecord, 4, 1},
+        {"neither block has it", 0x0016, 2, 1, 0x0012, 0x0012, kRecord, 4, -1},
+        {"no record: the slot cleared", 0x0016, 4, 0, 0x0016, 0x0016, 0, 4, 0},
+        // The mask's and the missing stations' high byte, and a record past a byte.
+        {"station 9, fill block has it", 0x0216, 9, 0, 0x0206, 0x0206, kRecord, 4, 0},
+        {"station 9, next block has it", 0x0216, 9, 1, 0x0006, 0x0206, kRecord, 4, 1},
+        {"260-byte record", 0x0016, 1, 0, 0x0006, 0x0006, kRecord, 260, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Blocks 2 and 3 of the ring; fill index 2.
         PlantDistinct(kArea, 2080, 0x29);
-        Wr16(kArea + kFill, 2), Wr16(kArea + kMask, c.mask), Wr16(kArea + 2064, 4), Wr16(kArea + 2072, c.doubled);
+        Wr16(kArea + kFill, 2), Wr16(kArea + kMask, c.mask), Wr16(kArea + 2064, c.size),
+            Wr16(kArea + 2072, c.doubled);
         Wr16(BlockAddr(2), c.missing0), Wr16(BlockAddr(3), c.missing1);
         Wr16(BlockAddr(2) + 2, 0x0100), Wr16(BlockAddr(3) + 2, 0x0100);
-        nds->Load(kRecord, std::vector<u8>{0xD1, 0xD2, 0xD3, 0xD4});
+        PlantDistinct(kRecord, c.size, 0xD1);
         std::vector<fentest::ChangedBytes> rows;
         if (c.block >= 0) {
             const u32 b = BlockAddr(2 + c.block), bit = 1u << c.station;
-            // Stations 1, 2, 4 of the mask: station 2's slot is the second, 4's the third.
-            const u32 slot = b + 4 + 4 * (c.station == 2 ? 1 : 2);
-            rows.push_back({slot, c.record != 0 ? std::vector<u8>{0xD1, 0xD2, 0xD3, 0xD4} : std::vector<u8>(4, 0)});
+            // The slot follows one record for each mask station below this one.
+            const u32 slot = b + 4 + c.size * static_cast<u32>(std::popcount(c.mask & (bit - 1)));
+            rows.push_back({slot, c.record != 0 ? Bytes(kRecord, c.size) : std::vector<u8>(c.size, 0)});
             rows.push_back(fentest::At16(b, Rd16(b) & ~bit));
             rows.push_back(fentest::At16(b + 2, 0x0100 | bit));
         }
