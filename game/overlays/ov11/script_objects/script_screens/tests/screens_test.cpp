@@ -552,25 +552,28 @@ TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
     Fake(StateTableEntryAt_routine.address, [entry](u32*) { return entry; });
     Fake(IdByteTableGet_routine.address, [](u32* r) { return r[0] + 1; });
     Spy(ModeEntryParamsFromState_routine.address);
+    // The result's low byte (signed) picks the entry and the mode record; its
+    // low halfword (signed) the id: 0x5A83 and 0x8305 tell the two apart.
     struct Case {
         s32 result;
         u32 flags, level, id;
         s32 answer;
+        bool prepares; // the mode record filled from the entry
     } cases[] = {
-        {-1, 0, 1, 0, 1},
-        {3, 0x1C, 1, 0, 3},
-        {3, 0x18, 1, 0, 5},
-        {3, 0x08, 1, 0, 4},
-        {3, 0x4001, 0, 0, 6},
-        {3, 0x4001, 1, 99, 23},
-        {3, 0x4000, 1, 105, static_cast<s32>(kWordBefore)}, // no case: the word stays
-        {3, 0x4000, 1, 174, 33},
-        {3, 0x0001, 1, 0, 18},
-        {3, 0, 1, 0, 0},
-        {3, 0x20, 1, 0, 19},
+        {-1, 0, 1, 0, 1, false},
+        {3, 0x1C, 1, 0, 3, false},
+        {0x5A83, 0x18, 1, 0, 5, false},
+        {0x8305, 0x08, 1, 0, 4, false},
+        {3, 0x4001, 0, 0, 6, false},
+        {0x5A83, 0x4001, 1, 99, 23, true},
+        {3, 0x4000, 1, 105, static_cast<s32>(kWordBefore), true}, // no case: the word stays
+        {0x8305, 0x4000, 1, 174, 33, true},
+        {3, 0x0001, 1, 0, 18, false},
+        {0x5A83, 0, 1, 0, 0, true},
+        {0x8305, 0x20, 1, 0, 19, true},
         // The level is a signed byte: -1 and -128 are no level at all.
-        {3, 0x4001, 0xFF, 99, 6},
-        {3, 0x0001, 0x80, 0, 6},
+        {3, 0x4001, 0xFF, 99, 6, false},
+        {3, 0x0001, 0x80, 0, 6, false},
     };
     for (const Case& c : cases) {
         Fake(StateEntryWordsGet_routine.address, [c](u32* r) { fen::St8(r[0], c.id), fen::St8(r[0] + 1, 2); });
@@ -578,8 +581,23 @@ TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
         Put8(entry + 172, c.level);
         Plant32(kWord, kWordBefore);
         Post(static_cast<u32>(c.result));
+        ForgetCalls();
         EXPECT_EQ(Poll(35), 1u);
         EXPECT_EQ(Word(), c.answer) << c.flags << " " << c.id;
+        if (c.result < 0) {
+            EXPECT_TRUE(fentest::callLog.calls.empty()) << c.result;
+            continue;
+        }
+        const u32 index = static_cast<u32>(static_cast<int8_t>(c.result));
+        const u32 id = static_cast<u32>(static_cast<s16>(c.result));
+        // The record P is on the poller's stack; its bytes are checked through the flags query.
+        const u32 record = CallsTo(StateEntryWordsGet_routine.address).at(0).r0;
+        std::vector<CallRow> calls = {{StateTableEntryAt_routine.address, {index}},
+                                      {IdByteTableGet_routine.address, {id}},
+                                      {StateEntryWordsGet_routine.address, {record, static_cast<u32>(static_cast<int8_t>(id + 1))}},
+                                      {DefIdEntryCheckEx_routine.address, {c.id, 2, 0}}};
+        if (c.prepares) calls.push_back({ModeEntryParamsFromState_routine.address, {index}});
+        ExpectCallList(calls);
     }
     ForgetCalls();
     Put8(ready, 0);
