@@ -576,7 +576,7 @@ TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
         {3, 0x0001, 0x80, 0, 6, false},
     };
     for (const Case& c : cases) {
-        Fake(StateEntryWordsGet_routine.address, [c](u32* r) { fen::St8(r[0], c.id), fen::St8(r[0] + 1, 2); });
+        Fake(StateEntryWordsGet_routine.address, [c](u32* r) { fen::St8(r[0], c.id), fen::St8(r[0] + 1, 0x82); });
         Fake(DefIdEntryCheckEx_routine.address, [c](u32*) { return c.flags; });
         Put8(entry + 172, c.level);
         Plant32(kWord, kWordBefore);
@@ -592,10 +592,11 @@ TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
         const u32 id = static_cast<u32>(static_cast<s16>(c.result));
         // The record P is on the poller's stack; its bytes are checked through the flags query.
         const u32 record = CallsTo(StateEntryWordsGet_routine.address).at(0).r0;
-        std::vector<CallRow> calls = {{StateTableEntryAt_routine.address, {index}},
-                                      {IdByteTableGet_routine.address, {id}},
-                                      {StateEntryWordsGet_routine.address, {record, static_cast<u32>(static_cast<int8_t>(id + 1))}},
-                                      {DefIdEntryCheckEx_routine.address, {c.id, 2, 0}}};
+        std::vector<CallRow> calls = {
+            {StateTableEntryAt_routine.address, {index}},
+            {IdByteTableGet_routine.address, {id}},
+            {StateEntryWordsGet_routine.address, {record, static_cast<u32>(static_cast<int8_t>(id + 1))}},
+            {DefIdEntryCheckEx_routine.address, {c.id, 0x82, 0}}};
         if (c.prepares) calls.push_back({ModeEntryParamsFromState_routine.address, {index}});
         ExpectCallList(calls);
     }
