@@ -363,6 +363,8 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     }
 
     // Selector 41: the walk from the stored index 6 finds the entry at 7.
+    constexpr u32 kLineFormat = 0x022E9311, kMissFormat = 0x022E9322;
+    Plant32(0x022E68D8, kLineFormat), Plant32(0x022E68DC, kMissFormat);
     Spy(GameVarSet_routine.address);
     Spy(GameVarUpdatePair_routine.address);
     Spy(ValueRecSet16And14_routine.address);
@@ -375,40 +377,62 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         fen::St16(r[0] + 4, 0x8009); // both signed halfwords below -0x80
         return 0u;
     });
+    // Each entry walked: (index); (R, entry, b); two variables (context, id, unsigned byte); a diagnostic line.
+    const auto walk = [entries](u32 record, u32 byte) {
+        std::vector<fentest::CallRow> calls;
+        for (u32 i : {6u, 7u}) {
+            const u32 e = entries + 0x20 * i;
+            calls.insert(calls.end(), {{Area256Entry32At_routine.address, {i}},
+                                       {RecordKindDispatch13_routine.address, {record, e, byte}},
+                                       {GameVarSet_routine.address, {0, 104, i == 6 ? 0x90u : 0x33u}},
+                                       {GameVarSet_routine.address, {0, 105, i == 6 ? 0xA5u : 0x81u}},
+                                       {DebugFormat256_routine.address, {kLineFormat}}});
+        }
+        return calls;
+    };
     ForgetCalls();
     EXPECT_EQ(Launch(41), 0u);
     EXPECT_EQ(Word(), 0x33);
     EXPECT_EQ(Peek32(result), 0x33u);
     {
         // (the area pair, its two cells); the pair updated (area pair, first, index found); the found entry's
-        // two signed halfwords; two variables per entry walked (context, id, unsigned byte).
+        // two signed halfwords. b, the pair's cells and R are the launcher's own stack slots.
+        const u32 b = CallsTo(GameVar215Check_routine.address).at(0).r0;
         const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
-        ExpectCallsTo(GameVarPairGet_routine, {{2, pairGet.r1, pairGet.r2}});
-        ExpectCallsTo(GameVarUpdatePair_routine, {{2, 0x51, 7}});
-        ExpectCallsTo(ValueRecSet16And14_routine, {{0xFFFFFFFE, 0xFFFF8009}});
-        ExpectCallsTo(GameVarSet_routine, {{0, 104, 0x90}, {0, 105, 0xA5}, {0, 104, 0x33}, {0, 105, 0x81}});
-        ExpectCallsTo(Area256Settle_routine, {});
+        const u32 record = CallsTo(RecordKindDispatch13_routine.address).at(0).r0;
+        std::vector<fentest::CallRow> calls = {{GameVar215Check_routine.address, {b}},
+                                               {GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}}};
+        for (const fentest::CallRow& c : walk(record, 0x21)) calls.push_back(c);
+        calls.insert(calls.end(), {{GameVarUpdatePair_routine.address, {2, 0x51, 7}},
+                                   {ValueRecSet16And14_routine.address, {0xFFFFFFFE, 0xFFFF8009}}});
+        ExpectCallList(calls);
     }
     fentest::Call pair;
     // None from the index on (or a failed check): -1, and the scene's entries are refreshed.
     for (bool check : {true, false}) {
         ForgetCalls();
         Fake(RecordKindDispatch13_routine.address, [](u32* r) { fen::St8(r[0], 0); });
-        Fake(GameVar215Check_routine.address, [check](u32*) { return check ? 1u : 0u; });
+        Fake(GameVar215Check_routine.address, [check](u32* r) {
+            fen::St8(r[0], 0xA1); // below 180, past 0x7F: an unsigned byte
+            return check ? 1u : 0u;
+        });
         EXPECT_EQ(Launch(41), 0u);
         EXPECT_EQ(Word(), -1);
         EXPECT_EQ(Peek32(result), 0xFFFFFFFFu);
-        ExpectCallsTo(Area256Settle_routine, {{}});
+        // The walk ends with the last of the eight entries; the pair's first word is what the refresh left in r1.
         pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
-        EXPECT_EQ(pair.r0, 2u) << "the area pair";
-        EXPECT_EQ(pair.r2, 0u);
-        // The walk ends with the last of the eight entries.
-        ExpectCallsTo(Area256Entry32At_routine.address,
-                      check ? std::vector<fentest::ArgList>{{6}, {7}} : std::vector<fentest::ArgList>{});
-        ExpectCallsTo(
-            GameVarSet_routine.address,
-            check ? std::vector<fentest::ArgList>{{0, 104, 0x90}, {0, 105, 0xA5}, {0, 104, 0x33}, {0, 105, 0x81}}
-                  : std::vector<fentest::ArgList>{});
+        std::vector<fentest::CallRow> calls = {
+            {GameVar215Check_routine.address, {CallsTo(GameVar215Check_routine.address).at(0).r0}}};
+        if (check) {
+            const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
+            calls.push_back({GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}});
+            for (const fentest::CallRow& c : walk(CallsTo(RecordKindDispatch13_routine.address).at(0).r0, 0xA1))
+                calls.push_back(c);
+        }
+        calls.insert(calls.end(), {{DebugFormat256_routine.address, {kMissFormat}},
+                                   {Area256Settle_routine.address, {}},
+                                   {GameVarUpdatePair_routine.address, {2, pair.r1, 0}}});
+        ExpectCallList(calls);
     }
 }
 
