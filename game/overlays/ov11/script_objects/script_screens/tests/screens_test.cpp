@@ -240,7 +240,11 @@ TEST_F(ScriptScreensTest, AnswersGivenAtOnce) {
         ForgetCalls();
         Fake(SaveProbeResultGet_routine.address, [probe](u32* r) { fen::St32(r[0], probe); });
         EXPECT_EQ(Launch(61), 0u);
-        EXPECT_EQ(CallsTo(SceneLeaveInputEnable_routine.address).size(), probe ? 1u : 0u);
+        // (the launcher's word past its two text buffers); then (enable).
+        const fentest::Call get = CallsTo(SaveProbeResultGet_routine.address).at(0);
+        std::vector<fentest::CallRow> calls = {{SaveProbeResultGet_routine.address, {get.sp + 8 + 2 * 1024}}};
+        if (probe) calls.push_back({SceneLeaveInputEnable_routine.address, {1}});
+        ExpectCallList(calls);
     }
     // 66 without a saved outcome answers -1.
     Fake(ModeEntryAuxGet_routine.address, [](u32*) { return 0u; });
@@ -453,9 +457,14 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
         ForgetCalls();
         Post(answer);
         EXPECT_EQ(Poll(39), 1u);
-        EXPECT_EQ(CallsTo(ScriptHostPostScript_routine.address).size(), answer ? 1u : 0u);
+        // (the poller's halfword at SP); the halfword signed, not kept.
+        std::vector<fentest::CallRow> calls;
+        if (answer) {
+            calls = {{HalfGet2Copy_routine.address, {CallsTo(HalfGet2Copy_routine.address).at(0).sp}},
+                     {ScriptHostPostScript_routine.address, {0xFFFFFFF0u, 0}}};
+        }
+        ExpectCallList(calls);
     }
-    EXPECT_EQ(CallsTo(ScriptHostPostScript_routine.address).at(0).r0, 0xFFFFFFF0u);
 
     // 52: the pick's own state answers; a pick posts its script, none (-1) does not.
     for (u32 picked : {5u, 0xFFFFu}) {
@@ -614,8 +623,8 @@ TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
         }
         const u32 index = static_cast<u32>(static_cast<int8_t>(c.result));
         const u32 id = static_cast<u32>(static_cast<s16>(c.result));
-        // The record P is on the poller's stack; its bytes are checked through the flags query.
-        const u32 record = CallsTo(StateEntryWordsGet_routine.address).at(0).r0;
+        // The record P is the poller's stack word +12; its bytes are checked through the flags query.
+        const u32 record = CallsTo(StateEntryWordsGet_routine.address).at(0).sp + 12;
         std::vector<CallRow> calls = {
             {StateTableEntryAt_routine.address, {index}},
             {IdByteTableGet_routine.address, {id}},
