@@ -204,6 +204,27 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         ExpectCallsTo(EntityKind1ActivateWith_routine, rows(kActor1Blocks, 3));
         ExpectCallsTo(EntityKind2ActivateWith_routine, rows(kActor2Blocks, 2));
         ExpectCallsTo(AreaActivateWith_routine, rows(kArea, 1));
+        // Each test that ran saw the step's own frame: the proposed min and max pairs at +0 and +8, the cell
+        // origin and size at +16 and +24, the kind-2 flag word at +32; every actor test with class 0x1100.
+        u32 frame = 0;
+        for (const fentest::Call& call : fentest::callLog.calls) {
+            if (call.address == MainLayerProbeA_routine.address || call.address == MainLayerProbeB_routine.address ||
+                call.address == EntityKind1FindInBox_routine.address ||
+                call.address == EntityKind2FindInBox_routine.address ||
+                call.address == AreaFindInBox_routine.address) {
+                frame = call.sp;
+                break;
+            }
+        }
+        const auto each = [](u32 callee, fentest::ArgList row) {
+            ExpectCallsTo(callee, std::vector<fentest::ArgList>(CallsTo(callee).size(), row));
+        };
+        each(MainLayerProbeA_routine.address, {frame + 16, frame + 24});
+        each(MainLayerProbeB_routine.address, {frame + 16, frame + 24});
+        each(EntityKind1FindInBox_routine.address, {4, 0x1100, frame, frame + 8});
+        each(EntityKind2FindInBox_routine.address, {0x1100, frame, frame + 8});
+        each(EntityKind2Flags_routine.address, {2, frame + 32});
+        each(AreaFindInBox_routine.address, {0x1000, frame, frame + 8});
     }
 }
 
