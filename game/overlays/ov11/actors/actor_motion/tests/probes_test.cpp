@@ -23,13 +23,26 @@ protected:
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(EntityKind1ProbeBox_routine, {Rec1(0), kinds, kStep, kStep + 8}).r0;
         watch.ExpectUnchanged();
+        ExpectFinders();
         return result;
+    }
+    // Every search of either probe: the prober's own index 0, the front class, the box given; the map
+    // test on the tile origin and size at the probe's SP and SP+8.
+    static void ExpectFinders() {
+        const auto each = [](u32 callee, fentest::ArgList row) {
+            ExpectCallsTo(callee, std::vector<fentest::ArgList>(CallsTo(callee).size(), row));
+        };
+        each(EntityKind1FindInBox_routine.address, {0, 0x2000, kStep, kStep + 8});
+        each(EntityKind2FindInBox_routine.address, {0x2000, kStep, kStep + 8});
+        const std::vector<fentest::Call> mask = CallsTo(MainLayerProbeMask_routine.address);
+        if (!mask.empty()) each(MainLayerProbeMask_routine.address, {0x10, mask[0].sp, mask[0].sp + 8});
     }
     u32 Target(u32 t1, u32 t2, u32 x0, u32 y0, u32 x1, u32 y1) {
         Box(kStep, x0, y0, x1, y1);
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(EntityKind1ProbeTargetBox_routine, {Rec1(0), t1, t2, kStep}, {kStep + 8}).r0;
         watch.ExpectUnchanged();
+        ExpectFinders();
         return result;
     }
 };
