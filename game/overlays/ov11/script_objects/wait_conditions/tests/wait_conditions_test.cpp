@@ -476,6 +476,11 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
         EXPECT_GE(snap, got[0].sp);
         EXPECT_LT(snap, GameTest::kStackTop);
         ExpectCallsTo(TouchSnapshotGet_routine, {{snap}});
+        // The pressed buttons stepped from the input record 0 into a cell of the frame's own.
+        const u32 mask = CallsTo(MaskRecordStep_routine.address).at(0).r1;
+        EXPECT_NE(mask, snap);
+        ExpectCallsTo(MaskRecordStep_routine, {{0, mask}});
+        ExpectCallsTo(GlobalFlagIsSet_routine, {{}});
         ExpectCallsTo(TouchInRect_routine, (t.mask & 0x0C03) != 0 ? std::vector<fentest::ArgList>{}
                                                                   : std::vector<fentest::ArgList>{{snap, 2, 0}});
     }
