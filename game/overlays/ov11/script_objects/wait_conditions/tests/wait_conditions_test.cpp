@@ -68,10 +68,13 @@ TEST_F(WaitConditionTest, ActionsAnswerZero) {
     }
     // 12 passes b as a signed halfword; 20 clears the input and sets the countdown.
     Stub(SubjectRefSet_routine.address);
+    ForgetCalls();
     Ask(12, 0, 0x1FFFF);
-    EXPECT_EQ(CallsTo(SubjectRefSet_routine.address).at(0).r0, 0xFFFFFFFFu);
+    ExpectCallList({{SubjectRefSet_routine.address, {0xFFFFFFFFu}}});
     Stub(InputResetAll_routine.address);
+    ForgetCalls();
     EXPECT_EQ(Ask(20, 30, 0, {At32(countdown, 30)}), 0);
+    ExpectCallList({{InputResetAll_routine.address, {}}});
     // Selector 0, the empty ones and those past 62 ask nothing.
     for (u32 selector : {0u, 17u, 53u, 63u, 0x80u}) {
         ForgetCalls();
