@@ -151,7 +151,13 @@ TEST_F(WaitConditionTest, ValuesAndBooleans) {
     Put8(kData + 1, 0x42);
     for (u32 found : {2u, 0xFFFFFFFFu}) {
         Stub(RosterFindNthOfKind_routine.address, found);
-        EXPECT_EQ(Ask(29, 1), found == 2 ? 0x42 : 0);
+        ForgetCalls();
+        EXPECT_EQ(Ask(29, 3), found == 2 ? 0x42 : 0);
+        // (preset 3); the first member of its kind (kind, n = 0); that member's block entry.
+        std::vector<CallRow> calls = {{PresetKindAt_routine.address, {3}},
+                                      {RosterFindNthOfKind_routine.address, {0x31, 0}}};
+        if (found == 2) calls.push_back({StateBlockEntryAt_routine.address, {2}});
+        ExpectCallList(calls);
     }
     // 11: the chosen entry's level byte when positive; no choice read answers 0 at once.
     Fake(StateTableEntryAt_routine.address, [](u32*) { return kData; });
