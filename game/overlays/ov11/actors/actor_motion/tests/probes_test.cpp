@@ -23,13 +23,26 @@ protected:
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(EntityKind1ProbeBox_routine, {Rec1(0), kinds, kStep, kStep + 8}).r0;
         watch.ExpectUnchanged();
+        ExpectFinders();
         return result;
+    }
+    // Every search of either probe: the prober's own index 0, the front class, the box given; the map
+    // test on the tile origin and size at the probe's SP and SP+8.
+    static void ExpectFinders() {
+        const auto each = [](u32 callee, fentest::ArgList row) {
+            ExpectCallsTo(callee, std::vector<fentest::ArgList>(CallsTo(callee).size(), row));
+        };
+        each(EntityKind1FindInBox_routine.address, {0, 0x2000, kStep, kStep + 8});
+        each(EntityKind2FindInBox_routine.address, {0x2000, kStep, kStep + 8});
+        const std::vector<fentest::Call> mask = CallsTo(MainLayerProbeMask_routine.address);
+        if (!mask.empty()) each(MainLayerProbeMask_routine.address, {0x10, mask[0].sp, mask[0].sp + 8});
     }
     u32 Target(u32 t1, u32 t2, u32 x0, u32 y0, u32 x1, u32 y1) {
         Box(kStep, x0, y0, x1, y1);
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(EntityKind1ProbeTargetBox_routine, {Rec1(0), t1, t2, kStep}, {kStep + 8}).r0;
         watch.ExpectUnchanged();
+        ExpectFinders();
         return result;
     }
 };
@@ -204,6 +217,27 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         ExpectCallsTo(EntityKind1ActivateWith_routine, rows(kActor1Blocks, 3));
         ExpectCallsTo(EntityKind2ActivateWith_routine, rows(kActor2Blocks, 2));
         ExpectCallsTo(AreaActivateWith_routine, rows(kArea, 1));
+        // Each test that ran saw the step's own frame: the proposed min and max pairs at +0 and +8, the cell
+        // origin and size at +16 and +24, the kind-2 flag word at +32; every actor test with class 0x1100.
+        u32 frame = 0;
+        for (const fentest::Call& call : fentest::callLog.calls) {
+            if (call.address == MainLayerProbeA_routine.address || call.address == MainLayerProbeB_routine.address ||
+                call.address == EntityKind1FindInBox_routine.address ||
+                call.address == EntityKind2FindInBox_routine.address ||
+                call.address == AreaFindInBox_routine.address) {
+                frame = call.sp;
+                break;
+            }
+        }
+        const auto each = [](u32 callee, fentest::ArgList row) {
+            ExpectCallsTo(callee, std::vector<fentest::ArgList>(CallsTo(callee).size(), row));
+        };
+        each(MainLayerProbeA_routine.address, {frame + 16, frame + 24});
+        each(MainLayerProbeB_routine.address, {frame + 16, frame + 24});
+        each(EntityKind1FindInBox_routine.address, {4, 0x1100, frame, frame + 8});
+        each(EntityKind2FindInBox_routine.address, {0x1100, frame, frame + 8});
+        each(EntityKind2Flags_routine.address, {2, frame + 32});
+        each(AreaFindInBox_routine.address, {0x1000, frame, frame + 8});
     }
 }
 

@@ -32,8 +32,15 @@ protected:
         Fill(kModes, 4, 0);
         running_.clear();
         direction_.clear();
-        Fake(FadeVeneer_routine.address, [this](u32* r) { return running_[r[0]]; });
-        Fake(FadeDirection_routine.address, [this](u32* r) { return direction_[r[0]]; });
+        // Each query names one channel record: the tint, a screen or an effect slot, never a stray address.
+        Fake(FadeVeneer_routine.address, [this](u32* r) {
+            EXPECT_TRUE(IsChannel(r[0])) << std::hex << r[0];
+            return running_[r[0]];
+        });
+        Fake(FadeDirection_routine.address, [this](u32* r) {
+            EXPECT_TRUE(IsChannel(r[0])) << std::hex << r[0];
+            return direction_[r[0]];
+        });
         for (u32 a : {FadeUpdate_routine.address, FadeSetActiveB_routine.address, DispGridSet5_routine.address,
                       DispGridClear5_routine.address, DispGridSet10_routine.address, DispPairSet_routine.address,
                       DispScreenDefaults_routine.address, ObjRecVeneer1f2a0_routine.address,
@@ -48,6 +55,10 @@ protected:
         MemoryWatch watch = WatchMemory();
         Call(SceneFadesUpdate_routine, {});
         watch.ExpectChanges(watch.AsLeftWithin({{kTintObject + 0x2C, kTintObject + 0x30}}) + rows);
+    }
+    static bool IsChannel(u32 at) {
+        return at == kTint || at == kScreen0 || at == kScreen1 ||
+               (at >= kEffects && at < kModes && (at - kEffects) % kFadeRecSize == 0);
     }
     void Level(u32 fade, s32 level) { Put16(fade + kFadeLevel, static_cast<u32>(level)); }
     std::map<u32, u32> running_, direction_;

@@ -240,7 +240,11 @@ TEST_F(ScriptScreensTest, AnswersGivenAtOnce) {
         ForgetCalls();
         Fake(SaveProbeResultGet_routine.address, [probe](u32* r) { fen::St32(r[0], probe); });
         EXPECT_EQ(Launch(61), 0u);
-        EXPECT_EQ(CallsTo(SceneLeaveInputEnable_routine.address).size(), probe ? 1u : 0u);
+        // (the launcher's word past its two text buffers); then (enable).
+        const fentest::Call get = CallsTo(SaveProbeResultGet_routine.address).at(0);
+        std::vector<fentest::CallRow> calls = {{SaveProbeResultGet_routine.address, {get.sp + 8 + 2 * 1024}}};
+        if (probe) calls.push_back({SceneLeaveInputEnable_routine.address, {1}});
+        ExpectCallList(calls);
     }
     // 66 without a saved outcome answers -1.
     Fake(ModeEntryAuxGet_routine.address, [](u32*) { return 0u; });
@@ -363,6 +367,8 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     }
 
     // Selector 41: the walk from the stored index 6 finds the entry at 7.
+    constexpr u32 kLineFormat = 0x022E9311, kMissFormat = 0x022E9322;
+    Plant32(0x022E68D8, kLineFormat), Plant32(0x022E68DC, kMissFormat);
     Spy(GameVarSet_routine.address);
     Spy(GameVarUpdatePair_routine.address);
     Spy(ValueRecSet16And14_routine.address);
@@ -375,40 +381,62 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         fen::St16(r[0] + 4, 0x8009); // both signed halfwords below -0x80
         return 0u;
     });
+    // Each entry walked: (index); (R, entry, b); two variables (context, id, unsigned byte); a diagnostic line.
+    const auto walk = [entries](u32 record, u32 byte) {
+        std::vector<fentest::CallRow> calls;
+        for (u32 i : {6u, 7u}) {
+            const u32 e = entries + 0x20 * i;
+            calls.insert(calls.end(), {{Area256Entry32At_routine.address, {i}},
+                                       {RecordKindDispatch13_routine.address, {record, e, byte}},
+                                       {GameVarSet_routine.address, {0, 104, i == 6 ? 0x90u : 0x33u}},
+                                       {GameVarSet_routine.address, {0, 105, i == 6 ? 0xA5u : 0x81u}},
+                                       {DebugFormat256_routine.address, {kLineFormat}}});
+        }
+        return calls;
+    };
     ForgetCalls();
     EXPECT_EQ(Launch(41), 0u);
     EXPECT_EQ(Word(), 0x33);
     EXPECT_EQ(Peek32(result), 0x33u);
     {
         // (the area pair, its two cells); the pair updated (area pair, first, index found); the found entry's
-        // two signed halfwords; two variables per entry walked (context, id, unsigned byte).
+        // two signed halfwords. b, the pair's cells and R are the launcher's own stack slots.
+        const u32 b = CallsTo(GameVar215Check_routine.address).at(0).r0;
         const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
-        ExpectCallsTo(GameVarPairGet_routine, {{2, pairGet.r1, pairGet.r2}});
-        ExpectCallsTo(GameVarUpdatePair_routine, {{2, 0x51, 7}});
-        ExpectCallsTo(ValueRecSet16And14_routine, {{0xFFFFFFFE, 0xFFFF8009}});
-        ExpectCallsTo(GameVarSet_routine, {{0, 104, 0x90}, {0, 105, 0xA5}, {0, 104, 0x33}, {0, 105, 0x81}});
-        ExpectCallsTo(Area256Settle_routine, {});
+        const u32 record = CallsTo(RecordKindDispatch13_routine.address).at(0).r0;
+        std::vector<fentest::CallRow> calls = {{GameVar215Check_routine.address, {b}},
+                                               {GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}}};
+        for (const fentest::CallRow& c : walk(record, 0x21)) calls.push_back(c);
+        calls.insert(calls.end(), {{GameVarUpdatePair_routine.address, {2, 0x51, 7}},
+                                   {ValueRecSet16And14_routine.address, {0xFFFFFFFE, 0xFFFF8009}}});
+        ExpectCallList(calls);
     }
     fentest::Call pair;
     // None from the index on (or a failed check): -1, and the scene's entries are refreshed.
     for (bool check : {true, false}) {
         ForgetCalls();
         Fake(RecordKindDispatch13_routine.address, [](u32* r) { fen::St8(r[0], 0); });
-        Fake(GameVar215Check_routine.address, [check](u32*) { return check ? 1u : 0u; });
+        Fake(GameVar215Check_routine.address, [check](u32* r) {
+            fen::St8(r[0], 0xA1); // below 180, past 0x7F: an unsigned byte
+            return check ? 1u : 0u;
+        });
         EXPECT_EQ(Launch(41), 0u);
         EXPECT_EQ(Word(), -1);
         EXPECT_EQ(Peek32(result), 0xFFFFFFFFu);
-        ExpectCallsTo(Area256Settle_routine, {{}});
+        // The walk ends with the last of the eight entries; the pair's first word is what the refresh left in r1.
         pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
-        EXPECT_EQ(pair.r0, 2u) << "the area pair";
-        EXPECT_EQ(pair.r2, 0u);
-        // The walk ends with the last of the eight entries.
-        ExpectCallsTo(Area256Entry32At_routine.address,
-                      check ? std::vector<fentest::ArgList>{{6}, {7}} : std::vector<fentest::ArgList>{});
-        ExpectCallsTo(
-            GameVarSet_routine.address,
-            check ? std::vector<fentest::ArgList>{{0, 104, 0x90}, {0, 105, 0xA5}, {0, 104, 0x33}, {0, 105, 0x81}}
-                  : std::vector<fentest::ArgList>{});
+        std::vector<fentest::CallRow> calls = {
+            {GameVar215Check_routine.address, {CallsTo(GameVar215Check_routine.address).at(0).r0}}};
+        if (check) {
+            const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
+            calls.push_back({GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}});
+            for (const fentest::CallRow& c : walk(CallsTo(RecordKindDispatch13_routine.address).at(0).r0, 0xA1))
+                calls.push_back(c);
+        }
+        calls.insert(calls.end(), {{DebugFormat256_routine.address, {kMissFormat}},
+                                   {Area256Settle_routine.address, {}},
+                                   {GameVarUpdatePair_routine.address, {2, pair.r1, 0}}});
+        ExpectCallList(calls);
     }
 }
 
@@ -429,9 +457,14 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
         ForgetCalls();
         Post(answer);
         EXPECT_EQ(Poll(39), 1u);
-        EXPECT_EQ(CallsTo(ScriptHostPostScript_routine.address).size(), answer ? 1u : 0u);
+        // (the poller's halfword at SP); the halfword signed, not kept.
+        std::vector<fentest::CallRow> calls;
+        if (answer) {
+            calls = {{HalfGet2Copy_routine.address, {CallsTo(HalfGet2Copy_routine.address).at(0).sp}},
+                     {ScriptHostPostScript_routine.address, {0xFFFFFFF0u, 0}}};
+        }
+        ExpectCallList(calls);
     }
-    EXPECT_EQ(CallsTo(ScriptHostPostScript_routine.address).at(0).r0, 0xFFFFFFF0u);
 
     // 52: the pick's own state answers; a pick posts its script, none (-1) does not.
     for (u32 picked : {5u, 0xFFFFu}) {
@@ -552,34 +585,53 @@ TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
     Fake(StateTableEntryAt_routine.address, [entry](u32*) { return entry; });
     Fake(IdByteTableGet_routine.address, [](u32* r) { return r[0] + 1; });
     Spy(ModeEntryParamsFromState_routine.address);
+    // The result's low byte (signed) picks the entry and the mode record; its
+    // low halfword (signed) the id: 0x5A83 and 0x8305 tell the two apart.
     struct Case {
         s32 result;
         u32 flags, level, id;
         s32 answer;
+        bool prepares; // the mode record filled from the entry
     } cases[] = {
-        {-1, 0, 1, 0, 1},
-        {3, 0x1C, 1, 0, 3},
-        {3, 0x18, 1, 0, 5},
-        {3, 0x08, 1, 0, 4},
-        {3, 0x4001, 0, 0, 6},
-        {3, 0x4001, 1, 99, 23},
-        {3, 0x4000, 1, 105, static_cast<s32>(kWordBefore)}, // no case: the word stays
-        {3, 0x4000, 1, 174, 33},
-        {3, 0x0001, 1, 0, 18},
-        {3, 0, 1, 0, 0},
-        {3, 0x20, 1, 0, 19},
+        {-1, 0, 1, 0, 1, false},
+        {3, 0x1C, 1, 0, 3, false},
+        {0x5A83, 0x18, 1, 0, 5, false},
+        {0x8305, 0x08, 1, 0, 4, false},
+        {3, 0x4001, 0, 0, 6, false},
+        {0x5A83, 0x4001, 1, 99, 23, true},
+        {3, 0x4000, 1, 105, static_cast<s32>(kWordBefore), true}, // no case: the word stays
+        {0x8305, 0x4000, 1, 174, 33, true},
+        {3, 0x0001, 1, 0, 18, false},
+        {0x5A83, 0, 1, 0, 0, true},
+        {0x8305, 0x20, 1, 0, 19, true},
         // The level is a signed byte: -1 and -128 are no level at all.
-        {3, 0x4001, 0xFF, 99, 6},
-        {3, 0x0001, 0x80, 0, 6},
+        {3, 0x4001, 0xFF, 99, 6, false},
+        {3, 0x0001, 0x80, 0, 6, false},
     };
     for (const Case& c : cases) {
-        Fake(StateEntryWordsGet_routine.address, [c](u32* r) { fen::St8(r[0], c.id), fen::St8(r[0] + 1, 2); });
+        Fake(StateEntryWordsGet_routine.address, [c](u32* r) { fen::St8(r[0], c.id), fen::St8(r[0] + 1, 0x82); });
         Fake(DefIdEntryCheckEx_routine.address, [c](u32*) { return c.flags; });
         Put8(entry + 172, c.level);
         Plant32(kWord, kWordBefore);
         Post(static_cast<u32>(c.result));
+        ForgetCalls();
         EXPECT_EQ(Poll(35), 1u);
         EXPECT_EQ(Word(), c.answer) << c.flags << " " << c.id;
+        if (c.result < 0) {
+            EXPECT_TRUE(fentest::callLog.calls.empty()) << c.result;
+            continue;
+        }
+        const u32 index = static_cast<u32>(static_cast<int8_t>(c.result));
+        const u32 id = static_cast<u32>(static_cast<s16>(c.result));
+        // The record P is the poller's stack word +12; its bytes are checked through the flags query.
+        const u32 record = CallsTo(StateEntryWordsGet_routine.address).at(0).sp + 12;
+        std::vector<CallRow> calls = {
+            {StateTableEntryAt_routine.address, {index}},
+            {IdByteTableGet_routine.address, {id}},
+            {StateEntryWordsGet_routine.address, {record, static_cast<u32>(static_cast<int8_t>(id + 1))}},
+            {DefIdEntryCheckEx_routine.address, {c.id, 0x82, 0}}};
+        if (c.prepares) calls.push_back({ModeEntryParamsFromState_routine.address, {index}});
+        ExpectCallList(calls);
     }
     ForgetCalls();
     Put8(ready, 0);

@@ -68,10 +68,13 @@ TEST_F(WaitConditionTest, ActionsAnswerZero) {
     }
     // 12 passes b as a signed halfword; 20 clears the input and sets the countdown.
     Stub(SubjectRefSet_routine.address);
+    ForgetCalls();
     Ask(12, 0, 0x1FFFF);
-    EXPECT_EQ(CallsTo(SubjectRefSet_routine.address).at(0).r0, 0xFFFFFFFFu);
+    ExpectCallList({{SubjectRefSet_routine.address, {0xFFFFFFFFu}}});
     Stub(InputResetAll_routine.address);
+    ForgetCalls();
     EXPECT_EQ(Ask(20, 30, 0, {At32(countdown, 30)}), 0);
+    ExpectCallList({{InputResetAll_routine.address, {}}});
     // Selector 0, the empty ones and those past 62 ask nothing.
     for (u32 selector : {0u, 17u, 53u, 63u, 0x80u}) {
         ForgetCalls();
@@ -148,7 +151,13 @@ TEST_F(WaitConditionTest, ValuesAndBooleans) {
     Put8(kData + 1, 0x42);
     for (u32 found : {2u, 0xFFFFFFFFu}) {
         Stub(RosterFindNthOfKind_routine.address, found);
-        EXPECT_EQ(Ask(29, 1), found == 2 ? 0x42 : 0);
+        ForgetCalls();
+        EXPECT_EQ(Ask(29, 3), found == 2 ? 0x42 : 0);
+        // (preset 3); the first member of its kind (kind, n = 0); that member's block entry.
+        std::vector<CallRow> calls = {{PresetKindAt_routine.address, {3}},
+                                      {RosterFindNthOfKind_routine.address, {0x31, 0}}};
+        if (found == 2) calls.push_back({StateBlockEntryAt_routine.address, {2}});
+        ExpectCallList(calls);
     }
     // 11: the chosen entry's level byte when positive; no choice read answers 0 at once.
     Fake(StateTableEntryAt_routine.address, [](u32*) { return kData; });
@@ -476,6 +485,11 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
         EXPECT_GE(snap, got[0].sp);
         EXPECT_LT(snap, GameTest::kStackTop);
         ExpectCallsTo(TouchSnapshotGet_routine, {{snap}});
+        // The pressed buttons stepped from the input record 0 into a cell of the frame's own.
+        const u32 mask = CallsTo(MaskRecordStep_routine.address).at(0).r1;
+        EXPECT_NE(mask, snap);
+        ExpectCallsTo(MaskRecordStep_routine, {{0, mask}});
+        ExpectCallsTo(GlobalFlagIsSet_routine, {{}});
         ExpectCallsTo(TouchInRect_routine, (t.mask & 0x0C03) != 0 ? std::vector<fentest::ArgList>{}
                                                                   : std::vector<fentest::ArgList>{{snap, 2, 0}});
     }
