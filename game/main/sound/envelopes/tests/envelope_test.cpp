@@ -210,6 +210,7 @@ TEST_F(EnvelopeTest, PhasesFollowTheModel) {
         Model m;
         m.scale = c.scale, m.attack = 5, m.release = 1;
         Plant(m);
+        Put8(kEnv + kEnvRelease + 1, 0x5A); // a byte not read, beside the release time
         Call(SndEnvStart_routine, {kEnv});
         Put16(kTickBlock + kTickLength, 1001);
         Put8(kEnv + kEnvTarget, 0x55);
@@ -300,6 +301,13 @@ TEST_F(EnvelopeTest, FixedLevelsResetsAndTheLevelCeiling) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SndEnvStep_routine, {kEnv}).r0, 0u);
         watch.ExpectChanges({At32(kEnv + kEnvLevel, 0), At32(kEnv + kEnvTicks, 3)});
+    }
+    // A count past a halfword goes down as a word.
+    Plant32(kEnv + kEnvStep, 0), Plant32(kEnv + kEnvTicks, 0x10000);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndEnvStep_routine, {kEnv}).r0, 0u);
+        watch.ExpectChanges({watch.Kept(kEnv + kEnvLevel, 4), At32(kEnv + kEnvTicks, 0xFFFF)});
     }
 
     // A release in phase 0 does nothing; both resets clear phase, level,

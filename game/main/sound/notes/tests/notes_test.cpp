@@ -85,6 +85,11 @@ TEST_F(NotesTest, OneVoicePerRegionFilledFromRegionWaveBankAndTrack) {
     const u32 instrument = Peek32(track + kTrInstrument), regions = instrument + 96;
     Put16(regions + 2 * 48 + kRgnWave, 0x8001);
     PlantZero(Peek32(kBankAt + 16) + 2 * 0xFFFF8001u, 2);
+    Plant32(track + kTrOwner, 0x13572468); // an owner word past a halfword
+    Put8(instrument + kInstVolume + 1, 0x5A);
+    // Region b's group 0x87 taken as a signed byte would index the entry 121 below the table: one of
+    // channels 12-15 there.
+    PlantBytes(Peek32(kBankAt + kBankAllocTable) - 8 * 121, {0, 0, 0, 7, 12, 15, 0, 0});
     const size_t from = callLog.calls.size();
     // Region a: allocation entry 1 (channels 8-11); region b: its group 0x87 (unsigned) is
     // past the entry count, so entry 0 (channels 0-3); region c has no wave.
@@ -209,6 +214,13 @@ TEST_F(NotesTest, RegionsWithoutWaveOrChannelAreSkipped) {
     ASSERT_NE(loud, 0u);
     CallChanging(SndNoteStartVoices_routine, {track, loud}, {});
     EXPECT_EQ(TrackChannels(track), (std::vector<u32>{0}));
+    // A key byte past 0x7F goes to the region search unsigned: no region reaches it.
+    Event(0x90, 100);
+    const u32 high = Call(SndNoteAdd_routine, {track, kEvent}).r0;
+    ASSERT_NE(high, 0u);
+    const size_t from = callLog.calls.size();
+    CallChanging(SndNoteStartVoices_routine, {track, high}, {});
+    ExpectCallsTo(SndRegionFind_routine, {{instrument, 0, 0x90, 100}}, from);
 
     // An allocation entry's priority byte past 0x7F goes to the allocation and the attach unsigned: 0x90
     // takes no channel from voices of priority 0xA0, steals the first of those of 0x80, and the channel
@@ -229,16 +241,21 @@ TEST_F(NotesTest, RegionsWithoutWaveOrChannelAreSkipped) {
 }
 
 TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {
-    // Random keys: low + rand x n / 32768.
-    Put8(track + kTrKeyLow, 60), Put8(track + kTrKeyHigh, 62);
-    randoms = {0, 32767, 10922, 10923};
-    for (u32 key : {60u, 62u, 60u, 61u}) {
+    // Random keys: low + rand x n / 32768; the range bytes are unsigned, also past 0x7F.
+    const struct {
+        u32 low, high, rand, key;
+    } keys[] = {{60, 62, 0, 60},       {60, 62, 32767, 62},       {60, 62, 10922, 60},      {60, 62, 10923, 61},
+                {0x90, 0x92, 0, 0x90}, {0x90, 0x92, 32767, 0x92}, {0x90, 0x92, 10923, 0x91}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.rand);
+        Put8(track + kTrKeyLow, k.low), Put8(track + kTrKeyHigh, k.high);
+        randoms = {k.rand};
         Event(0, 100);
         Call(SndNoteAdd_routine, {track, kEvent});
-        EXPECT_EQ(Peek8(kEvent + kEvKey), key);
+        EXPECT_EQ(Peek8(kEvent + kEvKey), k.key);
         EXPECT_EQ(Peek8(kEvent + kEvVelocity), 100u) << "the key is a byte: the velocity beside it stays";
     }
-    EXPECT_EQ(HeldKeys(track), (std::vector<u32>{61, 60, 62, 60}));
+    EXPECT_EQ(HeldKeys(track), (std::vector<u32>{0x91, 0x92, 0x90, 61, 60, 62, 60}));
     Put8(track + kTrKeyHigh, 0);
     ReleaseAll();
     EXPECT_EQ(FreeNotes(), kNotePool);
@@ -300,6 +317,16 @@ TEST_F(NotesTest, ReleaseFreesTheFirstHeldNoteOfTheKeyNotTheOneGiven) {
     EXPECT_EQ(HeldKeys(track), (std::vector<u32>{70, 64}));
     for (u32 ch : TrackChannels(track))
         EXPECT_EQ(Peek16(Channel(ch) + kChNoteState), Peek8(Channel(ch) + kChKey) == 64 ? kNoteReleased : 0u) << ch;
+    // A key past 0x7F, note and channels alike: released as any other.
+    Put8(other + kNoteKey, 0xC6);
+    std::vector<u32> high;
+    for (u32 ch : TrackChannels(track))
+        if (Peek8(Channel(ch) + kChKey) == 70) Put8(Channel(ch) + kChKey, 0xC6), high.push_back(ch);
+    ASSERT_FALSE(high.empty());
+    Call(SndNoteRelease_routine, {track, other});
+    EXPECT_EQ(HeldKeys(track), (std::vector<u32>{64}));
+    for (u32 ch : high) EXPECT_EQ(Peek16(Channel(ch) + kChNoteState), kNoteReleased) << ch;
+    for (u32 ch : high) Put8(Channel(ch) + kChKey, 70);
     // A note of a key the track does not hold: nothing, not even its channels (one of them
     // playing that key without a note).
     for (u32 ch : TrackChannels(track))
@@ -312,18 +339,27 @@ TEST_F(NotesTest, ReleaseFreesTheFirstHeldNoteOfTheKeyNotTheOneGiven) {
 
 TEST_F(NotesTest, LegatoPedalAndBend) {
     const u32 note = NoteOn(40, 100);
+    // The old key past 0x7F, an unsigned byte in the note and its channel.
+    Put8(note + kNoteKey, 0xA8);
+    for (u32 ch : TrackChannels(track)) Put8(Channel(ch) + kChKey, 0xA8);
+    NoteOn(70, 100); // a channel of another key in the list, which the change walks past and leaves
+    std::vector<u32> moved;
+    for (u32 ch : TrackChannels(track))
+        if (Peek8(Channel(ch) + kChKey) == 0xA8) moved.push_back(ch);
+    ASSERT_EQ(moved.size(), 1u);
+    ASSERT_EQ(TrackChannels(track).size(), 2u);
     // Pending note-on bits above the low byte stay beside the timer request.
-    for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, 0x0200);
+    for (u32 ch : moved) Put16(Channel(ch) + kChRequests, 0x0200);
     // A signed tune below -0x80: its whole halfword goes into the base pitch.
-    for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChTune, 0xFE9C);
+    for (u32 ch : moved) Put16(Channel(ch) + kChTune, 0xFE9C);
     Event(45, 80, 0x12345); // a length past a halfword
     {
         MemoryWatch watch = WatchMemory();
-        Call(SndNoteChange_routine, {track, kEvent, 40});
+        Call(SndNoteChange_routine, {track, kEvent, 0xA8});
         // The event's two words into the note (key, velocity, length) and in
         // use; every channel's key, base pitch and timer request.
         std::vector<ChangedBytes> rows = {{note, Bytes(kEvent, 8)}, At8(note + kNoteInUse, 1)};
-        for (u32 ch : TrackChannels(track))
+        for (u32 ch : moved)
             for (const auto& row : {At8(Channel(ch) + kChKey, 45), At16(Channel(ch) + kChBasePitch, 45 * 256 - 356),
                                     At16(Channel(ch) + kChRequests, 0x0200 | kReqTimer)})
                 rows.push_back(row);
