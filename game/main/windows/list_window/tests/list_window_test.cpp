@@ -408,7 +408,15 @@ TEST_F(ListWindowTest, RowSourceLimitsTheKeysAndATouchPicksARow) {
     KeyFrame(0);
     Call(WinKindISetCursor_routine, {id, 0});
     Touch(100, 61);
+    Through(ListCoreRowHitEx_routine.address, &ListCoreRowHitEx);
+    Through(ListCoreCursorFromTouch_routine.address, &ListCoreCursorFromTouch);
+    const size_t from = fentest::callLog.calls.size();
     KeyFrame(0);
+    // The row source's four rows of 14 pixels into the hit test (no x offset or width, the mark
+    // started) and into the cursor's move; the snapshot is the handler's.
+    const u32 core = obj + kLwCore, snapshot = OnlyCallSince(from, ListCoreRowHitEx_routine).r1;
+    ExpectCallsTo(ListCoreRowHitEx_routine, {{core, snapshot, kTouchPressMask, 0, 0, 1, 4, 14}}, from);
+    ExpectCallsTo(ListCoreCursorFromTouch_routine, {{core, 2, 4}}, from);
     Release();
     EXPECT_EQ(CoreField(kListCursor), 2);
     EXPECT_EQ(State(), 4u);
