@@ -94,6 +94,9 @@ protected:
         if (o < kLwFlags) return 2; // the marker's corners
         return o < kLwFinished ? 4 : o < kLwCancelSound ? 1 : 4;
     }
+    void ExpectFieldWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
     // A frame, its stores checked so unless the test watches it itself.
     void Frame() {
         if (obj == 0 || nds->openWatches != 0) return KindsTest::Frame();
@@ -329,9 +332,11 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
             Call(WinKindISet444_routine, {id}); // the restart above
             EXPECT_EQ(State(), c.after444);
         } else {
-            CallChanging(WinKindISet444_routine, {id},
-                         c.after444 == c.state ? std::vector<fentest::ChangedBytes>{}
-                                               : std::vector{At32(obj + kLwState, c.after444)});
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(WinKindISet444_routine, {id});
+            watch.ExpectChanges(c.after444 == c.state ? std::vector<fentest::ChangedBytes>{}
+                                                      : std::vector{At32(obj + kLwState, c.after444)});
+            ExpectFieldWidths(watch); // a state word stored as a halfword
         }
     }
     // The restart itself is unconditional: from the interactive state too, over set result bytes and
@@ -342,6 +347,7 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     Plant32(obj + kLwCore + kListBoxTop, 5);
     fentest::MemoryWatch again = WatchMemory();
     Call(WinKindIRestart_routine, {id});
+    ExpectFieldWidths(again);
     again.ExpectChanges(again.AsLeftWithin({{obj + kLwCore, obj + kLwMarkX}}) +
                         std::vector{At32(obj + kLwState, 1), At8(obj + kLwFinished, 0), At8(obj + kLwCancelled, 0),
                                     At32(obj + kLwFlags, ~kKfParkAtOnce)});
@@ -354,6 +360,7 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     Put8(obj + kLwFinished, 0);
     fentest::MemoryWatch finish = WatchMemory();
     Call(WinKindIFinish_routine, {id});
+    ExpectFieldWidths(finish);
     finish.ExpectChanges({At8(obj + kLwFinished, 1), At8(obj + kLwCancelled, 0), At32(obj + kLwState, 4),
                           At32(Slot(id) + kSlotStatus, kStatusChosen)});
     EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0u);
@@ -408,7 +415,15 @@ TEST_F(ListWindowTest, RowSourceLimitsTheKeysAndATouchPicksARow) {
     KeyFrame(0);
     Call(WinKindISetCursor_routine, {id, 0});
     Touch(100, 61);
+    Through(ListCoreRowHitEx_routine.address, &ListCoreRowHitEx);
+    Through(ListCoreCursorFromTouch_routine.address, &ListCoreCursorFromTouch);
+    const size_t from = fentest::callLog.calls.size();
     KeyFrame(0);
+    // The row source's four rows of 14 pixels into the hit test (no x offset or width, the mark
+    // started) and into the cursor's move; the snapshot is the handler's.
+    const u32 core = obj + kLwCore, snapshot = OnlyCallSince(from, ListCoreRowHitEx_routine).r1;
+    ExpectCallsTo(ListCoreRowHitEx_routine, {{core, snapshot, kTouchPressMask, 0, 0, 1, 4, 14}}, from);
+    ExpectCallsTo(ListCoreCursorFromTouch_routine, {{core, 2, 4}}, from);
     Release();
     EXPECT_EQ(CoreField(kListCursor), 2);
     EXPECT_EQ(State(), 4u);

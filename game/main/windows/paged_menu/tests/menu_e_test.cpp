@@ -77,6 +77,9 @@ protected:
                : o < kMeRedrawAgain                                                                  ? 4
                                                                                                      : 0;
     }
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
     // A frame, its stores checked so unless the test watches it itself.
     void Frame() {
         if (obj == 0 || nds->openWatches != 0) return KindsTest::Frame();

@@ -57,8 +57,9 @@ protected:
         Plant32(0x02344320, kDigits);
         PlantBytes(kRefresh, {4, 5, 6, 7, 10, 11, 12, 13});
         Plant32(0x02344AE8, kRefresh);
-        // Row k at (0x128 + k, 90 + k): x past a byte, its ninth bit in the object.
-        for (u32 k = 0; k < 6; k++) Put16(kPositions + 4 * k, 0x128 + k), Put16(kPositions + 4 * k + 2, 90 + k);
+        // Row k at (0x128 + k, 0x15A + k): x past a byte, its ninth bit in the object; y past a byte
+        // too, whose ninth bit the object's row drops (90 + k there) and only the placement sees.
+        for (u32 k = 0; k < 6; k++) Put16(kPositions + 4 * k, 0x128 + k), Put16(kPositions + 4 * k + 2, 0x15A + k);
         for (u32 pool : {0x0234401Cu, 0x023449F0u, 0x02344888u}) Plant32(pool, kPositions);
         for (u32 pool : {0x023449F4u, 0x0234488Cu}) Plant32(pool, kPositions + 2);
         PlantBytes(kIconIds, {20, 21, 22, 23});
@@ -330,6 +331,7 @@ TEST_F(Ov2SlotMenuTest, Choices) {
     // A confirmed slot's refresh sets the icons' palettes; an erase item's reset places its extra.
     for (u32 i = 0; i < 3; i++) Plant32(work + kSmIcons + 4 * i, NewGroup(20));
     for (u32 i = 0; i < 3; i++) Plant32(work + kSmExtras + 4 * i, NewGroup(17));
+    Through(Ov2GroupSetPos_routine.address, &Ov2GroupSetPos);
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
         Put8(kBar + kBarChoice, static_cast<u32>(c.mode)), Put8(kBar + kBarLocked, 0);
@@ -369,6 +371,9 @@ TEST_F(Ov2SlotMenuTest, Choices) {
             EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
             EXPECT_EQ(Object(Peek32(work + kSmExtras + 8)), (std::vector<u32>{0x12D, 95, 0x100 + 50}))
                 << "slot 2's erase entry restarted from row 50, placed at position row 5";
+            // The panel places its own groups first (its tests see them); the reset's placement is last.
+            EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).back(), 4),
+                      (std::vector<u32>{Peek32(work + kSmExtras + 8), ~0u, 0x12D, 0x15F}));
         }
     }
 }
@@ -377,6 +382,7 @@ TEST_F(Ov2SlotMenuTest, RefreshCopiesThePaletteLineAndTheIconsStatusPalette) {
     Plant32(work + kSmFile, 0x02135000);
     SetStatuses({0, 255, 2});
     for (u32 i = 0; i < 3; i++) Plant32(work + kSmIcons + 4 * i, NewGroup(20));
+    Through(Ov2GroupSetModePalette_routine.address, &Ov2GroupSetModePalette);
     // Per item: the palette line (32 bytes) of the file into the same line of the background palette.
     struct Case {
         u32 item;
@@ -399,6 +405,9 @@ TEST_F(Ov2SlotMenuTest, RefreshCopiesThePaletteLineAndTheIconsStatusPalette) {
         return Peek16(Peek32(Peek32(work + kSmIcons + 4 * i) + kGroupEntries) + kSprAttr2) >> 12;
     };
     EXPECT_EQ((std::vector<u32>{palette(0), palette(1), palette(2)}), (std::vector<u32>{0, 13, 12}));
+    // (group, -1 for the whole group, mode 0, palette): items 1 and 2 only.
+    ExpectCallsTo(Ov2GroupSetModePalette_routine.address,
+                  {{Peek32(work + kSmIcons + 4), ~0u, 0, 13}, {Peek32(work + kSmIcons + 8), ~0u, 0, 12}});
 }
 
 struct Close {
@@ -525,6 +534,8 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     EXPECT_EQ(Object(extra), (std::vector<u32>{0, 0, 0x100 + 86}));
 
     SetAnswer(0); // keep
+    Through(Ov2GroupSetPos_routine.address, &Ov2GroupSetPos);
+    ForgetCalls();
     std::vector<u32> headers = HeapHeaders();
     MemoryWatch keep = WatchMemory();
     Call(Ov2Step_02344890_routine, {});
@@ -533,6 +544,7 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
                            keep.AsLeftWithin({{kPanel, kPanel + kMsgPanelBytes}}) +
                            std::vector{At32(kStepControl + kStepCurrent, Successor(0x023449F8))});
     EXPECT_EQ(Object(extra), (std::vector<u32>{0x12D, 95, 0x100 + 17})) << "the erase entry restored at row 5";
+    ExpectCallsTo(Ov2GroupSetPos_routine.address, {{extra, ~0u, 0x12D, 0x15F}});
     EXPECT_EQ(cues, std::vector<u32>{7});
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 2u) << "kept";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), extra);
@@ -556,6 +568,7 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0, 1, 2}})) << "slot 2 and the in-use mask's two copies";
     EXPECT_EQ(Peek8(kSettings + 239), 0u) << "slot 2 no longer in use";
     EXPECT_EQ(Object(icon), (std::vector<u32>{0x12A, 92, 0x100 + 86})) << "the icon restarted as empty at row 2";
+    ExpectCallsTo(Ov2GroupSetPos_routine.address, {{icon, ~0u, 0x12A, 0x15C}});
     EXPECT_TRUE(Hidden(extra)) << "the erase entry released";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), 0u);
     EXPECT_EQ(cues, std::vector<u32>{14});
@@ -609,8 +622,17 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
     const u32 groups = FreeGroups();
     PlantDistinct(work + kSmIcons, 24, 0x51);
     const u32 emptyExtra = Peek32(work + kSmExtras + 4);
+    Through(Ov2GroupSetPos_routine.address, &Ov2GroupSetPos);
     MemoryWatch watch = WatchMemory();
     Call(Ov2SlotMenuBuildIcons_routine, {});
+    // Each group placed whole (index -1) at its row's two halfwords.
+    const auto icon = [&](u32 i) { return Peek32(work + kSmIcons + 4 * i); };
+    const auto extra = [&](u32 i) { return Peek32(work + kSmExtras + 4 * i); };
+    ExpectCallsTo(Ov2GroupSetPos_routine.address, {{extra(0), ~0u, 0x12B, 0x15D},
+                                                   {icon(0), ~0u, 0x128, 0x15A},
+                                                   {icon(1), ~0u, 0x129, 0x15B},
+                                                   {extra(2), ~0u, 0x12D, 0x15F},
+                                                   {icon(2), ~0u, 0x12A, 0x15C}});
     // The groups' words; the empty slot's extra word not written.
     std::vector<ChangedBytes> rows;
     for (u32 i = 0; i < 3; i++) {
