@@ -335,6 +335,15 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
         Plant32(Tile(c.landing.first, c.landing.second) + kTrOccupant, 0);
         if (c.entity) Plant32(Tile(c.stopAt.first, c.stopAt.second) + kTrOccupant, 0);
     }
+    // The dasher hidden, every other entity shown: no frame waited.
+    Forget();
+    Terrain(14, 13, kTerrainOpen);
+    target = Stand(5, 10, 13, 1);
+    seen = [this](u32 e) { return e != target; };
+    Call(DashEntity_routine, {actor, target, 2});
+    EXPECT_EQ(TileOf(target), Tile2(54, 13));
+    EXPECT_TRUE(FrameTags().empty());
+    seen = {};
 }
 
 TEST_F(MovesTest, DashRefusals) {
