@@ -372,6 +372,13 @@ TEST_F(AheadTest, FrontPositionTileIsTheDefaultTileOffTheGrid) {
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {self}, {}), Tile(6, 8));
     const u32 edge = Stand(8, 0, 3, 6); // facing left from column 0
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {edge}, {}), kDefaultTile);
+    // The pair in front is s16: one step off column 0 or row 0 is asked as -1.
+    Ov29Through(kLookup, &GetTilePtr);
+    const size_t from = fentest::callLog.calls.size();
+    const u32 top = Stand(10, 4, 0, 4); // facing up from row 0
+    EXPECT_EQ(CallChanging(FrontPositionTile_routine, {edge}, {}), kDefaultTile);
+    EXPECT_EQ(CallChanging(FrontPositionTile_routine, {top}, {}), kDefaultTile);
+    ExpectCallsTo(kLookup, {{0xFFFFFFFF, 3}, {4, 0xFFFFFFFF}}, from);
     const u32 diag = Stand(9, 55, 31, 1);
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {diag}, {}), kDefaultTile);
     // Far off the grid, though the position's low byte is on it.
