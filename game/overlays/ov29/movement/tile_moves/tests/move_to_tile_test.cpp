@@ -404,11 +404,16 @@ TEST_F(AheadTest, FrontPositionTileIsTheDefaultTileOffTheGrid) {
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {edge}, {}), kDefaultTile);
     // The pair in front is s16: one step off column 0 or row 0 is asked as -1.
     Ov29Through(kLookup, &GetTilePtr);
+    Ov29Through(FrontTileOf_routine.address, &FrontTileOf);
     const size_t from = fentest::callLog.calls.size();
     const u32 top = Stand(10, 4, 0, 4); // facing up from row 0
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {edge}, {}), kDefaultTile);
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {top}, {}), kDefaultTile);
     ExpectCallsTo(kLookup, {{0xFFFFFFFF, 3}, {4, 0xFFFFFFFF}}, from);
+    // The front pair asked for at the routine's own SP, where the lookup's pair is read.
+    const auto asked = CallsTo(FrontTileOf_routine.address);
+    ASSERT_EQ(asked.size(), 2u);
+    ExpectCallsTo(FrontTileOf_routine, {{asked[0].sp, edge}, {asked[1].sp, top}});
     const u32 diag = Stand(9, 55, 31, 1);
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {diag}, {}), kDefaultTile);
     // Far off the grid, though the position's low byte is on it.
