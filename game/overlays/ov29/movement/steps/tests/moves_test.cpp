@@ -329,6 +329,7 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
         }
         ExpectCallsTo(MoveEntityToTile_routine, entered);
         ExpectCallsTo(SetEntityPixelFromTile_routine, placed);
+        ExpectCallsTo(SetEntityAnimDirect_routine, {{target, 6, c.dir == 8 ? 1u : c.dir}});
         EXPECT_EQ(Peek32(target + kEntPixelX), static_cast<u32>(c.landing.first * 6144 + 3072)) << c.what;
         EXPECT_EQ(Landed(kVeneerB), (std::vector<u32>{target})) << c.what;
         EXPECT_EQ(Peek8(target + kEntFacingRequest), c.dir == 8 ? 1u : c.dir) << c.what;
