@@ -88,6 +88,21 @@ protected:
     void KindAllows(u32 allows) { FixedKind(12, kFixedFlagB, allows); }
     // An entity whose lift rises (mode 1), which the knock-back does not hurt.
     void Exempt(u32 entity, bool exempt) { Put8(Data(entity) + kDataLiftMode, exempt ? 1 : 0); }
+    // The moves' translated callees run for real and recorded, so that each
+    // argument shows in the call.
+    void RecordCallees() {
+        const std::pair<u32, void (*)()> real[] = {{SetEntityAnimDirect_routine.address, &SetEntityAnimDirect},
+                                                   {PlaySoundIfSet_routine.address, &PlaySoundIfSet},
+                                                   {LogMessageIfSeen_routine.address, &LogMessageIfSeen},
+                                                   {LogMessageIfSeen2_routine.address, &LogMessageIfSeen2},
+                                                   {NeighbourTileTestC_routine.address, &NeighbourTileTestC},
+                                                   {MoveEntityToTile_routine.address, &MoveEntityToTile},
+                                                   {HopEntityToTile_routine.address, &HopEntityToTile},
+                                                   {SetEntityPixelFromTile_routine.address, &SetEntityPixelFromTile},
+                                                   {ClearSpecialC4BDStatus_routine.address, &ClearSpecialC4BDStatus},
+                                                   {DefInstInit_routine.address, &DefInstInit}};
+        for (const auto& [address, fn] : real) Ov29Through(address, fn);
+    }
     u32 leader = 0, actor = 0, target = 0;
 };
 
@@ -127,6 +142,7 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
 
 TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
     const u32 blocker = Stand(7, 11, 13);
+    RecordCallees();
     std::vector<u32> xs;
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -152,6 +168,15 @@ TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
               (std::vector<Hit>{{actor, target, kHurt, 0, 0, 0, 600}, {actor, blocker, kHurt, 0, 0, 0, kBlockerB}}));
     EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
     ExpectCallsTo(kC4Event, {{target}});
+    // Turned back (6 from 2), the sound and text, the hop onto its own tile,
+    // and the blocker's instance in the frame, its status cleared by the actor.
+    const u32 sp = CallsTo(kExempt).at(0).sp;
+    ExpectCallsTo(SetEntityAnimDirect_routine, {{target, 6, 6}});
+    ExpectCallsTo(PlaySoundIfSet_routine, {{target, kKnockSound}});
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kKnockGoes}});
+    ExpectCallsTo(HopEntityToTile_routine, {{target, target + kEntTileX}});
+    ExpectCallsTo(DefInstInit_routine, {{sp + 4, kKnockDef}});
+    ExpectCallsTo(ClearSpecialC4BDStatus_routine, {{actor, blocker}});
 }
 
 TEST_F(MovesTest, KnockBackCollisions) {
@@ -203,7 +228,19 @@ TEST_F(MovesTest, KnockBackCollisions) {
 
 TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
     Put8(Data(target) + kDataDirection + 1, 0x6D); // the byte after the facing: the turn is a byte store
+    RecordCallees();
     Call(KnockBackEntity_routine, {actor, target, 2});
+    {
+        // Each tile tested at the next-tile pair in the frame, then entered.
+        const u32 sp = CallsTo(NeighbourTileTestC_routine.address).at(0).sp;
+        std::vector<fentest::ArgList> tested, entered;
+        for (u32 x = 11; x <= 20; x++) {
+            tested.push_back({target, sp});
+            entered.push_back({target, x, 13, 1});
+        }
+        ExpectCallsTo(NeighbourTileTestC_routine, tested);
+        ExpectCallsTo(MoveEntityToTile_routine, entered);
+    }
     EXPECT_EQ(Peek8(Data(target) + kDataDirection), 6u) << "facing back the way it came";
     EXPECT_EQ(Peek8(Data(target) + kDataDirection + 1), 0x6Du);
     EXPECT_EQ(TileOf(target), Tile2(20, 13));
@@ -250,6 +287,7 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
         {"stopped by an entity", 2, {10, 13}, {14, 13}, {13, 13}, true},
         {"stopped by terrain 0", 2, {10, 13}, {14, 13}, {13, 13}, false},
     };
+    RecordCallees();
     for (const auto& c : cases) {
         Forget();
         Plant32(Tile(14, 13) + kTrOccupant, 0);
@@ -282,12 +320,31 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
         const u32 tiles = static_cast<u32>(
             std::max(std::abs(c.landing.first - c.from.first), std::abs(c.landing.second - c.from.second)));
         EXPECT_EQ(FrameTags(), Repeat(kDashTag, tiles)) << c.what;
+        // A tile at a time, without the trail's landing flag, each placed at its pixel pair.
+        std::vector<fentest::ArgList> entered, placed;
+        for (s32 i = 1; i <= static_cast<s32>(tiles); i++) {
+            entered.push_back(
+                {target, static_cast<u32>(c.from.first + sx * i), static_cast<u32>(c.from.second + sy * i), 0});
+            placed.push_back({target, 0});
+        }
+        ExpectCallsTo(MoveEntityToTile_routine, entered);
+        ExpectCallsTo(SetEntityPixelFromTile_routine, placed);
+        ExpectCallsTo(SetEntityAnimDirect_routine, {{target, 6, c.dir == 8 ? 1u : c.dir}});
         EXPECT_EQ(Peek32(target + kEntPixelX), static_cast<u32>(c.landing.first * 6144 + 3072)) << c.what;
         EXPECT_EQ(Landed(kVeneerB), (std::vector<u32>{target})) << c.what;
         EXPECT_EQ(Peek8(target + kEntFacingRequest), c.dir == 8 ? 1u : c.dir) << c.what;
         Plant32(Tile(c.landing.first, c.landing.second) + kTrOccupant, 0);
         if (c.entity) Plant32(Tile(c.stopAt.first, c.stopAt.second) + kTrOccupant, 0);
     }
+    // The dasher hidden, every other entity shown: no frame waited.
+    Forget();
+    Terrain(14, 13, kTerrainOpen);
+    target = Stand(5, 10, 13, 1);
+    seen = [this](u32 e) { return e != target; };
+    Call(DashEntity_routine, {actor, target, 2});
+    EXPECT_EQ(TileOf(target), Tile2(54, 13));
+    EXPECT_TRUE(FrameTags().empty());
+    seen = {};
 }
 
 TEST_F(MovesTest, DashRefusals) {
@@ -341,6 +398,7 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         {"occupied by a record at 0x02390000", {10, 13}, kTerrainOpen, true, false, 1, 0x02390000},
         {"off the grid", {55, 13}, kTerrainOpen, false, false, 1},
     };
+    RecordCallees();
     for (const auto& c : cases) {
         Forget();
         target = Stand(5, c.from.first, c.from.second, 1);
@@ -388,6 +446,16 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         EXPECT_EQ(Sounds(), (c.goes ? std::vector<u32>{kSlideSound} : std::vector<u32>{})) << c.what;
         EXPECT_EQ(Landed(kVeneerA), c.goes && c.checks ? std::vector<u32>{target} : std::vector<u32>{}) << c.what;
         EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(target)}})) << c.what;
+        if (c.goes) {
+            // The next-tile pair in the frame tested, the sound and text, the tile entered.
+            ExpectCallsTo(NeighbourTileTestC_routine,
+                          {{target, CallsTo(NeighbourTileTestC_routine.address).at(0).sp}});
+            ExpectCallsTo(PlaySoundIfSet_routine, {{target, kSlideSound}});
+            ExpectCallsTo(LogMessageIfSeen_routine, {{target, kSlideText}});
+            ExpectCallsTo(MoveEntityToTile_routine, {{target, static_cast<u32>(nx), static_cast<u32>(ny), 1}});
+        } else {
+            EXPECT_TRUE(CallsTo(MoveEntityToTile_routine.address).empty());
+        }
         Plant32(Tile(TileOf(target).first, TileOf(target).second) + kTrOccupant, 0);
         if (blocker != 0) Plant32(Tile(nx, ny) + kTrOccupant, 0);
         if (nx < 56) Terrain(nx, ny, kTerrainOpen);
@@ -416,6 +484,15 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         EXPECT_EQ(ys, want);
     }
     EXPECT_EQ(TileOf(target), Tile2(10, 12));
+    // The mover hidden, every other entity shown: no frame waited.
+    Forget();
+    Plant32(Tile(10, 12) + kTrOccupant, 0);
+    target = Stand(5, 10, 13, 1);
+    seen = [this](u32 e) { return e != target; };
+    Call(SlideEntityOneTile_routine, {target, 2, 0, kSlideText});
+    EXPECT_EQ(TileOf(target), Tile2(11, 13));
+    EXPECT_TRUE(FrameTags().empty());
+    seen = {};
 }
 
 TEST_F(MovesTest, HopArcsToTheTileCentre) {
@@ -472,12 +549,19 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
         }
         EXPECT_EQ(FrameTags(), Repeat(kHopTag, c.frames)) << c.what;
     }
-    // Not shown: the twelve steps run without frames; the last one waits.
+    // Not shown (every other entity is): the twelve steps run without
+    // frames; the last one waits. Each step and the centre placed from the
+    // running pair in the frame.
     Forget();
-    seen = [](u32) { return false; };
+    seen = [this](u32 e) { return e != target; };
+    RecordCallees();
     Plant32(target + kEntPixelX, 12 * 6144 + 3072);
     Call(HopEntityToTile_routine, {target, pair});
     EXPECT_EQ(FrameTags(), Repeat(kHopTag, 1));
+    const auto placed = CallsTo(SetEntityPixelFromTile_routine.address);
+    ASSERT_FALSE(placed.empty());
+    ExpectCallsTo(SetEntityPixelFromTile_routine,
+                  std::vector<fentest::ArgList>(13, fentest::ArgList{target, placed[0].sp}));
     EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072);
 }
 

@@ -366,12 +366,54 @@ TEST_F(AheadTest, OccupantTestsTakeTheOppositeSense) {
     pairs.clear();
     EXPECT_EQ(CallChanging(FrontTileOccupantC_routine, {self}, {}), one);
     EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{6, 8}}));
+
+    // Looking off column 0 or row 0, one tile or two ahead: the pairs are
+    // s16, asked of the tile lookup as -1 (each pair looked up by the routine,
+    // then again by the neighbour test).
+    {
+        Ov29Through(kLookup, &GetTilePtr);
+        Ov29Through(kTestC, &NeighbourTileTestC);
+        for (s32 y = 0; y <= 3; y++) Put16(Tile(0, y) + kTrFlags, kTerrainOpen);
+        Put16(Tile(4, 0) + kTrFlags, kTerrainOpen);
+        Put16(Tile(5, 0) + kTrFlags, kTerrainOpen);
+        const u32 left = Stand(8, 0, 3, 6), up = Stand(9, 4, 0, 4), second = Stand(10, 1, 2, 6),
+                  secondUp = Stand(11, 5, 1, 4);
+        const size_t from = fentest::callLog.calls.size();
+        for (const u32 e : {left, up, second, secondUp})
+            EXPECT_EQ(CallChanging(SecondTileOccupantC_routine, {e}, {}), 0u);
+        ExpectCallsTo(kLookup,
+                      {{0xFFFFFFFF, 3},
+                       {0xFFFFFFFF, 3},
+                       {4, 0xFFFFFFFF},
+                       {4, 0xFFFFFFFF},
+                       {0, 2},
+                       {0, 2},
+                       {0xFFFFFFFF, 2},
+                       {0xFFFFFFFF, 2},
+                       {5, 0},
+                       {5, 0},
+                       {5, 0xFFFFFFFF},
+                       {5, 0xFFFFFFFF}},
+                      from);
+    }
 }
 
 TEST_F(AheadTest, FrontPositionTileIsTheDefaultTileOffTheGrid) {
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {self}, {}), Tile(6, 8));
     const u32 edge = Stand(8, 0, 3, 6); // facing left from column 0
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {edge}, {}), kDefaultTile);
+    // The pair in front is s16: one step off column 0 or row 0 is asked as -1.
+    Ov29Through(kLookup, &GetTilePtr);
+    Ov29Through(FrontTileOf_routine.address, &FrontTileOf);
+    const size_t from = fentest::callLog.calls.size();
+    const u32 top = Stand(10, 4, 0, 4); // facing up from row 0
+    EXPECT_EQ(CallChanging(FrontPositionTile_routine, {edge}, {}), kDefaultTile);
+    EXPECT_EQ(CallChanging(FrontPositionTile_routine, {top}, {}), kDefaultTile);
+    ExpectCallsTo(kLookup, {{0xFFFFFFFF, 3}, {4, 0xFFFFFFFF}}, from);
+    // The front pair asked for at the routine's own SP, where the lookup's pair is read.
+    const auto asked = CallsTo(FrontTileOf_routine.address);
+    ASSERT_EQ(asked.size(), 2u);
+    ExpectCallsTo(FrontTileOf_routine, {{asked[0].sp, edge}, {asked[1].sp, top}});
     const u32 diag = Stand(9, 55, 31, 1);
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {diag}, {}), kDefaultTile);
     // Far off the grid, though the position's low byte is on it.
