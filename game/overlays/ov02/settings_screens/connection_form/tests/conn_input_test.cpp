@@ -425,6 +425,7 @@ TEST_F(ConnFormInputTest, UsingItems) {
         {"OK refused: the message instead", 11, false, 11, {9}, 0x02340C28, 5},
         {"cancel never validates", 13, false, 13, {7}, 0x02340C30, 0x87},
         {"unavailable item", 9, true, 0, {9}, 0, 0},
+        {"no item of the form: its code kept, nothing else", 14, true, 14, {}, 0, 0},
     };
     for (const Use& c : cases) {
         SCOPED_TRACE(c.name);
