@@ -546,6 +546,10 @@ TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
         {5, 0, 1, 0x001, 0, 0, 0, 1, 1, 0, 0, 0, {}},            // A picks
         {5, 0, 1, 0x002, 0, 0, 0, 0, 1, 0, 0, 0, {}},            // B cancels
         {5, 0, 1, 0x003, 0, 0, 0, 1, 1, 0, 0, 0, {}},            // A before B
+        {9, 0, 0, 0x001, 0x200, 0, 0, 1, 0, 0, 0, 0, {}},        // A ends the frame: L held is not looked at
+        {9, 0, 0, 0x002, 0x200, 0, 0, 0, 0, 0, 0, 0, {}},        // so does B
+        {9, 56, 0, 0, 0x300, 0, 0, -1, 0, 56, down, 0, {19}},    // one move a frame: L before R
+        {9, 56, 0, 0, 0x100, 0x200, 1, -1, 0, 56, 0, 0, {}},     // a release ends the frame as well
         {9, 0, 0, 0, 0x200, 0, 0, -1, 0, 0, down, 0, {19}},      // L scrolls toward the end
         {9, 140, 0, 0, 0x200, 0, 0, -1, 0, 140, 0, 1, {9}},      // ... not past it
         {9, 140, 0, 0, 0x200, 0, 1, -1, 0, 140, 0, 1, {}},       // one end cue per hold

@@ -380,19 +380,33 @@ struct Profile {
     u32 autoAddress, autoServer;
     std::vector<u8> address, gateway, mask, serverA, serverB;
     u32 valid;
+    std::vector<u32> classChecked; // the fields handed to the class check, in order
+    bool hostChecked;
 };
 
 TEST_F(ConnFormInputTest, Validation) {
+    const u32 a = kWorkAddress, g = kWorkGateway, sa = kWorkServerA, sb = kWorkServerB;
     const std::vector<u8> good = {10, 0, 0, 5}, mask = {255, 255, 255, 0};
     const Profile cases[] = {
-        {"empty name", "", 1, 1, good, good, mask, good, good, 0},
-        {"automatic everything", "n", 1, 1, {0, 0, 0, 0}, {0, 0, 0, 0}, mask, {0, 0, 0, 0}, {0, 0, 0, 0}, 1},
-        {"one valid server is enough", "n", 1, 0, good, good, mask, {0, 1, 1, 1}, {223, 1, 1, 1}, 1},
-        {"no valid server", "n", 1, 0, good, good, mask, {127, 0, 0, 1}, {224, 1, 1, 1}, 0},
-        {"address by hand", "n", 0, 1, {1, 2, 3, 4}, good, mask, good, good, 1},
-        {"address class 0", "n", 0, 1, {0, 2, 3, 4}, good, mask, good, good, 0},
-        {"gateway 224", "n", 0, 1, good, {224, 0, 0, 1}, mask, good, good, 0},
-        {"no host bits outside the mask", "n", 0, 1, {10, 0, 0, 0}, good, mask, good, good, 0},
+        {"empty name", "", 1, 1, good, good, mask, good, good, 0, {}, false},
+        {"automatic everything",
+         "n",
+         1,
+         1,
+         {0, 0, 0, 0},
+         {0, 0, 0, 0},
+         mask,
+         {0, 0, 0, 0},
+         {0, 0, 0, 0},
+         1,
+         {},
+         false},
+        {"one valid server is enough", "n", 1, 0, good, good, mask, {0, 1, 1, 1}, {223, 1, 1, 1}, 1, {sa, sb}, false},
+        {"no valid server", "n", 1, 0, good, good, mask, {127, 0, 0, 1}, {224, 1, 1, 1}, 0, {sa, sb}, false},
+        {"address by hand", "n", 0, 1, {1, 2, 3, 4}, good, mask, good, good, 1, {a, g}, true},
+        {"address class 0", "n", 0, 1, {0, 2, 3, 4}, good, mask, good, good, 0, {a}, false},
+        {"gateway 224", "n", 0, 1, good, {224, 0, 0, 1}, mask, good, good, 0, {a, g}, false},
+        {"no host bits outside the mask", "n", 0, 1, {10, 0, 0, 0}, good, mask, good, good, 0, {a, g}, true},
     };
     for (const Profile& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,7 +416,16 @@ TEST_F(ConnFormInputTest, Validation) {
         PlantBytes(kProfile + kWorkAddress, c.address), PlantBytes(kProfile + kWorkGateway, c.gateway);
         PlantBytes(kProfile + kWorkMask, c.mask);
         PlantBytes(kProfile + kWorkServerA, c.serverA), PlantBytes(kProfile + kWorkServerB, c.serverB);
+        const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(CallChanging(Ov2ConnFormValidate_routine, {}, {}), c.valid) << "and it only reads";
+        // A failed check ends the validation: no later field is looked at.
+        std::vector<ArgList> classRows;
+        for (u32 field : c.classChecked) classRows.push_back({kProfile + field});
+        ExpectCallsTo(SvcAuxAddressClassValid_routine.address, classRows, from);
+        ExpectCallsTo(SvcAuxHostAddressValid_routine.address,
+                      c.hostChecked ? std::vector<ArgList>{{kProfile + a, kProfile + kWorkMask}}
+                                    : std::vector<ArgList>{},
+                      from);
     }
 }
 
@@ -425,6 +448,7 @@ TEST_F(ConnFormInputTest, UsingItems) {
         {"OK refused: the message instead", 11, false, 11, {9}, 0x02340C28, 5},
         {"cancel never validates", 13, false, 13, {7}, 0x02340C30, 0x87},
         {"unavailable item", 9, true, 0, {9}, 0, 0},
+        {"no item of the form: its code kept, nothing else", 14, true, 14, {}, 0, 0},
     };
     for (const Use& c : cases) {
         SCOPED_TRACE(c.name);

@@ -349,5 +349,27 @@ TEST_F(Ov2SndHandlesTest, ParentHeapClearDisposesTheGroupHeaps) {
     watch.ExpectUnchanged();
 }
 
+// Each refusal leaves before touching a player: nothing stored, the handle left unbound.
+TEST_F(Ov2SndHandlesTest, AcquireAndHeapBindRefuseWithNothingChanged) {
+    Call(Ov2SndGroupsSetup_routine, {0});
+    // A playable count of 0: the full group has no player to displace, even for the top priority.
+    Plant32(G(0) + kSndGroupPlayable, 0);
+    MemoryWatch none = WatchMemory();
+    EXPECT_EQ(Call(Ov2SndPlayerAcquire_routine, {kH1, 0, 255}).r0, 0u);
+    none.ExpectUnchanged();
+    Plant32(G(0) + kSndGroupPlayable, 1);
+    // No player free for the priority.
+    Returns(Ov2SndPlayerAlloc_routine.address, 0);
+    const size_t from = fentest::callLog.calls.size();
+    MemoryWatch noPlayer = WatchMemory();
+    EXPECT_EQ(Call(Ov2SndPlayerAcquire_routine, {kH1, 0, 51}).r0, 0u);
+    noPlayer.ExpectUnchanged();
+    ExpectCallsTo(Ov2SndPlayerAlloc_routine.address, {{51}}, from);
+    // A group with no sub-heap.
+    MemoryWatch noHeap = WatchMemory();
+    EXPECT_EQ(Call(Ov2SndGroupHeapBind_routine, {0, P(0)}).r0, 0u);
+    noHeap.ExpectUnchanged();
+}
+
 } // namespace
 } // namespace handles_test
