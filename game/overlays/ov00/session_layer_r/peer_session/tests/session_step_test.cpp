@@ -224,6 +224,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         {"new member elsewhere", 10, 0, 7, {0x505}, [] {}, 1, 10, {}, true},
         {"list entry elsewhere", 10, 0, 8, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}, [] {}, 1, 10, {}, true},
         {"list acknowledgement elsewhere", 10, 0, 9, {kM1}, [] {}, 1, 10, {}, true},
+        {"not the host: kind 12", 10, 0, 12, {}, [] {}, 1, 10, {}, true},
         // From a member all the same: only role 1 takes it.
         {"admission acknowledgement, role 0",
          10,
@@ -265,7 +266,11 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         Set(c.state, c.role);
         c.plant();
         const bool fromHost = c.kind == 6 || c.kind == 8 || c.kind == 7 || c.kind == 16 || c.kind == 12;
-        const u32 sender = std::string(c.name).starts_with("probe from a member") ? kM2 : fromHost ? kHost : kSender;
+        const std::string name = c.name;
+        const u32 sender = name.starts_with("probe from a member") ? kM2
+                           : name.starts_with("not the host:")     ? kSender
+                           : fromHost                              ? kHost
+                                                                   : kSender;
         if (c.kind == 6) Plant32(kCtx + kSvcContextAdmitId, sender);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(c.kind, sender, c.words), c.result);
