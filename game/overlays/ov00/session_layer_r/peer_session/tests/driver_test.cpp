@@ -289,7 +289,9 @@ TEST_F(SvcrDriverTest, StateTransitions) {
         std::function<void()> plant;
         std::vector<u32> calls; // between the guards and the tail
         bool tail;
-        std::vector<fentest::ChangedBytes> own = {}; // the driver's fields it leaves changed, the tail's flags apart
+        // The driver's fields it leaves changed, the tail's flags apart; after a failure, the fields that
+        // stay as the failure left them.
+        std::vector<fentest::ChangedBytes> own = {};
     };
     auto lastSent = [this](u32 kind, u32 resends, u32 ms) {
         Put8(kCtx + kSvcrLastSentKind, kind);
@@ -306,12 +308,15 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          true,
          {At8(kCtx + kSvcContextRetries1, 1), At32(kCtx + kSvcContextState1Tick, kNow + kState1Adjust),
           At32(kCtx + kSvcContextState1Tick + 4, 0)}},
-        {"1: kind 64 fails", 1,
+        {"1: kind 64 fails",
+         1,
          [&] {
              Stamp(kSvcContextState1Tick, kState1Limit + 1);
              linkResult_ = 6;
          },
-         With({kAddrTextCall, kInetAton, kFlush}, Fail()), false},
+         With({kAddrTextCall, kInetAton, kFlush}, Fail()),
+         false,
+         {At8(kCtx + kSvcContextRetries1, 0), At32(kCtx + kSvcContextState1Tick, kNow - kState1Limit - 1)}},
         {"1: five sent, the check times the peers out",
          1,
          [&] {
@@ -354,13 +359,16 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          },
          {},
          true},
-        {"5: later limit P passed, the report fails", 5,
+        {"5: later limit P passed, the report fails",
+         5,
          [&] {
              Plant32(kCtx + kSvcContextReportTimeout, 2);
              Stamp(kSvcContextReportTick, kPeriod + 1);
              Returns(kReport, 3);
          },
-         With({kReport}, Fail()), false},
+         With({kReport}, Fail()),
+         false,
+         {At32(kCtx + kSvcContextReportTimeout, 2)}},
         {"3: per-peer limit, not yet",
          3,
          [&] {
@@ -408,6 +416,18 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Put8(kCtx + kSvcContextHandshakeRetries, 5);
          },
          Fail(), false},
+        // Timer B due as well: a step that went on after the failed repeat would start the handshake again.
+        {"4: timer A, role 3, the repeat's send fails", 4,
+         [&] {
+             Put8(kCtx + kSvcContextRole, 3);
+             Plant32(kCtx + kSvcContextTimerALimit, 50);
+             Stamp(kSvcContextTimerATick, 51);
+             Put8(kCtx + kSvcContextHandshakeRetries, 4);
+             Plant32(kCtx + kSvcContextTimerB, 1);
+             Stamp(kSvcContextTimerBTick, kPeriod * 2 + 3000);
+             Returns(kHandshake, 3);
+         },
+         With({kHandshake, kResultReport}, Fail()), false},
         {"4: timer A, role 1, the connection step stops",
          4,
          [&] {
@@ -451,6 +471,16 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Put8(kCtx + kSvcContextRole, 3);
          },
          With({kDrop}, Fail()), false},
+        // The check passes: the re-send due all the same waits for the next step.
+        {"7: state time-out, the check passes",
+         7,
+         [&] {
+             Stamp(kSvcContextState7Tick, kState7Limit + 1);
+             lastSent(6, 0, kResendLimit + 1);
+         },
+         {kTimeout},
+         true,
+         {At32(kCtx + kSvcContextState7Tick, 0), At32(kCtx + kSvcContextState7Tick + 4, 0)}},
         {"7: state time-out pending hides the re-send",
          7,
          [&] {
@@ -504,6 +534,7 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          Forgotten()},
         {"13: abandoned, role 0", 13, [&] { lastSent(8, 0, kState1Limit + 1); }, {kTimeout}, true, Forgotten()},
         {"13: not yet", 13, [&] { lastSent(8, 0, kState1Limit); }, {}, true},
+        {"13: another kind", 13, [&] { lastSent(6, 255, kState1Limit + 1); }, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,6 +552,12 @@ TEST_F(SvcrDriverTest, StateTransitions) {
         const std::vector<u32> order = Then(c.calls, c.tail);
         EXPECT_EQ(Order(), order);
         if (!fails) ExpectDriverFields(watch, c.own, c.tail);
+        if (fails) {
+            for (const fentest::ChangedBytes& left : c.own)
+                for (u32 i = 0; i < left.bytes.size(); i++) {
+                    EXPECT_EQ(Peek8(left.address + i), left.bytes[i]) << "left at " << left.address + i;
+                }
+        }
         // Each dispatched routine with its arguments: the channel, the peer
         // manager, the join target, peer 0's id, and the peer whose join ends
         // (the last peer's successor in state 11, the last peer itself in 13).

@@ -116,6 +116,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         std::function<void()> plant;
         u32 result, next;
         std::vector<Message> sent;
+        bool ignored = false; // the message changes nothing in the context
     };
     const u32 n = 2;
     const Case cases[] = {
@@ -183,7 +184,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          6,
          {Message{10, {2, kSender, kM1}, 0xC0A80002, 0xA222}, Message{10, {2, kSender, kM1}, 0xC0A80003, 0xB333}}},
         {"accepted, role 2: report", 4, 2, 2, {0, 0x0A0A0A0A, 0x2222}, [] {}, 1, 5, {}},
-        {"accepted outside state 4", 5, 0, 2, {0, 1, 2}, [] {}, 1, 5, {}},
+        {"accepted outside state 4", 5, 0, 2, {0, 1, 2}, [] {}, 1, 5, {}, true},
         {"accepted from another peer",
          4,
          0,
@@ -196,7 +197,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         {"refused, full: the session freed", 4, 0, 3, {16}, [] {}, 0, 0, {}},
         {"refused: the next connection step", 4, 0, 3, {}, [] {}, 1, 3, {}},
         // A refusal counts only from the join target while joining.
-        {"refused, full, outside state 4", 10, 0, 3, {16}, [] {}, 1, 10, {}},
+        {"refused, full, outside state 4", 10, 0, 3, {16}, [] {}, 1, 10, {}, true},
         {"refused, full, from another peer",
          4,
          0,
@@ -208,9 +209,36 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          {}},
         {"not ready: wait", 4, 0, 4, {}, [&] { Plant32(kCtx + kSvcContextNewHost, 7); }, 1, 4, {}},
         {"not ready: give up", 4, 0, 4, {}, [] {}, 1, 3, {}},
+        // Each kind outside its state, role or sender is dropped as it came.
+        {"not ready from another peer",
+         4,
+         0,
+         4,
+         {},
+         [&] { Plant32(kCtx + kSvcContextJoinTarget, 0x444); },
+         1,
+         4,
+         {},
+         true},
+        {"host change elsewhere", 10, 0, 10, {2, kSender, kM1}, [] {}, 1, 10, {}, true},
+        {"new member elsewhere", 10, 0, 7, {0x505}, [] {}, 1, 10, {}, true},
+        {"list entry elsewhere", 10, 0, 8, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}, [] {}, 1, 10, {}, true},
+        {"list acknowledgement elsewhere", 10, 0, 9, {kM1}, [] {}, 1, 10, {}, true},
+        {"not the host: kind 12", 10, 0, 12, {}, [] {}, 1, 10, {}, true},
+        // From a member all the same: only role 1 takes it.
+        {"admission acknowledgement, role 0",
+         10,
+         0,
+         32,
+         {0},
+         [&] { Plant32(kCtx + kSvcContextPeerId + 4, kSender); },
+         1,
+         10,
+         {},
+         true},
         {"busy: the session freed", 4, 0, 19, {}, [] {}, 0, 0, {}},
         {"probe from a member", 10, 0, 64, {}, [] {}, 1, 10, {Message{65, {}, kSenderAddr, kSenderPort}}},
-        {"probe from a stranger", 10, 0, 64, {}, [] {}, 1, 10, {}},
+        {"probe from a stranger", 10, 0, 64, {}, [] {}, 1, 10, {}, true},
         {"address notice in state 1: the join step to 7",
          1,
          0,
@@ -222,7 +250,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          1,
          7,
          {}},
-        {"address notice elsewhere", 10, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 10, {}},
+        {"address notice elsewhere", 10, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 10, {}, true},
         {"list entry: a new entry", 1, 0, 8, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}, [] {}, 1, 5, {}},
         // The stamped answer names no address: role 0's datagram goes to the
         // parse of an empty address text, 0xFFFFFFFF (no address), port 0.
@@ -238,12 +266,17 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         Set(c.state, c.role);
         c.plant();
         const bool fromHost = c.kind == 6 || c.kind == 8 || c.kind == 7 || c.kind == 16 || c.kind == 12;
-        const u32 sender = std::string(c.name).starts_with("probe from a member") ? kM2 : fromHost ? kHost : kSender;
+        const std::string name = c.name;
+        const u32 sender = name.starts_with("probe from a member") ? kM2
+                           : name.starts_with("not the host:")     ? kSender
+                           : fromHost                              ? kHost
+                                                                   : kSender;
         if (c.kind == 6) Plant32(kCtx + kSvcContextAdmitId, sender);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(c.kind, sender, c.words), c.result);
         EXPECT_EQ(State(), c.next);
         EXPECT_EQ(sent_, c.sent);
+        if (c.ignored) watch.ExpectChangesWithin({{kCtx, kCtx + kSvcContextBytes}}, {});
         // The join's fields, every store at its field's width.
         const std::pair<u32, u32> fields[] = {{kSvcContextJoinPort, 2},    {kSvcContextJoinRetryCount, 1},
                                               {kSvcContextNewHost, 4},     {kSvcContextTimerB, 4},

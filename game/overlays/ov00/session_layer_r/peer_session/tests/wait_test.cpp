@@ -200,7 +200,7 @@ TEST_F(SvcrWaitTest, PhaseATransitions) {
          5,
          false,
          1,
-         6,
+         0, // the set-up clears the counter
          10,
          {"datagram", "completion 0,1"},
          {}},
@@ -235,8 +235,8 @@ TEST_F(SvcrWaitTest, PhaseATransitions) {
                                                fentest::At32(kCtx + kSvcContextPhaseATick + 4, 0)});
             ExpectContextChanges(watch, changes);
         }
+        EXPECT_EQ(Peek8(kCtx + counter), row.triesAfter);
         if (row.stateAfter == row.state) {
-            EXPECT_EQ(Peek8(kCtx + counter), row.triesAfter);
             EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseATick), row.restamped ? kNow : kNow - row.elapsed);
         }
         EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
@@ -506,6 +506,7 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
     // opens phase A's round with kind 2 to each member and resets the link.
     const Calls advanced = {"datagram", "control 2,11: 0 1 11 0", "control 2,12: 1 2 12 0",
                             "sockClose " + Id(kConnSocket), "listClear " + Id(kConn)};
+    const Calls sendFailed = {"drop", "completion 6,0"};
     struct Case {
         const char* what;
         u32 state, enabled, role, target, counter, sinceStart, sinceLast, answered, runOut;
@@ -514,10 +515,12 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         std::vector<std::string> calls;
         bool restamped = false;
         u32 joinTarget = 0;
+        bool refused = false; // the connection is closed: every forward answers 3
     };
     const Case cases[] = {
-        {"disabled", 3, 0, 0, 3, 0, 5000, 0, 0, 0, 3, 0, {}, {}},
-        {"role 2", 3, 1, 2, 3, 0, 5000, 0, 0, 0, 3, 0, {}, {}},
+        // Due rounds all the same: a round that went ahead would show.
+        {"disabled", 3, 0, 0, 3, 0, kRoundTimeout, 0, 0, 0, 3, 0, {}, {}},
+        {"role 2", 3, 1, 2, 3, 0, kRoundTimeout, 0, 0, 0, 3, 0, {}, {}},
         {"first round at exactly the time-out", 3, 1, 0, 3, 0, kRoundTimeout, 0, 0, 0, 19, 1, {1, 2}, {}, true},
         {"first round not yet", 4, 1, 0, 3, 0, kRoundTimeout - 1, 0, 0, 0, 4, 0, {}, {}},
         {"too few peers", 3, 1, 0, 4, 0, 5000, 0, 0, 0, 3, 0, {}, {}},
@@ -568,6 +571,42 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
          {},
          true,
          0x00010000},
+        // A failed send ends the round where it fails (the send check drops the peers and tells the
+        // completion): nothing more goes out.
+        {"first round whose first send fails",
+         3,
+         1,
+         0,
+         3,
+         0,
+         kRoundTimeout,
+         0,
+         0,
+         0,
+         0,
+         0,
+         {1},
+         sendFailed,
+         false,
+         0,
+         true},
+        {"first round whose cancel fails",
+         3,
+         1,
+         0,
+         3,
+         0,
+         kRoundTimeout,
+         0,
+         0,
+         0,
+         0,
+         0,
+         {},
+         sendFailed,
+         false,
+         0x444,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -592,6 +631,12 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         Stamp(kRound + kSvcrRoundLast, c.sinceLast);
         Set(c.state, c.role);
         if (c.joinTarget != 0) Plant32(kCtx + kSvcContextJoinTarget, c.joinTarget);
+        if (c.refused) {
+            Fake(UpLinkForward_routine.address, [this](u32* r) {
+                sent_.push_back(Message{Peek8(r[3] + 8), {}, r[1], (r[2] & 0xFF) << 8 | r[2] >> 8});
+                return 3u;
+            });
+        }
         fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrWaitPeersC_routine, {});
         if (c.calls.empty()) {
