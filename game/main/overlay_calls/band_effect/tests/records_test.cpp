@@ -277,6 +277,18 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
             ExpectCallList(calls);
         }
     }
+    // The overlay's close may drop the work itself: nothing is left to release.
+    constexpr u32 kGone = 0x021F4000;
+    Fake(kOverlayClose, [this](u32* r) {
+        Plant32(kAnchor + 8, 0);
+        return r[0];
+    });
+    Plant32(kAnchor + 8, kGone);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Call(BandFxClose_routine, {});
+    watch.ExpectChanges({At32(kAnchor + 8, 0)});
+    ExpectCallList({{kOverlayClose, {kGone}}});
 }
 
 // The list made directly: its two arrays of `count` entries from kind 6,

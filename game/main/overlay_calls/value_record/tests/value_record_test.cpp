@@ -76,6 +76,7 @@ TEST_F(ValueRecordTest, DescriptorAccessors) {
     EXPECT_EQ(CallChanging(Rec12Half8_routine, {3}, {}), 0xBEEFu);
     // No code: neither reads the descriptor before the table (kind 5 there).
     Descriptor(-1, 5, 0x1234);
+    Descriptor(1, 5, 0x1234); // the answer's 1 read as a code would say 0
     EXPECT_EQ(CallChanging(Rec12KindPlain_routine, {0xFFFFFFFF}, {}), 1u);
     EXPECT_EQ(CallChanging(Rec12Half8_routine, {0xFFFFFFFF}, {}), 0u);
 }

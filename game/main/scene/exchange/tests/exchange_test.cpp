@@ -197,9 +197,11 @@ TEST_F(SceneExchangeTest, TransferResults) {
     for (auto [result, step] : cases) {
         Plant32(w, kA);
         Returns(kPoll, result);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), step) << result;
         watch.ExpectUnchanged(); // the state stays: waiting, or ended by the result
+        EXPECT_EQ(CallsTo(kEnd).size(), result == 0 ? 0u : 1u) << result; // still waiting: the link stays open
     }
 }
 
