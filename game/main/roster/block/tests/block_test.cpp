@@ -90,6 +90,13 @@ TEST_F(RosterBlockTest, SlotQueries) {
     SetSlots(2, {kNone, kNone, kNone, kD}, 3);
     EXPECT_EQ(R0(RosterTeamContains_routine, {kD, 2}), 1u) << "the last slot";
     EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {kD, 2}), 1u);
+    // Member 0 in a slot and selected: -1 still stands nowhere.
+    SetSlots(0, {0, kNone, kNone, kNone}, 0);
+    SetSlots(1, {0, kNone, kNone, kNone}, 0);
+    EXPECT_EQ(R0(RosterSlotContains_routine, {kNone}), 0u);
+    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {kNone}), 0u);
+    EXPECT_EQ(R0(RosterTeamContains_routine, {kNone, 1}), 0u);
+    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {kNone, 1}), 0u);
     EXPECT_EQ(R0(RosterTeamSelectedMember_routine, {2}), kD);
 
     // The current team's queries follow the current team.

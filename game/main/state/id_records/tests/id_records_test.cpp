@@ -292,6 +292,7 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
     Plant32(0x0200CC34, 440);
     // Values: count x A for stacking ids, A alone otherwise, the amount for id 183.
     Def16(20, 0, true, 0x11E, 0x207), Def16(21, 4, true, 0x11F, 0x208), Def16(22, 4, true, 0, 0x207);
+    Def16(23, 4, true, 0x123, 0);
     Def16(24, 4, true, 0, 7), Def16(25, 4, true, 30, 7); // the next id has both values: its own counts
     const u32 amounts = 0x02150100;
     Plant32(0x0200D8DC, amounts);
@@ -306,6 +307,7 @@ TEST_F(IdRecordsTest, RecordTestsAndValues) {
         {{1, 0, 0x8123, 20}, 0x8123 * 0x11E, 0x8123 * 0x207, 0x8123 * 0x11E, 0x8123 * 0x207}, // the count is unsigned
         {{1, 0, 5, 21}, 0x11F, 0x208, 0x11F, 0x208},
         {{1, 0, 5, 22}, 0, 0x207, 0, 0},
+        {{1, 0, 5, 23}, 0x123, 0, 0, 0},
         {{1, 0, 5, 24}, 0, 7, 0, 0},
         {{1, 0, 3, 183}, 1000, 1000, 0, 0},
         {{0x21, 0, 3, 183}, 1000, 1000, 0, 0}, // scaled through Fixed8Mul below
@@ -393,6 +395,7 @@ TEST_F(IdRecordsTest, FlagBlockBitTestReadsBlocksBelow100) {
     nds->ARM9Write8(flags + 128 * 10 - 1, 0xFF); // below the block: n / 8 truncates toward zero
     nds->ARM9Write8(flags + 128 * 99 + 5, 0x01); // the last block read (key 198)
     Fill(flags + 128 * 100, 128, 0xFF);          // block 100 is past them
+    nds->ARM9Write8(flags + 5, 0xFF);            // block 0 set: a block past 99 is not read as block 0
     struct Case {
         u32 key;
         s32 n;
@@ -405,6 +408,24 @@ TEST_F(IdRecordsTest, FlagBlockBitTestReadsBlocksBelow100) {
     gLog.clear();
     EXPECT_EQ(Run(FlagBlockBitTest_routine, 200, 0), 0u);
     EXPECT_EQ(Names(), std::vector<std::string>{"DefId180ByteB"});
+}
+
+// The early answers ask no further record: an excluded id, a record without bit 1, an id of another class.
+TEST_F(IdRecordsTest, EarlyAnswersAskNoFurtherRecord) {
+    Through(Rec16Half2Cur_routine.address, &Rec16Half2Cur);
+    Through(Rec16Half0Cur_routine.address, &Rec16Half0Cur);
+    Through(Rec16Byte4Cur_routine.address, &Rec16Byte4Cur);
+    Through(Rec16HighByte0_routine.address, &Rec16HighByte0);
+    Def16(0, 4, true, 5, 6), Def16(50, 5), Def16(460, 14);
+    Plant32(0x0200D958, kScratch + 0x40);
+    Plant32(kScratch + 0x40, 0x00020001), Plant32(kScratch + 0x44, 0);
+    EXPECT_EQ(Run(IdHasBothValues_routine, 0), 0u);
+    ExpectCallList({});
+    PutRec(kScratch, {1, 0, 0, 50});
+    EXPECT_EQ(Run(GameRecBit1Allowed_routine, kScratch), 1u);
+    ExpectCallList({});
+    EXPECT_EQ(Run(Rec16Kind15Next_routine, 460), 0u);
+    ExpectCallList({{Rec16Byte4Cur_routine.address, {460}}});
 }
 
 TEST_F(IdRecordsTest, GroupOfThreeBase) {

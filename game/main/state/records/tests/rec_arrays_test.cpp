@@ -292,7 +292,7 @@ TEST_F(RecQueriesTest, SearchesReturnIndices) {
         {{{1, 2, 1, 7}, {1, 3, 1, 7}}, 7, 0},
         {{{0, 0, 1, 7}}, 7, 0}, // used or not
         {{{1, 2, 1, 7}}, 8, 0xFFFFFFFF},
-        {{{0, 0, 0, 0}}, 0, 0xFFFFFFFF},
+        {{{0, 0, 0, 0}, {1, 0, 1, -1}}, 0, 0xFFFFFFFF}, // id 0 is never searched for, as itself or as -1
         {{{1, 2, 1, 7}, {1, 0, 1, -5}}, -5, 1},
         {{{1, 0, 1, -5}}, 0xFFFB, 0xFFFFFFFF}, // the id is read sign-extended
     };

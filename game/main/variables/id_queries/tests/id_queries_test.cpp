@@ -176,6 +176,8 @@ TEST_F(IdQueriesTest, SlotCodeFromTheModeByteAndSlotStates) {
                 }
             }
             ExpectCallsTo(GameVarGetAt_routine, reads);
+            // No slot matched or one did: the slot mode is never read.
+            ExpectCallsTo(GameVarGet_routine, {});
         }
     }
 }
