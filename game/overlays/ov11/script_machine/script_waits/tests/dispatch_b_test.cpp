@@ -892,9 +892,15 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     EXPECT_EQ(fen::Ld16(record + kStartHalfArg), 0x1234u);
     EXPECT_EQ(fen::Ld8(record + kStartByteArg), 0x56u);
     EXPECT_EQ(fen::Ld16(record + kStartMode), 3u);
-    // A missing actor ends the instruction.
+    // A missing actor ends the instruction, and nothing else is asked or started.
     Waiting({137, 9, 0x40});
-    EXPECT_EQ(Dispatch(), 1u);
+    ForgetCalls();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(), 1u);
+        watch.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+    }
+    ExpectCallList({{EntityKind1FindSlot_routine.address, {9}}});
     // Slot 0 is an actor like any other.
     ForgetCalls();
     Waiting({137, 8, 0x40, 0});

@@ -158,8 +158,9 @@ TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
     // 151 closes at once; 154 only waits.
     busy = true;
     Suspended({151});
+    ForgetCalls();
     Update();
-    EXPECT_EQ(CallsTo(ScriptMsgClose_routine.address).size(), 1u);
+    ExpectCallList({{ScriptMsgClose_routine.address, {}}}); // the first phase does not wait on the text
     busy = false;
     Update();
     EXPECT_EQ(State(), 2);
@@ -281,7 +282,13 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
         }
     }
     Suspended({170}, 1);
-    Update();
+    ForgetCalls();
+    {
+        MemoryWatch diff = WatchMemory();
+        Update();
+        diff.ExpectChanges({});
+    }
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "a choice already taken asks nothing";
     EXPECT_EQ(State(), 5) << "a choice already taken waits";
 
     // Case texts: value 4 matches two cases in a row; both show, then the run is skipped. Text
