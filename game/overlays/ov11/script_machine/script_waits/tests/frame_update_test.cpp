@@ -290,6 +290,17 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
     }
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "a choice already taken asks nothing";
     EXPECT_EQ(State(), 5) << "a choice already taken waits";
+    // A menu still open: nothing is picked or freed yet.
+    Stub(ScriptMsgMenuBusy_routine.address, 1);
+    Suspended({170});
+    ForgetCalls();
+    {
+        MemoryWatch diff = WatchMemory();
+        Update();
+        diff.ExpectChanges({});
+    }
+    ExpectCallList({{ScriptMsgMenuBusy_routine.address, {}}});
+    EXPECT_EQ(State(), 5);
 
     // Case texts: value 4 matches two cases in a row; both show, then the run is skipped. Text
     // words are unsigned item numbers.
