@@ -356,6 +356,18 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
     EXPECT_EQ(Pc(), list + 28);
     Update();
     EXPECT_EQ(State(), 2);
+    // The default value with a plain case first: the script goes on where it is, no text shown.
+    ForgetCalls();
+    Plant32(kCtx + kRunPc, list);
+    SetFrame(kCtx, false, 0, kStateSuspended);
+    Put16(kCtx + kWPassFlag, 0);
+    Put16(kCtx + kWMoveActive, 0xFFFF);
+    {
+        MemoryWatch diff = WatchMemory();
+        Update();
+        diff.ExpectChanges({At16(kCtx + kRunState, 2)});
+    }
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "no case searched, no text shown";
     // The same list across a 64 KiB line: the pc is stored whole after a match (4) and past
     // a list without one (7).
     const u32 far = 0x0221FFF8;
