@@ -153,7 +153,9 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         Movement({191, Px(8), 0}, 0x100, -1);
         moveResult = 0x40;
         flagsWord = flags;
-        Frame();
+        // A blocked step ends its segment at once, so the same frame goes on to complete.
+        EXPECT_EQ(Frame(), flags ? 3u : 2u) << flags;
+        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(flags ? kStateRunning : kStateWaitB)) << flags;
         Frame();
         EXPECT_EQ(StateOf(kCtx), static_cast<s32>(flags ? kStateRunning : kStateWaitB)) << flags;
         moveResult = 0;
@@ -375,6 +377,38 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
     EXPECT_EQ(Pos(), std::make_pair(0x300u, 0u));
     EXPECT_EQ(Peek8(kFace), 5u);
     EXPECT_TRUE(CallsTo(kCallbacks + kKindSetFacingFn * 0x10).empty());
+
+    // Tile and relative glides take their target as the stepping moves do.
+    constexpr u32 kSX = 0x10300, kSY = 0xFFFF0100;
+    struct GlideTarget {
+        std::vector<u32> words;
+        u32 x, y;
+    } targets[] = {{{177, 0, 4, 2, 3}, 0x1000, kSY},
+                   {{185, 4, 0, 2, 3}, kSX, 0x1800},
+                   {{179, Px(2), Px(1)}, kSX + 0x200, kSY + 0x100},
+                   {{284, Px(2), Px(1)}, kSX + 0x200, kSY + 0x100}};
+    for (const GlideTarget& c : targets) {
+        SCOPED_TRACE(c.words[0]);
+        Place(kSX, kSY);
+        Movement(c.words, 0x100, 0);
+        PlantDistinct(kCtx + kWMoveStart, 16, 5);
+        EXPECT_EQ(Dispatch(), 1u);
+        EXPECT_EQ(Peek32(kCtx + kWMoveTarget), c.x);
+        EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), c.y);
+        EXPECT_EQ(Peek16(kCtx + kWOperandCount), 0u);
+    }
+
+    // No operand left: the instruction completes and nothing else is set up, gliding or stepping.
+    for (u32 op : {175u, 191u}) {
+        SCOPED_TRACE(op);
+        Place(0x100, 0);
+        Movement({op}, 0x200, 0);
+        ForgetCalls();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(), 1u);
+        watch.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+        EXPECT_TRUE(fentest::callLog.calls.empty()) << "no setup call";
+    }
 
     // A glide toward a missing actor ends in the same frame.
     Movement({176, 9, 0, 0}, 0x100, 0);
@@ -858,9 +892,15 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     EXPECT_EQ(fen::Ld16(record + kStartHalfArg), 0x1234u);
     EXPECT_EQ(fen::Ld8(record + kStartByteArg), 0x56u);
     EXPECT_EQ(fen::Ld16(record + kStartMode), 3u);
-    // A missing actor ends the instruction.
+    // A missing actor ends the instruction, and nothing else is asked or started.
     Waiting({137, 9, 0x40});
-    EXPECT_EQ(Dispatch(), 1u);
+    ForgetCalls();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Dispatch(), 1u);
+        watch.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+    }
+    ExpectCallList({{EntityKind1FindSlot_routine.address, {9}}});
     // Slot 0 is an actor like any other.
     ForgetCalls();
     Waiting({137, 8, 0x40, 0});

@@ -158,8 +158,9 @@ TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
     // 151 closes at once; 154 only waits.
     busy = true;
     Suspended({151});
+    ForgetCalls();
     Update();
-    EXPECT_EQ(CallsTo(ScriptMsgClose_routine.address).size(), 1u);
+    ExpectCallList({{ScriptMsgClose_routine.address, {}}}); // the first phase does not wait on the text
     busy = false;
     Update();
     EXPECT_EQ(State(), 2);
@@ -281,8 +282,25 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
         }
     }
     Suspended({170}, 1);
-    Update();
+    ForgetCalls();
+    {
+        MemoryWatch diff = WatchMemory();
+        Update();
+        diff.ExpectChanges({});
+    }
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "a choice already taken asks nothing";
     EXPECT_EQ(State(), 5) << "a choice already taken waits";
+    // A menu still open: nothing is picked or freed yet.
+    Stub(ScriptMsgMenuBusy_routine.address, 1);
+    Suspended({170});
+    ForgetCalls();
+    {
+        MemoryWatch diff = WatchMemory();
+        Update();
+        diff.ExpectChanges({});
+    }
+    ExpectCallList({{ScriptMsgMenuBusy_routine.address, {}}});
+    EXPECT_EQ(State(), 5);
 
     // Case texts: value 4 matches two cases in a row; both show, then the run is skipped. Text
     // words are unsigned item numbers.
@@ -338,6 +356,18 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
     EXPECT_EQ(Pc(), list + 28);
     Update();
     EXPECT_EQ(State(), 2);
+    // The default value with a plain case first: the script goes on where it is, no text shown.
+    ForgetCalls();
+    Plant32(kCtx + kRunPc, list);
+    SetFrame(kCtx, false, 0, kStateSuspended);
+    Put16(kCtx + kWPassFlag, 0);
+    Put16(kCtx + kWMoveActive, 0xFFFF);
+    {
+        MemoryWatch diff = WatchMemory();
+        Update();
+        diff.ExpectChanges({At16(kCtx + kRunState, 2)});
+    }
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "no case searched, no text shown";
     // The same list across a 64 KiB line: the pc is stored whole after a match (4) and past
     // a list without one (7).
     const u32 far = 0x0221FFF8;

@@ -155,6 +155,8 @@ TEST_F(EffectTargetsTest, TheLiftStatesExcludeAllButTheirIds) {
         {2, 10, 119, 5, 1},
         {2, 10, 30, 0, 1},
         {2, 3, 32, 0, 1},
+        {2, 3, 118, 0, 1}, // the ids a state of 10 spares are excluded under any other
+        {2, 3, 119, 4, 1},
         {2, 10, 119, 6, 1},
         {1, 0, 392, 0, 1},
         {2, 9, 288, 0, 1},

@@ -178,6 +178,7 @@ TEST_F(SightTest, DrawnOnGrid) {
         {"actor inactive",       1, false, false, 0, 0, 0, 1, 1, true,  0},
         {"party actor",          1, true,  true,  0, 0, 0, 0, 0, false, 1},
         {"hidden",               1, true,  true,  1, 0, 0, 1, 1, true,  0},
+        {"hidden, in sight",     1, true,  true,  1, 0, 1, 1, 0, true,  0},
         {"hidden but drawable",  1, true,  true,  1, 1, 0, 1, 0, false, 1},
         {"grid known",           1, true,  false, 1, 0, 0, 1, 0, false, 1},
         {"range rule: no",       1, true,  false, 1, 0, 1, 1, 0, false, 0},

@@ -413,8 +413,16 @@ TEST_F(GuardedSettersTest, E0LinksTheTargetToTheUser) {
     EXPECT_EQ(Call(SetStatusE0To1_routine, {kind1User, target, 1, 0}).r0, 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{Text(0x023159C0)});
     EXPECT_EQ(Peek8(d + kDataStatusE0), 0u);
-    // A target not live: refused before anything, silent.
+    // A shielded target: only the blocking test's text.
     Put8(d + kDataKindBytes, 0);
+    Put8(d + kDataStatusD5, 2);
+    Reset();
+    Watch();
+    EXPECT_EQ(Call(SetStatusE0To1_routine, {kind1User, target, 1, 0}).r0, 0u);
+    ExpectRecords({});
+    EXPECT_EQ(Texts(), std::vector<u32>{kD5ShieldText});
+    Put8(d + kDataStatusD5, 0);
+    // A target not live: refused before anything, silent.
     Free(target);
     Reset();
     Watch();
@@ -468,6 +476,15 @@ TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
         EXPECT_EQ(Call(SetStatusFETo1_routine, {user, target, 122, 1}).r0, kindByte == 14 ? 1u : 0u);
         ExpectRecords({});
     }
+    // A target not live: refused before anything, silent.
+    Put8(d + kDataKindBytes, 14);
+    Free(target);
+    Reset();
+    Watch();
+    EXPECT_EQ(Call(SetStatusFETo1_routine, {user, target, 122, 0}).r0, 0u);
+    ExpectRecords({});
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_TRUE(Cues().empty());
 }
 
 TEST_F(GuardedSettersTest, D8ValueOneHalvesTheUsersPointsOrTurnsOnTheUser) {
@@ -601,6 +618,15 @@ TEST_F(GuardedSettersTest, F1FormsAndTheD0RecordTest) {
                           : std::vector<ChangedBytes>{});
         EXPECT_EQ(Texts(), c.texts);
     }
+    // A target not live: refused before anything, silent.
+    Put8(d + kDataObjects, 0x11);
+    Put8(d + kDataStatusD0, 0);
+    Free(target);
+    Reset();
+    Watch();
+    EXPECT_EQ(Call(SetStatusD0To6_routine, {user, target, 0}).r0, 0u);
+    ExpectRecords({});
+    EXPECT_TRUE(Texts().empty());
 }
 
 TEST_F(GuardedSettersTest, D8Value4MarksTheModeRecord) {
