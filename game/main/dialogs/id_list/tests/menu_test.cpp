@@ -367,6 +367,13 @@ TEST_F(IdListMenuTest, SuspendAndResume) {
     ExpectCallsTo(MenuEReset_routine, {{kListId}});
     ExpectCallsTo(WinKindHOpen_routine, {});
     ExpectCallsTo(WinKindHSetB_routine, {{kSideId}});
+    // A side window the layout does not own is left alone, even when there is none.
+    const u32 owns = Peek8(w + 1130), sideSlot = Peek8(w + 1129);
+    Put8(w + 1130, 0), Put8(w + 1129, 0xFE);
+    ClearCalls();
+    CallChanging(IdListMenuResume_routine, {}, {});
+    ExpectCallList({{WindowSlotByteGet_routine.address, {kListId}}, {MenuEReset_routine.address, {kListId}}});
+    Put8(w + 1130, owns), Put8(w + 1129, sideSlot);
     // Suspended directly with the list no longer choosing: the cursor id comes from the menu's result, the
     // selected id from its index, each to its own field; without a side window nothing is closed.
     answers.listOpen = 0, answers.listResult = 2, answers.listIndex = 1;

@@ -116,6 +116,10 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     CallChanging(ScriptMsgPrintString_routine, {0x18020, kString, kParams}, posted);
     ExpectCallList({{ParamBlockCopyOrInit_routine.address, {work + 24, kParams}}});
     EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 1u) << "posted, not yet running";
+    // Not running, only the post counts: a close request without one is not busy.
+    Plant32(work + 16, 0), Put8(work + 1152, 1);
+    EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 0u) << "a close request, no post";
+    Plant32(work + 16, 2), Put8(work + 1152, 0);
     Frame(); // the request becomes current
     EXPECT_EQ(Windows(), 0u);
     Answers(TextBoxBusy_routine, {1, 1, 0});
@@ -262,6 +266,9 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     for (const ChangedBytes& c : Requested()) posted.push_back(c);
     CallChanging(ScriptMsgMenuOpen_routine, {0x8001, kList, 0x11223344, 2}, posted);
     EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 1u) << "pending";
+    Plant32(work + 1128, 0);
+    EXPECT_EQ(CallChanging(ScriptMsgMenuBusy_routine, {}, {}), 1u) << "the process requested, whatever the request";
+    Plant32(work + 1128, 2);
     Frame();
     Answer(TextBoxBusy_routine, 0);
     Answer(TextBoxFn2f16c_routine, 4);

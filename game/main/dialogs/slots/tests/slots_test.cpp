@@ -289,6 +289,7 @@ TEST_F(SlotsTest, LinksAndChains) {
     EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 1u);
     Entries({{1, 10}, {3, 11}, {3, 12}, {3, 13}});
     EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 0u) << "one chain, the last entry linked too";
+    EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {2}, {}), 1u) << "n past 0 moves within the one chain";
     Put8(kEntries + 32, 1);
     EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0}, {}), 0u) << "a start behind the table is none";
     EXPECT_EQ(CallChanging(SlotReorderPossible_routine, {0xFFFFFFFF}, {}), 0u) << "n is signed";
