@@ -184,6 +184,10 @@ TEST_F(DrvParamsTest, HostParamsCheckRanges) {
                  // halfwords: a set high byte makes them large
                  {0x170, 10, 1, 0},
                  {0, 10, 0x10E, 0}};
+    // The same range fields at address 0: a too-long user length that went on
+    // with r0 already 0 would read these and pass.
+    Fill(0, 64, 0);
+    Wr16(24, 10), Wr16(50, 1);
     for (const Case& c : cases) {
         Wr16(kBlock + 4, c.userLength), Wr16(kBlock + 24, c.period), Wr16(kBlock + 50, c.channel);
         EXPECT_EQ(Run(DrvHostParamsCheck_routine.address, {kBlock}), c.result)
@@ -306,6 +310,9 @@ TEST_F(DrvParamsTest, DataExchangeStartChecks) {
         {"fits", 7, 1, 0, 0, 320, 128, 2},
         {"first not a multiple of 64", 7, 1, 0, 0, 96, 128, 6},
         {"second not a multiple of 32", 7, 1, 0, 0, 320, 112, 6},
+        // past the minimums, so only the alignment refuses
+        {"first past the minimum, not a multiple of 64", 7, 1, 0, 0, 352, 128, 6},
+        {"second past the minimum, not a multiple of 32", 7, 1, 0, 0, 320, 144, 6},
         {"first below the minimum", 7, 1, 0, 0, 256, 128, 6},
         {"first negative", 7, 1, 0, 0, 0x80000000, 128, 6}, // the minimum compares signed
         {"second below the minimum", 7, 1, 0, 0, 320, 96, 6},
