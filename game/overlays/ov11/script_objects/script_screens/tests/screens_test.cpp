@@ -32,6 +32,12 @@ protected:
     u32 Launch(u32 selector) { return Call(ScriptScreenLaunch_routine, {selector, kWord}).r0; }
     u32 Poll(u32 selector) { return Call(ScriptScreenPoll_routine, {selector, kWord}).r0; }
     s32 Word() { return static_cast<s32>(Peek32(kWord)); }
+    // Each routine's frame lies below its saved r4-r7 and lr: the launcher's 0x868 bytes (an outgoing
+    // word, two 1024-byte texts, the record R, the halfword, the block, the area pair, the byte b),
+    // the poller's 0x18.
+    static constexpr u32 kLaunchRec = 0x808, kLaunchFirst = 0x85C, kLaunchIndex = 0x860, kLaunchByte = 0x864;
+    static u32 LaunchSp() { return fentest::CallChecks().outerSp - 20 - 0x868; }
+    static u32 PollSp() { return fentest::CallChecks().outerSp - 20 - 0x18; }
     void Post(u32 v) { Call(ScriptObjHelperA_routine, {v}); }
 };
 
@@ -241,8 +247,7 @@ TEST_F(ScriptScreensTest, AnswersGivenAtOnce) {
         Fake(SaveProbeResultGet_routine.address, [probe](u32* r) { fen::St32(r[0], probe); });
         EXPECT_EQ(Launch(61), 0u);
         // (the launcher's word past its two text buffers); then (enable).
-        const fentest::Call get = CallsTo(SaveProbeResultGet_routine.address).at(0);
-        std::vector<fentest::CallRow> calls = {{SaveProbeResultGet_routine.address, {get.sp + 8 + 2 * 1024}}};
+        std::vector<fentest::CallRow> calls = {{SaveProbeResultGet_routine.address, {LaunchSp() + kLaunchRec}}};
         if (probe) calls.push_back({SceneLeaveInputEnable_routine.address, {1}});
         ExpectCallList(calls);
     }
@@ -319,15 +324,15 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         else
             watch.ExpectChanges({At8(ready, 1), At32(kWord, 0)});
         // The byte b, the pair's words and R are the launcher's own stack slots.
-        const u32 b = CallsTo(GameVar215Check_routine.address).at(0).r0;
+        const u32 b = LaunchSp() + kLaunchByte;
         if (!k.check) {
             ExpectCallList({{GameVar215Check_routine.address, {b}}});
             continue;
         }
         const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
-        const u32 record = CallsTo(RecordKindDispatch13_routine.address).at(0).r0;
+        const u32 record = LaunchSp() + kLaunchRec;
         ExpectCallList({{GameVar215Check_routine.address, {b}},
-                        {GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}},
+                        {GameVarPairGet_routine.address, {2, LaunchSp() + kLaunchFirst, LaunchSp() + kLaunchIndex}},
                         {Area256Entry32At_routine.address, {6}},
                         {RecordKindDispatch13_routine.address, {record, entries + 0xC0, 0x21}}});
         EXPECT_NE(pairGet.r1, pairGet.r2);
@@ -354,14 +359,14 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         EXPECT_EQ(Launch(43), byte ? 1u : 0u);
         watch.ExpectChanges(byte ? std::vector<fentest::ChangedBytes>{At8(ready, 0)}
                                  : std::vector<fentest::ChangedBytes>{At8(ready, 1), At32(kWord, 0)});
-        const u32 b = CallsTo(GameVar215Check_routine.address).at(0).r0;
-        const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
-        const u32 record = CallsTo(RecordKindDispatch13_routine.address).at(0).r0;
-        std::vector<fentest::CallRow> calls = {{GameVar215Check_routine.address, {b}},
-                                               {GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}},
-                                               {Area256Entry32At_routine.address, {6}},
-                                               {RecordKindDispatch13_routine.address, {record, entries + 0xC0, 0x21}},
-                                               {DebugFormat256_routine.address, {kEntryFormat}}};
+        const u32 b = LaunchSp() + kLaunchByte;
+        const u32 record = LaunchSp() + kLaunchRec;
+        std::vector<fentest::CallRow> calls = {
+            {GameVar215Check_routine.address, {b}},
+            {GameVarPairGet_routine.address, {2, LaunchSp() + kLaunchFirst, LaunchSp() + kLaunchIndex}},
+            {Area256Entry32At_routine.address, {6}},
+            {RecordKindDispatch13_routine.address, {record, entries + 0xC0, 0x21}},
+            {DebugFormat256_routine.address, {kEntryFormat}}};
         if (byte) calls.push_back({TaskReqVeneerH_routine.address, {byte}});
         ExpectCallList(calls);
     }
@@ -401,11 +406,11 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     {
         // (the area pair, its two cells); the pair updated (area pair, first, index found); the found entry's
         // two signed halfwords. b, the pair's cells and R are the launcher's own stack slots.
-        const u32 b = CallsTo(GameVar215Check_routine.address).at(0).r0;
-        const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
-        const u32 record = CallsTo(RecordKindDispatch13_routine.address).at(0).r0;
-        std::vector<fentest::CallRow> calls = {{GameVar215Check_routine.address, {b}},
-                                               {GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}}};
+        const u32 b = LaunchSp() + kLaunchByte;
+        const u32 record = LaunchSp() + kLaunchRec;
+        std::vector<fentest::CallRow> calls = {
+            {GameVar215Check_routine.address, {b}},
+            {GameVarPairGet_routine.address, {2, LaunchSp() + kLaunchFirst, LaunchSp() + kLaunchIndex}}};
         for (const fentest::CallRow& c : walk(record, 0x21)) calls.push_back(c);
         calls.insert(calls.end(), {{GameVarUpdatePair_routine.address, {2, 0x51, 7}},
                                    {ValueRecSet16And14_routine.address, {0xFFFFFFFE, 0xFFFF8009}}});
@@ -425,13 +430,11 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         EXPECT_EQ(Peek32(result), 0xFFFFFFFFu);
         // The walk ends with the last of the eight entries; the pair's first word is what the refresh left in r1.
         pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
-        std::vector<fentest::CallRow> calls = {
-            {GameVar215Check_routine.address, {CallsTo(GameVar215Check_routine.address).at(0).r0}}};
+        std::vector<fentest::CallRow> calls = {{GameVar215Check_routine.address, {LaunchSp() + kLaunchByte}}};
         if (check) {
-            const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
-            calls.push_back({GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}});
-            for (const fentest::CallRow& c : walk(CallsTo(RecordKindDispatch13_routine.address).at(0).r0, 0xA1))
-                calls.push_back(c);
+            calls.push_back(
+                {GameVarPairGet_routine.address, {2, LaunchSp() + kLaunchFirst, LaunchSp() + kLaunchIndex}});
+            for (const fentest::CallRow& c : walk(LaunchSp() + kLaunchRec, 0xA1)) calls.push_back(c);
         }
         calls.insert(calls.end(), {{DebugFormat256_routine.address, {kMissFormat}},
                                    {Area256Settle_routine.address, {}},
@@ -460,7 +463,7 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
         // (the poller's halfword at SP); the halfword signed, not kept.
         std::vector<fentest::CallRow> calls;
         if (answer) {
-            calls = {{HalfGet2Copy_routine.address, {CallsTo(HalfGet2Copy_routine.address).at(0).sp}},
+            calls = {{HalfGet2Copy_routine.address, {PollSp()}},
                      {ScriptHostPostScript_routine.address, {0xFFFFFFF0u, 0}}};
         }
         ExpectCallList(calls);
@@ -567,12 +570,11 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(43), 1u);
         watch.ExpectChanges({At32(kWord, static_cast<u32>(c.word))});
-        const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
         std::vector<fentest::CallRow> calls;
         if (c.sets) calls.push_back({GameVarGet_routine.address, {0, 51}});
         if (c.sets == 2) calls.push_back({GameVarSet_routine.address, {0, 51, c.visits + 1}});
         if (c.sets) calls.push_back({GameVarSet_routine.address, {0, 92, 1}});
-        calls.insert(calls.end(), {{GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}},
+        calls.insert(calls.end(), {{GameVarPairGet_routine.address, {2, PollSp() + 0x10, PollSp() + 0x14}},
                                    {Area256Entry32At_routine.address, {3}},
                                    {Entry32CheckDone_routine.address, {kData + 0x60}},
                                    {GameVarUpdatePair_routine.address, {2, 0x51, 4}}});
@@ -624,7 +626,7 @@ TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
         const u32 index = static_cast<u32>(static_cast<int8_t>(c.result));
         const u32 id = static_cast<u32>(static_cast<s16>(c.result));
         // The record P is the poller's stack word +12; its bytes are checked through the flags query.
-        const u32 record = CallsTo(StateEntryWordsGet_routine.address).at(0).sp + 12;
+        const u32 record = PollSp() + 12;
         std::vector<CallRow> calls = {
             {StateTableEntryAt_routine.address, {index}},
             {IdByteTableGet_routine.address, {id}},
