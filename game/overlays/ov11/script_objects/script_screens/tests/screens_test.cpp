@@ -373,7 +373,8 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
 
     // Selector 41: the walk from the stored index 6 finds the entry at 7.
     constexpr u32 kLineFormat = 0x022E9311, kMissFormat = 0x022E9322;
-    Plant32(0x022E68D8, kLineFormat), Plant32(0x022E68DC, kMissFormat);
+    Plant32(0x022E68D8, kLineFormat);
+    Plant32(0x022E68DC, kMissFormat);
     Spy(GameVarSet_routine.address);
     Spy(GameVarUpdatePair_routine.address);
     Spy(ValueRecSet16And14_routine.address);

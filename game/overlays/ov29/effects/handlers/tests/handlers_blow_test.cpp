@@ -147,7 +147,6 @@ TEST_F(BlowTest, RejectedCandidatesAreTriedAgain) {
     std::vector<std::pair<u32, u32>> asked;
     Ov29Through(kTileTest, &NeighbourTileTestC, [&](u32* r) {
         EXPECT_EQ(r[0], target);
-        // Bytewise: the halfword reads align, and would let an odd pointer pass.
         asked.push_back({ov29test::HalfAt(r[1]), ov29test::HalfAt(r[1] + 2)});
     });
     EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
