@@ -154,6 +154,16 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
         ExpectCallsTo(KindIdInPoolPair_routine, {}, from);
         ExpectCallsTo(GameVarMode50_routine, {{}, {}}, from);
     }
+    // The kind checks are handed the kind as its s16, sign-extended: record 5 given one with the top bit set.
+    usable = {5};
+    slotIds = {-1, -1, -1, -1};
+    Write();
+    Put16(kRoster + 68 * 5 + dialogs::kRec68Kind, 0x8123);
+    callLog.calls.clear();
+    EXPECT_EQ(Run(IdListModeEmpty_routine, {8}), 0u);
+    ExpectCallsTo(KindIdIs534To536_routine, {{0xFFFF8123}});
+    ExpectCallsTo(KindIdInPoolPair_routine, {{0xFFFF8123}});
+    Write();
     // Modes 7 and 8: a team member never qualifies; team list 2 counts only in the save mode.
     usable = {5};
     teams[2] = {5};
