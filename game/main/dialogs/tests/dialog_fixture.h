@@ -211,20 +211,22 @@ protected:
     }
 
     // Each logged call of these input-mask readers, (channel, address of a u16), takes channel 0 and
-    // writes into the caller's own frame at `local` bytes above its SP; `calls` gives how many calls of
-    // each the frames made.
+    // writes into the caller's own frame at `local` bytes above its SP, the caller's frame (saved
+    // registers and locals) being `frame` bytes below the SP it was entered with; `calls` gives how
+    // many calls of each the frames made.
     struct MaskReads {
         const fen::Routine* routine;
         u32 calls;
         u32 local;
     };
-    static void ExpectChannelZeroMasks(std::initializer_list<MaskReads> reads) {
+    static void ExpectChannelZeroMasks(u32 frame, std::initializer_list<MaskReads> reads) {
+        const u32 sp = fentest::CallChecks().outerSp - frame;
         for (const MaskReads& m : reads) {
             const auto calls = Calls(*m.routine);
             EXPECT_EQ(calls.size(), m.calls) << RoutineNameAt(m.routine->address);
             for (const fentest::Call& c : calls) {
                 EXPECT_EQ(c.r0, 0u) << RoutineNameAt(m.routine->address) << ": channel 0";
-                EXPECT_EQ(c.r1, c.sp + m.local) << RoutineNameAt(m.routine->address) << std::hex << ", sp 0x" << c.sp;
+                EXPECT_EQ(c.r1, sp + m.local) << RoutineNameAt(m.routine->address) << std::hex << ", sp 0x" << c.sp;
             }
         }
     }

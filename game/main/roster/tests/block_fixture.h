@@ -20,12 +20,16 @@ protected:
 
     void SetUp() override {
         GameTest::SetUp();
-        Fill(kBlock, 0x99A8, 0);
         Plant32(kBlockPtr, kBlock);
         for (u32 pool : kBlockPools) Plant32(pool, kBlockPtr);
         for (u32 pool : kCountPools) Plant32(pool, kMemberCount);
         mode = 0;
         Fake<GlobalByte0Get_routine.address>([this](u32*) { return mode; });
+        ResetBlock();
+    }
+    // The block as every test starts on it: cleared, team 0 chosen, every team's slots and selection empty.
+    void ResetBlock() {
+        Fill(kBlock, 0x99A8, 0);
         SetTeam(0);
         for (u32 t = 0; t < 3; t++) SetSlots(t, {kNone, kNone, kNone, kNone}, kNone);
     }

@@ -11,6 +11,9 @@ constexpr u32 kNone = dialogs::kNone;
 constexpr u32 kTemplateA = 0x02107050, kTemplateC = 0x02107000, kFieldValue = 0x02107010, kThirdTemplate = 0x02107020,
               kValueC = 0x02107030, kValueB = 0x02107040, kKeysTemplate = 0x02107060, kKeysValue = 0x02107070;
 
+// The update pushes r4-r8 and lr and takes 56 bytes of locals below them.
+constexpr u32 kUpdateFrame = 24 + 56;
+
 class CharEntryTest : public KeyboardTest {
 protected:
     // The width of the work object's field at an offset.
@@ -346,11 +349,12 @@ TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
         // The masks of input channel 0 (repeat and held, then pressed, held and repeat after the press
         // test) and two touch snapshots with list flags 1, each into the frame's own locals.
         ExpectChannelZeroMasks(
+            kUpdateFrame,
             {{&InputRepeatStep_routine, 2, 44}, {&InputGetHeld_routine, 2, 46}, {&MaskRecordStep_routine, 1, 48}});
         const auto samples = Calls(ListInputSample_routine);
         ASSERT_EQ(samples.size(), 2u);
         for (const fentest::Call& c : samples) {
-            EXPECT_EQ(c.r0, c.sp + 8) << "the snapshot's local";
+            EXPECT_EQ(c.r0, fentest::CallChecks().outerSp - kUpdateFrame + 8) << "the snapshot's local";
             EXPECT_EQ(c.r1, 1u) << "list flags";
         }
     }

@@ -19,6 +19,10 @@ constexpr u32 kBlock = 0x02100000, kBits = 0x02100010, kRowTable = 0x02100100, k
 // Window ids are signed bytes; these have the top bit set, as the creators hand them back.
 constexpr u32 kMenuId = 0xFFFFFF86, kDetailId = 0xFFFFFF87;
 constexpr u8 kHighCode = 0x89;
+// The update pushes r4-r7 and lr and takes 16 bytes and a parameter block of locals below them; the
+// pressed mask is its lowest local.
+constexpr u32 kUpdateFrame = 20 + 16 + 80;
+u32 PressedLocal() { return fentest::CallChecks().outerSp - kUpdateFrame; }
 
 struct Answers {
     u32 menuOpen = 1, pressed = 0, item = 0, choice = 0xFFFFFFFF, detailOpen = 1, query3 = 0;
@@ -216,7 +220,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     ClearCalls();
     Plant32(w + 2104, 0x5A5A5A5A); // the selected item is stored whole over an old word
     EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 3), fentest::At32(w + 1776, 2)}), 0u);
-    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1, 0}});
+    ExpectChannelZeroMasks(kUpdateFrame, {{&MaskRecordStep_routine, 1, 0}});
     ExpectCallsTo(MenuCChooseCurrent_routine, {{kMenuId}});
     ExpectCallsTo(MenuCSelectedItem_routine, {{kMenuId}});
     ClearCalls();
@@ -243,13 +247,12 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     Plant32(w + 2104, 0x5A5A5A5A);
     CallChanging(DlgD840Update_routine, {}, {fentest::At32(w + 2104, 3), fentest::At32(w + 1776, 3)});
     // The describe sound, the row taken from the menu; the switch key's sound not played too.
-    const fentest::Call describeKeys = Calls(MaskRecordStep_routine).at(0);
     ExpectCallList({{MenuCIsOpen_routine.address, {kMenuId}},
-                    {MaskRecordStep_routine.address, {0, describeKeys.r1}},
+                    {MaskRecordStep_routine.address, {0, PressedLocal()}},
                     {SndVeneer17c80_routine.address, {0x01000000u | 0x020420D0}},
                     {MenuCChooseCurrent_routine.address, {kMenuId}},
                     {MenuCSelectedItem_routine.address, {kMenuId}}});
-    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1, 0}}); // its halfword in the routine's frame
+    ExpectChannelZeroMasks(kUpdateFrame, {{&MaskRecordStep_routine, 1, 0}}); // its halfword in the routine's frame
     // The prompt: an ended menu on row 3 opens the three-way choice.
     // The prompt's record and attributes start distinct: all of them are stored.
     Plant32(w + 1776, 0);
@@ -306,11 +309,10 @@ TEST_F(CodesTest, NoSwitchFlag) {
     ClearCalls();
     // The switch key only plays its sound: no row chosen, nothing stored, the state stays 0.
     EXPECT_EQ(CallChanging(DlgD840Update_routine, {}, {}), 0u);
-    const fentest::Call keys = Calls(MaskRecordStep_routine).at(0);
     ExpectCallList({{MenuCIsOpen_routine.address, {kMenuId}},
-                    {MaskRecordStep_routine.address, {0, keys.r1}},
+                    {MaskRecordStep_routine.address, {0, PressedLocal()}},
                     {SndVeneer17c80_routine.address, {0x01000000u | 0x020420D4}}});
-    ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1, 0}});
+    ExpectChannelZeroMasks(kUpdateFrame, {{&MaskRecordStep_routine, 1, 0}});
     in.pressed = 0, in.menuOpen = 0;
     Step();
     EXPECT_EQ(Peek8(w + 2100), 3u);

@@ -72,6 +72,14 @@ TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
         EXPECT_EQ(Run(IdListRecordAllowed_routine, {c.record}), c.allowed) << "record " << c.record;
         watch.ExpectUnchanged();
     }
+    // The kind checks are handed L as its s16, sign-extended: record 4 given a kind with the top bit set.
+    Put16(kRoster + 68 * 4 + dialogs::kRec68Kind, 0x8123);
+    Fill(w + 8, 9, 0), Put8(w + 16, 1), Put8(w + 13, 1);
+    callLog.calls.clear();
+    EXPECT_EQ(Run(IdListRecordAllowed_routine, {4}), 1u);
+    ExpectCallsTo(KindIdIs534To536_routine, {{0xFFFF8123}});
+    ExpectCallsTo(KindIdInPoolPair_routine, {{0xFFFF8123}});
+    Put16(kRoster + 68 * 4 + dialogs::kRec68Kind, 0);
     // F13 with F11 and F15 asks about the record in team lists 0, 1 and 2, and no other.
     Fill(w + 8, 9, 0), Put8(w + 13, 1), Put8(w + 11, 1), Put8(w + 15, 1);
     callLog.calls.clear();
@@ -80,10 +88,14 @@ TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
     // With F13, F8 and F15, membership means all three lists.
     teams[1] = {3};
     Fill(w + 8, 9, 0), Put8(w + 13, 1), Put8(w + 8, 1);
+    callLog.calls.clear();
     EXPECT_EQ(Run(IdListRecordAllowed_routine, {3}), 1u);
+    ExpectCallsTo(RosterTeamContains_routine, {{3, 0}, {3, 1}});
     Put8(w + 15, 1);
     teams[2] = {};
+    callLog.calls.clear();
     EXPECT_EQ(Run(IdListRecordAllowed_routine, {3}), 0u);
+    ExpectCallsTo(RosterTeamContains_routine, {{3, 0}, {3, 1}, {3, 2}});
 }
 
 TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
@@ -142,6 +154,16 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
         ExpectCallsTo(KindIdInPoolPair_routine, {}, from);
         ExpectCallsTo(GameVarMode50_routine, {{}, {}}, from);
     }
+    // The kind checks are handed the kind as its s16, sign-extended: record 5 given one with the top bit set.
+    usable = {5};
+    slotIds = {-1, -1, -1, -1};
+    Write();
+    Put16(kRoster + 68 * 5 + dialogs::kRec68Kind, 0x8123);
+    callLog.calls.clear();
+    EXPECT_EQ(Run(IdListModeEmpty_routine, {8}), 0u);
+    ExpectCallsTo(KindIdIs534To536_routine, {{0xFFFF8123}});
+    ExpectCallsTo(KindIdInPoolPair_routine, {{0xFFFF8123}});
+    Write();
     // Modes 7 and 8: a team member never qualifies; team list 2 counts only in the save mode.
     usable = {5};
     teams[2] = {5};

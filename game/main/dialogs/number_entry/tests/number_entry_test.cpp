@@ -21,6 +21,9 @@ constexpr u32 kWindow = 0xFFFFFF89, kNoTouch = 0x1000, kNone = dialogs::kNone;
 // The window's pixel rectangle: top 40, bottom 88, left 64, right 192.
 constexpr u32 kTop = 40, kBottom = 88, kLeft = 64, kRight = 192;
 
+// NumEntryInput pushes r4-r6 and lr and takes 52 bytes of locals below them.
+constexpr u32 kInputFrame = 16 + 52;
+
 struct Input {
     u32 repeat = 0, pressed = 0, touchFlags = 0, x = kNoTouch, y = kNoTouch;
 };
@@ -171,7 +174,7 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         const u32 x = 96 - 12 * (fr.cursor + 1) + 3;
         if (fr.in.pressed == 0) ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, x, 7, x, 23}});
         // The pressed mask, then the repeat mask for the cursor and again for the value, of channel 0.
-        ExpectChannelZeroMasks({{&MaskRecordStep_routine, 1, 44}, {&InputRepeatStep_routine, 2, 48}});
+        ExpectChannelZeroMasks(kInputFrame, {{&MaskRecordStep_routine, 1, 44}, {&InputRepeatStep_routine, 2, 48}});
         // Every touch snapshot (the touch key's and the digit choice's) with list flags 1, in a frame.
         for (const fentest::Call& c : Calls(ListInputSample_routine)) {
             EXPECT_EQ(c.r1, 1u) << "list flags";

@@ -16,6 +16,9 @@ using namespace dialogs;
 // The window id is a signed byte; this one has the top bit set, as the creator hands it back.
 constexpr u32 kWindowId = 0xFFFFFF9E, kTextBuffer = 0x02105000, kNewEntry = 0x02100700, kIdList = 0x02100720;
 
+// The update pushes r4-r11 and lr and takes 64 bytes of locals below them.
+constexpr u32 kUpdateFrame = 36 + 64;
+
 struct Input {
     u32 held = 0, pressed = 0, repeat = 0, touchFlags = 0, x = 0, y = 0, touchOn = 1;
     u32 windowOpen = 1, chosen = 0, cancelled = 0, page = 0;
@@ -374,6 +377,7 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
         EXPECT_EQ(Count(WinKindIFinish_routine), c.finishes) << c.what;
         // Held, newly pressed and repeat masks of input channel 0, each into the update's frame.
         ExpectChannelZeroMasks(
+            kUpdateFrame,
             {{&InputGetHeld_routine, 1, 0}, {&MaskRecordStep_routine, 1, 2}, {&InputRepeatStep_routine, 1, 4}});
     }
     EXPECT_EQ(Peek8(kEntries + 16), 5u) << "Select in mode 4 toggled mark A of entry 2";
@@ -488,6 +492,7 @@ TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {
         EXPECT_EQ(CallOrder(), (std::vector<u32>{InputGetHeld_routine.address, MaskRecordStep_routine.address,
                                                  InputRepeatStep_routine.address}));
         ExpectChannelZeroMasks(
+            kUpdateFrame,
             {{&InputGetHeld_routine, 1, 0}, {&MaskRecordStep_routine, 1, 2}, {&InputRepeatStep_routine, 1, 4}});
     }
     EXPECT_EQ(codes, (std::vector<u32>{0, 0, 0, 0, 0, 2}));

@@ -320,6 +320,12 @@ TEST_F(ParameterPoolTest, EachHandlerFillsItsSlot) {
         {"shaded, flag", GfxDrawShadedPolygon_routine, kPrmHidden, 0,
          with(polygon, {{28, 2, 0x0001}, {30, 2, 0x0020}, {32, 2, 0x0400}, {36, 1, 1}})},
     };
+    // The slot takers clear and mark the slot (their own tests see how): recorded, their stores are apart
+    // from the handler's, so each of the handler's, zeros too, is checked against its field.
+    Through(ItcmSlotNewKind0_routine.address, &ItcmSlotNewKind0);
+    Through(ItcmSlotNewKind1_routine.address, &ItcmSlotNewKind1);
+    Through(ItcmSlotNewKind2_routine.address, &ItcmSlotNewKind2);
+    Through(ItcmSlotNewKind3_routine.address, &ItcmSlotNewKind3);
     for (const Case& c : cases) {
         EmptySlots();
         PlantBlock(kBlock, c.flags);
@@ -328,12 +334,11 @@ TEST_F(ParameterPoolTest, EachHandlerFillsItsSlot) {
         Call(c.routine, {kBlock});
         // One slot taken and filled; the block is only read.
         watch.ExpectChanges({{Slot(0), SlotImage(c.kind, c.fields)}, At16(kSlotPool + kSlotPoolUsed, 1)});
-        // Each field stored at its width (over the cleared slot a wider one leaves the same bytes; the
-        // clear's zeros apart), and the flag byte of kinds 0 and 1, listed or not, last stored as a byte.
+        // Each field stored at its width (over the cleared slot a wider one leaves the same bytes), and the
+        // flag byte of kinds 0 and 1, listed or not, last stored as a byte.
         u32 flagWidth = 0;
         for (const BusStore& st : watch.Stores()) {
             if (st.address == Slot(0) + 36) flagWidth = st.width;
-            if (st.value == 0) continue;
             for (const Field& f : c.fields)
                 if (st.address == Slot(0) + f.offset) {
                     EXPECT_EQ(st.width, f.width) << f.offset;

@@ -520,9 +520,7 @@ TEST_F(TeamsTest, CompactRemapLetsGoOfARecordWhoseOldIndexIsNotValid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // The block as the set-up leaves it: the case before moved members and refilled records.
-        Fill(kBlock, 0x99A8, 0);
-        SetTeam(0);
-        for (u32 t = 0; t < 3; t++) SetSlots(t, {kNone, kNone, kNone, kNone}, kNone);
+        ResetBlock();
         refills.clear();
         callLog.calls.clear();
         PutMember(0, 1), PutMember(6, 60), PutMember(9, 90);

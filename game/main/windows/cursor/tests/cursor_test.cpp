@@ -320,6 +320,14 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
     MemoryWatch off = WatchMemory();
     Call(WindowCursorStateSync_routine, {kState, kRequest});
     off.ExpectChanges(arrows(0, 1, 158, 0xFFFFFFFE));
+    // With no mode the frame neither counts nor draws.
+    ticks.clear();
+    callLog.calls.clear();
+    MemoryWatch idle = WatchMemory();
+    Call(WindowCursorStateDraw_routine, {kState});
+    idle.ExpectUnchanged();
+    ExpectCallList({});
+    EXPECT_TRUE(ticks.empty());
     Put8(kRequest + kReqArrowBack, 0);
     Plant32(kRequest + kReqY, 50);
     Plant32(kRequest + kReqX2, 0);

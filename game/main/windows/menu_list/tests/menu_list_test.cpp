@@ -485,33 +485,32 @@ TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
         u32 flagsOff, flagsOn, index;
         u8 attr0, attr1; // only bit 0 refuses
         u32 canConfirm, selectable;
+        bool confirmAsks, selectableAsks; // each test asks the selected index
     };
     // clang-format off
     const Confirm confirms[] = {
-        {0, 0, 0, 0xFE, 0x81, 1, 1},
-        {0, 0, 1, 0xFE, 0x81, 0, 0},                  // attribute bit 0
-        {0, kFlagRefuseConfirm, 0, 0xFE, 0x81, 0, 1}, // refused, yet selectable
-        {kFlagConfirm, 0, 0, 0xFE, 0x81, 0, 0},
-        {kFlagAttributes, 0, 1, 0x81, 0x81, 1, 1},    // no attributes: every bit 0 is ignored
+        {0, 0, 0, 0xFE, 0x81, 1, 1, true, true},
+        {0, 0, 1, 0xFE, 0x81, 0, 0, true, true},                   // attribute bit 0
+        {0, kFlagRefuseConfirm, 0, 0xFE, 0x81, 0, 1, false, true}, // refused, yet selectable
+        {kFlagConfirm, 0, 0, 0xFE, 0x81, 0, 0, false, false},
+        {kFlagAttributes, 0, 1, 0x81, 0x81, 1, 1, false, false},   // no attributes: every bit 0 is ignored
     };
     // clang-format on
-    // The selected index is asked only where attributes decide.
     Through(MenuSelectedIndexGet_routine.address, &MenuSelectedIndexGet);
     const std::vector<fentest::ArgList> once = {{kList}}, none;
     for (const Confirm& c : confirms) {
         SCOPED_TRACE(c.attr0);
         const u32 flags = ((kFlagX | kFlagY | kFlagConfirm | kFlagAttributes) & ~c.flagsOff) | c.flagsOn;
-        const bool asks = (flags & kFlagConfirm) && (flags & kFlagAttributes);
         Put8(kAttributes, c.attr0);
         Put8(kAttributes + 1, c.attr1);
         Plant32(kList + kListFlags, flags);
         Plant32(kList + kListCursor, c.index);
         size_t from = callLog.calls.size();
         EXPECT_EQ(CallChanging(MenuListCanConfirm_routine, {kList}, {}), c.canConfirm);
-        ExpectCallsTo(MenuSelectedIndexGet_routine, asks && !(flags & kFlagRefuseConfirm) ? once : none, from);
+        ExpectCallsTo(MenuSelectedIndexGet_routine, c.confirmAsks ? once : none, from);
         from = callLog.calls.size();
         EXPECT_EQ(CallChanging(MenuListItemSelectable_routine, {kList}, {}), c.selectable);
-        ExpectCallsTo(MenuSelectedIndexGet_routine, asks ? once : none, from);
+        ExpectCallsTo(MenuSelectedIndexGet_routine, c.selectableAsks ? once : none, from);
     }
     // Y and X end a menu only when their flag is set and their end routine word is 0.
     Plant32(kList + kListFlags, kFlagFooterY | kFlagFooterX);
