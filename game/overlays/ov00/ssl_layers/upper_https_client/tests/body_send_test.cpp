@@ -900,5 +900,58 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
     }
 }
 
+// The body's send step over the same doubles: a failing send of the queue, a failing
+// protection of what the parts left in the plain buffer, a failing write of the
+// closing text each end the step with 0 and nothing after it.
+TEST_F(UpBodyPartWriteTest, AFailingSendOfTheBodyStepEndsItWithNothingAfterIt) {
+    const u32 send = req + kUhrSendBuf;
+    constexpr u32 kEntries = 0x02130A00, kClosing = 0x02130B01;
+    Plant32(kEntries + kUlaCount, 0), Plant32(req + kUhrBodyEntries, kEntries);
+    Plant32(req + kUhrBodyEntryIndex, 0), Plant32(req + kUhrExpectContinue, 0);
+    Plant32(kUpHttpsClosingTextPool, kClosing);
+    struct Case {
+        const char* what;
+        bool secure, multipart, allSent;
+        u32 failing;
+        std::vector<fentest::CallRow> calls;
+    };
+    const Case cases[] = {
+        {"the queue's send fails",
+         false,
+         false,
+         false,
+         UpHttpsSendPending_routine.address,
+         {{UpHttpsSendPending_routine.address, {req}}}},
+        {"the plain buffer's protection fails",
+         true,
+         false,
+         true,
+         UpBufAppendEncrypted_routine.address,
+         {{UpBufAppendEncrypted_routine.address, {send, kPlainData, kPlainLength}}}},
+        {"the closing text's write fails",
+         false,
+         true,
+         true,
+         UpHttpsWrite_routine.address,
+         {{StrLength_routine.address, {kClosing}}, {UpHttpsWrite_routine.address, {req, kClosing, 11}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(req + kUhrSslMode, c.secure);
+        Plant32(kSet + kUbsMultipart, c.multipart);
+        Plant32(send + kUbLength, 9), Plant32(send + kUbReadPos, c.allSent ? 9 : 3);
+        Returns(StrLength_routine.address, 11);
+        for (u32 a :
+             {UpBufAppendEncrypted_routine.address, UpHttpsSendPending_routine.address, UpHttpsWrite_routine.address})
+            Returns(a, a == c.failing ? 0 : 1);
+        Returns(UpBufClear_routine.address, 0);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpHttpsBodySendStep_routine, {req}).r0, 0u);
+        ExpectCallList(c.calls);
+        watch.ExpectChanges({});
+    }
+}
+
 } // namespace
 } // namespace upclient_test
