@@ -215,6 +215,16 @@ TEST_F(SvcqMainStepTest, EachStateRunsItsStepsThenTheDeferredClose) {
         auto want = c.steps;
         want.push_back("close");
         EXPECT_EQ(Steps(), want);
+        // The later modules' steps whole: the driver with its one argument (full pass or not),
+        // the handle and entry steps with none.
+        std::vector<fentest::ArgList> drivers;
+        size_t handles = 0;
+        for (const std::string& step : c.steps) {
+            if (step.starts_with("driver")) drivers.push_back({step == "driver1" ? 1u : 0u});
+            if (step == "handles") handles++;
+        }
+        ExpectCallsTo(SvcrDriver_routine, drivers);
+        ExpectCallsTo(SvcqHandleSetStep_routine, std::vector<fentest::ArgList>(handles, fentest::ArgList{}));
         EXPECT_EQ(Peek32(kContext + kSvcContextMsgChannel), 0u);
         EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 0u);
         EXPECT_EQ(QState(), c.state) << "the states' steps move it, not the main step";
