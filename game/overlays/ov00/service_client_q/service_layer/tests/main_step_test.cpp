@@ -215,6 +215,16 @@ TEST_F(SvcqMainStepTest, EachStateRunsItsStepsThenTheDeferredClose) {
         auto want = c.steps;
         want.push_back("close");
         EXPECT_EQ(Steps(), want);
+        // The later modules' steps whole: the driver with its one argument (full pass or not),
+        // the handle and entry steps with none.
+        std::vector<fentest::ArgList> drivers;
+        size_t handles = 0;
+        for (const std::string& step : c.steps) {
+            if (step.starts_with("driver")) drivers.push_back({step == "driver1" ? 1u : 0u});
+            if (step == "handles") handles++;
+        }
+        ExpectCallsTo(SvcrDriver_routine, drivers);
+        ExpectCallsTo(SvcqHandleSetStep_routine, std::vector<fentest::ArgList>(handles, fentest::ArgList{}));
         EXPECT_EQ(Peek32(kContext + kSvcContextMsgChannel), 0u);
         EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 0u);
         EXPECT_EQ(QState(), c.state) << "the states' steps move it, not the main step";
@@ -370,8 +380,28 @@ TEST_F(SvcqMainStepTest, ResultCheckReportsByQState) {
         ExpectCallList(calls);
     }
     fentest::callLog.calls.clear();
+    SetError(0, 0); // a report would be recorded
+    Through(SvcqFail_routine.address, &SvcqFail);
+    Through(SvcqHandleSetFail_routine.address, &SvcqHandleSetFail);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqDocResultCheck_routine, {0}).r0, 0u);
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "a zero result reports nothing";
+    watch.ExpectUnchanged();
+}
+
+// Before the upper library is ready (its word 1 as a whole), or without a holder: 2, and no
+// session created.
+TEST_F(SvcqMainStepTest, SessionOpenWaitsForTheUpperLibraryAndAHolder) {
+    const struct { u32 ready, holder; } cases[] = {{0, kHolder}, {0x00010001, kHolder}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ready << " " << c.holder);
+        Plant32(kReadyWord, c.ready);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqDocSessionOpen_routine, {c.holder, kX, 16, 11}).r0, 2u);
+        watch.ExpectUnchanged();
+        ExpectCallList({});
+    }
 }
 
 TEST_F(SvcqMainStepTest, FailRecordsTellsTheStatusRoutineAndIdlesTheRequest) {

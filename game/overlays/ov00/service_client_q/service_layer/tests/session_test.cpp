@@ -234,14 +234,20 @@ TEST_F(SvcqSessionTest, ResultReportsMapToErrorPairs) {
         u32 result, code, detail;
     } cases[] = {{0, 0, 0},          {1, 9, kBase - 1},  {2, 9, kBase - 2},
                  {3, 6, kBase - 10}, {4, 6, kBase - 20}, {7, 7, kBase}};
+    Through(SvcqFail_routine.address, &SvcqFail);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         SetError(0, 0);
         // a request under way, so that the failure's return to idle shows
         Plant32(kRequest + kSvcqRequestState, 3);
         Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+        const size_t from = fentest::callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqSessionResultReport_routine, {c.result}).r0, c.result);
+        // (code, detail); a zero result fails nothing
+        ExpectCallsTo(SvcqFail_routine,
+                      c.code ? std::vector<fentest::ArgList>{{c.code, c.detail}} : std::vector<fentest::ArgList>{},
+                      from);
         if (c.code == 0)
             watch.ExpectUnchanged();
         else

@@ -34,6 +34,8 @@ protected:
     u32 nextText = kTexts;
     // The three field names the reply's header lines are matched against.
     u32 lengthName = 0, connectionName = 0, transferName = 0;
+    // The request line's and header lines' pieces, where SetUp put them.
+    u32 getText = 0, versionText = 0, hostText = 0, lineEnd = 0, separator = 0;
     std::string sent, incoming;
     bool resetAtEnd = false; // the peer resets the connection instead of closing it
     size_t readAt = 0;
@@ -103,6 +105,12 @@ protected:
         Plant32(address, at);
         return at;
     }
+    // Each run of a table starts from no request taken, nothing sent, closed or freed, no stop.
+    void NextRun() {
+        done.clear(), sent.clear(), ends.clear(), freed.clear();
+        readAt = 0, taken = false;
+        Plant32(kStop, 0);
+    }
 
     void SetUp() override {
         HttpClientTest::SetUp();
@@ -110,9 +118,9 @@ protected:
         Plant32(kHttpLoopStopWordPool, kStop), Plant32(kStop, 0);
         Plant32(kHttpLoopCurrentEntryPool, kCurrent), Plant32(kCurrent, 0);
         Plant32(0x022F3E08, 100);
-        Pool(0x022F3E0C, "GET "), Pool(0x022F3E10, "POST "), Pool(0x022F3E14, "HEAD ");
-        Pool(0x022F3E18, "/"), Pool(0x022F3E1C, " HTTP/1.1\r\n"), Pool(0x022F3E20, "Host: ");
-        Pool(0x022F3E24, "\r\n"), Pool(0x022F3E28, ": ");
+        getText = Pool(0x022F3E0C, "GET "), Pool(0x022F3E10, "POST "), Pool(0x022F3E14, "HEAD ");
+        Pool(0x022F3E18, "/"), versionText = Pool(0x022F3E1C, " HTTP/1.1\r\n"), hostText = Pool(0x022F3E20, "Host: ");
+        lineEnd = Pool(0x022F3E24, "\r\n"), separator = Pool(0x022F3E28, ": ");
         Plant32(kHttpLoopFreeHookWordPool, kFreeWord), Plant32(kFreeWord, kFreeHook);
         Pool(0x022F3E30, "Content-Type: multipart/form-data; boundary=");
         Pool(0x022F3E34, "Content-Type: application/x-www-form-urlencoded\r\n");
@@ -270,13 +278,13 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     const Done d = Run();
     // Every piece through the buffer: (request, socket, the count word in the loop's frame, data,
     // length). The frame: nine saved registers, 100 bytes of locals, the count 4 bytes up.
-    const u32 count = kStackTop - 36 - 100 + 4, lineEnd = Peek32(0x022F3E24), separator = Peek32(0x022F3E28);
+    const u32 count = kStackTop - 36 - 100 + 4;
     const auto piece = [&](u32 data, u32 length) { return std::vector<u32>{kRequest, kSocket, count, data, length}; };
     ExpectCallsTo(HttpSendBuffered_routine,
-                  {piece(Peek32(0x022F3E0C), 4), piece(kUrl + 15, 9), piece(Peek32(0x022F3E1C), 11),
-                   piece(Peek32(0x022F3E20), 6), piece(kUrl + 7, 8), piece(lineEnd, 2), piece(one.name, 5),
-                   piece(separator, 2), piece(one.value, 1), piece(lineEnd, 2), piece(two.name, 5),
-                   piece(separator, 2), piece(two.value, 3), piece(lineEnd, 2), piece(lineEnd, 2)});
+                  {piece(getText, 4), piece(kUrl + 15, 9), piece(versionText, 11), piece(hostText, 6),
+                   piece(kUrl + 7, 8), piece(lineEnd, 2), piece(one.name, 5), piece(separator, 2),
+                   piece(one.value, 1), piece(lineEnd, 2), piece(two.name, 5), piece(separator, 2),
+                   piece(two.value, 3), piece(lineEnd, 2), piece(lineEnd, 2)});
     // The colon word of each line is on the stack: nothing lands at a low address taken for one.
     watch.ExpectChangesWithin({{0, 0x1000}}, {});
     EXPECT_EQ(d.result, 0u);
@@ -331,7 +339,7 @@ TEST_F(HttpLoopTest, WithoutAConnectionFieldTheVersionDecidesTheKeep) {
     Through(HttpResponseMatchName_routine.address, &HttpResponseMatchName);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        done.clear(), sent.clear(), ends.clear(), readAt = 0, taken = false, Plant32(kStop, 0);
+        NextRun();
         PlantRequest("http://10.0.0.1/", 15, 15, 0);
         incoming = std::string("HTTP/") + c.version + " 200 OK\r\nContent-Length: 2\r\n\r\nok";
         const size_t from = fentest::callLog.calls.size();
@@ -373,7 +381,6 @@ TEST_F(HttpLoopTest, ABodyPastAHalfwordIsCountedWhole) {
     EXPECT_EQ(Peek32(kBlock + kHrespBodyLength), 0x20000u);
 }
 
-// Method 2 is the last with a method text; its body is not read.
 // Method 2 sends its text and reads no body; a method word past 2 (2 in its low half, 1 in
 // its high half) sends no method text and reads the body as method 0 would.
 TEST_F(HttpLoopTest, MethodTwoSendsItsTextAnUnknownMethodNone) {
@@ -386,7 +393,7 @@ TEST_F(HttpLoopTest, MethodTwoSendsItsTextAnUnknownMethodNone) {
                  {0x00010002, "/ HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n", 0, "hello"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
-        done.clear(), sent.clear(), ends.clear(), readAt = 0, taken = false, Plant32(kStop, 0);
+        NextRun();
         PlantRequest("http://10.0.0.1/", 15, 15, c.method);
         incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
         const Done d = Run();
@@ -495,14 +502,38 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"until close, exactly full", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd"},
         {"until close, the peer resets", "HTTP/1.1 200 OK\r\n\r\nab", 64, 0, 10, "ab", 0, true},
         {"until close, exactly full, then the peer resets", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd", 0, true},
-        {"chunked, the peer resets in the size line", chunked + "5", 64, 0, 10, "", 0, true, kSocket, false, 0,
-         header + 2},
-        {"chunked, the peer resets in the size line's extension", chunked + "5;x", 64, 0, 10, "", 0, true, kSocket,
-         false, 0, header + 4},
-        {"chunked, the peer resets before a chunk's line end", chunked + "2\r\nab", 64, 0, 10, "ab", 0, true, kSocket,
-         false, 0, header + 5},
-        {"chunked, the peer resets inside a chunk's line end", chunked + "2\r\nab\r", 64, 0, 10, "ab", 0, true,
-         kSocket, false, 0, header + 6},
+        {.what = "chunked, the peer resets in the size line",
+         .response = chunked + "5",
+         .bodySize = 64,
+         .connect = 0,
+         .result = 10,
+         .body = "",
+         .reset = true,
+         .receives = header + 2},
+        {.what = "chunked, the peer resets in the size line's extension",
+         .response = chunked + "5;x",
+         .bodySize = 64,
+         .connect = 0,
+         .result = 10,
+         .body = "",
+         .reset = true,
+         .receives = header + 4},
+        {.what = "chunked, the peer resets before a chunk's line end",
+         .response = chunked + "2\r\nab",
+         .bodySize = 64,
+         .connect = 0,
+         .result = 10,
+         .body = "ab",
+         .reset = true,
+         .receives = header + 5},
+        {.what = "chunked, the peer resets inside a chunk's line end",
+         .response = chunked + "2\r\nab\r",
+         .bodySize = 64,
+         .connect = 0,
+         .result = 10,
+         .body = "ab",
+         .reset = true,
+         .receives = header + 6},
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 64, 0, 10, ""},
         {"chunk size of spaces", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n  \r\n\r\n", 64, 0, 0, ""},
         {"connect refused", "", 64, static_cast<u32>(-1001), 5, ""},
@@ -521,9 +552,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
          10, "", 0, false, kSocket, false, static_cast<u32>(-1)},
     };
     for (const Case& c : cases) {
-        done.clear(), sent.clear(), freed.clear(), ends.clear();
-        taken = false, readAt = 0;
-        Plant32(kStop, 0), Plant32(kClientError, 0);
+        NextRun();
         incoming = c.response;
         connectResult = c.connect, closeResult = c.close, resetAtEnd = c.reset;
         openResult = c.open, allocFails = c.noMemory, sendResult = c.send;
@@ -573,7 +602,7 @@ TEST_F(HttpLoopTest, CancelledRequest) {
     ExpectCallsTo(HttpConnPark_routine, {});
 
     // Cancelled while connecting: nothing is sent and the connection is closed.
-    done.clear(), taken = false, Plant32(kStop, 0);
+    NextRun();
     PlantRequest("http://10.0.0.1/", 15, 15, 0);
     Fake(HttpSockConnect_routine.address, [this](u32*) -> u32 {
         Plant32(kRequest + kHreqCancel, 1);
@@ -599,7 +628,7 @@ TEST_F(HttpLoopTest, CancelledRequest) {
     });
     for (const u32 at : {1u, 3u}) { // 'a' of the name, 'c' of the value
         SCOPED_TRACE(at);
-        done.clear(), taken = false, Plant32(kStop, 0), ends.clear();
+        NextRun();
         encoded = 0, cancelAt = at, sendsAfter = 0;
         PlantRequest("http://10.0.0.1", 15, 15, 1);
         AddField(kHreqFormFields, "ab", "cd");
@@ -667,11 +696,9 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        done.clear(), sent.clear(), ends.clear();
-        readAt = 0, sleeps = 0;
+        NextRun();
+        sleeps = 0;
         closeResult = c.close;
-        freed.clear();
-        Plant32(kStop, 0);
         Fill(kSocket, 0x100, 0), Fill(kSocketW1, 0x200, 0), Fill(kSocketW2, 0x200, 0);
         Plant32(kSocket + kSockWorkerBlock1, kSocketW1);
         Plant32(kSocket + kSockWorkerBlock2, kSocketW2);
@@ -742,9 +769,7 @@ TEST_F(HttpLoopTest, RefusedSendStartsOverOnANewConnection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        done.clear(), ends.clear(), freed.clear();
-        taken = false, readAt = 0;
-        Plant32(kStop, 0);
+        NextRun();
         PlantRequest("http://10.0.0.1/", 15, 15, 0);
         const std::string value(c.valueLength, 'v');
         AddField(kHreqHeaderFields, "X-One", value);

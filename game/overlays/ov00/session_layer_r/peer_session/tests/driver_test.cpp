@@ -312,11 +312,13 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          1,
          [&] {
              Stamp(kSvcContextState1Tick, kState1Limit + 1);
+             Put8(kCtx + kSvcContextRetries1, 3); // a count the failed send must not move
              linkResult_ = 6;
          },
          With({kAddrTextCall, kInetAton, kFlush}, Fail()),
          false,
-         {At8(kCtx + kSvcContextRetries1, 0), At32(kCtx + kSvcContextState1Tick, kNow - kState1Limit - 1)}},
+         {At8(kCtx + kSvcContextRetries1, 3), At32(kCtx + kSvcContextState1Tick, kNow - kState1Limit - 1),
+          At32(kCtx + kSvcContextState1Tick + 4, 0)}},
         {"1: five sent, the check times the peers out",
          1,
          [&] {
@@ -417,7 +419,8 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          },
          Fail(), false},
         // Timer B due as well: a step that went on after the failed repeat would start the handshake again.
-        {"4: timer A, role 3, the repeat's send fails", 4,
+        {"4: timer A, role 3, the repeat's send fails",
+         4,
          [&] {
              Put8(kCtx + kSvcContextRole, 3);
              Plant32(kCtx + kSvcContextTimerALimit, 50);
@@ -427,7 +430,12 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Stamp(kSvcContextTimerBTick, kPeriod * 2 + 3000);
              Returns(kHandshake, 3);
          },
-         With({kHandshake, kResultReport}, Fail()), false},
+         With({kHandshake, kResultReport}, Fail()),
+         false,
+         // The repeat counted and timer A stopped before the send; timer B as it was.
+         {At8(kCtx + kSvcContextHandshakeRetries, 5), At32(kCtx + kSvcContextTimerALimit, 0),
+          At32(kCtx + kSvcContextTimerB, 1), At32(kCtx + kSvcContextTimerBTick, kNow - (kPeriod * 2 + 3000)),
+          At32(kCtx + kSvcContextTimerBTick + 4, 0)}},
         {"4: timer A, role 1, the connection step stops",
          4,
          [&] {

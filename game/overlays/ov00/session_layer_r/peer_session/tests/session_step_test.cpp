@@ -117,6 +117,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         u32 result, next;
         std::vector<Message> sent;
         bool ignored = false; // the message changes nothing in the context
+        u32 sender = 0;       // 0: the host for the host's kinds, else the stranger
     };
     const u32 n = 2;
     const Case cases[] = {
@@ -224,7 +225,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         {"new member elsewhere", 10, 0, 7, {0x505}, [] {}, 1, 10, {}, true},
         {"list entry elsewhere", 10, 0, 8, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}, [] {}, 1, 10, {}, true},
         {"list acknowledgement elsewhere", 10, 0, 9, {kM1}, [] {}, 1, 10, {}, true},
-        {"not the host: kind 12", 10, 0, 12, {}, [] {}, 1, 10, {}, true},
+        {"not the host: kind 12", 10, 0, 12, {}, [] {}, 1, 10, {}, true, kSender},
         // From a member all the same: only role 1 takes it.
         {"admission acknowledgement, role 0",
          10,
@@ -237,7 +238,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          {},
          true},
         {"busy: the session freed", 4, 0, 19, {}, [] {}, 0, 0, {}},
-        {"probe from a member", 10, 0, 64, {}, [] {}, 1, 10, {Message{65, {}, kSenderAddr, kSenderPort}}},
+        {"probe from a member", 10, 0, 64, {}, [] {}, 1, 10, {Message{65, {}, kSenderAddr, kSenderPort}}, false, kM2},
         {"probe from a stranger", 10, 0, 64, {}, [] {}, 1, 10, {}, true},
         {"address notice in state 1: the join step to 7",
          1,
@@ -266,11 +267,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         Set(c.state, c.role);
         c.plant();
         const bool fromHost = c.kind == 6 || c.kind == 8 || c.kind == 7 || c.kind == 16 || c.kind == 12;
-        const std::string name = c.name;
-        const u32 sender = name.starts_with("probe from a member") ? kM2
-                           : name.starts_with("not the host:")     ? kSender
-                           : fromHost                              ? kHost
-                                                                   : kSender;
+        const u32 sender = c.sender ? c.sender : fromHost ? kHost : kSender;
         if (c.kind == 6) Plant32(kCtx + kSvcContextAdmitId, sender);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(c.kind, sender, c.words), c.result);

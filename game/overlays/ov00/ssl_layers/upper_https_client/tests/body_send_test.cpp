@@ -773,5 +773,185 @@ TEST_F(UpBodySendIpTest, AFailedSendReleasesTheBodyAndKeepsTheLayersCode) {
     EXPECT_TRUE(received.empty());
 }
 
+// A part's own write over doubled buffers and sends: a callee answering 0 ends the
+// part with 0 and nothing after it, an empty memory part is done at once, a record
+// without DIME fill writes no fill. The buffers' and sends' own effects have their tests.
+class UpBodyPartWriteTest : public UpClientTest {
+protected:
+    static constexpr u32 kSet = 0x02130000, kPart = 0x02130100, kEntry = 0x02130200, kValue = 0x02130300,
+                         kRecord = 0x02130400, kPlainData = 0x02130501, kPlainLength = 7, kFound = 0x02130601,
+                         kPlainChars = 0x02130701, kRecordData = 0x02130801, kMemory = 0x02130901;
+    u32 req = 0;
+    void SetUp() override {
+        UpClientTest::SetUp();
+        req = Create();
+        Fill(kSet, 28, 0); // form mode, no DIME
+        Plant32(req + kUhrBodySet, kSet);
+        Plant32(kEntry + kUbePart, kPart), Plant32(kEntry + kUbeProgress, 0);
+        PlantString(kValue, "a");
+        Plant32(kPart + kUbpTextEncode, 1);
+        Plant32(kUpHttpsFormPlainCharsPool, kPlainChars);
+        Plant32(kUpHttpsSslChunkPool, 7);
+        Plant32(req + kUhrPlainSendBuf + kUbData, kPlainData),
+            Plant32(req + kUhrPlainSendBuf + kUbLength, kPlainLength);
+        Plant32(kRecord, kRecordData), Plant32(kRecord + 4, 5);
+    }
+};
+
+TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
+    const u32 send = req + kUhrSendBuf, plain = req + kUhrPlainSendBuf;
+    const fentest::CallRow find{StrFindChar_routine.address, {kPlainChars, 'a'}},
+        encrypt{UpBufAppendEncrypted_routine.address, {send, kPlainData, kPlainLength}},
+        pending{UpHttpsSendPending_routine.address, {req}}, word4{UpHttpsWord4_routine.address, {kRecord}},
+        append{UpBufAppend_routine.address, {plain, kRecordData, 5}};
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        u32 source, size; // the part's source and its text length or memory size
+        bool secure;
+        u32 failing;  // the callee answering 0, 0 for none
+        bool allSent; // the send buffer's read position at its length
+        u32 result;
+        std::vector<fentest::CallRow> calls;
+    };
+    const Case cases[] = {
+        {"text, secure: the protection fails",
+         UpHttpsPartWriteText_routine,
+         kValue,
+         1,
+         true,
+         UpBufAppendEncrypted_routine.address,
+         false,
+         0,
+         {find, {UpBufAppendChar_routine.address, {plain, 'a'}}, encrypt}},
+        {"text, plain: the send fails",
+         UpHttpsPartWriteText_routine,
+         kValue,
+         1,
+         false,
+         UpHttpsSendPending_routine.address,
+         true,
+         0,
+         {find, {UpBufAppendChar_routine.address, {send, 'a'}}, pending}},
+        {"record, secure: the append fails",
+         UpHttpsPartWriteRecord_routine,
+         kRecord,
+         0,
+         true,
+         UpBufAppend_routine.address,
+         false,
+         0,
+         {word4, append}},
+        {"record, secure: the protection fails",
+         UpHttpsPartWriteRecord_routine,
+         kRecord,
+         0,
+         true,
+         UpBufAppendEncrypted_routine.address,
+         false,
+         0,
+         {word4, append, encrypt}},
+        {"record, secure: the send fails",
+         UpHttpsPartWriteRecord_routine,
+         kRecord,
+         0,
+         true,
+         UpHttpsSendPending_routine.address,
+         true,
+         0,
+         {word4, append, encrypt, {UpBufClear_routine.address, {plain}}, pending}},
+        {"record, plain, no DIME: the data alone",
+         UpHttpsPartWriteRecord_routine,
+         kRecord,
+         0,
+         false,
+         0,
+         false,
+         1,
+         {word4, {UpHttpsWrite_routine.address, {req, kRecordData, 5}}}},
+        {"memory, size 0: done", UpHttpsPartWriteMemory_routine, kMemory, 0, false, 0, false, 1, {}},
+        {"memory, secure: the write fails",
+         UpHttpsPartWriteMemory_routine,
+         kMemory,
+         5,
+         true,
+         UpHttpsWrite_routine.address,
+         false,
+         0,
+         {{UpHttpsWrite_routine.address, {req, kMemory, 5}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(kPart + kUbpSource, c.source), Plant32(kPart + kUbpTextLength, c.size);
+        Plant32(req + kUhrSslMode, c.secure);
+        Plant32(send + kUbLength, 9), Plant32(send + kUbReadPos, c.allSent ? 9 : 3);
+        Returns(StrFindChar_routine.address, kFound);
+        Returns(UpHttpsWord4_routine.address, 5);
+        for (u32 a : {UpBufAppendChar_routine.address, UpBufAppendEncrypted_routine.address,
+                      UpHttpsSendPending_routine.address, UpBufAppend_routine.address, UpHttpsWrite_routine.address})
+            Returns(a, a == c.failing ? 0 : 1);
+        Returns(UpBufClear_routine.address, 0);
+        Returns(UpHttpsSendRaw_routine.address, 5);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(c.routine, {kEntry, req}).r0, c.result);
+        ExpectCallList(c.calls);
+        watch.ExpectChanges({}); // the progress of a failed or empty part as it was
+    }
+}
+
+// The body's send step over the same doubles: a failing send of the queue, a failing
+// protection of what the parts left in the plain buffer, a failing write of the
+// closing text each end the step with 0 and nothing after it.
+TEST_F(UpBodyPartWriteTest, AFailingSendOfTheBodyStepEndsItWithNothingAfterIt) {
+    const u32 send = req + kUhrSendBuf;
+    constexpr u32 kEntries = 0x02130A00, kClosing = 0x02130B01;
+    Plant32(kEntries + kUlaCount, 0), Plant32(req + kUhrBodyEntries, kEntries);
+    Plant32(req + kUhrBodyEntryIndex, 0), Plant32(req + kUhrExpectContinue, 0);
+    Plant32(kUpHttpsClosingTextPool, kClosing);
+    struct Case {
+        const char* what;
+        bool secure, multipart, allSent;
+        u32 failing;
+        std::vector<fentest::CallRow> calls;
+    };
+    const Case cases[] = {
+        {"the queue's send fails",
+         false,
+         false,
+         false,
+         UpHttpsSendPending_routine.address,
+         {{UpHttpsSendPending_routine.address, {req}}}},
+        {"the plain buffer's protection fails",
+         true,
+         false,
+         true,
+         UpBufAppendEncrypted_routine.address,
+         {{UpBufAppendEncrypted_routine.address, {send, kPlainData, kPlainLength}}}},
+        {"the closing text's write fails",
+         false,
+         true,
+         true,
+         UpHttpsWrite_routine.address,
+         {{StrLength_routine.address, {kClosing}}, {UpHttpsWrite_routine.address, {req, kClosing, 11}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(req + kUhrSslMode, c.secure);
+        Plant32(kSet + kUbsMultipart, c.multipart);
+        Plant32(send + kUbLength, 9), Plant32(send + kUbReadPos, c.allSent ? 9 : 3);
+        Returns(StrLength_routine.address, 11);
+        for (u32 a :
+             {UpBufAppendEncrypted_routine.address, UpHttpsSendPending_routine.address, UpHttpsWrite_routine.address})
+            Returns(a, a == c.failing ? 0 : 1);
+        Returns(UpBufClear_routine.address, 0);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpHttpsBodySendStep_routine, {req}).r0, 0u);
+        ExpectCallList(c.calls);
+        watch.ExpectChanges({});
+    }
+}
+
 } // namespace
 } // namespace upclient_test

@@ -154,7 +154,11 @@ TEST_F(UpBufTest, AViewIsSealedAndReadsFromItsReadPosition) {
         EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 4}).r0, 0u) << "two bytes left";
         watch.ExpectUnchanged(); // neither bytes nor the read position
     }
-    EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 0}).r0, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 0}).r0, 1u);
+        watch.ExpectUnchanged(); // no copy, no store of the read position
+    }
     EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 2}).r0, 1u);
     EXPECT_EQ(String(kData, 2), "89");
     // A view's bytes are not the buffer's to clear: only its two words.
@@ -214,6 +218,17 @@ TEST_F(UpBufTest, ReleaseFreesOnlyOwnStorageAndClearsTheRecord) {
     EXPECT_EQ(Bytes(kBuf, kUpBufBytes), std::vector<u8>(kUpBufBytes, 0));
     Call(UpBufRelease_routine, {kBuf});
     EXPECT_EQ(CallsTo(kFreeHook).size(), 1u) << "a released buffer has nothing to free";
+    // Without storage, or without a record: nothing freed or cleared, whatever the record holds.
+    PlantDistinct(kBuf, kUpBufBytes, 9);
+    Plant32(kBuf + kUbData, 0);
+    for (const u32 buf : {kBuf, 0u}) {
+        SCOPED_TRACE(buf);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(UpBufRelease_routine, {buf});
+        watch.ExpectChanges({});
+        ExpectCallList({});
+    }
 }
 
 // Capacities, lengths and read positions are whole words: a buffer past
@@ -347,6 +362,20 @@ TEST_F(UpBufTest, HeaderLinesAndDecimalsAreAppendedAsText) {
                             fentest::At32(kOwner + kUhrFinished, 1)}),
               0u)
         << "the separator did not fit";
+    // The first append that does not fit ends the line: (capacity, the appends made).
+    Through(UpBufAppend_routine.address, &UpBufAppend);
+    const std::vector<fentest::ArgList> appends = {{kBuf, kData, 0}, {kBuf, kSeparator, 2}, {kBuf, kData + 32, 0}};
+    const struct {
+        u32 capacity;
+        size_t made;
+    } fits[] = {{12, 1}, {16, 2}, {18, 3}};
+    for (const auto& c : fits) {
+        SCOPED_TRACE(c.capacity);
+        ASSERT_EQ(Call(UpBufInitFixed_routine, {kOwner, kBuf, kStorage, c.capacity}).r0, 1u);
+        const size_t from = fentest::callLog.calls.size();
+        EXPECT_EQ(Call(UpBufAppendHeader_routine, {kBuf, kData, kData + 32}).r0, 0u);
+        ExpectCallsTo(UpBufAppend_routine, {appends.begin(), appends.begin() + c.made}, from);
+    }
 }
 
 // The SSL write hook as its contract has it: one record (a 5-byte header and
