@@ -165,6 +165,7 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
     RunChanging(ConnMgrApListMoveToTail_routine.address, {e0}, {});
     Wr(kRecord + kCmUserBuffer, 0);
     Wr(kRecord + kCmUserBufferSize, 1000);
+    Wr(kAlNextId, 0), nds->ARM9Write8(kAlEntries + kAeInUse, 0); // a free slot there too
     EXPECT_EQ(RunChanging(ConnMgrApListAlloc_routine.address, {}, {}), 0u);
     EXPECT_EQ(RunChanging(ConnMgrApListFindByAddr_routine.address, {Desc(1) + kCdBssid}, {}), 0u);
     RunChanging(ConnMgrApListMoveToTail_routine.address, {e0}, {});
@@ -172,6 +173,10 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
     UseBuffer(12 + 2 * 208, 0);
     for (u32 i = 0; i < 2; i++) nds->ARM9Write8(kBuffer + kAlEntries + kConnMgrApEntryBytes * i + kAeInUse, 1);
     Wr(kBuffer + kAlNextId, 0);
+    EXPECT_EQ(RunChanging(ConnMgrApListAlloc_routine.address, {}, {}), 0u);
+    // Free slots once the next id has reached the capacity: still none.
+    UseBuffer(12 + 2 * 208, 0);
+    Wr(kBuffer + kAlNextId, 2);
     EXPECT_EQ(RunChanging(ConnMgrApListAlloc_routine.address, {}, {}), 0u);
     // On a usable list no entry moves nothing.
     UseBuffer(0x10000, 0); // a size past 16 bits whose low half would hold no list

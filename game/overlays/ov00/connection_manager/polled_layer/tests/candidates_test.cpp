@@ -218,7 +218,8 @@ TEST_F(Layer2CandidatesTest, RefusedAssociationRecordsItsReason) {
 }
 
 TEST_F(Layer2CandidatesTest, SweepEntersKnownNamesAndNotesHiddenOnes) {
-    Names({{1, "homenet"}, {4, " "}, {8, "FIXEIGHT"}});
+    // The empty entry would match a hidden name, were one looked up.
+    Names({{1, "homenet"}, {4, " "}, {8, "FIXEIGHT"}, {5, ""}});
     Put8(kWork + kCwChannel, 0x85);
     // Hidden: the channel's bit only (and the scan noted); heard but not known: the scan noted.
     HearChanging({"", 40, 6, 1},
@@ -349,6 +350,9 @@ TEST_F(Layer2CandidatesTest, DirectedProbesMarkWhatAnswered) {
         Describe({name, 1, 6, 9});
         EXPECT_EQ(CallChanging(ConnMgrMatchCandidates_routine, {kDesc, kWork}, {}), kind) << name;
     }
+    // A fixed family's kind comes before the table, which holds no such name.
+    Describe({kFamily6, 1, 6, 9, 0x10});
+    EXPECT_EQ(CallChanging(ConnMgrMatchCandidates_routine, {kDesc, kWork}, {}), 6u);
     // An entry just past the count is none of the table's, whatever its name.
     const u32 past = Count();
     ASSERT_LT(past, 10u);

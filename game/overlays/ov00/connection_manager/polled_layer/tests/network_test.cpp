@@ -155,11 +155,16 @@ TEST_F(Layer2NetworkTest, StagesBringTheNetworkUpAndTestIt) {
     constexpr std::uint64_t kStamp = 0x00012345FFFFFFFCull;
     Wr(kWork + kCwTick, static_cast<u32>(kStamp)), Wr(kWork + kCwTick + 4, static_cast<u32>(kStamp >> 32));
     Returns(SockGetHostId_routine.address, 0);
+    // The ticks since the stamp times 64 go to the divisor's pool word, both 64-bit.
     now = kStamp + 9;
+    fentest::callLog.calls.clear();
     EXPECT_EQ(StepChanging(12, {}), 12u);
+    ExpectCallsTo(HookDivU64_routine.address, {{9u << 6, 0, 64, 0}});
     now = kStamp + 10;
     Put8(kOutcome, 0x5A);
+    fentest::callLog.calls.clear();
     EXPECT_EQ(StepChanging(12, {fentest::At8(kOutcome, kCmOutcomeNoNetwork)}), 11u);
+    ExpectCallsTo(HookDivU64_routine.address, {{10u << 6, 0, 64, 0}});
     Returns(SockGetHostId_routine.address, 0x1401A8C0);
     EXPECT_EQ(StepChanging(12, {}), 13u);
     Put8(kWork + kCwSelector, 0x10); // the test is skipped

@@ -203,9 +203,11 @@ TEST_F(IpArpTest, CacheUpdateRefreshesCreatesOrIgnores) {
         const char* what;
         u32 addr, create;
         std::vector<fentest::ChangedBytes> changes;
+        u32 mask = kMask; // 0: every address is on the link
     };
     const Case cases[] = {
         {"a cached address is refreshed whatever the create flag", 0xC0A80109, 0, entry(3, 0xC0A80109)},
+        {"a cached address with create: refreshed, not inserted again", 0xC0A80109, 1, entry(3, 0xC0A80109)},
         {"the last entry is refreshed", 0xC0A80117, 0, entry(7, 0xC0A80117)},
         {"not cached, no create", 0xC0A80110, 0, {}},
         {"the word past the table is not cached", 0xC0A80118, 0, {}},
@@ -214,14 +216,17 @@ TEST_F(IpArpTest, CacheUpdateRefreshesCreatesOrIgnores) {
         {"loopback", 0x7F000001, 1, {}},
         {"off-link", 0x08080808, 1, {}},
         {"multicast", 0xE0000001, 1, {}},
+        {"multicast on a link of every address", 0xE0000001, 1, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SetField(kIpNetMask, c.mask);
         fentest::MemoryWatch watch = WatchMemory();
         Call(ArpCacheUpdate_routine, {0x02150000, c.addr, c.create});
         watch.ExpectChanges(c.changes);
     }
     // The first entry is looked up too.
+    SetField(kIpNetMask, kMask);
     Entry(0, 0xC0A80110, 0x05, 0x0500);
     fentest::MemoryWatch watch = WatchMemory();
     Call(ArpCacheUpdate_routine, {0x02150000, 0xC0A80110, 0});
@@ -268,6 +273,7 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
             u32 length;
             bool cached, replied;
             u8 conflict;
+            bool unconfigured = false; // no own address yet
         };
         Bytes_ badHw = Packet(1, peer, peerIp, own), badLen = badHw, badOp = badHw, highHw = badHw, highOp = badHw;
         badHw[1] = 6, badLen[5] = 16, badOp[7] = 3;
@@ -285,9 +291,11 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
             {"operation 3", badOp, 28, false, false, 0},
             {"hardware type 0x0101", highHw, 28, false, false, 0},
             {"operation 0x0101", highOp, 28, false, false, 0},
+            {"no own address yet: a request for 0 unanswered", Packet(1, peer, peerIp, 0), 28, false, false, 0, true},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
+            SetField(kIpOwnAddr, c.unconfigured ? 0 : own);
             Fill(kCache, 96, 0);
             Put8(kState + kIpAddrConflict, 0);
             sent.clear();

@@ -263,8 +263,11 @@ TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
         const char* what;
         std::vector<Bytes_> answers;
         u32 result;
+        Bytes_ stale = {}; // in the receive buffer before the answers come
     };
     const Bytes_ a = {10, 1, 2, 3}, cname = Encode("real.host");
+    // An A record that lies just past the answer's length: the question's end.
+    const Bytes_ full = Answer(0x4242, 0, "h", {{1, a}}), cut(full.begin(), full.begin() + 12 + 3 + 4);
     const Case cases[] = {
         {"an A record", {Answer(0x4242, 0, "h", {{1, a}})}, 0x0A010203},
         {"a CNAME first", {Answer(0x4242, 0, "h", {{5, cname}, {1, a}})}, 0x0A010203},
@@ -280,10 +283,12 @@ TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
         {"a header alone", {Bytes_(12, 0)}, 0},
         // Of the query's id and a name error: only its length has it ignored.
         {"a header alone of the query's id", {Bytes_{0x42, 0x42, 0x81, 0x83, 0, 0, 0, 0, 0, 0, 0, 0}}, 0},
+        {"a record past the answer's length", {cut}, 0, full},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Plant32(kConn + kIcRxCount, 0);
+        PlantBytes(kRx, c.stale);
         answers = c.answers;
         const u32 start = now;
         EXPECT_EQ(Exchange("h"), c.result);

@@ -380,10 +380,33 @@ TEST_F(IpOpenCloseTest, WaitsReturnWhatIsHeldOrTheEnd) {
             << "left as the sleeper set it (the double does not clear it)";
         EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
     }
-    Plant32(kThread + kThreadSelectedConn, 0);
-    Plant32(kCount, 0xEEEE);
-    EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, 0u);
-    EXPECT_EQ(Peek32(kCount), 0u);
+}
+
+// With no connection selected, close and the idle wait leave before touching
+// the record; the readable wait only zeroes the count.
+TEST_F(IpOpenCloseTest, WithoutACurrentConnectionNothingIsClosedOrAwaited) {
+    struct Case {
+        const fen::Routine* routine;
+        std::vector<ChangedBytes> changes;
+    };
+    const Case cases[] = {
+        {&IpConnClose_routine, {}},
+        {&IpConnWaitIdle_routine, {}},
+        {&IpConnWaitReadable_routine, {At32(kCount, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
+        Plant32(kThread + kThreadSelectedConn, 0);
+        Plant32(kCount, 0xEEEE);
+        fentest::callLog.calls.clear(), yields = 0, outs.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(*c.routine, {kCount}).r0;
+        watch.ExpectChanges(c.changes);
+        EXPECT_TRUE(fentest::callLog.calls.empty()) << "no yield, tick, link query or segment";
+        if (c.routine == &IpConnWaitReadable_routine) {
+            EXPECT_EQ(r0, 0u);
+        }
+    }
 }
 
 TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {

@@ -261,6 +261,25 @@ TEST_F(IpSendTest, AClosedWindowIsProbedOneByteAtATime) {
     EXPECT_EQ(segments[3].length, 49u);
 }
 
+// A window that opens while a probe waits unacknowledged ends that wait at once: the rest
+// goes from the probe's byte, not after the burst wait has run out.
+TEST_F(IpSendTest, AWindowOpeningAfterAProbeEndsItsWaitAtOnce) {
+    Established(536, 0);
+    PlantBytes(kData, Pattern(50));
+    u32 openedAt = 0;
+    peer = [&] {
+        if (!segments.empty() && openedAt == 0) Put16(kConn + kIcSndWindow, 4096), openedAt = now;
+        const u32 next = Peek32(kConn + kIcSndNext);
+        if (segments.size() >= 2 && Peek32(kConn + kIcSndUnack) != next) Ack(next);
+    };
+    EXPECT_EQ(Transmit(kData, 50, 0, 0), 50u);
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0].length, 1u) << "the probe";
+    EXPECT_EQ(segments[1].seq, kIsn);
+    EXPECT_EQ(segments[1].length, 50u);
+    EXPECT_LE(segments[1].at - openedAt, 1u);
+}
+
 // A window that opens (to 4096, its low byte 0) while the sender waits for it ends the wait
 // at once: no probe, the data goes in one segment.
 TEST_F(IpSendTest, AWindowOpeningDuringTheWaitEndsItWithoutAProbe) {

@@ -457,6 +457,7 @@ TEST_F(TcpInputTest, SynsGoToTheConnectionThenToAListener) {
     EXPECT_EQ(outs[0].flags, SYN | ACK);
     EXPECT_EQ(outs[0].seq, kIsn);
     EXPECT_EQ(State(), kIcSynReceived);
+    EXPECT_EQ(yields, 0) << "the connection's answer ends it: no listener looked for";
 
     // An open listener takes a SYN from anyone: the peer's end, our address,
     // its ISN + 1, its MSS and the time stamp; sndNext stays the record's.
@@ -484,6 +485,7 @@ TEST_F(TcpInputTest, SynsGoToTheConnectionThenToAListener) {
     EXPECT_EQ(Peek32(kConn + kIcOpenStamp), ticks);
     ASSERT_EQ(outs.size(), 1u);
     EXPECT_EQ(outs[0].flags, SYN | ACK);
+    EXPECT_EQ(yields, 0) << "taken at the first lookup";
 
     // No listener yet: after one yield it may be ready.
     Conn(kIcClosed);
@@ -500,13 +502,23 @@ TEST_F(TcpInputTest, SynsGoToTheConnectionThenToAListener) {
     EXPECT_EQ(yields, 1);
     EXPECT_TRUE(outs.empty());
 
-    // From or to 0 or 255.255.255.255: dropped before any lookup.
-    Conn(kIcListen);
-    for (u32 src : {0u, 0xFFFFFFFFu}) {
+    // From or to 0 or 255.255.255.255: dropped before any lookup, even by a
+    // listener that takes anyone, and without the yield for a late one.
+    struct Ends {
+        u32 src, dst;
+    };
+    for (const Ends& e : {Ends{0, kOwn}, Ends{0xFFFFFFFF, kOwn}, Ends{kPeer, 0}, Ends{kPeer, 0xFFFFFFFF}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << e.src << " to " << e.dst);
+        Conn(kIcListen);
+        Put16(kConn + kIcRemotePort, 0);
+        Plant32(kConn + kIcRemoteAddr, 0);
         s = Seg(SYN);
-        s.src = src;
-        Input(s);
-        EXPECT_EQ(State(), kIcListen);
+        s.src = e.src, s.dst = e.dst;
+        const u32 dropped = PlantSeg(s);
+        fentest::MemoryWatch unchanged = WatchMemory();
+        Deliver(dropped);
+        unchanged.ExpectUnchanged();
+        EXPECT_EQ(yields, 0);
         EXPECT_TRUE(outs.empty());
     }
 }

@@ -250,9 +250,14 @@ TEST_F(ExchangeMachineTest, TheScanningEndsOnceTheScaledTimeReachesTheLimit) {
         Wr(kGlobals + kSegBlock, kBlock), Wr(kGlobals + kSegContext, kContext),
             Wr(kGlobals + kSegState, kSesScanDone);
         SetOverflows(c.now);
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         watch.ExpectChanges({fentest::At32(kGlobals + kSegState, c.state)});
+        // The elapsed ticks times 64 over the divisor, both 64-bit, low words first.
+        const u64 scaled = ((c.now - c.start) << 16) << 6;
+        ExpectCallsTo(HookDivU64_routine.address,
+                      {{static_cast<u32>(scaled), static_cast<u32>(scaled >> 32), c.divisor, 0}});
     }
 }
 

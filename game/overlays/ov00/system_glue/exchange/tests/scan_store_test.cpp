@@ -160,7 +160,9 @@ TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {
     const Sender sealed = Good(0x0101, 0x09, 1);
     // Stale ids in the slots the two stored senders take, past the count: no sender is known there.
     Wr16(kBlock + kSebIds, 0x0101), Wr16(kBlock + kSebIds + 2, 0x0202);
-    ScanWith({sealed, unsealed, badSeal, otherKind, otherTag});
+    ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
+    const u32 scan = OneSent(38);
+    AnswerScan(scan, {sealed, unsealed, badSeal, otherKind, otherTag});
 
     EXPECT_EQ(Count(), 2u);
     EXPECT_EQ(NextSlot(), 2u);
@@ -170,9 +172,7 @@ TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {
     EXPECT_EQ((std::vector<u32>{Id(0), Id(1), Id(2)}), (std::vector<u32>{0x0101, 0x0202, 0}));
     EXPECT_EQ((std::vector<u32>{SlotLevel(0), SlotLevel(1)}), (std::vector<u32>{Level(0x09), Level(0x0B)}));
     EXPECT_EQ(BlockState(), kSebsReadable);
-    auto calls = CallsTo(kCallback);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(Rd16(calls[0].r0 + kDrCommand) & 0x7FFF, 38u) << "the callback gets the reply";
+    ExpectCallsTo(kCallback, {{scan}}); // the callback gets the reply
 }
 
 TEST_F(ScanStoreTest, RepeatedScansKeepEachSenderOnceInARingOfSixteen) {
@@ -243,12 +243,13 @@ TEST_F(ScanStoreTest, AFailedScanStoresNothingButStillReportsAndLeavesResultsRea
         fentest::callLog.calls.clear();
         ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
         Wr(kBlock + kSebState, 0x4D4D0000 | kSebsScanning); // the completion stores the whole word
-        AnswerScan(OneSent(38), {Good(0x0101, 0x09, 1)}, c.result, c.completion);
+        const u32 scan = OneSent(38);
+        AnswerScan(scan, {Good(0x0101, 0x09, 1)}, c.result, c.completion);
         EXPECT_EQ(Count(), 0u);
         EXPECT_EQ(Id(0), 0u);
         EXPECT_EQ(Slot(0), std::vector<u8>(kSysgScanPayloadBytes, 0));
         EXPECT_EQ(BlockState(), kSebsReadable);
-        EXPECT_EQ(CallsTo(kCallback).size(), 1u);
+        ExpectCallsTo(kCallback, {{scan}});
     }
     // A record kind that is the settings kind only in its low byte is another kind.
     Sender wide = Good(0x0707, 0x11, 7);

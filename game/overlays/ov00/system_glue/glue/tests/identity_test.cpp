@@ -236,6 +236,7 @@ TEST_F(GlueIdentityTest, TraceRendersEachKindAndKeepsNothing) {
     std::vector<u32> codes;
     Through(SysgHandleDescribe_routine.address, &SysgHandleDescribe, [&](u32* r) {
         EXPECT_EQ(r[0], kHandle);
+        EXPECT_EQ(r[2], kStackTop - 12 - 24) << "the scratch text on the routine's own frame";
         codes.push_back(r[1]);
     });
     for (const Case& c : cases) {

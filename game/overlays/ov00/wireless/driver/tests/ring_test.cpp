@@ -620,17 +620,18 @@ TEST_F(DrvRingTest, MergeStation) {
         const char* what;
         u32 mask, station, doubled, missing0, missing1, record, size;
         int block; // the block merged into, -1 none
+        u32 slot;  // the station's slot within that block
     } cases[] = {
-        {"station outside the mask", 0x0016, 3, 1, 0xFFFF, 0xFFFF, kRecord, 4, -1},
-        {"fill block has it", 0x0016, 2, 0, 0x0006, 0x0006, kRecord, 4, 0},
-        {"fill block lacks it, single", 0x0016, 2, 0, 0x0012, 0x0016, kRecord, 4, -1},
-        {"fill block lacks it, double", 0x0016, 2, 1, 0x0012, 0x0016, kRecord, 4, 1},
-        {"neither block has it", 0x0016, 2, 1, 0x0012, 0x0012, kRecord, 4, -1},
-        {"no record: the slot cleared", 0x0016, 4, 0, 0x0016, 0x0016, 0, 4, 0},
+        {"station outside the mask", 0x0016, 3, 1, 0xFFFF, 0xFFFF, kRecord, 4, -1, 0},
+        {"fill block has it", 0x0016, 2, 0, 0x0006, 0x0006, kRecord, 4, 0, 8},
+        {"fill block lacks it, single", 0x0016, 2, 0, 0x0012, 0x0016, kRecord, 4, -1, 0},
+        {"fill block lacks it, double", 0x0016, 2, 1, 0x0012, 0x0016, kRecord, 4, 1, 8},
+        {"neither block has it", 0x0016, 2, 1, 0x0012, 0x0012, kRecord, 4, -1, 0},
+        {"no record: the slot cleared", 0x0016, 4, 0, 0x0016, 0x0016, 0, 4, 0, 12},
         // The mask's and the missing stations' high byte, and a record past a byte.
-        {"station 9, fill block has it", 0x0216, 9, 0, 0x0206, 0x0206, kRecord, 4, 0},
-        {"station 9, next block has it", 0x0216, 9, 1, 0x0006, 0x0206, kRecord, 4, 1},
-        {"260-byte record", 0x0016, 1, 0, 0x0006, 0x0006, kRecord, 260, 0},
+        {"station 9, fill block has it", 0x0216, 9, 0, 0x0206, 0x0206, kRecord, 4, 0, 16},
+        {"station 9, next block has it", 0x0216, 9, 1, 0x0006, 0x0206, kRecord, 4, 1, 16},
+        {"260-byte record", 0x0016, 1, 0, 0x0006, 0x0006, kRecord, 260, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -644,9 +645,7 @@ TEST_F(DrvRingTest, MergeStation) {
         std::vector<fentest::ChangedBytes> rows;
         if (c.block >= 0) {
             const u32 b = BlockAddr(2 + c.block), bit = 1u << c.station;
-            // The slot follows one record for each mask station below this one.
-            const u32 slot = b + 4 + c.size * static_cast<u32>(std::popcount(c.mask & (bit - 1)));
-            rows.push_back({slot, c.record != 0 ? Bytes(kRecord, c.size) : std::vector<u8>(c.size, 0)});
+            rows.push_back({b + c.slot, c.record != 0 ? Bytes(kRecord, c.size) : std::vector<u8>(c.size, 0)});
             rows.push_back(fentest::At16(b, Rd16(b) & ~bit));
             rows.push_back(fentest::At16(b + 2, 0x0100 | bit));
         }

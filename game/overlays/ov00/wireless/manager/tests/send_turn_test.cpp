@@ -394,6 +394,17 @@ TEST_F(WlSendTurnTest, BlocksGoRoundTheSlotsWithReceivingPeersFromTheImageBuffer
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes[0], kWlCtrlIdle);
     EXPECT_EQ(sent[0].mask, kIdleMask);
+
+    // Slots in use with no receiving peer: one round of the cursor, back where it was, nothing sent.
+    Wr16(Slot(1) + kWsReceivingMask, 0), Wr16(Slot(9) + kWsReceivingMask, 0);
+    const std::vector<u32> before = advanced;
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlSendNextBlock_routine.address, {}), kWlNothingSent);
+        ExpectManagerChanges(watch, {watch.Kept(kWork + kWwBlockCursor, 1)});
+    }
+    EXPECT_TRUE(SentNow().empty());
+    EXPECT_EQ(advanced, before) << "no block advanced";
 }
 
 TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
