@@ -377,13 +377,13 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     ExpectCallsTo(kSin, sines);
     ExpectCallsTo(Fixed8Mul_routine.address, products);
     EXPECT_EQ(Peek32(items + 7140), 0u);
-    // Each item on a cell row of the items' container: 1 up to its rows (5) less one.
+    // Each item on a cell row of the items' container: 1 up to its rows (5) less one, as seed 0x1234 draws them.
     const std::vector<fentest::Call> cells = CallsTo(kGfx);
     ASSERT_EQ(cells.size(), 3u);
-    for (const fentest::Call& c : cells) {
-        EXPECT_EQ(c.r1, kContainer);
-        EXPECT_GE(c.r2, 1u);
-        EXPECT_LE(c.r2, 4u);
+    const u32 drawnRows[] = {3, 2, 1};
+    for (u32 k = 0; k < 3; k++) {
+        EXPECT_EQ(cells[k].r1, kContainer);
+        EXPECT_EQ(cells[k].r2, drawnRows[k]) << k;
     }
     // Spawner 1 fires once its counter, started at 1, passes 16.
     for (int frame = 0; frame < 15; frame++) Step();
@@ -415,8 +415,7 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     Step();
     EXPECT_EQ(Peek32(items + 7136), 0u);
     EXPECT_EQ(Peek32(items + 7140), 0u);
-    EXPECT_GE(Peek32(items + 7148), 16u);
-    EXPECT_LE(Peek32(items + 7148), 23u);
+    EXPECT_EQ(Peek32(items + 7148), 16u + 4u); // base 16 and the seed's next draw below 8
     u32 orbits = 0, drifts = 0;
     for (const fentest::Call& c : CallsTo(kOverlayItem)) (c.r0 == 0x5001 ? orbits : drifts)++;
     EXPECT_GE(orbits, 3u);

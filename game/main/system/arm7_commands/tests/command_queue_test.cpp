@@ -212,6 +212,17 @@ TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {
         const bool counted = c.flags & 1 && c.pops[0] == 0;
         ExpectCallsTo(SysArm7CmdFreeCount_routine, counted ? std::vector<ArgList>{{}} : std::vector<ArgList>{}, from);
     }
+    // Were the link not ready, no record is taken, however the caller may wait.
+    Fake(SysArm7CmdLinkReady_routine.address, [](u32* r) { r[0] = 0; });
+    Fake(SysArm7CmdFreePop_routine.address, [](u32* r) { r[0] = 0x100; });
+    callLog.calls.clear();
+    EXPECT_EQ(RunChanging(SysArm7CmdAlloc_routine.address, {1}, {}), 0u);
+    ExpectCallList({{SysArm7CmdLinkReady_routine.address, {}}});
+    // Nor does the FIFO set-up wait for the ARM7: its callback registered, it returns.
+    callLog.calls.clear();
+    RunChanging(SysArm7CmdFifoSetup_routine.address, {}, {});
+    ExpectCallList({{SysFifoSetCallback_routine.address, {7, SysArm7CmdFifoCallback_routine.address}},
+                    {SysArm7CmdLinkReady_routine.address, {}}});
 }
 
 TEST_F(CommandQueueTest, WaitTagRetiresAndNotifiesUntilTheTagIsDone) {

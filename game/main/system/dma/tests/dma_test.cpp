@@ -28,6 +28,15 @@ protected:
         };
     }
     u32 Control(u32 c) { return nds->dmas[c].control; }
+    // Channel 0 as another user left it, idle: a transfer on another channel leaves it so.
+    void MarkChannelZero() {
+        nds->dmas[0].source = 0x0300AAA0, nds->dmas[0].destination = 0x0300BBB0, nds->dmas[0].control = 0x00001235;
+    }
+    void ExpectChannelZeroKept() {
+        EXPECT_EQ(nds->dmas[0].source, 0x0300AAA0u);
+        EXPECT_EQ(nds->dmas[0].destination, 0x0300BBB0u);
+        EXPECT_EQ(Control(0), 0x00001235u);
+    }
     // Channel 0 as the follow-up leaves it: source and destination 0, the pool's control.
     void ExpectFollowUp(u32 control) {
         EXPECT_EQ(nds->dmas[0].source, 0u);
@@ -62,6 +71,7 @@ TEST_F(DmaTest, SynchronousCopiesAndFillsMoveTheMemory) {
         std::vector<u8> moved(c.size);
         for (u32 b = 0; b < c.size; b++)
             moved[b] = fill ? static_cast<u8>(0xCAFEF00D >> 8 * (b & 3)) : nds->ARM9Read8(kSrc + b);
+        if (c.channel != 0) MarkChannelZero();
         MemoryWatch watch = WatchMemory();
         if (fill)
             Run(c.routine, {c.channel, kDst, 0xCAFEF00D, c.size});
@@ -70,7 +80,11 @@ TEST_F(DmaTest, SynchronousCopiesAndFillsMoveTheMemory) {
         // The size's bytes alone; the channels' registers are the core's (not in the watch), checked below.
         watch.ExpectChanges({{kDst, moved}});
         EXPECT_EQ(Control(c.channel) & 0x80000000, 0u);
-        if (c.channel == 0) ExpectFollowUp(c.followUp);
+        if (c.channel == 0) {
+            ExpectFollowUp(c.followUp);
+        } else {
+            ExpectChannelZeroKept();
+        }
         if (fill) {
             EXPECT_EQ(nds->dmaFill[c.channel], 0xCAFEF00Du);
         }
@@ -111,6 +125,26 @@ TEST_F(DmaTest, ChannelZeroSourcesAreCheckedBeforeTheSizeExceptBy16BitCopies) {
         RunChanging(SysDmaCheckSource_routine.address, {c.channel, c.source, c.size, c.direction}, {});
         EXPECT_EQ(halts, c.halts ? 1 : 0) << std::hex << c.source << "+" << c.size;
     }
+}
+
+// A zero size moves nothing: the channel is never touched (nor, being another, channel 0).
+TEST_F(DmaTest, ZeroSizedSynchronousTransfersLeaveTheChannel) {
+    for (u32 routine : {SysDmaCopy32_routine.address, SysDmaCopy16_routine.address, SysDmaFill32_routine.address}) {
+        SCOPED_TRACE(testing::Message() << std::hex << routine);
+        nds->dmas[1].source = 0x0300CCC0, nds->dmas[1].destination = 0x0300DDD0, nds->dmas[1].control = 0x12345;
+        nds->dmaFill[1] = 0x0BADF111;
+        MarkChannelZero();
+        MemoryWatch watch = WatchMemory();
+        Run(routine, {1, kSrc, kDst, 0});
+        watch.ExpectChanges({});
+        EXPECT_EQ(nds->dmas[1].source, 0x0300CCC0u);
+        EXPECT_EQ(nds->dmas[1].destination, 0x0300DDD0u);
+        EXPECT_EQ(Control(1), 0x12345u);
+        EXPECT_EQ(nds->dmaFill[1], 0x0BADF111u);
+        ExpectChannelZeroKept();
+        EXPECT_EQ(irqDepth, 0);
+    }
+    EXPECT_EQ(halts, 0);
 }
 
 TEST_F(DmaTest, AutoStartConflicts) {
@@ -162,6 +196,7 @@ TEST_F(DmaTest, AsynchronousStartsBuildTheirControlWordsAndArmTheCallback) {
     for (const Case& c : cases) {
         Fresh();
         nds->dmas[2].control = 0;
+        MarkChannelZero();
         handlers.clear();
         u32 out = 0;
         MemoryWatch watch = WatchMemory();
@@ -188,6 +223,7 @@ TEST_F(DmaTest, AsynchronousStartsBuildTheirControlWordsAndArmTheCallback) {
         } else {
             EXPECT_TRUE(handlers.empty());
         }
+        ExpectChannelZeroKept();
         EXPECT_EQ(irqDepth, 0);
     }
 }
@@ -267,7 +303,9 @@ TEST_F(DmaTest, WaitStopAndBusy) {
 
 TEST_F(DmaTest, CardSetupArmsTheChannelWithThePoolControlWord) {
     dmaRuns = false;
+    MarkChannelZero();
     Channel(SysDmaCardSetup_routine.address, {2, 0x04100010, kDst, 512});
+    ExpectChannelZeroKept();
     EXPECT_EQ(Control(2), 0xAF000001u);
     EXPECT_EQ(nds->dmas[2].source, 0x04100010u);
     EXPECT_EQ(nds->dmas[2].destination, kDst);

@@ -342,6 +342,8 @@ TEST_F(ArchiveTest, ExecCommandPendingAnswer) {
         if (c.fileFlags) {
             // Set and cleared again (the notice's store), the result the notice's.
             watch.ExpectChanges({watch.Kept(kA + 28, 4), At32(kFile + 20, 5)});
+            // The routine's own stores: the call flag alone; the notice's result is taken, not stored again.
+            watch.ExpectStores({{kA + 28, 4, 0x5A000213}});
             ExpectCallsTo(SysThreadSleepOn_routine, {{kA + 12}, {kA + 12}});
         } else {
             watch.ExpectChanges({At32(kA + 28, 0x5A000113)}); // the asynchronous call stays in progress

@@ -202,6 +202,17 @@ TEST_F(PowerTest, RepliesCompleteTheRequest) {
                     << std::hex << c.data << " register " << i;
         }
     }
+    // A callback may start the next request at once: a failed reply completes only the one it answers.
+    Fake(kCallback, [this](u32* r) {
+        completions.push_back({r[0], r[1]});
+        Wr(kState + 28, 1), Wr(kState + 32, kCallback), Wr(kState + 36, 0x78);
+    });
+    Wr(kState + 28, 1), Wr(kState + 32, kCallback), Wr(kState + 36, 0x77);
+    completions.clear();
+    Run(SysPmFifoCallback_routine.address, {8, 0x6011, 1});
+    EXPECT_EQ(completions, (std::vector<std::vector<u32>>{{2, 0x77}}));
+    EXPECT_EQ(Rd(kState + 28), 1u);
+    EXPECT_EQ(Rd(kState + 32), kCallback);
 }
 
 TEST_F(PowerTest, SynchronousFormsWaitForTheReply) {
