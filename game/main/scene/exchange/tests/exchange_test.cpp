@@ -221,6 +221,7 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), 0x2000u);
     EXPECT_EQ(Peek8(kBlock + 0x100), 4u) << "stored in the first empty slot";
+    EXPECT_EQ(CallsTo(kLinkRole).size(), 1u) << "the stored entry ends the frame: the role is asked once";
     // (kind, text, block, name): the block names the name buffer.
     const fentest::Call msg = CallsTo(kPromptName).at(0);
     ExpectCallsTo(kPromptName, {{28, 0x00A17004, msg.r2, msg.r3}});
@@ -290,6 +291,16 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     ExpectCallsTo(kPromptName, {{28, 0x00A17004, named.r2, named.r3}});
     EXPECT_EQ(Peek32(named.r2 + 0x38), named.r3);
     ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
+    // Neither role yet after the transfer: the frame ends with nothing shown, the state kept.
+    Script<kLinkRole>({5, 5});
+    Plant32(w, kA);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 0u);
+        watch.ExpectUnchanged();
+    }
+    ExpectCallList({{kPoll, {}}, {kEnd, {4}}, {kLinkRole, {}}, {kLinkRole, {}}});
     // Role 0 receives the name and ends after its prompt with 2.
     Script<kLinkRole>({0, 0});
     Plant32(w, kA);

@@ -438,6 +438,8 @@ TEST_F(SndInstBanksTest, RegionSearch) {
     Wr8(kRegions + 2, 0x84);
     for (const Case& c : {Case{0, 0x50, 100, r2}, Case{0, 0xD0, 0xE0, r3}, Case{0, 0xF8, 10, 0}}) search(c);
     Wr8(kRegions + 2, 0);
+    // No region, though the answer's 0 as a bank would hold a first region taking any note.
+    for (u32 j = 0; j < 4; j++) Wr8(96 + (j < 2 ? 4 + j : 6 + j), j % 2 ? 0xFF : 0);
     EXPECT_EQ(RunChanging(SndRegionFind_routine.address, {kRegions, 0, 0x10, 10}, {}), 0u);
 }
 

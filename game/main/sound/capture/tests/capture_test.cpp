@@ -329,7 +329,11 @@ TEST_F(CaptureTest, ErrorsAndZeroSizes) {
     // Off when off: nothing.
     EXPECT_EQ(Set(0, 0, {}), 0u);
     Put16(kFx + kFxMode, 0);
+    callLog.calls.clear();
+    MemoryWatch off = WatchMemory();
     EXPECT_EQ(Set(0, 0, {}), 0u);
+    off.ExpectUnchanged(); // not even the mode entry
+    ExpectCallList({});
     EXPECT_TRUE(posts.empty());
 }
 

@@ -275,8 +275,9 @@ TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {
     for (u32 ch : TrackChannels(track))
         EXPECT_EQ(Peek16(Channel(ch) + kChNoteState), Peek8(Channel(ch) + kChKey) == 64 ? kNoteReleased : 0u) << ch;
     EXPECT_EQ(Peek32(older + kNoteLength), 10u);
-    // A key nobody holds: nothing.
+    // A key nobody holds: nothing, though a note at the lookup's 0 would be of a held key.
     Event(50, 0);
+    Put8(kNoteKey, 70);
     {
         MemoryWatch watch = WatchMemory();
         Call(SndNoteOff_routine, {track, kEvent});

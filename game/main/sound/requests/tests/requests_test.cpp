@@ -518,7 +518,7 @@ TEST_F(SndRequestTest, VeneersJumpWithTheCallersRegisters) {
 }
 
 TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
-    Fake(SndSeqIdIsResident_routine.address, [](u32* r) { r[0] = (r[0] >> 8 & 0x7F) == 0x3F; });
+    Through(SndSeqIdIsResident_routine.address, &SndSeqIdIsResident);
     Quiet({SndSeqPlay_routine.address, SndSeqPlayEx_routine.address, SndSeqStop_routine.address,
            SndSeqVolume_routine.address, SndSeqPan_routine.address});
     struct Msg {
@@ -529,14 +529,14 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
         {13, 0x0203, 0, 200, 0},
         {14, 0x3F03, 0x811E, 0x9064, 0xFFC0},
         {15, 0x3F00, 10, 0, 0},
-        {15, 0xBF04, 0x810A, 0x904D, 0x1234}, // an id with bit 15 set goes on unsigned
+        {15, 0x0104, 0x810A, 0x904D, 0x1234}, // group 1 is resident too
         {16, 0x3F05, 0x8105, 0x905A, 0x1234},
         {17, 0x3F06, 0x8105, 0x9042, 0x8000},
         {3, 7, 256, 0, 0},
         {1, 0, 0, 0, 0},
         {0, 0, 0, 0, 0},
         {18, 0, 0, 0, 0},
-        {13, 0x8105, 0, 200, 0}, // a group past 0x7F: asked about as the unsigned halfword, forwarded
+        {13, 0x8105, 0, 200, 0}, // group 0x81 holds group 1's low bits: asked about unsigned, forwarded
         {0x10001, 0, 0, 0, 0},   // a kind past a halfword is unknown, not the dropped kind 1
     };
     tokens = 0;
@@ -564,10 +564,10 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
     ExpectCallsTo(MsgQueueReceive_routine.address,
                   std::vector<ArgList>(receives, ArgList{kRouterQueue, kStackTop - 20, 1}));
     ExpectCallsTo(SndSeqIdIsResident_routine.address,
-                  {{0x3F02}, {0x0203}, {0x3F03}, {0xBF04}, {0x3F05}, {0x3F06}, {0x8105}});
+                  {{0x3F02}, {0x0203}, {0x3F03}, {0x0104}, {0x3F05}, {0x3F06}, {0x8105}});
     ExpectCallsTo(SndSeqPlay_routine.address, {{0x3F02, 0x90C8}});
     ExpectCallsTo(SndSeqPlayEx_routine.address, {{0x3F03, 0x811E, 0x9064, static_cast<u32>(-64)}});
-    ExpectCallsTo(SndSeqStop_routine.address, {{0xBF04, 0x810A}});
+    ExpectCallsTo(SndSeqStop_routine.address, {{0x0104, 0x810A}});
     ExpectCallsTo(SndSeqVolume_routine.address, {{0x3F05, 0x8105, 0x905A}});
     ExpectCallsTo(SndSeqPan_routine.address, {{0x3F06, 0x8105, 0xFFFF8000u}}); // the pan sign-extended
     EXPECT_EQ(tokens, 8);

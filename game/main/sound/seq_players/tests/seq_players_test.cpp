@@ -872,8 +872,8 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
     // Pitch, volume and pan at once reach the engine block; the volume's
     // and pan's low bytes are signed.
     struct AtOnce {
-        u32 pitch, volume, pan, engineVolume;
-    } atOnce[] = {{static_cast<u32>(-300), 0x150, 0xF0, 0x50}, {0x7FFF, 0xC0, 0x140, 0xC0}};
+        u32 pitch, volume, pan, engineVolume, volumeArg;
+    } atOnce[] = {{static_cast<u32>(-300), 0x150, 0xF0, 0x50, 0x50}, {0x7FFF, 0xC0, 0x140, 0xC0, 0xFFFFFFC0}};
     Through(SndEngBlockSetVolume_routine.address, &SndEngBlockSetVolume);
     for (const AtOnce& c : atOnce) {
         SCOPED_TRACE(c.volume);
@@ -893,8 +893,8 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
                              At8(block + eng::kScaledVolume, 0), // a scale of 0 (the block's tests see the scaling)
                              fade(pan + player::kFadeTarget, n), fade(pan + player::kFadeCurrent, n),
                              At16(p + pan + player::kFadeRemaining, 0), At8(block + eng::kPan, n >> 16)});
-        // (block, volume): the volume's low byte sign-extended
-        ExpectCallsTo(SndEngBlockSetVolume_routine.address, {{block, v >> 16 | (v & 0x80000000 ? 0xFFFF0000 : 0)}});
+        // (block, volume): the volume's low byte sign-extended to a word
+        ExpectCallsTo(SndEngBlockSetVolume_routine.address, {{block, c.volumeArg}});
     }
 
     // Fades over 33026 and 33028 ms at 2 ms a tick (the low halves of 16513000

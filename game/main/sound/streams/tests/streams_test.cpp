@@ -97,9 +97,12 @@ TEST_F(StreamsTest, LookupsAnswerHandleStateOrTheirErrors) {
     MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) EXPECT_EQ(Call(c.routine, {c.handle}).r0, c.result) << c.handle;
     EXPECT_EQ(Call(SndStreamFind_routine, {kHandleB}).r0, kStreamB);
-    EXPECT_EQ(Call(SndStreamFind_routine, {0}).r0, 0u) << "handle 0 never matches";
     watch.ExpectChanges({watch.Kept(kGuard, 2)}); // the guard given back
     ExpectCallList({});
+    // Handle 0 leaves at once: the guard is never taken, the list never walked.
+    MemoryWatch none = WatchMemory();
+    EXPECT_EQ(Call(SndStreamFind_routine, {0}).r0, 0u) << "handle 0 never matches";
+    none.ExpectUnchanged();
 }
 
 TEST_F(StreamsTest, NothingHappensBeforeTheModuleIsStarted) {

@@ -139,6 +139,7 @@ TEST_F(RecArraysTest, CapacityAndFull) {
     EXPECT_EQ(Call(GameRecsFull_routine, {}).r0, 1u);
     // No usable record at all: full, without reading before the array.
     PutRec(RecAddr(0, 49), {0, 0, 0, 0});
+    PutRec(RecAddr(1, 0), {0, 0, 0, 0}); // the first record free: reading it would answer 0
     gVar49 = 0xFFFFFFFF, gQuery8 = 0;
     MemoryWatch full = WatchMemory();
     EXPECT_EQ(Call(GameRecsFull_routine, {}).r0, 1u);

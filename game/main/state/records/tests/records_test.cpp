@@ -160,6 +160,9 @@ TEST_F(RecordsTest, EqualComparesMaskedFlagsOwnerValueAndId) {
     for (const Case& c : cases) {
         PutRec(kScratch, c.mine);
         PutRec(kScratch + 8, c.other);
+        // A copy of the other record where the answer's 0 points: a compare going on past a
+        // differing field would find the rest equal there.
+        PutRec(0, c.other);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GameRecEqual_routine, {kScratch, kScratch + 8, c.mask}).r0, c.equal) << c.other << c.mask;
         watch.ExpectUnchanged();

@@ -143,8 +143,10 @@ TEST_F(TextTest, KeywordNumberAndGlyphCodeParsers) {
         u32 want;
     } keywords[] = {
         {"ABC:1", "ABC", 1}, {"ABC]", "ABC", 1}, {"ABC", "ABC", 1}, {"ABCD", "ABC", 0},
-        {"AB", "ABC", 0},    {"ABX", "ABC", 0},  {":", "", 1},
+        {"AB", "ABC", 0},    {"ABX", "ABC", 0},  {":", "", 1},      {"AXC]", "ABC", 0},
     };
+    // The null page's byte 1 ends an argument: a walk going on from the answer's 0 would end there.
+    Put8(1, 0);
     for (auto c : keywords) {
         PlantString(kText, c.text);
         PlantString(kText + 0x40, c.keyword);

@@ -166,8 +166,8 @@ TEST_F(ExchangeCodesTest, LongCodesMatchTheModelAndReadBack) {
         MemoryWatch decode = WatchMemory();
         EXPECT_EQ(Call(LongCodeDecode_routine, {kCode, kBack}).r0, 1u);
         decode.ExpectChanges({{kBack, Bytes(kEntry, 31)}, At8(kBack + 31, Peek8(kEntry + 31) & 3)});
-        // The encoder's character unpack read the packed bytes (54 characters: 34 bytes) in its own
-        // frame first; then the payload's stream past the checksum byte.
+        // The decoder's character pack (Code5Pack) opens its stream over the packed bytes (54
+        // characters: 34 bytes) in its own frame first; then the payload's stream past the checksum byte.
         ExpectCallsTo(BitStreamInit_routine, {{kStream - 40, kPacked, 34}, {kStream, kPacked + 1, 32}});
         // The keystream runs over the 32 payload bytes after the checksum byte, its seed.
         u32 sum = 0;
