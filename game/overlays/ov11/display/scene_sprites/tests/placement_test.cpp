@@ -465,6 +465,8 @@ TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
     };
     Plant32(kOffset, 3);
     Plant32(kOffset + 4, static_cast<u32>(-5));
+    // Below r4 and lr, 8 bytes of locals, then 8 for the stack word; the pair above that word.
+    constexpr u32 kPairAt = kStackTop - 2 * 4 - 8 - 8 + 8;
     Plant32(kPos, 100 * 256);
     Plant32(kPos + 4, 50 * 256);
     for (const Case& c : cases) {
@@ -476,7 +478,7 @@ TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
         ASSERT_EQ(calls.size(), 1u);
         // (handle, the position pair at the bottom of its own locals, 0, depth; the sprite)
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0]}),
-                  (std::vector<u32>{c.movedHandle, calls[0].sp + 8, 0, static_cast<u32>(c.depth), s}));
+                  (std::vector<u32>{c.movedHandle, kPairAt, 0, static_cast<u32>(c.depth), s}));
         EXPECT_EQ(moved, (std::vector<s32>{c.x, c.y}));
     }
     ForgetCalls();
@@ -506,6 +508,8 @@ TEST_F(SpritePlacementTest, ShadowsUseTheTemplateOfTheFlags) {
     };
     Plant32(kPos, 100 * 256);
     Plant32(kPos + 4, 50 * 256);
+    // Below r4 and lr, 16 bytes: the two stack words, then the pair.
+    constexpr u32 kPairAt = kStackTop - 2 * 4 - 0x10 + 8;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         ForgetCalls();
@@ -515,7 +519,7 @@ TEST_F(SpritePlacementTest, ShadowsUseTheTemplateOfTheFlags) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0],
                                     calls[0].stack[1]}),
-                  (std::vector<u32>{0x31, calls[0].sp + 8, s + kSprRec, 1, c.tmpl, c.bit}));
+                  (std::vector<u32>{0x31, kPairAt, s + kSprRec, 1, c.tmpl, c.bit}));
         EXPECT_EQ(at, (std::vector<s32>{c.x, c.y}));
     }
     ForgetCalls();
