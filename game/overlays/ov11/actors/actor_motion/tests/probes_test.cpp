@@ -263,10 +263,17 @@ TEST_F(ActorStepTest, AreasEnteredOverMoves) {
         {"leave again", -8 * s32(kCell), false, false, 0, kNone, 4},
         {"enter while held: recorded only", 6 * kCell, true, false, 0, 2, 4},
     };
+    // The step pushes r4-r7 and lr, then takes 0x28 bytes: the proposed pairs at its +0 and +8.
+    const u32 frame = kStackTop - 5 * 4 - 0x28;
     for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
         Put8(Rec1(0) + kK1AreaCheckHeld, m.held);
         refuseArea = m.refuse ? std::set<u32>{2} : std::set<u32>{};
+        const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(Step(m.dx, 0), m.result) << m.what;
+        // No area blocks, so every move searches for a blocker, then for an area that reports entering.
+        ExpectCallsTo(AreaFindInBox_routine, {{kFlagBlocks, frame, frame + 8}, {kFlagEnterReport, frame, frame + 8}},
+                      from);
         EXPECT_EQ(Peek16(Rec1(0) + kK1CurrentArea), m.area & 0xFFFF) << m.what;
         EXPECT_EQ(Peek16(Rec1(0) + kK1CurrentArea + 2), 0xA55Au) << m.what << ": the area is a halfword";
         EXPECT_EQ(Peek8(Rec1(0) + kK1AreaCheckHeld), 0) << m.what;
