@@ -314,6 +314,7 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     command(1, 0, state(1)); // a stop whatever the id
     place();
     ExpectCallsTo(Ov10FxRelease_routine, {{0x105}});
+    ExpectCallsTo(Ov10Fn2bf964_routine, {}); // a stopped effect is not polled
     EXPECT_EQ(S16(s + kSprFxHandle), -1);
     EXPECT_EQ(S16(s + kSprFxId), 0);
     EXPECT_EQ(S16(s + kSprFxState), -1);
@@ -328,14 +329,16 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(S16(s + kSprFxId), 0);
     EXPECT_EQ(S16(s + kSprFxState), 2);
     EXPECT_TRUE(CallsTo(Ov10Fn2bf394_routine.address).empty());
-    place();
+    place(); // no effect id: nothing to poll, only the state reset
     EXPECT_EQ(S16(s + kSprFxState), -1);
+    ExpectCallsTo(Ov10Fn2bf964_routine, {});
 
     // A stop while no object exists only resets the state and the id.
     Put16(s + kSprFxId, 7);
     Put16(s + kSprFxState, 1);
     place();
-    EXPECT_TRUE(CallsTo(Ov10FxRelease_routine.address).empty());
+    ExpectCallsTo(Ov10FxRelease_routine, {});
+    ExpectCallsTo(Ov10Fn2bf964_routine, {});
     EXPECT_EQ(S16(s + kSprFxId), 0);
     EXPECT_EQ(S16(s + kSprFxState), -1);
 
