@@ -18,31 +18,40 @@ protected:
         return Call(EntityKind1TryStep_routine, {Rec1(slot), kStep}).r0;
     }
     // The probes store nothing of their own: their whole effect is the answer and the activations.
-    u32 Probe(u32 kinds, u32 x0, u32 y0, u32 x1, u32 y1) {
+    // Both probes push r4-r8 and lr below their entry SP and keep the tile origin and size in a
+    // 16-byte frame under them.
+    static constexpr u32 kProbeFrame = 6 * 4 + 0x10;
+    // How many searches of each kind and map tests a probe made.
+    struct Searches {
+        u32 kind1, kind2, mask;
+    };
+    u32 Probe(u32 kinds, u32 x0, u32 y0, u32 x1, u32 y1, Searches n) {
         Box(kStep, x0, y0, x1, y1);
+        ForgetCalls();
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(EntityKind1ProbeBox_routine, {Rec1(0), kinds, kStep, kStep + 8}).r0;
         watch.ExpectUnchanged();
-        ExpectFinders();
+        ExpectFinders(n, kStackTop - kProbeFrame);
         return result;
     }
     // Every search of either probe: the prober's own index 0, the front class, the box given; the map
     // test on the tile origin and size at the probe's SP and SP+8.
-    static void ExpectFinders() {
-        const auto each = [](u32 callee, fentest::ArgList row) {
-            ExpectCallsTo(callee, std::vector<fentest::ArgList>(CallsTo(callee).size(), row));
+    static void ExpectFinders(Searches n, u32 frame) {
+        const auto each = [](u32 callee, u32 count, fentest::ArgList row) {
+            ExpectCallsTo(callee, std::vector<fentest::ArgList>(count, row));
         };
-        each(EntityKind1FindInBox_routine.address, {0, 0x2000, kStep, kStep + 8});
-        each(EntityKind2FindInBox_routine.address, {0x2000, kStep, kStep + 8});
-        const std::vector<fentest::Call> mask = CallsTo(MainLayerProbeMask_routine.address);
-        if (!mask.empty()) each(MainLayerProbeMask_routine.address, {0x10, mask[0].sp, mask[0].sp + 8});
+        each(EntityKind1FindInBox_routine.address, n.kind1, {0, 0x2000, kStep, kStep + 8});
+        each(EntityKind2FindInBox_routine.address, n.kind2, {0x2000, kStep, kStep + 8});
+        each(MainLayerProbeMask_routine.address, n.mask, {0x10, frame, frame + 8});
     }
-    u32 Target(u32 t1, u32 t2, u32 x0, u32 y0, u32 x1, u32 y1) {
+    u32 Target(u32 t1, u32 t2, u32 x0, u32 y0, u32 x1, u32 y1, Searches n) {
         Box(kStep, x0, y0, x1, y1);
+        ForgetCalls();
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(EntityKind1ProbeTargetBox_routine, {Rec1(0), t1, t2, kStep}, {kStep + 8}).r0;
         watch.ExpectUnchanged();
-        ExpectFinders();
+        // The stack argument takes 8 bytes, to keep the SP aligned.
+        ExpectFinders(n, kStackTop - 8 - kProbeFrame);
         return result;
     }
 };
@@ -219,16 +228,8 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         ExpectCallsTo(AreaActivateWith_routine, rows(kArea, 1));
         // Each test that ran saw the step's own frame: the proposed min and max pairs at +0 and +8, the cell
         // origin and size at +16 and +24, the kind-2 flag word at +32; every actor test with class 0x1100.
-        u32 frame = 0;
-        for (const fentest::Call& call : fentest::callLog.calls) {
-            if (call.address == MainLayerProbeA_routine.address || call.address == MainLayerProbeB_routine.address ||
-                call.address == EntityKind1FindInBox_routine.address ||
-                call.address == EntityKind2FindInBox_routine.address ||
-                call.address == AreaFindInBox_routine.address) {
-                frame = call.sp;
-                break;
-            }
-        }
+        // The step pushes r4-r7 and lr, then takes 0x28 bytes.
+        const u32 frame = kStackTop - 5 * 4 - 0x28;
         const auto each = [](u32 callee, fentest::ArgList row) {
             ExpectCallsTo(callee, std::vector<fentest::ArgList>(CallsTo(callee).size(), row));
         };
@@ -262,10 +263,17 @@ TEST_F(ActorStepTest, AreasEnteredOverMoves) {
         {"leave again", -8 * s32(kCell), false, false, 0, kNone, 4},
         {"enter while held: recorded only", 6 * kCell, true, false, 0, 2, 4},
     };
+    // The step pushes r4-r7 and lr, then takes 0x28 bytes: the proposed pairs at its +0 and +8.
+    const u32 frame = kStackTop - 5 * 4 - 0x28;
     for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
         Put8(Rec1(0) + kK1AreaCheckHeld, m.held);
         refuseArea = m.refuse ? std::set<u32>{2} : std::set<u32>{};
+        const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(Step(m.dx, 0), m.result) << m.what;
+        // No area blocks, so every move searches for a blocker, then for an area that reports entering.
+        ExpectCallsTo(AreaFindInBox_routine, {{kFlagBlocks, frame, frame + 8}, {kFlagEnterReport, frame, frame + 8}},
+                      from);
         EXPECT_EQ(Peek16(Rec1(0) + kK1CurrentArea), m.area & 0xFFFF) << m.what;
         EXPECT_EQ(Peek16(Rec1(0) + kK1CurrentArea + 2), 0xA55Au) << m.what << ": the area is a halfword";
         EXPECT_EQ(Peek8(Rec1(0) + kK1AreaCheckHeld), 0) << m.what;
@@ -284,19 +292,20 @@ TEST_F(ActorStepTest, BoxProbeActivatesTheFirstActorInFront) {
         u32 kinds;
         bool refuse1, refuse2;
         u32 x, result, activations1, activations2;
+        Searches searches;
     } cases[] = {
-        {"kind 1 first", 0x300, false, false, 4, 3, 1, 0},
-        {"kind 1 refuses, kind 2 takes it", 0x300, true, false, 4, 3, 1, 1},
-        {"kind-1 mask ignores kind 2", 0x100, true, false, 4, 0, 1, 0},
-        {"both refuse", 0x300, true, true, 4, 0, 1, 1},
-        {"kind-1 mask over reach-across cells", 0x100, false, false, 10, 6, 0, 0},
-        {"reach-across cells need every cell", 0x300, false, false, 11, 0, 0, 0},
+        {"kind 1 first", 0x300, false, false, 4, 3, 1, 0, {1, 0, 0}},
+        {"kind 1 refuses, kind 2 takes it", 0x300, true, false, 4, 3, 1, 1, {1, 1, 0}},
+        {"kind-1 mask ignores kind 2", 0x100, true, false, 4, 0, 1, 0, {1, 0, 1}},
+        {"both refuse", 0x300, true, true, 4, 0, 1, 1, {1, 1, 1}},
+        {"kind-1 mask over reach-across cells", 0x100, false, false, 10, 6, 0, 0, {1, 0, 1}},
+        {"reach-across cells need every cell", 0x300, false, false, 11, 0, 0, 0, {1, 1, 1}},
+        {"a kind-2 mask asks no kind-1 search", 0x200, false, false, 4, 3, 0, 1, {0, 1, 0}},
     };
     for (const Case& c : cases) {
-        ForgetCalls();
         refuse1 = c.refuse1 ? std::set<u32>{4} : std::set<u32>{};
         refuse2 = c.refuse2 ? std::set<u32>{1} : std::set<u32>{};
-        EXPECT_EQ(Probe(c.kinds, c.x * kCell, 0, (c.x + 2) * kCell, 2 * kCell), c.result) << c.what;
+        EXPECT_EQ(Probe(c.kinds, c.x * kCell, 0, (c.x + 2) * kCell, 2 * kCell, c.searches), c.result) << c.what;
         // (activator slot, target slot)
         ExpectCallsTo(EntityKind1ActivateWith_routine.address, std::vector<fentest::ArgList>(c.activations1, {0, 4}));
         ExpectCallsTo(EntityKind2ActivateWith_routine.address, std::vector<fentest::ArgList>(c.activations2, {0, 1}));
@@ -318,20 +327,21 @@ TEST_F(ActorStepTest, TargetProbeNamesTheFirstActorInFront) {
     struct Case {
         const char* what;
         u32 t1, t2, x, w, result;
+        Searches searches;
     } cases[] = {
-        {"the kind-1 target", 4, kNone, 4, 2, 3},
-        {"any kind-1 actor hides the rest", kNone, 1, 4, 2, 0},
-        {"another kind-1 actor hides a kind-2 target in the box", kNone, 1, 5, 4, 0},
-        {"the kind-2 target", kNone, 1, 8, 2, 3},
-        {"the kind-2 target in slot 0", kNone, 0, 16, 2, 3},
-        {"another kind-2 actor", kNone, 3, 8, 2, 0},
-        {"the prober never finds itself", 0, kNone, 0, 2, 0},
-        {"a target without flag 0x2000 over reach-across cells", kNone, 2, 12, 2, 6},
-        {"a kind-1 actor not in front is passed over", kNone, 3, 20, 2, 3},
-        {"a kind-2 actor not in front is passed over", kNone, 5, 24, 2, 3},
+        {"the kind-1 target", 4, kNone, 4, 2, 3, {1, 0, 0}},
+        {"any kind-1 actor hides the rest", kNone, 1, 4, 2, 0, {1, 0, 0}},
+        {"another kind-1 actor hides a kind-2 target in the box", kNone, 1, 5, 4, 0, {1, 0, 0}},
+        {"the kind-2 target", kNone, 1, 8, 2, 3, {1, 1, 0}},
+        {"the kind-2 target in slot 0", kNone, 0, 16, 2, 3, {1, 1, 0}},
+        {"another kind-2 actor", kNone, 3, 8, 2, 0, {1, 1, 0}},
+        {"the prober never finds itself", 0, kNone, 0, 2, 0, {1, 1, 1}},
+        {"a target without flag 0x2000 over reach-across cells", kNone, 2, 12, 2, 6, {1, 1, 1}},
+        {"a kind-1 actor not in front is passed over", kNone, 3, 20, 2, 3, {1, 1, 0}},
+        {"a kind-2 actor not in front is passed over", kNone, 5, 24, 2, 3, {1, 1, 0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Target(c.t1, c.t2, c.x * kCell, 0, (c.x + c.w) * kCell, 2 * kCell), c.result) << c.what;
+        EXPECT_EQ(Target(c.t1, c.t2, c.x * kCell, 0, (c.x + c.w) * kCell, 2 * kCell, c.searches), c.result) << c.what;
     EXPECT_TRUE(CallsTo(EntityKind1ActivateWith_routine.address).empty());
 }
 

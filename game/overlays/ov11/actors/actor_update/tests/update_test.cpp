@@ -354,8 +354,11 @@ TEST_F(ActorUpdateTest, EndedFreeInactiveAndUnplacedActors) {
 TEST_F(ActorUpdateTest, TheLeadersTrail) {
     Actor(1, 0, 0x2, 0x1000, 0x2000);
     Entry(0, 0x55, 0x66, 9);
+    PlantDistinct(kBlock + 0x34, 12, 5); // node 1: a new trail starts at node 0 alone
+    const std::vector<u8> node1 = Bytes(kBlock + 0x34, 12);
     Frame();
     EXPECT_EQ(S32(kBlock + kTrailHead), 0);
+    EXPECT_EQ(Bytes(kBlock + 0x34, 12), node1);
     EXPECT_EQ(std::vector<s32>({S32(kBlock + 0x28), S32(kBlock + 0x2C), S32(kBlock + 0x30)}),
               std::vector<s32>({0, 0x1000, 0x2000}));
     for (u32 k = 0; k < 3; k++) EXPECT_EQ(EntryOf(k), (std::vector<s32>{0, 0, 0}));

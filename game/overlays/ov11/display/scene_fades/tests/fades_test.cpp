@@ -35,10 +35,12 @@ protected:
         // Each query names one channel record: the tint, a screen or an effect slot, never a stray address.
         Fake(FadeVeneer_routine.address, [this](u32* r) {
             EXPECT_TRUE(IsChannel(r[0])) << std::hex << r[0];
+            queries_.push_back({'V', r[0]});
             return running_[r[0]];
         });
         Fake(FadeDirection_routine.address, [this](u32* r) {
             EXPECT_TRUE(IsChannel(r[0])) << std::hex << r[0];
+            queries_.push_back({'D', r[0]});
             return direction_[r[0]];
         });
         for (u32 a : {FadeUpdate_routine.address, FadeSetActiveB_routine.address, DispGridSet5_routine.address,
@@ -52,6 +54,7 @@ protected:
     // check them).
     void Update(const std::vector<ChangedBytes>& rows = {}) {
         ForgetCalls();
+        queries_.clear();
         MemoryWatch watch = WatchMemory();
         Call(SceneFadesUpdate_routine, {});
         watch.ExpectChanges(watch.AsLeftWithin({{kTintObject + 0x2C, kTintObject + 0x30}}) + rows);
@@ -62,6 +65,8 @@ protected:
     }
     void Level(u32 fade, s32 level) { Put16(fade + kFadeLevel, static_cast<u32>(level)); }
     std::map<u32, u32> running_, direction_;
+    // The channel queries of the last frame in order: 'V' running, 'D' direction.
+    std::vector<std::pair<char, u32>> queries_;
 };
 
 TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinishes) {
@@ -129,6 +134,25 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         ExpectCallsTo(DispSettingSetWord_routine.address, Args{{0, 0xFFFFFF40}, {1, 0xFFFFFF00}});
         EXPECT_EQ(Peek8(kTintObject + 0x2F), 100u);
         ExpectCallsTo(FadeUpdate_routine.address, Args{{kPalA}, {kPalB}});
+        // The tint is asked first. Under request B each screen is asked its direction, then (when it
+        // started) whether it runs, then (when it stopped) its direction again; under request A screen 0
+        // is asked its direction and, when it started, whether it runs, and screen 1 only whether it runs.
+        std::vector<std::pair<char, u32>> asked = {{'V', kTint}};
+        const auto screen = [&](u32 at, u32 dir, u32 run) {
+            asked.push_back({'D', at});
+            if (dir == 0) return;
+            asked.push_back({'V', at});
+            if (run == 0) asked.push_back({'D', at});
+        };
+        if (c.reqB) {
+            screen(kScreen0, c.dir0, c.run0);
+            screen(kScreen1, c.dir1, c.run1);
+        } else {
+            asked.push_back({'D', kScreen0});
+            if (c.dir0 != 0) asked.push_back({'V', kScreen0});
+            asked.push_back({'V', kScreen1});
+        }
+        EXPECT_EQ(queries_, asked);
     }
 }
 

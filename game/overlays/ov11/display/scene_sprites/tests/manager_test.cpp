@@ -65,12 +65,9 @@ TEST_F(SpriteManagerTest, CreateBuildsBothKindsAndTheDisplaySettings) {
     watch.ExpectChanges(want);
     CheckStoreWidths(watch);
     ExpectCallsTo(MemAlloc_routine, {{0x380, 6}}); // (size, kind)
-    const auto a = CallsTo(Ov10Fn2bda84_routine.address), b = CallsTo(Ov10Fn2bdb80_routine.address);
-    ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2}), (std::vector<u32>{0x2C0, 0x1C0, 0}));
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{b[0].r0, b[0].r1}), (std::vector<u32>{0x8000, 0xB}));
-    EXPECT_EQ(CallsTo(KindSpriteSetup_routine.address).at(0).r0, 0x3C0u);
+    ExpectCallsTo(Ov10Fn2bda84_routine, {{0x2C0, 0x1C0, 0}});
+    ExpectCallsTo(Ov10Fn2bdb80_routine, {{0x8000, 0xB}});
+    ExpectCallsTo(KindSpriteSetup_routine, {{0x3C0}});
 
     EXPECT_EQ(Spans(false), (std::vector<Span>{{0, 0, 0x2C0}}));
     EXPECT_EQ(Spans(true), (std::vector<Span>{{0, 0, 0x7C}}));

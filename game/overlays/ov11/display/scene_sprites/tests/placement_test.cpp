@@ -314,6 +314,7 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     command(1, 0, state(1)); // a stop whatever the id
     place();
     ExpectCallsTo(Ov10FxRelease_routine, {{0x105}});
+    ExpectCallsTo(Ov10Fn2bf964_routine, {}); // a stopped effect is not polled
     EXPECT_EQ(S16(s + kSprFxHandle), -1);
     EXPECT_EQ(S16(s + kSprFxId), 0);
     EXPECT_EQ(S16(s + kSprFxState), -1);
@@ -328,14 +329,16 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(S16(s + kSprFxId), 0);
     EXPECT_EQ(S16(s + kSprFxState), 2);
     EXPECT_TRUE(CallsTo(Ov10Fn2bf394_routine.address).empty());
-    place();
+    place(); // no effect id: nothing to poll, only the state reset
     EXPECT_EQ(S16(s + kSprFxState), -1);
+    ExpectCallsTo(Ov10Fn2bf964_routine, {});
 
     // A stop while no object exists only resets the state and the id.
     Put16(s + kSprFxId, 7);
     Put16(s + kSprFxState, 1);
     place();
-    EXPECT_TRUE(CallsTo(Ov10FxRelease_routine.address).empty());
+    ExpectCallsTo(Ov10FxRelease_routine, {});
+    ExpectCallsTo(Ov10Fn2bf964_routine, {});
     EXPECT_EQ(S16(s + kSprFxId), 0);
     EXPECT_EQ(S16(s + kSprFxState), -1);
 
@@ -465,6 +468,8 @@ TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
     };
     Plant32(kOffset, 3);
     Plant32(kOffset + 4, static_cast<u32>(-5));
+    // Below r4 and lr, 8 bytes of locals, then 8 for the stack word; the pair above that word.
+    constexpr u32 kPairAt = kStackTop - 2 * 4 - 8 - 8 + 8;
     Plant32(kPos, 100 * 256);
     Plant32(kPos + 4, 50 * 256);
     for (const Case& c : cases) {
@@ -472,11 +477,8 @@ TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
         const u32 s = Drawable(c.flags, c.base);
         Put16(s + kSprFxHandle, c.handle);
         EXPECT_EQ(CallChanging(SpriteEffectPlace_routine, {s, kPos, c.offset ? kOffset : 0, 16 * 256}, {}), 1u);
-        const auto calls = CallsTo(Ov10EffectMove_routine.address);
-        ASSERT_EQ(calls.size(), 1u);
         // (handle, the position pair at the bottom of its own locals, 0, depth; the sprite)
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0]}),
-                  (std::vector<u32>{c.movedHandle, calls[0].sp + 8, 0, static_cast<u32>(c.depth), s}));
+        ExpectCallsTo(Ov10EffectMove_routine, {{c.movedHandle, kPairAt, 0, static_cast<u32>(c.depth), s}});
         EXPECT_EQ(moved, (std::vector<s32>{c.x, c.y}));
     }
     ForgetCalls();
@@ -506,16 +508,14 @@ TEST_F(SpritePlacementTest, ShadowsUseTheTemplateOfTheFlags) {
     };
     Plant32(kPos, 100 * 256);
     Plant32(kPos + 4, 50 * 256);
+    // Below r4 and lr, 16 bytes: the two stack words, then the pair.
+    constexpr u32 kPairAt = kStackTop - 2 * 4 - 0x10 + 8;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         ForgetCalls();
         const u32 s = Drawable(c.flags);
         EXPECT_EQ(CallChanging(SpriteShadowDraw_routine, {s, kPos, 0x31}, {}), 0x33u);
-        const auto calls = CallsTo(KindSpriteQueue_routine.address);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0],
-                                    calls[0].stack[1]}),
-                  (std::vector<u32>{0x31, calls[0].sp + 8, s + kSprRec, 1, c.tmpl, c.bit}));
+        ExpectCallsTo(KindSpriteQueue_routine, {{0x31, kPairAt, s + kSprRec, 1, c.tmpl, c.bit}});
         EXPECT_EQ(at, (std::vector<s32>{c.x, c.y}));
     }
     ForgetCalls();
@@ -557,24 +557,17 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         Call(SceneSpriteDraw_routine, {s, 0x31, kPos, 0});
         watch.ExpectChanges(watch.AsLeftWithin({{s, s + kSprSize}}));
         CheckStoreWidths(watch);
-        ASSERT_EQ(CallsTo(ObjRecFn1cf90_routine.address).size(), c.anchored ? 1u : 0u);
-        if (c.anchored) {
-            // (the pair at the bottom of the frame, the record, the anchor)
-            const fentest::Call point = CallsTo(ObjRecFn1cf90_routine.address)[0];
-            EXPECT_EQ((std::vector<u32>{point.r0, point.r1, point.r2}), (std::vector<u32>{point.sp, s + kSprRec, 2}));
-        }
+        // The draw pushes r4-r7 and lr and takes 0x14 bytes; the placement and the shadow each keep their
+        // pair 16 bytes below that.
+        constexpr u32 kDrawFrame = kStackTop - 5 * 4 - 0x14, kPairAt = kDrawFrame - 0x10;
+        // (the pair at the bottom of the frame, the record, the anchor)
+        ExpectCallsTo(ObjRecFn1cf90_routine.address,
+                      std::vector<fentest::ArgList>(c.anchored ? 1 : 0, {kDrawFrame, s + kSprRec, 2}));
         EXPECT_EQ(offset, c.anchored ? (std::vector<u32>{96, 59}) : (std::vector<u32>{100, 50}));
-        const auto moves = CallsTo(Ov10EffectMove_routine.address);
-        ASSERT_EQ(moves.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{moves[0].r0, moves[0].r2, moves[0].r3, moves[0].stack[0]}),
-                  (std::vector<u32>{6, 0, 156, s}))
-            << "this sprite's effect at its depth";
+        // This sprite's effect at its depth.
+        ExpectCallsTo(Ov10EffectMove_routine, {{6, kPairAt, 0, 156, s}});
         // The shadow of the position argument, less the screen's origin.
-        const auto shadow = CallsTo(KindSpriteQueue_routine.address);
-        ASSERT_EQ(shadow.size(), 1u);
-        EXPECT_EQ(
-            (std::vector<u32>{shadow[0].r0, shadow[0].r2, shadow[0].r3, shadow[0].stack[0], shadow[0].stack[1]}),
-            (std::vector<u32>{0x31, s + kSprRec, 1, 0x103, 0}));
+        ExpectCallsTo(KindSpriteQueue_routine, {{0x31, kPairAt, s + kSprRec, 1, 0x103, 0}});
         EXPECT_EQ(shadowAt, (std::vector<s32>{60, 40}));
     }
     // A sprite that is not drawn moves no effect and draws no shadow.
@@ -634,11 +627,12 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
     Plant32(kOrigins + 8, 0x5A5A5A5A), Plant32(kOrigins + 12, 0x5B5B5B5B);
     CallChanging(SpriteMgrFrame_routine, {},
                  {At32(kOrigins, 5), At32(kOrigins + 4, static_cast<u32>(-6)), ZerosAt(kOrigins + 8, 8)});
-    EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
-                                EntityKind3DisplaySync_routine.address, Ov10Fn2bf7e0_routine.address}));
-    EXPECT_EQ(pair, (std::vector<u32>{0x12, 0x34}));
     // The pair sits at the bottom of the frame: below three saved words and two halfwords of locals.
+    ExpectCallList({{EntityKind1DisplaySync_routine.address, {}},
+                    {EntityKind2DisplaySync_routine.address, {}},
+                    {EntityKind3DisplaySync_routine.address, {}},
+                    {Ov10Fn2bf7e0_routine.address, {kStackTop - 3 * 4 - 8}}});
+    EXPECT_EQ(pair, (std::vector<u32>{0x12, 0x34}));
     EXPECT_EQ(pairAt, kStackTop - 3 * 4 - 8) << std::hex << pairAt;
 }
 

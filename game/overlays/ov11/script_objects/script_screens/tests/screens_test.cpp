@@ -581,6 +581,14 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
                                    {GameVarUpdatePair_routine.address, {2, 0x51, 4}}});
         ExpectCallList(calls);
     }
+    // Before the screen is ready, 43 answers 0 at once: a posted answer neither counts nor moves on.
+    Post(2);
+    Put8(ready, 0);
+    ForgetCalls();
+    MemoryWatch waiting = WatchMemory();
+    EXPECT_EQ(Poll(43), 0u);
+    waiting.ExpectUnchanged();
+    ExpectCallList({});
 }
 
 TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {

@@ -470,6 +470,10 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
     };
     Stub(GlobalFlagIsSet_routine.address, 1);
     Stub(TouchSnapshotGet_routine.address);
+    // The dispatcher's frame: below its stack word (8 bytes), r4-r8 and lr, 0x134 bytes of locals;
+    // the held mask at +0x18, the touch snapshot at +0x2C.
+    const u32 frame = GameTest::kStackTop - 8 - 6 * 4 - 0x134;
+    const u32 mask = frame + 0x18, snap = frame + 0x2C;
     for (const Test& t : tests) {
         Fake(MaskRecordStep_routine.address, [t](u32* r) { fen::St16(r[1], t.mask); });
         Stub(TouchInRect_routine.address, t.touch);
@@ -479,15 +483,8 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
             << t.selector << " " << t.mask << " " << t.count;
         // One snapshot in the dispatcher's own frame, taken, then tested in rect 2 (snapshot, rect, 0) unless a
         // button answered first.
-        const auto got = CallsTo(TouchSnapshotGet_routine.address);
-        ASSERT_EQ(got.size(), 1u);
-        const u32 snap = got[0].r0;
-        EXPECT_GE(snap, got[0].sp);
-        EXPECT_LT(snap, GameTest::kStackTop);
         ExpectCallsTo(TouchSnapshotGet_routine, {{snap}});
         // The pressed buttons stepped from the input record 0 into a cell of the frame's own.
-        const u32 mask = CallsTo(MaskRecordStep_routine.address).at(0).r1;
-        EXPECT_NE(mask, snap);
         ExpectCallsTo(MaskRecordStep_routine, {{0, mask}});
         ExpectCallsTo(GlobalFlagIsSet_routine, {{}});
         ExpectCallsTo(TouchInRect_routine, (t.mask & 0x0C03) != 0 ? std::vector<fentest::ArgList>{}
@@ -497,12 +494,9 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
     Stub(GlobalFlagIsSet_routine.address, 0);
     Stub(TouchSnapshotClear_routine.address);
     Ask(21);
-    const auto cleared = CallsTo(TouchSnapshotClear_routine.address);
-    ASSERT_EQ(cleared.size(), 1u);
-    EXPECT_GE(cleared[0].r0, cleared[0].sp);
-    EXPECT_LT(cleared[0].r0, GameTest::kStackTop);
-    ExpectCallsTo(TouchSnapshotClear_routine, {{cleared[0].r0}}); // (snapshot)
-    ExpectCallsTo(TouchInRect_routine, {{cleared[0].r0, 2, 0}});
+    ExpectCallsTo(MaskRecordStep_routine, {{0, mask}});
+    ExpectCallsTo(TouchSnapshotClear_routine, {{snap}}); // (snapshot)
+    ExpectCallsTo(TouchInRect_routine, {{snap, 2, 0}});
     EXPECT_TRUE(CallsTo(TouchSnapshotGet_routine.address).empty());
 }
 
