@@ -355,6 +355,7 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
                           // The snap up to row 64 at 1792 (a list of 68 entries or more) carries into
                           // the offset's upper byte.
                           {1793, false, {1792}, 0}};
+    Through(Ov2PickListIconsPlace_routine.address, &Ov2PickListIconsPlace); // recorded, run as it is
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         PlantList(20, c.start, 0);
@@ -367,9 +368,13 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
         for (u32 run = 1; run <= 12 && Peek32(kWork + kPickScrollTask) != 0; run++) {
             const u32 clears = Count(kCanvasClear);
             Put8(kWork + kPickBgRequest, 0);
+            const size_t from = fentest::callLog.calls.size();
             MemoryWatch watch = WatchMemory();
             Call(c.down ? Ov2PickListScrollDownTask_routine : Ov2PickListScrollUpTask_routine, {node, 0});
             offsets.push_back(Scroll());
+            // The icons placed once a run: a run that draws the rows again (the drawing places them)
+            // ends there.
+            EXPECT_EQ(CallsTo(Ov2PickListIconsPlace_routine.address, from).size(), 1u) << "run " << run;
             {
                 // Every run: the offset, the bar locked, the icons placed; the last one on a boundary
                 // also moves the thumb, unlocks the bar and ends the task.
