@@ -688,8 +688,11 @@ TEST_F(LinkSceneTest, TheNetworkLayerIsClosedWhileItIsStillActive) {
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), kCloseCheck);
     linkActive = 1;
+    ForgetCalls();
     EXPECT_EQ(Frame(), 0u);
     EXPECT_EQ(State(), kCloseBegin);
+    EXPECT_EQ(Count(Ov1LinkCloseBegin_routine.address), 0u) << "the close begins in the next frame";
+    EXPECT_EQ(Count(Ov1LinkClosePoll_routine.address), 0u);
     struct Case {
         u32 poll, result;
     } cases[] = {{0, 0}, {1, 1}, {3, 1}, {2, 3}, {4, 0}};

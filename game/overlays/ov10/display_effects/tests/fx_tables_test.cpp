@@ -79,6 +79,7 @@ TEST_F(FxTablesTest, HandleLookupsFindTheFirstRecordAndTheirOwnRules) {
     Record(6, 9, 7, 0, 4);
     Record(31, 0x12345, 7, 0, 1);
     Record(10, 0x44, 0x10000, 0, 5); // an owner tag set only above its low halfword
+    Record(0, 0x77, 7, 0, 3);        // record 0 live: a handle not found is not taken for it
     struct Case {
         u32 handle;
         s32 index;
@@ -92,6 +93,7 @@ TEST_F(FxTablesTest, HandleLookupsFindTheFirstRecordAndTheirOwnRules) {
         {9,           5, RecAt(5),     0, -3},   // the first of two; its no-wait flag answers
         {0x12345,    31, RecAt(31),    1,  1},
         {0x44,       10, RecAt(10),    1,  5},   // the whole tag counts
+        {0x77,        0, RecAt(0),     1,  3},
         {42,         -1, 0,            0, -1},
     };
     // clang-format on

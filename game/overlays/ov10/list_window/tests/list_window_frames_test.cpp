@@ -324,6 +324,8 @@ TEST_F(Ov10ListKindTest, AShowOnlyListIsAnsweredOnItsFirstDrawing) {
 
 TEST_F(Ov10ListKindTest, ATouchedRowIsSelectedAndConfirmed) {
     // Three rows opened with `flags`, a touch with `touchFlags` at `dy` below the list's top, one frame of `keys`.
+    u32 heldResult = 0;
+    size_t soundsBefore = 0;
     const auto TouchRow = [&](u32 flags, u32 touchFlags, u32 dy, u32 keys) {
         items.texts = {"ONE", "TWO", "THREE"};
         Open(0, flags, 0, 3, 3);
@@ -332,6 +334,7 @@ TEST_F(Ov10ListKindTest, ATouchedRowIsSelectedAndConfirmed) {
         doubles.touchX = Field(kListLeft) + 10;
         doubles.touchY = Field(kListTop) + dy;
         doubles.drawn.clear();
+        heldResult = Result(), soundsBefore = doubles.sounds.size();
         Keys(keys);
     };
     const u32 touchRows = kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows;
@@ -363,6 +366,10 @@ TEST_F(Ov10ListKindTest, ATouchedRowIsSelectedAndConfirmed) {
             EXPECT_EQ(Result(), kStatusChosen);
             EXPECT_EQ(doubles.sounds.back(), kSoundConfirm);
             EXPECT_EQ(Rows().size(), 3u) << "the selection redraws the rows";
+        } else {
+            EXPECT_EQ(Result(), heldResult);
+            const std::vector<u32> played(doubles.sounds.begin() + soundsBefore, doubles.sounds.end());
+            EXPECT_EQ(std::count(played.begin(), played.end(), kSoundConfirm), 0) << "no confirm sound";
         }
     }
 }

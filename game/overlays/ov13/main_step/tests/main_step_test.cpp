@@ -437,6 +437,15 @@ TEST_F(Ov13MainStepTest, TheHoldSequenceFollowsTheTouch) {
     SetStep(18);
     Run();
     EXPECT_EQ(Step(), 19u);
+    // Released at 18 with box 2 already done: 61 all the same, box 2 not waited on.
+    Touch(false);
+    SetStep(18);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run();
+        ExpectFrame(watch, {fentest::At32(b + kStStep, 61)});
+    }
+    Touch(true);
     Plant32(b + kStHoldTimer, 4);
     SetStep(24);
     // Each frame: (its changes' timer and step, the step's own assertion).

@@ -198,9 +198,7 @@ protected:
         Plant32(b + kStState, state);
         Put8(kReady, busy ? 1 : 0);
         Put8(kSceneFlag, sceneFlag ? 1 : 0);
-        if (nds->StoreLog()) return Call(Ov19ProcUpdate_routine, {}).r0;
-        // Outside a test's own watch, the state word stored whole (a small state over a small one
-        // shows its width only there).
+        // The state word stored whole (a small state over a small one shows its width only here).
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Call(Ov19ProcUpdate_routine, {}).r0;
         ExpectStateWidth(watch);

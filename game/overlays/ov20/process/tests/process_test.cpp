@@ -28,8 +28,18 @@ protected:
         ov29services::texts[kFirstMessage] = "first message";
         ov29services::texts[kClosingMessage] = "closing message";
     }
-    u32 Update() {
-        if (nds->StoreLog()) return Call(Ov20Update_routine, {}).r0; // inside the test's own watch
+    // One update, its stores' widths checked on the caller's watch when it holds one (watches do
+    // not nest), else on a watch of its own.
+    u32 Update(fentest::MemoryWatch* outer = nullptr) {
+        if (outer != nullptr) {
+            const u32 result = Call(Ov20Update_routine, {}).r0;
+            outer->ExpectFieldWidths(WorkFieldWidth(Work()));
+            return result;
+        }
+        if (nds->StoreLog()) {
+            ADD_FAILURE() << "an update inside a watch: hand it the watch";
+            return Call(Ov20Update_routine, {}).r0;
+        }
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Call(Ov20Update_routine, {}).r0;
         watch.ExpectFieldWidths(WorkFieldWidth(Work()));
@@ -168,9 +178,8 @@ TEST_F(Ov20ProcessTest, OuterStatesTalkToTheScriptAndMoveOn) {
         Put8(kSceneFlag, c.sceneFlag ? 1 : 0);
         Plant32(kPosted, 0xDEAD);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Update(), c.result);
+        EXPECT_EQ(Update(&watch), c.result);
         EXPECT_EQ(Peek32(w + kWkState), c.stateAfter);
-        watch.ExpectFieldWidths(WorkFieldWidth(w));
         if (c.state == 4) {
             EXPECT_EQ(Peek8(w + kWkWindow), kNoWindow);
         } else {
@@ -203,11 +212,11 @@ TEST_F(Ov20ProcessTest, ResultIdsPostTheirScriptValuesAndReturnToTheTopMenu) {
         Put8(kReady, 1);
         Plant32(kPosted, 0xDEAD);
         fentest::MemoryWatch waits = WatchMemory();
-        EXPECT_EQ(Update(), 1u);
+        EXPECT_EQ(Update(&waits), 1u);
         waits.ExpectUnchanged(); // waits for the script
         ScriptTakes();
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Update(), 1u);
+        EXPECT_EQ(Update(&watch), 1u);
         std::vector<fentest::ChangedBytes> changes = {
             fentest::At32(w + kWkState, 6), fentest::At32(w + kWkSubstate, 4), fentest::At32(w + kWkStep, 0)};
         if (c.post) {

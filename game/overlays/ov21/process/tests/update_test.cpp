@@ -114,8 +114,20 @@ TEST_F(Ov21UpdateTest, TextWaitsGoOnOnceTheTextBoxIsFree) {
     }
     // States 0 and 1 go to the main menu, and the text is done with after it opened.
     for (u32 state : {0u, 1u}) {
+        SCOPED_TRACE(state);
         ForgetCalls();
-        Run(state, 60);
+        TextBusy(true);
+        Plant32(w + kWkState, state);
+        Plant32(w + kWkNext, 60);
+        {
+            fentest::MemoryWatch waiting = WatchMemory();
+            Update();
+            waiting.ExpectChangesWithin({{w, w + kWorkSize}}, {}); // no menu while the text is up
+        }
+        EXPECT_EQ(Count(MenuBCreate_routine.address), 0u);
+        EXPECT_EQ(Count(TextBoxStepC_routine.address), 0u);
+        TextBusy(false);
+        Update();
         EXPECT_EQ(State(), 27u);
         const auto order = CallOrder();
         const auto menu = std::find(order.begin(), order.end(), MenuBCreate_routine.address);
@@ -163,6 +175,8 @@ TEST_F(Ov21UpdateTest, ListMenusFollowTheirPollInEachMode) {
         Run(c.state);
         EXPECT_EQ(State(), c.stateAfter);
         EXPECT_EQ(Next(), c.nextAfter);
+        // A left or chosen list is done with there: the idle poll is asked only of a list still open.
+        EXPECT_EQ(Count(Ov11RecMenuIdle_routine.address), c.poll != 2 && c.poll != 3 ? 1u : 0u);
         const auto take = CallsTo(Ov11RecMenuTake_routine.address);
         ASSERT_EQ(take.size(), c.takeTo != 0 ? 1u : 0u);
         if (c.takeTo != 0) {
@@ -361,6 +375,20 @@ TEST_F(Ov21UpdateTest, DelaysActOnTheirFirstFrameAndGoOnOnTheThird) {
 }
 
 TEST_F(Ov21UpdateTest, TaskWaitsOfTheStartAndOfTheListsEnd) {
+    // State 65 past its first idle frame only counts it: no state entered, no task started.
+    Plant32(w + kWkCounter, 1);
+    Busy(false);
+    {
+        Plant32(w + kWkState, 65);
+        Plant32(w + kWkNext, 0x55);
+        fentest::MemoryWatch later = WatchMemory();
+        Update();
+        later.ExpectChangesWithin({{w, w + kWorkSize}}, {fentest::At32(w + kWkCounter, 2)});
+    }
+    EXPECT_EQ(Count(SubjectRefSet_routine.address), 0u);
+    EXPECT_EQ(Count(kTaskTarget), 0u);
+    Plant32(w + kWkCounter, 0);
+    ForgetCalls();
     // State 65: the first frame the task is idle, state 66, the subject cleared and task 1 started.
     Busy(true);
     Run(65, 0x55);

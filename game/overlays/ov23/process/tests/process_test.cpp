@@ -201,6 +201,8 @@ TEST_F(Ov23ProcessTest, LeavingClosesTheWindowsThenHandsTheEndBack) {
 
 TEST_F(Ov23ProcessTest, APhaseOutsideTheFourDoesNothing) {
     const u32 w = Start();
+    // The box done with its text: a handler run in its place would go on from the opening state.
+    Put8(Object(Box()) + windows::kBoxBusy, 0);
     for (u32 phase : {4u, 0x80000000u}) {
         Plant32(w + kWPhase, phase);
         ForgetCalls();

@@ -424,6 +424,17 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheList) {
     ExpectCallList(calls);
 }
 
+// Without an options record the taken row goes nowhere: nothing stored past the menu's own state.
+TEST_F(ItemMenuRunTest, WithoutOptionsTheTakenRowIsHandedToNoRecord) {
+    Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0, 0x11}, {kIrInUse, 0, 0x12}});
+    Put8(kWindowGlobalBytes + 3, 2);
+    script = {{1}};
+    keysAfter[1] = kKeyStart;
+    EXPECT_EQ(RunExpecting(0, {Word(), Flag(), Cursor(1)}), 0u);
+    ExpectCallsTo(ItemRefSet_routine, {{1, leader + kEntTileX, 0, 0, 0}});
+    EXPECT_EQ(IdsTo(ActionRecordDefault_routine.address), std::vector<u32>{Data(leader) + kDataAction});
+}
+
 TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
     Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0, 0x11}, {kIrInUse, 0, 0x12}});
     Put8(kWindowGlobalBytes + 3, 2); // the remembered cursor, not the row taken

@@ -456,13 +456,12 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
         namedLoads.clear();
         EXPECT_EQ(Peek16(Peek32(w + kAddrCursor) + kSprAttr2), 0xC00u | (0x100 + 63));
         {
-            // After the sprite's set-up, the priority set in attribute 2 alone, a halfword: the
-            // sprite's next field is not its.
+            // The sprite's set-up writes attributes 2 and 3 as one word; the priority then goes in
+            // attribute 2 alone, a halfword: the sprite's next field is not its.
             std::vector<std::vector<u32>> attrStores;
             for (const auto& st : watch.Stores())
                 if (st.address == Peek32(w + kAddrCursor) + kSprAttr2) attrStores.push_back({st.width, st.value});
-            ASSERT_FALSE(attrStores.empty());
-            EXPECT_EQ(attrStores.back(), (std::vector<u32>{2, 0xC00u | (0x100 + 63)}));
+            EXPECT_EQ(attrStores, (std::vector<std::vector<u32>>{{4, 0x100 + 63}, {2, 0xC00u | (0x100 + 63)}}));
         }
         EXPECT_EQ(Peek32(Peek32(w + kAddrCursor)) & 0x01FF00FF, (22u + 10 * (3 * c.field + 2)) << 16 | 40)
             << "the cursor under the current field";

@@ -161,13 +161,22 @@ TEST_F(Ov2PickListTest, IconsExistForTheShownSlotsOnlyWithEveryKindAndLevelTile)
     for (u32 k = 0; k < 3; k++) expected.push_back({kWork + kPickKindTiles + 2 * k, 2, 0x100 + 30 + k});
     for (u32 l = 0; l < 4; l++) expected.push_back({kWork + kPickLevelTiles + 2 * l, 2, 0x100 + 40 + l});
     EXPECT_EQ(tiles, expected);
-    // Each icon's priority set last in attribute 2 alone, a halfword: the word after it is the
-    // sprite's own.
-    for (u32 icon = kSingles; icon < kSingles + 16 * 3; icon += 8) {
-        u32 width = 0;
-        for (const fentest::BusStore& st : watch.Stores())
-            if (st.address == icon + kSprAttr2) width = st.width;
-        EXPECT_EQ(width, 2u) << std::hex << icon;
+    // Each icon's attribute 2: the sprite's set-up and the sampled cells write it with attribute 3
+    // as one word (cells 46 and 24 first, slot 0's icons then each kind and level cell); the
+    // priority then goes in attribute 2 alone, a halfword: the word after it is the sprite's own.
+    for (u32 slot = 0; slot < 3; slot++) {
+        for (bool level : {false, true}) {
+            std::vector<std::vector<u32>> expected = {{4, 0x100u + (level ? 24 : 46)}};
+            if (slot == 0)
+                for (u32 cell = level ? 40 : 30; cell < (level ? 44u : 33u); cell++)
+                    expected.push_back({4, 0x100 + cell});
+            expected.push_back({2, 0xC00u | expected.back()[1]});
+            const u32 attr2 = kSingles + 16 * slot + (level ? 8 : 0) + kSprAttr2;
+            std::vector<std::vector<u32>> attrStores;
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address == attr2) attrStores.push_back({st.width, st.value});
+            EXPECT_EQ(attrStores, expected) << "slot " << slot << (level ? ", level icon" : ", kind icon");
+        }
     }
     for (u32 slot = 0; slot < 5; slot++) {
         SCOPED_TRACE(slot);
@@ -346,6 +355,7 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
                           // The snap up to row 64 at 1792 (a list of 68 entries or more) carries into
                           // the offset's upper byte.
                           {1793, false, {1792}, 0}};
+    Through(Ov2PickListIconsPlace_routine.address, &Ov2PickListIconsPlace); // recorded, run as it is
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         PlantList(20, c.start, 0);
@@ -358,9 +368,13 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
         for (u32 run = 1; run <= 12 && Peek32(kWork + kPickScrollTask) != 0; run++) {
             const u32 clears = Count(kCanvasClear);
             Put8(kWork + kPickBgRequest, 0);
+            const size_t from = fentest::callLog.calls.size();
             MemoryWatch watch = WatchMemory();
             Call(c.down ? Ov2PickListScrollDownTask_routine : Ov2PickListScrollUpTask_routine, {node, 0});
             offsets.push_back(Scroll());
+            // The icons placed once a run: a run that draws the rows again (the drawing places them)
+            // ends there.
+            EXPECT_EQ(CallsTo(Ov2PickListIconsPlace_routine.address, from).size(), 1u) << "run " << run;
             {
                 // Every run: the offset, the bar locked, the icons placed; the last one on a boundary
                 // also moves the thumb, unlocks the bar and ends the task.

@@ -527,14 +527,17 @@ TEST_F(TlibDispatchTest, AResultThatCannotBeComposedGivesStatus6) {
 }
 
 // A socket stop that fails ends the request with status 15 wherever it comes: before either
-// network switch goes on to scan, and at both ends before the result or the error table.
-TEST_F(TlibDispatchErrorTest, AFailedSocketStopEndsTheRequestWithStatus15) {
+// network switch goes on to scan, and at both ends before the result or the error table. So does
+// a switch's own scan, join or socket start that fails: nothing of the switch after it.
+TEST_F(TlibDispatchErrorTest, AFailedSocketStopOrSwitchStepEndsTheRequestWithStatus15) {
     struct Case {
         const char* what;
         std::deque<u32> stopResults, polls;
         std::vector<u32> sends, scanArgs, closes, stages;
         u32 secondNetwork;
         std::deque<u32> startResults = {};
+        std::deque<u32> scanPeers = {}, joins = {};
+        u32 joinCalls = 0;
     };
     const u32 kFails = static_cast<u32>(-1);
     for (const Case& c : {
@@ -543,6 +546,43 @@ TEST_F(TlibDispatchErrorTest, AFailedSocketStopEndsTheRequestWithStatus15) {
              Case{"the state-1 switch's socket start", {}, {}, {0}, {0x11, 0x12}, {3}, {0, 1}, 0, {0, kFails}},
              Case{"the state-2 switch", {0, kFails}, {}, {0, 1}, {0x11, 0x12}, {3, 4}, {0, 1}, 1},
              Case{"the success end", {0, 0, kFails}, {}, {0, 1, 2}, {0x11, 0x12, 0x13}, {3, 4, 5}, {0, 1, 4}, 1},
+             Case{"the state-1 switch's join", {}, {}, {0}, {0x11, 0x12}, {3}, {0, 1}, 0, {}, {}, {0, kFails}, 2},
+             Case{"the state-2 switch's scan",
+                  {},
+                  {},
+                  {0, 1},
+                  {0x11, 0x12, 0x13},
+                  {3, 4},
+                  {0, 1, 4},
+                  1,
+                  {},
+                  {1, 1, kFails},
+                  {},
+                  2},
+             Case{"the state-2 switch's join",
+                  {},
+                  {},
+                  {0, 1},
+                  {0x11, 0x12, 0x13},
+                  {3, 4},
+                  {0, 1, 4},
+                  1,
+                  {},
+                  {},
+                  {0, 0, kFails},
+                  3},
+             Case{"the state-2 switch's socket start",
+                  {},
+                  {},
+                  {0, 1},
+                  {0x11, 0x12, 0x13},
+                  {3, 4},
+                  {0, 1, 4},
+                  1,
+                  {0, 0, kFails},
+                  {},
+                  {},
+                  3},
              Case{"the end of a silent exchange",
                   {kFails},
                   std::deque<u32>(20, 0),
@@ -557,6 +597,7 @@ TEST_F(TlibDispatchErrorTest, AFailedSocketStopEndsTheRequestWithStatus15) {
         Plant32(kLinkFlags + kLinkSecondNetwork, 0), Plant32(kCore + kCoreLastError, 0);
         Plant32(kRequest + kTlibResult + 24, 0x5A5A5A5A); // where a composed result would put its name
         stopResults = c.stopResults, polls = c.polls, startResults = c.startResults;
+        scanPeers = c.scanPeers, joins = c.joins, joinCalls = 0;
         sends.clear(), scanArgs.clear(), closes.clear(), stages.clear(), cases.clear(), binds.clear();
         descriptor = 2;
         EXPECT_EQ(Run(), ~0u);
@@ -574,6 +615,10 @@ TEST_F(TlibDispatchErrorTest, AFailedSocketStopEndsTheRequestWithStatus15) {
         EXPECT_EQ(Peek32(kCore + kCoreJoinBuffer), 0u);
         EXPECT_EQ(Peek8(kRequest + kTlibResult + 24), 0x5Au) << "no result composed";
         EXPECT_TRUE(cases.empty()) << "the error table is not reached";
+        if (!c.joins.empty() || !c.scanPeers.empty()) {
+            EXPECT_EQ(joinCalls, c.joinCalls);
+            EXPECT_TRUE(scanPeers.empty() && joins.empty()) << "no scan or join after the failed one";
+        }
     }
 }
 

@@ -371,9 +371,12 @@ TEST_F(Ov2SlotMenuTest, Choices) {
             EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
             EXPECT_EQ(Object(Peek32(work + kSmExtras + 8)), (std::vector<u32>{0x12D, 95, 0x100 + 50}))
                 << "slot 2's erase entry restarted from row 50, placed at position row 5";
-            // The panel places its own groups first (its tests see them); the reset's placement is last.
-            EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).back(), 4),
-                      (std::vector<u32>{Peek32(work + kSmExtras + 8), ~0u, 0x12D, 0x15F}));
+            // The panel's frame and its two buttons first, then the reset's placement of the extra.
+            ExpectCallsTo(Ov2GroupSetPos_routine.address,
+                          {{Peek32(Peek32(kPanelVar) + kMsgPanelFrame), ~0u, 0x100, 0},
+                           {kButtonGroups, ~0u, 0x10, 0xC0},
+                           {kButtonGroups + 16, ~0u, 0x18, 0xC8},
+                           {Peek32(work + kSmExtras + 8), ~0u, 0x12D, 0x15F}});
         }
     }
 }

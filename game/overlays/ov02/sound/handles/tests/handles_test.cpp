@@ -354,9 +354,11 @@ TEST_F(Ov2SndHandlesTest, AcquireAndHeapBindRefuseWithNothingChanged) {
     Call(Ov2SndGroupsSetup_routine, {0});
     // A playable count of 0: the full group has no player to displace, even for the top priority.
     Plant32(G(0) + kSndGroupPlayable, 0);
+    const size_t before = fentest::callLog.calls.size();
     MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(Ov2SndPlayerAcquire_routine, {kH1, 0, 255}).r0, 0u);
     none.ExpectUnchanged();
+    ExpectCallsTo(Ov2SndPlayerAlloc_routine.address, {}, before);
     Plant32(G(0) + kSndGroupPlayable, 1);
     // No player free for the priority.
     Returns(Ov2SndPlayerAlloc_routine.address, 0);
@@ -366,9 +368,11 @@ TEST_F(Ov2SndHandlesTest, AcquireAndHeapBindRefuseWithNothingChanged) {
     noPlayer.ExpectUnchanged();
     ExpectCallsTo(Ov2SndPlayerAlloc_routine.address, {{51}}, from);
     // A group with no sub-heap.
+    const size_t bindFrom = fentest::callLog.calls.size();
     MemoryWatch noHeap = WatchMemory();
     EXPECT_EQ(Call(Ov2SndGroupHeapBind_routine, {0, P(0)}).r0, 0u);
     noHeap.ExpectUnchanged();
+    ExpectCallsTo(Ov2SndPlayerAlloc_routine.address, {}, bindFrom);
 }
 
 } // namespace
