@@ -477,7 +477,7 @@ TEST_F(MarkedRoomTest, AGoalWithACreatureKindListGetsOnlyTheChanceDraw) {
     Ov29Fake(ModeDataSub760Op_routine.address, [](u32* r) { r[0] = 1; });
     MarkChanging(1, 1, 100, {}, {});
     EXPECT_EQ(DrawsTaken(), 1u);
-    EXPECT_EQ(CallsTo(ModeDataSub760Op_routine.address).size(), 1u) << "asked once, after the chance";
+    ExpectCallsTo(ModeDataSub760Op_routine, {{}}); // asked once, after the chance; it takes nothing
 }
 
 } // namespace
