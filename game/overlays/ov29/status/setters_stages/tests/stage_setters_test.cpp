@@ -293,6 +293,7 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
         fentest::MemoryWatch watch = WatchMemory();
         CallWith(k24, {user, who, 0, 1}, {0, 0});
         CallWith(LowerTargetHalfword2C_routine.address, {user, who, 1, 1}, {});
+        CallWith(ResetTargetHalfword2C_routine.address, {user, who, 0, 1}, {});
         watch.ExpectChanges(watch.AsLeftWithin(ov29services::TextScratchRanges()));
     }
     EXPECT_TRUE(lines.empty());
