@@ -163,8 +163,8 @@ TEST_F(WarpKnockTest, HeldRecordKnockedBeyondTheTarget) {
     EXPECT_EQ(Peek32(p.carrier + kEntKind), 3u);
     EXPECT_EQ(fen::Sext16(ov29test::HalfAt(p.carrierBytes, 4)), 9u) << "x + the step of facing 3";
     EXPECT_EQ(ov29test::HalfAt(p.carrierBytes, 6), 14u) << "y + 9";
-    const u32 px = p.carrierBytes[12] | p.carrierBytes[13] << 8 | p.carrierBytes[14] << 16 | p.carrierBytes[15] << 24;
-    const u32 py = p.carrierBytes[16] | p.carrierBytes[17] << 8 | p.carrierBytes[18] << 16 | p.carrierBytes[19] << 24;
+    const u32 px = ov29test::WordAt(p.carrierBytes, 12);
+    const u32 py = ov29test::WordAt(p.carrierBytes, 16);
     EXPECT_EQ(px, 244u * 256) << "4 pixels inside the target's own tile";
     EXPECT_EQ(py, 124u * 256);
     EXPECT_EQ(p.active, 1u);
@@ -257,8 +257,8 @@ TEST_F(WarpKnockTest, DropAtTheGivenStepReturnsThePlacement) {
     EXPECT_EQ(Peek32(p.carrier + kEntKind), 3u);
     EXPECT_EQ(fen::Sext16(ov29test::HalfAt(p.carrierBytes, 4)), 9u) << "x - 1";
     EXPECT_EQ(ov29test::HalfAt(p.carrierBytes, 6), 5u);
-    const u32 px = p.carrierBytes[12] | p.carrierBytes[13] << 8 | p.carrierBytes[14] << 16 | p.carrierBytes[15] << 24;
-    const u32 py = p.carrierBytes[16] | p.carrierBytes[17] << 8 | p.carrierBytes[18] << 16 | p.carrierBytes[19] << 24;
+    const u32 px = ov29test::WordAt(p.carrierBytes, 12);
+    const u32 py = ov29test::WordAt(p.carrierBytes, 16);
     EXPECT_EQ(px, 244u * 256) << "the target's tile, not the step's";
     EXPECT_EQ(py, 124u * 256);
     EXPECT_EQ((std::vector<u32>{p.active, p.byte22, p.slot, p.data, p.serial}),
@@ -272,8 +272,8 @@ TEST_F(WarpKnockTest, DropAtTheGivenStepReturnsThePlacement) {
     const auto& b = placed[0].carrierBytes;
     EXPECT_EQ(ov29test::HalfAt(b, 4), 0xFFFCu) << "x - 1";
     EXPECT_EQ(ov29test::HalfAt(b, 6), 0xFFFFu);
-    EXPECT_EQ(b[12] | b[13] << 8 | b[14] << 16 | static_cast<u32>(b[15]) << 24, static_cast<u32>(-68 * 256));
-    EXPECT_EQ(b[16] | b[17] << 8 | b[18] << 16 | static_cast<u32>(b[19]) << 24, static_cast<u32>(-20 * 256));
+    EXPECT_EQ(ov29test::WordAt(b, 12), static_cast<u32>(-68 * 256));
+    EXPECT_EQ(ov29test::WordAt(b, 16), static_cast<u32>(-20 * 256));
 }
 
 } // namespace

@@ -169,8 +169,9 @@ TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
     EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
     ExpectCallsTo(kC4Event, {{target}});
     // Turned back (6 from 2), the sound and text, the hop onto its own tile,
-    // and the blocker's instance in the frame, its status cleared by the actor.
-    const u32 sp = CallsTo(kExempt).at(0).sp;
+    // and the blocker's instance 4 into the frame (nine saved registers, then
+    // 16 bytes), its status cleared by the actor.
+    const u32 sp = kStackTop - 9 * 4 - 16;
     ExpectCallsTo(SetEntityAnimDirect_routine, {{target, 6, 6}});
     ExpectCallsTo(PlaySoundIfSet_routine, {{target, kKnockSound}});
     ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kKnockGoes}});
@@ -220,7 +221,7 @@ TEST_F(MovesTest, KnockBackCollisions) {
         const auto asked = CallsTo(kExempt);
         ASSERT_EQ(asked.size(), c.wallFlags == 0 && !c.leaderFalls ? 1u : 0u) << c.what;
         if (!asked.empty()) {
-            ExpectCallsTo(kExempt, {{blocker, asked[0].sp + 4}});
+            ExpectCallsTo(kExempt, {{blocker, kStackTop - 9 * 4 - 16 + 4}});
         }
         Terrain(11, 13, kTerrainOpen);
     }
@@ -231,8 +232,9 @@ TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
     RecordCallees();
     Call(KnockBackEntity_routine, {actor, target, 2});
     {
-        // Each tile tested at the next-tile pair in the frame, then entered.
-        const u32 sp = CallsTo(NeighbourTileTestC_routine.address).at(0).sp;
+        // Each tile tested at the next-tile pair at the foot of the frame
+        // (nine saved registers, then 16 bytes), then entered.
+        const u32 sp = kStackTop - 9 * 4 - 16;
         std::vector<fentest::ArgList> tested, entered;
         for (u32 x = 11; x <= 20; x++) {
             tested.push_back({target, sp});
@@ -447,9 +449,9 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         EXPECT_EQ(Landed(kVeneerA), c.goes && c.checks ? std::vector<u32>{target} : std::vector<u32>{}) << c.what;
         EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(target)}})) << c.what;
         if (c.goes) {
-            // The next-tile pair in the frame tested, the sound and text, the tile entered.
-            ExpectCallsTo(NeighbourTileTestC_routine,
-                          {{target, CallsTo(NeighbourTileTestC_routine.address).at(0).sp}});
+            // The next-tile pair at the foot of the frame (seven saved
+            // registers, then 8 bytes) tested, the sound and text, the tile entered.
+            ExpectCallsTo(NeighbourTileTestC_routine, {{target, kStackTop - 7 * 4 - 8}});
             ExpectCallsTo(PlaySoundIfSet_routine, {{target, kSlideSound}});
             ExpectCallsTo(LogMessageIfSeen_routine, {{target, kSlideText}});
             ExpectCallsTo(MoveEntityToTile_routine, {{target, static_cast<u32>(nx), static_cast<u32>(ny), 1}});
@@ -551,7 +553,7 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
     }
     // Not shown (every other entity is): the twelve steps run without
     // frames; the last one waits. Each step and the centre placed from the
-    // running pair in the frame.
+    // running pair at the foot of the frame (seven saved registers, then 8 bytes).
     Forget();
     seen = [this](u32 e) { return e != target; };
     RecordCallees();
@@ -561,7 +563,7 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
     const auto placed = CallsTo(SetEntityPixelFromTile_routine.address);
     ASSERT_FALSE(placed.empty());
     ExpectCallsTo(SetEntityPixelFromTile_routine,
-                  std::vector<fentest::ArgList>(13, fentest::ArgList{target, placed[0].sp}));
+                  std::vector<fentest::ArgList>(13, fentest::ArgList{target, kStackTop - 7 * 4 - 8}));
     EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072);
 }
 

@@ -248,12 +248,19 @@ TEST_F(FacingTest, DirectionsAndTurnsTowardEntities) {
     EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u) << "the animation its statuses ask for";
     EXPECT_EQ(Peek8(e + kEntFacingRequest), 5u);
 
+    // The turn goes through the real setter (entity, direction), recorded.
+    Ov29Through(SetEntityDirection_routine.address, &SetEntityDirection);
     ForgetCalls();
     CallChanging(FaceTowardEntity_routine, {e, other}, Shown(0, 3)); // up-right
+    ExpectCallsTo(SetEntityDirection_routine, {{e, 3}});
     ExpectCallsTo(kAnimDirect, {{e, 7, 3}});
+    ForgetCalls();
     Call(SetEntityDirection_routine, {0, 2});
+    EXPECT_TRUE(CallsTo(kAnimDirect).empty()) << "missing entities are left alone";
+    // Nor is one that is missing turned at all: the setter never asked.
+    ForgetCalls();
     CallChanging(FaceTowardEntity_routine, {Actor(9), other}, {});
-    EXPECT_EQ(CallsTo(kAnimDirect).size(), 1u) << "missing entities are left alone";
+    fentest::ExpectCallList({});
 
     // The whole party faces an entity; empty slots drop out.
     const u32 p2 = Stand(2, 8, 9);

@@ -357,17 +357,22 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
     Face(data, 2); // the front tile is (11, 10)
     Ov29Through(kFrontTile, &FrontPositionTile);
     Plant32(0x023491C0, kTileEntityRoutine);
+    u32 found = other;
     Ov29Fake(kTileEntityRoutine, [&](u32* r) {
         EXPECT_EQ(r[0], flags);
-        return other;
+        return found;
     });
+    // The status tests (entity) recorded: the acting one's, then the other's.
+    Ov29Through(EntityStatusBDTest_routine.address, &EntityStatusBDTest);
     struct Case {
         u32 flags, active, otherBD, selfBD, want;
+        bool none = false; // the tile's entity lookup finds none
     };
     for (const Case& c : {Case{0x2000, 1, 1, 1, 1}, Case{0xDFFF, 1, 1, 1, 0}, Case{0x2001, 0, 1, 1, 0},
-                          Case{0x2000, 1, 0, 1, 0}, Case{0x2000, 1, 1, 0, 0}}) {
+                          Case{0x2000, 1, 0, 1, 0}, Case{0x2000, 1, 1, 0, 0}, Case{0x2000, 1, 1, 1, 0, true}}) {
         ForgetCalls();
         flags = c.flags;
+        found = c.none ? 0 : other;
         Put16(Tile(11, 10) + kTrFlags, c.flags);
         Put16(Tile(11, 10) + kTrDisplay, 0x4140); // the halfword beside the flags is not read
         Put8(other + kEntActive, c.active);
@@ -384,6 +389,10 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
                                c.want ? preset : std::vector<fentest::ChangedBytes>{}),
                   c.want);
         EXPECT_EQ(CallsTo(kTileEntityRoutine).size(), (c.flags & 0x2000) ? 1u : 0u);
+        std::vector<fentest::ArgList> asked;
+        if ((c.flags & 0x2000) && !c.none) asked.push_back({leader});
+        if (!asked.empty() && c.selfBD && c.active) asked.push_back({other}); // once it sees the other
+        ExpectCallsTo(EntityStatusBDTest_routine, asked);
     }
 }
 

@@ -134,14 +134,17 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
     EXPECT_EQ(TextArg(1), "T15088");
     Run(RaiseTargetHalfword28_routine.address, 0, 1);
     EXPECT_EQ(TextArg(1), "T15456");
-    // A missing target: nothing logged or shown.
+    // A missing target, none or a freed one whose data block stays: nothing
+    // logged or shown.
     Forget();
-    {
-        // Only the text scratch taken before the test moves.
-        fentest::MemoryWatch watch = WatchMemory();
-        Call(RaiseTargetHalfword24_routine, {user, 0, 0, 1});
-        watch.ExpectChanges(watch.AsLeftWithin(ov29services::TextScratchRanges()));
-    }
+    Free(target);
+    for (u32 routine : {RaiseTargetHalfword24_routine.address, RaiseTargetHalfword2C_routine.address})
+        for (u32 who : {0u, target}) {
+            // Only the text scratch taken before the test moves.
+            fentest::MemoryWatch watch = WatchMemory();
+            CallWith(routine, {user, who, 1, 1}, {});
+            watch.ExpectChanges(watch.AsLeftWithin(ov29services::TextScratchRanges()));
+        }
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(effects.empty());
 }
@@ -282,11 +285,15 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
     EXPECT_TRUE(lowers(k24, 0, {0, 0}));
     Condition(target, 9, false);
 
-    // A missing target: nothing logged or shown.
+    // A missing target, none or a freed one whose data block stays: nothing
+    // logged or shown.
     Forget();
-    {
+    Free(target);
+    for (u32 who : {0u, target}) {
         fentest::MemoryWatch watch = WatchMemory();
-        CallWith(k24, {user, 0, 0, 1}, {0, 0});
+        CallWith(k24, {user, who, 0, 1}, {0, 0});
+        CallWith(LowerTargetHalfword2C_routine.address, {user, who, 1, 1}, {});
+        CallWith(ResetTargetHalfword2C_routine.address, {user, who, 0, 1}, {});
         watch.ExpectChanges(watch.AsLeftWithin(ov29services::TextScratchRanges()));
     }
     EXPECT_TRUE(lines.empty());

@@ -472,5 +472,13 @@ TEST_F(MarkedRoomTest, AFloorTheModeCheckRulesOutGetsOnlyTheChanceDraw) {
     EXPECT_EQ(Flags(4, 4) & kTfMarkedRoom, 0u);
 }
 
+TEST_F(MarkedRoomTest, AGoalWithACreatureKindListGetsOnlyTheChanceDraw) {
+    RoomCell(0, 0, 3, 3, 9, 8, 3);
+    Ov29Fake(ModeDataSub760Op_routine.address, [](u32* r) { r[0] = 1; });
+    MarkChanging(1, 1, 100, {}, {});
+    EXPECT_EQ(DrawsTaken(), 1u);
+    ExpectCallsTo(ModeDataSub760Op_routine, {{}}); // asked once, after the chance; it takes nothing
+}
+
 } // namespace
 } // namespace layout_rooms_test

@@ -4,6 +4,7 @@
 // nothing.
 #include <vector>
 
+#include "game/overlays/ov29/tests/byte_halves.h"
 #include "game/tests/fixture/grid_mode_state.h"
 
 namespace view_shade_test {
@@ -88,15 +89,14 @@ const std::vector<Quad> kWindow = {{0, 0, 256, 48, 0, 0, 4, 4},
 
 TEST_F(ViewShadeTest, FixedWindowOutsideRoomsWithTheRecordsFields) {
     EXPECT_EQ(Draw(0xFF), kWindow);
-    auto h = [&](u32 at) { return static_cast<u32>(record[at] | record[at + 1] << 8); };
-    EXPECT_EQ(h(0x14), 0x1234u);
-    EXPECT_EQ(h(0x20) | h(0x22) << 16, 0x400u);
-    EXPECT_EQ(h(0x24) | h(0x26) << 16, 0x06403A00u);
-    EXPECT_EQ(h(0x2A), 0x30u);
+    EXPECT_EQ(HalfAt(record, 0x14), 0x1234u);
+    EXPECT_EQ(WordAt(record, 0x20), 0x400u);
+    EXPECT_EQ(WordAt(record, 0x24), 0x06403A00u);
+    EXPECT_EQ(HalfAt(record, 0x2A), 0x30u);
     EXPECT_EQ(record[0x2F], 0x37u);
     EXPECT_EQ(record[0x3C], 5u);
     EXPECT_EQ(record[0x3E], 0x22u);
-    EXPECT_EQ(h(0x10), 4096u) << "the set-up's defaults stay";
+    EXPECT_EQ(HalfAt(record, 0x10), 4096u) << "the set-up's defaults stay";
     // The set-up zeroes the record, so only the stores show each field's
     // width: the fields, the source, then each quad's corners.
     std::vector<fentest::BusStore> own;
