@@ -146,21 +146,22 @@ TEST_F(Ov21UpdateTest, ListMenusFollowTheirPollInEachMode) {
         bool key;
         u32 marked;
         u32 stateAfter, nextAfter;
-        u32 takeTo; // where Ov11RecMenuTake wrote, 0 = not called
+        u32 takeTo;   // where Ov11RecMenuTake wrote, 0 = not called
+        u32 idleAsks; // a left or chosen list is done with there: only a list still open is asked
     } cases[] = {
-        {"mode 0: left", 12, 2, 0, false, 0, 31, 1, 0},
-        {"mode 0: chosen", 13, 3, 0, false, 0, 14, kNoAction, kWkPair},
-        {"mode 0: start key", 12, 0, 1, true, 0, 67, 15, kWkPair},
-        {"mode 0: idle, no key", 12, 0, 1, false, 0, 12, kNoAction, 0},
-        {"mode 0: busy list", 13, 5, 0, true, 0, 13, kNoAction, 0},
-        {"mode 2: left", 49, 2, 0, false, 0, 50, 53, 0},
-        {"mode 2: chosen", 49, 3, 0, false, 0, 51, kNoAction, kWkPair},
-        {"mode 2: start key", 49, 1, 1, true, 0, 50, 52, kWkPair},
-        {"mode 3: left", 58, 2, 0, false, 0, 60, 64, 0},
-        {"mode 3: fewer marked than required", 59, 3, 0, false, 1, 62, kNoAction, kWkPairB},
-        {"mode 3: as many as required", 58, 3, 0, false, 2, 60, 16, 0},
-        {"mode 3: more than required", 58, 3, 0, false, 3, 58, kNoAction, 0},
-        {"mode 3: start key", 59, 4, 1, true, 0, 61, 63, kWkPairB},
+        {"mode 0: left", 12, 2, 0, false, 0, 31, 1, 0, 0},
+        {"mode 0: chosen", 13, 3, 0, false, 0, 14, kNoAction, kWkPair, 0},
+        {"mode 0: start key", 12, 0, 1, true, 0, 67, 15, kWkPair, 1},
+        {"mode 0: idle, no key", 12, 0, 1, false, 0, 12, kNoAction, 0, 1},
+        {"mode 0: busy list", 13, 5, 0, true, 0, 13, kNoAction, 0, 1},
+        {"mode 2: left", 49, 2, 0, false, 0, 50, 53, 0, 0},
+        {"mode 2: chosen", 49, 3, 0, false, 0, 51, kNoAction, kWkPair, 0},
+        {"mode 2: start key", 49, 1, 1, true, 0, 50, 52, kWkPair, 1},
+        {"mode 3: left", 58, 2, 0, false, 0, 60, 64, 0, 0},
+        {"mode 3: fewer marked than required", 59, 3, 0, false, 1, 62, kNoAction, kWkPairB, 0},
+        {"mode 3: as many as required", 58, 3, 0, false, 2, 60, 16, 0, 0},
+        {"mode 3: more than required", 58, 3, 0, false, 3, 58, kNoAction, 0, 0},
+        {"mode 3: start key", 59, 4, 1, true, 0, 61, 63, kWkPairB, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,8 +176,7 @@ TEST_F(Ov21UpdateTest, ListMenusFollowTheirPollInEachMode) {
         Run(c.state);
         EXPECT_EQ(State(), c.stateAfter);
         EXPECT_EQ(Next(), c.nextAfter);
-        // A left or chosen list is done with there: the idle poll is asked only of a list still open.
-        EXPECT_EQ(Count(Ov11RecMenuIdle_routine.address), c.poll != 2 && c.poll != 3 ? 1u : 0u);
+        EXPECT_EQ(Count(Ov11RecMenuIdle_routine.address), c.idleAsks);
         const auto take = CallsTo(Ov11RecMenuTake_routine.address);
         ASSERT_EQ(take.size(), c.takeTo != 0 ? 1u : 0u);
         if (c.takeTo != 0) {

@@ -166,16 +166,16 @@ TEST_F(Ov2PickListTest, IconsExistForTheShownSlotsOnlyWithEveryKindAndLevelTile)
     // priority then goes in attribute 2 alone, a halfword: the word after it is the sprite's own.
     for (u32 slot = 0; slot < 3; slot++) {
         for (bool level : {false, true}) {
-            std::vector<std::vector<u32>> expected = {{4, 0x100u + (level ? 24 : 46)}};
+            std::vector<std::vector<u32>> attrExpected = {{4, 0x100u + (level ? 24 : 46)}};
             if (slot == 0)
                 for (u32 cell = level ? 40 : 30; cell < (level ? 44u : 33u); cell++)
-                    expected.push_back({4, 0x100 + cell});
-            expected.push_back({2, 0xC00u | expected.back()[1]});
+                    attrExpected.push_back({4, 0x100 + cell});
+            attrExpected.push_back({2, 0xC00u | attrExpected.back()[1]});
             const u32 attr2 = kSingles + 16 * slot + (level ? 8 : 0) + kSprAttr2;
             std::vector<std::vector<u32>> attrStores;
             for (const fentest::BusStore& st : watch.Stores())
                 if (st.address == attr2) attrStores.push_back({st.width, st.value});
-            EXPECT_EQ(attrStores, expected) << "slot " << slot << (level ? ", level icon" : ", kind icon");
+            EXPECT_EQ(attrStores, attrExpected) << "slot " << slot << (level ? ", level icon" : ", kind icon");
         }
     }
     for (u32 slot = 0; slot < 5; slot++) {

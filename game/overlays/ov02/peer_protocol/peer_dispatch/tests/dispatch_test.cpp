@@ -537,15 +537,37 @@ TEST_F(TlibDispatchErrorTest, AFailedSocketStopOrSwitchStepEndsTheRequestWithSta
         u32 secondNetwork;
         std::deque<u32> startResults = {};
         std::deque<u32> scanPeers = {}, joins = {};
-        u32 joinCalls = 0;
+        u32 joinCalls = 0; // one join a scan, each answered at once unless `joins` says otherwise
     };
     const u32 kFails = static_cast<u32>(-1);
     for (const Case& c : {
-             Case{"the state-1 switch", {kFails}, {}, {0}, {0x11}, {3}, {0, 1}, 0},
+             Case{"the state-1 switch", {kFails}, {}, {0}, {0x11}, {3}, {0, 1}, 0, {}, {}, {}, 1},
              // the second network is neither flagged nor opened when its sockets do not start
-             Case{"the state-1 switch's socket start", {}, {}, {0}, {0x11, 0x12}, {3}, {0, 1}, 0, {0, kFails}},
-             Case{"the state-2 switch", {0, kFails}, {}, {0, 1}, {0x11, 0x12}, {3, 4}, {0, 1}, 1},
-             Case{"the success end", {0, 0, kFails}, {}, {0, 1, 2}, {0x11, 0x12, 0x13}, {3, 4, 5}, {0, 1, 4}, 1},
+             Case{"the state-1 switch's socket start",
+                  {},
+                  {},
+                  {0},
+                  {0x11, 0x12},
+                  {3},
+                  {0, 1},
+                  0,
+                  {0, kFails},
+                  {},
+                  {},
+                  2},
+             Case{"the state-2 switch", {0, kFails}, {}, {0, 1}, {0x11, 0x12}, {3, 4}, {0, 1}, 1, {}, {}, {}, 2},
+             Case{"the success end",
+                  {0, 0, kFails},
+                  {},
+                  {0, 1, 2},
+                  {0x11, 0x12, 0x13},
+                  {3, 4, 5},
+                  {0, 1, 4},
+                  1,
+                  {},
+                  {},
+                  {},
+                  3},
              Case{"the state-1 switch's join", {}, {}, {0}, {0x11, 0x12}, {3}, {0, 1}, 0, {}, {}, {0, kFails}, 2},
              Case{"the state-2 switch's scan",
                   {},
@@ -590,7 +612,11 @@ TEST_F(TlibDispatchErrorTest, AFailedSocketStopOrSwitchStepEndsTheRequestWithSta
                   {0x11},
                   {3},
                   {0, 1},
-                  0},
+                  0,
+                  {},
+                  {},
+                  {},
+                  1},
          }) {
         SCOPED_TRACE(c.what);
         PlantRequest();
@@ -615,10 +641,8 @@ TEST_F(TlibDispatchErrorTest, AFailedSocketStopOrSwitchStepEndsTheRequestWithSta
         EXPECT_EQ(Peek32(kCore + kCoreJoinBuffer), 0u);
         EXPECT_EQ(Peek8(kRequest + kTlibResult + 24), 0x5Au) << "no result composed";
         EXPECT_TRUE(cases.empty()) << "the error table is not reached";
-        if (!c.joins.empty() || !c.scanPeers.empty()) {
-            EXPECT_EQ(joinCalls, c.joinCalls);
-            EXPECT_TRUE(scanPeers.empty() && joins.empty()) << "no scan or join after the failed one";
-        }
+        EXPECT_EQ(joinCalls, c.joinCalls) << "no join after the failed step";
+        EXPECT_TRUE(scanPeers.empty() && joins.empty()) << "every scripted scan and join answered";
     }
 }
 

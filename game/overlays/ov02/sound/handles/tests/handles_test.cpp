@@ -367,12 +367,18 @@ TEST_F(Ov2SndHandlesTest, AcquireAndHeapBindRefuseWithNothingChanged) {
     EXPECT_EQ(Call(Ov2SndPlayerAcquire_routine, {kH1, 0, 51}).r0, 0u);
     noPlayer.ExpectUnchanged();
     ExpectCallsTo(Ov2SndPlayerAlloc_routine.address, {{51}}, from);
-    // A group with no sub-heap.
+    // A group with no sub-heap: its list ops run for real, recorded.
+    Through(Ov2ListNext_routine.address, &Ov2ListNext);
+    Through(Ov2ListRemove_routine.address, &Ov2ListRemove);
+    Through(Ov2SndHeapClear_routine.address, &Ov2SndHeapClear);
     const size_t bindFrom = fentest::callLog.calls.size();
     MemoryWatch noHeap = WatchMemory();
     EXPECT_EQ(Call(Ov2SndGroupHeapBind_routine, {0, P(0)}).r0, 0u);
     noHeap.ExpectUnchanged();
-    ExpectCallsTo(Ov2SndPlayerAlloc_routine.address, {}, bindFrom);
+    // (list, after): the sub-heap list asked from its start, nothing taken off it or cleared.
+    ExpectCallsTo(Ov2ListNext_routine.address, {{G(0) + kSndGroupHeaps, 0}}, bindFrom);
+    ExpectCallsTo(Ov2ListRemove_routine.address, {}, bindFrom);
+    ExpectCallsTo(Ov2SndHeapClear_routine.address, {}, bindFrom);
 }
 
 } // namespace
