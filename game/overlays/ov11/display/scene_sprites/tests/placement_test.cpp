@@ -615,9 +615,7 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
     Plant32(kBlock + 0x2C, 0x12);
     Plant32(kBlock + 0x30, 0x34);
     std::vector<u32> pair;
-    u32 pairAt = 0;
-    Ov10Double(Ov10Fn2bf7e0_routine.address, [&pair, &pairAt](u32* r) {
-        pairAt = r[0];
+    Ov10Double(Ov10Fn2bf7e0_routine.address, [&pair](u32* r) {
         pair = {RecompRead16(r[0]), RecompRead16(r[0] + 2)};
     });
     for (u32 a : {EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
@@ -627,13 +625,12 @@ TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) 
     Plant32(kOrigins + 8, 0x5A5A5A5A), Plant32(kOrigins + 12, 0x5B5B5B5B);
     CallChanging(SpriteMgrFrame_routine, {},
                  {At32(kOrigins, 5), At32(kOrigins + 4, static_cast<u32>(-6)), ZerosAt(kOrigins + 8, 8)});
-    // The pair sits at the bottom of the frame: below three saved words and two halfwords of locals.
     ExpectCallList({{EntityKind1DisplaySync_routine.address, {}},
                     {EntityKind2DisplaySync_routine.address, {}},
                     {EntityKind3DisplaySync_routine.address, {}},
+                    // the pair at the bottom of the frame: below three saved words and two halfwords of locals
                     {Ov10Fn2bf7e0_routine.address, {kStackTop - 3 * 4 - 8}}});
     EXPECT_EQ(pair, (std::vector<u32>{0x12, 0x34}));
-    EXPECT_EQ(pairAt, kStackTop - 3 * 4 - 8) << std::hex << pairAt;
 }
 
 } // namespace
