@@ -173,23 +173,26 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         Env env;
         bool refused;
         u32 result;
+        // How many times each test ran (map A, map B, kind-1 search, kind-2 search, kind-2 flags,
+        // area search): the flags select them, and the first that decides ends them.
+        u32 mapA, mapB, kind1, kind2, flags2, areas;
     } cases[] = {
-        {"walls of class A block an 0x40 mover", kFlagMapA, kWallA, false, 1},
-        {"class B walls do not", kFlagMapA, kWallB, false, 0},
-        {"class B walls block an 0x80 mover", kFlagMapB, kWallB, false, 1},
-        {"an actor-only mover walks through walls", kFlagKind1 | kFlagKind2, kWallA, false, 0},
-        {"a map-only mover walks through actors", kFlagMapA | kFlagMapB, kActor1Blocks, false, 0},
-        {"a kind-1 blocker without 0x1000", kFlagKind1, kActor1, false, 1},
-        {"a kind-1 actor of neither blocking flag", kFlagKind1, kActor1Bit0, false, 0},
-        {"a kind-1 blocker takes the activation", kFlagKind1, kActor1Blocks, false, 2},
-        {"a kind-1 blocker refuses it", kFlagKind1, kActor1Blocks, true, 1},
-        {"kind-2 actors need flag 0x200", kFlagKind1, kActor2Blocks, false, 0},
-        {"a kind-2 blocker takes the activation", kFlagKind2, kActor2Blocks, false, 2},
-        {"a kind-2 blocker refuses it", kFlagKind2, kActor2Blocks, true, 1},
-        {"a kind-2 actor with 0x100 only", kFlagKind2, kActor2, false, 1},
-        {"a blocking area", kFlagAreas, kArea, false, 2},
-        {"a blocking area refuses", kFlagAreas, kArea, true, 1},
-        {"the map decides before the actors", kFlagMapA | kFlagKind1, kWallA, false, 1},
+        {"walls of class A block an 0x40 mover", kFlagMapA, kWallA, false, 1, 1, 0, 0, 0, 0, 0},
+        {"class B walls do not", kFlagMapA, kWallB, false, 0, 1, 0, 0, 0, 0, 0},
+        {"class B walls block an 0x80 mover", kFlagMapB, kWallB, false, 1, 0, 1, 0, 0, 0, 0},
+        {"an actor-only mover walks through walls", kFlagKind1 | kFlagKind2, kWallA, false, 0, 0, 0, 1, 1, 0, 0},
+        {"a map-only mover walks through actors", kFlagMapA | kFlagMapB, kActor1Blocks, false, 0, 1, 1, 0, 0, 0, 0},
+        {"a kind-1 blocker without 0x1000", kFlagKind1, kActor1, false, 1, 0, 0, 1, 0, 0, 0},
+        {"a kind-1 actor of neither blocking flag", kFlagKind1, kActor1Bit0, false, 0, 0, 0, 1, 0, 0, 0},
+        {"a kind-1 blocker takes the activation", kFlagKind1, kActor1Blocks, false, 2, 0, 0, 1, 0, 0, 0},
+        {"a kind-1 blocker refuses it", kFlagKind1, kActor1Blocks, true, 1, 0, 0, 1, 0, 0, 0},
+        {"kind-2 actors need flag 0x200", kFlagKind1, kActor2Blocks, false, 0, 0, 0, 1, 0, 0, 0},
+        {"a kind-2 blocker takes the activation", kFlagKind2, kActor2Blocks, false, 2, 0, 0, 0, 1, 1, 0},
+        {"a kind-2 blocker refuses it", kFlagKind2, kActor2Blocks, true, 1, 0, 0, 0, 1, 1, 0},
+        {"a kind-2 actor with 0x100 only", kFlagKind2, kActor2, false, 1, 0, 0, 0, 1, 1, 0},
+        {"a blocking area", kFlagAreas, kArea, false, 2, 0, 0, 0, 0, 0, 1},
+        {"a blocking area refuses", kFlagAreas, kArea, true, 1, 0, 0, 0, 0, 0, 1},
+        {"the map decides before the actors", kFlagMapA | kFlagKind1, kWallA, false, 1, 1, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,15 +233,15 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         // origin and size at +16 and +24, the kind-2 flag word at +32; every actor test with class 0x1100.
         // The step pushes r4-r7 and lr, then takes 0x28 bytes.
         const u32 frame = kStackTop - 5 * 4 - 0x28;
-        const auto each = [](u32 callee, fentest::ArgList row) {
-            ExpectCallsTo(callee, std::vector<fentest::ArgList>(CallsTo(callee).size(), row));
+        const auto each = [](u32 callee, u32 times, fentest::ArgList row) {
+            ExpectCallsTo(callee, std::vector<fentest::ArgList>(times, row));
         };
-        each(MainLayerProbeA_routine.address, {frame + 16, frame + 24});
-        each(MainLayerProbeB_routine.address, {frame + 16, frame + 24});
-        each(EntityKind1FindInBox_routine.address, {4, 0x1100, frame, frame + 8});
-        each(EntityKind2FindInBox_routine.address, {0x1100, frame, frame + 8});
-        each(EntityKind2Flags_routine.address, {2, frame + 32});
-        each(AreaFindInBox_routine.address, {0x1000, frame, frame + 8});
+        each(MainLayerProbeA_routine.address, c.mapA, {frame + 16, frame + 24});
+        each(MainLayerProbeB_routine.address, c.mapB, {frame + 16, frame + 24});
+        each(EntityKind1FindInBox_routine.address, c.kind1, {4, 0x1100, frame, frame + 8});
+        each(EntityKind2FindInBox_routine.address, c.kind2, {0x1100, frame, frame + 8});
+        each(EntityKind2Flags_routine.address, c.flags2, {2, frame + 32});
+        each(AreaFindInBox_routine.address, c.areas, {0x1000, frame, frame + 8});
     }
 }
 
