@@ -4,6 +4,7 @@
 // effect and its completion, the tint applier, the effect starters, the
 // channels' start and the transition's busy test.
 #include <map>
+#include <sstream>
 
 #include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
@@ -76,25 +77,27 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         u32 armed0, armed1;      // FadeSetActiveB on each screen channel
         u32 rowsMarked;          // bit r: DispGridSet5 over row r
         u8 reqAAfter, reqBAfter; // the requests afterwards
+        // The channel queries in order: V running, D direction; of T the tint, 0 and 1 the screens.
+        const char* asks;
     } cases[] = {
         // Request B: an unstarted screen is opened.
-        {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1},
+        {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1, "VT D0 D1 V1 D1"},
         // Everything finished together: both requests end, both rows are cleared.
-        {1, 1, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0},
+        {1, 1, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, "VT D0 V0 D0 D1 V1 D1"},
         // Screen 0 finished heading up: re-armed only with the restart flag.
-        {0, 1, 1, 0, 2, 0, 1, 0, 1, 0, 1, 0, 1},
+        {0, 1, 1, 0, 2, 0, 1, 0, 1, 0, 1, 0, 1, "VT D0 V0 D0 D1 V1 D1"},
         // Screen 1 finished heading up: re-armed without the flag.
-        {0, 1, 0, 0, 1, 0, 2, 0, 0, 1, 2, 0, 1},
+        {0, 1, 0, 0, 1, 0, 2, 0, 0, 1, 2, 0, 1, "VT D0 V0 D0 D1 V1 D1"},
         // A running tint or screen keeps the request.
-        {0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 1},
-        {0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1},
-        {0, 1, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 1},
+        {0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 1, "VT D0 V0 D0 D1 V1 D1"},
+        {0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, "VT D0 V0 D1 V1 D1"},
+        {0, 1, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 1, "VT D0 V0 D0 D1 V1"},
         // Request A: screen 0 opened, screen 1 never consulted.
-        {1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0},
-        {1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0},
-        {1, 0, 0, 0, 2, 0, 2, 0, 0, 0, 0, 0, 0},
-        {1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 1, 0},
-        {1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0},
+        {1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, "VT D0 V1"},
+        {1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, "VT D0 V0 V1"},
+        {1, 0, 0, 0, 2, 0, 2, 0, 0, 0, 0, 0, 0, "VT D0 V0 V1"},
+        {1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 1, 0, "VT D0 V0 V1"},
+        {1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0, "VT D0 V0 V1"},
     };
     Level(kTint, -100);
     Level(kScreen0, -0xC0); // below 0 and past a byte: a halfword read whole
@@ -106,14 +109,11 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         Put8(kTrans + kTransRestartB, c.restart);
         running_ = {{kTint, c.tintRun}, {kScreen0, c.run0}, {kScreen1, c.run1}};
         direction_ = {{kScreen0, c.dir0}, {kScreen1, c.dir1}};
-        const std::string what0 = "A" + std::to_string(c.reqA) + " B" + std::to_string(c.reqB) + " restart" +
-                                  std::to_string(c.restart) + " dirs " + std::to_string(c.dir0) +
-                                  std::to_string(c.dir1);
-        SCOPED_TRACE(what0);
-        Update({At8(kTrans + kTransRequestA, c.reqAAfter), At8(kTrans + kTransRequestB, c.reqBAfter)});
         const std::string what = "A" + std::to_string(c.reqA) + " B" + std::to_string(c.reqB) + " restart" +
                                  std::to_string(c.restart) + " dirs " + std::to_string(c.dir0) +
                                  std::to_string(c.dir1);
+        SCOPED_TRACE(what);
+        Update({At8(kTrans + kTransRequestA, c.reqAAfter), At8(kTrans + kTransRequestB, c.reqBAfter)});
         // (channel, mode 1, the transition's argument), screen 0 before screen 1.
         Args armed(c.armed0, {kScreen0, 1, 0x80010019});
         armed.insert(armed.end(), c.armed1, {kScreen1, 1, 0x80010019});
@@ -137,21 +137,10 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         // The tint is asked first. Under request B each screen is asked its direction, then (when it
         // started) whether it runs, then (when it stopped) its direction again; under request A screen 0
         // is asked its direction and, when it started, whether it runs, and screen 1 only whether it runs.
-        std::vector<std::pair<char, u32>> asked = {{'V', kTint}};
-        const auto screen = [&](u32 at, u32 dir, u32 run) {
-            asked.push_back({'D', at});
-            if (dir == 0) return;
-            asked.push_back({'V', at});
-            if (run == 0) asked.push_back({'D', at});
-        };
-        if (c.reqB) {
-            screen(kScreen0, c.dir0, c.run0);
-            screen(kScreen1, c.dir1, c.run1);
-        } else {
-            asked.push_back({'D', kScreen0});
-            if (c.dir0 != 0) asked.push_back({'V', kScreen0});
-            asked.push_back({'V', kScreen1});
-        }
+        std::vector<std::pair<char, u32>> asked;
+        std::istringstream tokens(c.asks);
+        for (std::string q; tokens >> q;)
+            asked.push_back({q[0], q[1] == 'T' ? kTint : q[1] == '0' ? kScreen0 : kScreen1});
         EXPECT_EQ(queries_, asked);
     }
 }
