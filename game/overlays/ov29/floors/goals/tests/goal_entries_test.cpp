@@ -325,7 +325,10 @@ TEST_F(Ov29GoalEntriesTest, TheAreasFirstOpenType2EntryNamesItsCreatureInTheSlot
     ov29services::texts[0x221F + 0x1A5] = "Wraith";
     ov29services::texts[0x221F - 0x5B] = "Wrong byte";
     ov29services::texts[0x221F + 0xA5] = "Wrong byte";
+    // A second match right after it: the entries are asked in order from 0.
+    ov29services::texts[0x221F + 0x1A6] = "Second";
     PlantEntry(0, {5, 2, 0, kArea, kFloor, 0, 0x1A5});
+    PlantEntry(1, {5, 2, 0, kArea, kFloor, 0, 0x1A6});
     Call(GoalEntryTextToSlot_routine, {2});
     EXPECT_EQ(String(slotText), "78:Wraith");
     EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 4 * 2), slotText);

@@ -266,7 +266,19 @@ TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
         Forget();
         Plant32(Tile(TileOf(target).first, TileOf(target).second) + kTrOccupant, 0);
         target = Stand(5, c.from.first, c.from.second, 1);
-        Call(KnockBackEntity_routine, {actor, target, c.dir});
+        std::vector<u32> moved;
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(KnockBackEntity_routine, {actor, target, c.dir});
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address == target + (c.dir == 6 ? kEntPixelX : kEntPixelY)) moved.push_back(st.value);
+        }
+        // The first tile's six pixel steps, of -1024 toward column or row 0:
+        // the table's dx and dy are signed.
+        const s32 start = c.dir == 6 ? c.from.first * 6144 + 3072 : c.from.second * 6144 + 4096;
+        const s32 step = c.dir == 0 ? 1024 : -1024;
+        ASSERT_GE(moved.size(), 6u) << c.dir;
+        for (s32 i = 1; i <= 6; i++) EXPECT_EQ(moved[i - 1], static_cast<u32>(start + step * i)) << c.dir << " " << i;
         EXPECT_EQ(TileOf(target), c.landing) << c.dir;
         const u32 tiles = static_cast<u32>(
             std::max(std::abs(c.landing.first - c.from.first), std::abs(c.landing.second - c.from.second)));
@@ -472,20 +484,30 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         EXPECT_TRUE(Landed(kVeneerA).empty());
         Plant32(Tile(11, 13) + kTrOccupant, 0);
     }
-    // North: six steps of -1024 on y, the table's dy signed.
-    Forget();
-    target = Stand(5, 10, 13, 1);
-    Terrain(10, 12, kTerrainOpen);
-    {
-        fentest::MemoryWatch watch = WatchMemory();
-        Call(SlideEntityOneTile_routine, {target, 4, 0, kSlideText});
-        std::vector<u32> ys, want;
-        for (const fentest::BusStore& st : watch.Stores())
-            if (st.address == target + kEntPixelY) ys.push_back(st.value);
-        for (s32 i = 1; i <= 6; i++) want.push_back(static_cast<u32>(13 * 6144 + 4096 - 1024 * i));
-        EXPECT_EQ(ys, want);
+    // North and west: six steps of -1024 on the one axis, the table's dy and
+    // dx signed.
+    const struct {
+        u32 dir;
+        bool onY;
+        Tile2 to;
+    } negative[] = {{4, true, {10, 12}}, {6, false, {9, 13}}};
+    for (const auto& c : negative) {
+        Forget();
+        target = Stand(5, 10, 13, 1);
+        Terrain(c.to.first, c.to.second, kTerrainOpen);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SlideEntityOneTile_routine, {target, c.dir, 0, kSlideText});
+            std::vector<u32> moved, want;
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address == target + (c.onY ? kEntPixelY : kEntPixelX)) moved.push_back(st.value);
+            const s32 start = c.onY ? 13 * 6144 + 4096 : 10 * 6144 + 3072;
+            for (s32 i = 1; i <= 6; i++) want.push_back(static_cast<u32>(start - 1024 * i));
+            EXPECT_EQ(moved, want) << c.dir;
+        }
+        EXPECT_EQ(TileOf(target), c.to) << c.dir;
+        Plant32(Tile(c.to.first, c.to.second) + kTrOccupant, 0);
     }
-    EXPECT_EQ(TileOf(target), Tile2(10, 12));
     // The mover hidden, every other entity shown: no frame waited.
     Forget();
     Plant32(Tile(10, 12) + kTrOccupant, 0);

@@ -837,6 +837,15 @@ TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
     Face(LeaderData(), 0);
     Loop({{0, kButtonY}});
     EXPECT_EQ(Facings(), std::vector<u32>{1});
+
+    // A foe to the left (6), past the partner: found in pass 0 only through
+    // the step table's signed dx.
+    Plant32(Tile(kLx, kLy - 1) + kTrOccupant, 0);
+    Neighbour(7, kLx - 1, kLy);
+    SetMs8(kMsTurnsBlocked, 0);
+    Face(LeaderData(), 0);
+    Loop({{0, kButtonY}});
+    EXPECT_EQ(Facings(), std::vector<u32>{6});
 }
 
 TEST_F(CommandLoopTest, TurnInPlaceTurnsTowardATap) {
