@@ -34,6 +34,9 @@ TEST_F(FileThreadTest, InitCreatesTheQueueLocksSlotsAndTheThread) {
     ExpectCallsTo(SemaphoreInit_routine, {{kSlotSem, 8, 8}, {kWaitSem, 8, 0}, {kHoldSem, 1, 0}});
     ExpectCallsTo(SyncObjInit_routine, {{kDoneSync}});
     ExpectCallsTo(PrioMutexInit_routine, {{kQueueLock}, {kStartLock}, {kRomLock}});
+    // The report's message lock, the queue lock once its ceiling is set, the ROM device's, and the start lock
+    // once the thread exists.
+    ExpectCallsTo(PrioMutexUnlock_routine, {{kMsgLock}, {kQueueLock}, {kRomLock}, {kStartLock}});
     ExpectCallsTo(TaskCreate_routine, {{kTask, kParams, 0}});
     ExpectCallsTo(TaskStart_routine, {{kTask}});
     // The default path's and the date stamp's reports (their own tests compare them whole), then the
