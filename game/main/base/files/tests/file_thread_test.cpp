@@ -75,6 +75,7 @@ TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
     // What the requester has written by the time its request goes out: the kind and
     // "queued", each a whole word over what an earlier use left there.
     u32 kindPosted = 0, statePosted = 0;
+    const size_t before = callLog.calls.size();
     Through(MsgQueueSend_routine.address, &MsgQueueSend, [&](u32*) {
         kindPosted = Peek32(kReply + 32);
         statePosted = Peek32(kReply + 36);
@@ -100,6 +101,12 @@ TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
     EXPECT_EQ(Peek32(SlotTable()), 0u);
     EXPECT_EQ(Peek32(SlotTable() + 4), 0u) << "the freed slot names no reply";
     EXPECT_EQ(doubles.Count(SyncObjPulse_routine.address), 1u);
+    // The requester's busy check, the thread's start lock taken once, the queue lock around taking the request
+    // and around finishing it, the ROM device's around its read.
+    ExpectCallsTo(PrioMutexLock_routine, {{kQueueLock}, {kStartLock}, {kQueueLock}, {kRomLock}, {kQueueLock}},
+                  before);
+    ExpectCallsTo(PrioMutexUnlock_routine, {{kQueueLock}, {kQueueLock}, {kQueueLock}, {kRomLock}, {kQueueLock}},
+                  before);
 }
 
 TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
