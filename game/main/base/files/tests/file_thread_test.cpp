@@ -432,6 +432,7 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
     for (u32 kind : {2u, 4u}) {
         SCOPED_TRACE(kind);
         doubles.events.clear();
+        const size_t before = callLog.calls.size();
         AsRequester([&] {
             Build(kind, "rom:h.bin");
             CallIn(FileReplyInit_routine.address, {kReply});
@@ -453,6 +454,11 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
             EXPECT_EQ(threads.tokens[kHoldSem], 1u);
             CallIn(SemaphoreWait_routine.address, {kHoldSem});
         });
+        // The start lock goes back when the hold is granted; an open reads through the ROM device's lock first.
+        std::vector<ArgList> unlocks = {{kQueueLock}, {kQueueLock}, {kQueueLock}, {kStartLock}};
+        if (kind == 4) unlocks.push_back({kRomLock});
+        unlocks.push_back({kQueueLock});
+        ExpectCallsTo(PrioMutexUnlock_routine, unlocks, before);
         EXPECT_EQ(doubles.Count(FileAccessEnd_routine.address), kind == 2 ? 1u : 0u);
         EXPECT_EQ(State(), 0u);
         EXPECT_EQ(Peek32(kReply), 0u) << "the ended hold's handle, published to the reply";
