@@ -614,8 +614,17 @@ TEST_F(FileThreadTest, DateStamp) {
     std::vector<ChangedBytes> fields;
     for (u32 i = 0; i < 7; i++) fields.push_back(At32(kInfo + 4 * i, dt[i]));
     MemoryWatch read = WatchMemory();
+    const size_t before = callLog.calls.size();
     Call(FileDateTimeRead_routine, {kInfo});
     read.ExpectChanges(fields);
+    // The clock's two records are whole words in the reader's frame, apart: a pointer a byte off reads the
+    // same words on the bus, so the addresses themselves are checked.
+    const auto clock = callLog.To(SysRtcGetDateTime_routine.address, before);
+    ASSERT_EQ(clock.size(), 1u);
+    EXPECT_EQ(clock[0].r0 % 4, 0u);
+    EXPECT_EQ(clock[0].r1 % 4, 0u);
+    EXPECT_GE(clock[0].r1, clock[0].r0 + 12) << "the date record overlaps the time record";
+    EXPECT_GE(clock[0].r0, clock[0].sp) << "the records lie in the reader's frame";
     // Set from year, month and day, then hour, minute and second on the stack.
     PlantDistinct(kBuf, 32, 5);
     MemoryWatch set = WatchMemory();
