@@ -34,6 +34,9 @@ TEST_F(FileThreadTest, InitCreatesTheQueueLocksSlotsAndTheThread) {
     ExpectCallsTo(SemaphoreInit_routine, {{kSlotSem, 8, 8}, {kWaitSem, 8, 0}, {kHoldSem, 1, 0}});
     ExpectCallsTo(SyncObjInit_routine, {{kDoneSync}});
     ExpectCallsTo(PrioMutexInit_routine, {{kQueueLock}, {kStartLock}, {kRomLock}});
+    // The report's message lock, the queue lock once its ceiling is set, the ROM device's, and the start lock
+    // once the thread exists.
+    ExpectCallsTo(PrioMutexUnlock_routine, {{kMsgLock}, {kQueueLock}, {kRomLock}, {kStartLock}});
     ExpectCallsTo(TaskCreate_routine, {{kTask, kParams, 0}});
     ExpectCallsTo(TaskStart_routine, {{kTask}});
     // The default path's and the date stamp's reports (their own tests compare them whole), then the
@@ -72,6 +75,7 @@ TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
     // What the requester has written by the time its request goes out: the kind and
     // "queued", each a whole word over what an earlier use left there.
     u32 kindPosted = 0, statePosted = 0;
+    const size_t before = callLog.calls.size();
     Through(MsgQueueSend_routine.address, &MsgQueueSend, [&](u32*) {
         kindPosted = Peek32(kReply + 32);
         statePosted = Peek32(kReply + 36);
@@ -97,6 +101,12 @@ TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
     EXPECT_EQ(Peek32(SlotTable()), 0u);
     EXPECT_EQ(Peek32(SlotTable() + 4), 0u) << "the freed slot names no reply";
     EXPECT_EQ(doubles.Count(SyncObjPulse_routine.address), 1u);
+    // The requester's busy check, the thread's start lock taken once, the queue lock around taking the request
+    // and around finishing it, the ROM device's around its read.
+    ExpectCallsTo(PrioMutexLock_routine, {{kQueueLock}, {kStartLock}, {kQueueLock}, {kRomLock}, {kQueueLock}},
+                  before);
+    ExpectCallsTo(PrioMutexUnlock_routine, {{kQueueLock}, {kQueueLock}, {kQueueLock}, {kRomLock}, {kQueueLock}},
+                  before);
 }
 
 TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
@@ -422,6 +432,7 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
     for (u32 kind : {2u, 4u}) {
         SCOPED_TRACE(kind);
         doubles.events.clear();
+        const size_t before = callLog.calls.size();
         AsRequester([&] {
             Build(kind, "rom:h.bin");
             CallIn(FileReplyInit_routine.address, {kReply});
@@ -443,6 +454,11 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
             EXPECT_EQ(threads.tokens[kHoldSem], 1u);
             CallIn(SemaphoreWait_routine.address, {kHoldSem});
         });
+        // The start lock goes back when the hold is granted; an open reads through the ROM device's lock first.
+        std::vector<ArgList> unlocks = {{kQueueLock}, {kQueueLock}, {kQueueLock}, {kStartLock}};
+        if (kind == 4) unlocks.push_back({kRomLock});
+        unlocks.push_back({kQueueLock});
+        ExpectCallsTo(PrioMutexUnlock_routine, unlocks, before);
         EXPECT_EQ(doubles.Count(FileAccessEnd_routine.address), kind == 2 ? 1u : 0u);
         EXPECT_EQ(State(), 0u);
         EXPECT_EQ(Peek32(kReply), 0u) << "the ended hold's handle, published to the reply";
@@ -598,8 +614,17 @@ TEST_F(FileThreadTest, DateStamp) {
     std::vector<ChangedBytes> fields;
     for (u32 i = 0; i < 7; i++) fields.push_back(At32(kInfo + 4 * i, dt[i]));
     MemoryWatch read = WatchMemory();
+    const size_t before = callLog.calls.size();
     Call(FileDateTimeRead_routine, {kInfo});
     read.ExpectChanges(fields);
+    // The clock's two records are whole words in the reader's frame, apart: a pointer a byte off reads the
+    // same words on the bus, so the addresses themselves are checked.
+    const auto clock = callLog.To(SysRtcGetDateTime_routine.address, before);
+    ASSERT_EQ(clock.size(), 1u);
+    EXPECT_EQ(clock[0].r0 % 4, 0u);
+    EXPECT_EQ(clock[0].r1 % 4, 0u);
+    EXPECT_GE(clock[0].r1, clock[0].r0 + 12) << "the date record overlaps the time record";
+    EXPECT_GE(clock[0].r0, clock[0].sp) << "the records lie in the reader's frame";
     // Set from year, month and day, then hour, minute and second on the stack.
     PlantDistinct(kBuf, 32, 5);
     MemoryWatch set = WatchMemory();

@@ -228,6 +228,36 @@ TEST_F(DmaTest, AsynchronousStartsBuildTheirControlWordsAndArmTheCallback) {
     }
 }
 
+// A size past the sign bit shifts down unsigned: its top bit lands on the control word's bit 29 alone, never
+// on the interrupt bit beside it. The channel setter is a double, so nothing runs.
+TEST_F(DmaTest, ControlWordsTakeTheSizeUnsigned) {
+    constexpr u32 kSize = 0x80000040, kFillRegister = 0x040000E4;
+    struct Case {
+        u32 routine, setter, source, control;
+    } cases[] = {
+        {SysDmaCopy32_routine.address, SysDmaSetWaitItcm_routine.address, kSrc, 0xA4000010},
+        {SysDmaFill32_routine.address, SysDmaFillItcm_routine.address, kFillRegister, 0xA5000010},
+        {SysDmaCopy32Async_routine.address, SysDmaSetItcm_routine.address, kSrc, 0xA4000010},
+        {SysDmaSend32Async_routine.address, SysDmaSetItcm_routine.address, kSrc, 0xA4400010},
+        {SysDmaFill32Async_routine.address, SysDmaSetRawItcm_routine.address, kFillRegister, 0xA5000010},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine);
+        Fresh();
+        Fake(c.setter, [](u32*) {});
+        callLog.calls.clear();
+        const bool fill = c.source == kFillRegister;
+        OnGame([&] {
+            recomp.regs[13] -= 8;
+            Wr(recomp.regs[13], 0), Wr(recomp.regs[13] + 4, 0x77); // no callback
+            Call(c.routine, {1, fill ? kDst : kSrc, fill ? 0xCAFEF00D : kDst, kSize});
+            recomp.regs[13] += 8;
+        });
+        ExpectCallsTo(c.setter, {{1, c.source, kDst, c.control}});
+        EXPECT_EQ(halts, 0);
+    }
+}
+
 TEST_F(DmaTest, AnEmptyAsynchronousStartCallsBackAtOnce) {
     for (u32 routine : {SysDmaCopy32Async_routine.address, SysDmaFill32Async_routine.address}) {
         Fresh();

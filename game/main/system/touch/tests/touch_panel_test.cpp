@@ -394,6 +394,27 @@ TEST_F(TouchTest, WaitBusyWatchesOnlyTheMaskedBits) {
     EXPECT_TRUE(Run(TpWaitBusy_routine, {1}, {}, {}, 200).returned);
     watch.ExpectChanges({});
     EXPECT_FALSE(Run(TpWaitBusy_routine, {4}, {}, {}, 200).returned);
+    // The busy halfword is read unsigned: its top bit reaches no mask bit above it.
+    nds->Poke16(kState + 58, 0x8000);
+    EXPECT_TRUE(Run(TpWaitBusy_routine, {0xFFFF0000}, {}, {}, 200).returned);
+    EXPECT_FALSE(Run(TpWaitBusy_routine, {0x8000}, {}, {}, 200).returned);
+}
+
+TEST_F(TouchTest, StatusGetReadsTheErrorHalfwordUnsigned) {
+    nds->Poke16(kState + 56, 0x8005);
+    EXPECT_EQ(Run(TpStatusGet_routine, {0xFFFFFFFF}).r0, 0x8005u);
+    EXPECT_EQ(Run(TpStatusGet_routine, {0xFFFF8004}).r0, 0x8004u);
+}
+
+TEST_F(TouchTest, CalibrationLoadHandsTheSettingsPointsOnUnsigned) {
+    // Raw halfwords past the sign bit and screen bytes past 0x7F, each its own value.
+    Settings(0x8123, 0x9234, 0x81, 0x90, 0xA345, 0xB456, 0xC7, 0xAB);
+    Double(SysTpCalibrate_routine, ReturnsValue(1));
+    nds->Poke32(kCal, 0x55555555), nds->Poke32(kCal + 4, 0x55555555);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
+    watch.ExpectChanges({ZerosAt(kCal, 8)}); // refused: zeroed
+    ExpectCallsTo(SysTpCalibrate_routine, {{kCal, 0x8123, 0x9234, 0x81, 0x90, 0xA345, 0xB456, 0xC7, 0xAB}});
 }
 
 } // namespace
