@@ -617,14 +617,10 @@ TEST_F(FileThreadTest, DateStamp) {
     const size_t before = callLog.calls.size();
     Call(FileDateTimeRead_routine, {kInfo});
     read.ExpectChanges(fields);
-    // The clock's two records are whole words in the reader's frame, apart: a pointer a byte off reads the
-    // same words on the bus, so the addresses themselves are checked.
-    const auto clock = callLog.To(SysRtcGetDateTime_routine.address, before);
-    ASSERT_EQ(clock.size(), 1u);
-    EXPECT_EQ(clock[0].r0 % 4, 0u);
-    EXPECT_EQ(clock[0].r1 % 4, 0u);
-    EXPECT_GE(clock[0].r1, clock[0].r0 + 12) << "the date record overlaps the time record";
-    EXPECT_GE(clock[0].r0, clock[0].sp) << "the records lie in the reader's frame";
+    // (date record, time record) in the reader's frame: below r4 and lr it takes 40 bytes, the date at +16
+    // and the time at +28. A pointer a byte off reads the same words on the bus, so the addresses are checked.
+    const u32 frame = kStackTop - 2 * 4 - 40;
+    ExpectCallsTo(SysRtcGetDateTime_routine.address, {{frame + 16, frame + 28}}, before);
     // Set from year, month and day, then hour, minute and second on the stack.
     PlantDistinct(kBuf, 32, 5);
     MemoryWatch set = WatchMemory();
