@@ -126,6 +126,7 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
             }
         }
     }
+    ExpectCallsTo(TextNameOrDefaultCopy_routine, {{w + 0x94}}); // into the name message's name, none other
     EXPECT_EQ(Peek8(w + 0xBC), 0u);
     EXPECT_EQ(Bytes(w + 0xBD, 3), std::vector<u8>(3, 0x5A)) << "past the flag byte";
     std::vector<u8> entryMsg = {18, 0, 2};
