@@ -60,7 +60,8 @@ TEST_F(SceneAvailabilityTest, KeyOfferableFollowsItsSteps) {
     Fake(GameVarFlag54_routine.address, [](u32* r) { return r[0] % 3 == 0 ? 3u : 2u; });
     MemoryWatch watch = WatchMemory(); // a predicate stores nothing
     for (u32 open : {0u, 1u}) {
-        Returns(GameVarQuery8_routine.address, open);
+        // Only game query 9 opens the keys.
+        Fake(GameVarQuery8_routine.address, [open](u32* r) { return r[0] == 9 ? open : 0u; });
         for (u32 key = 0; key < 256; key++) {
             bool ok = key != 54 && key != 104 && !(key >= 123 && key <= 163) && key < 175;
             if ((key == 24 || key == 25) && !open) ok = false;
@@ -95,7 +96,7 @@ TEST_F(SceneAvailabilityTest, KindsAllowedAndOfferable) {
     EXPECT_EQ(Ask(KindAllowedNormalised_routine, {202}), 1u);
     watch.ExpectUnchanged();
     // Opened by the game: everything, listed kinds and the leaders' included.
-    Returns(GameVarQuery8_routine.address, 1);
+    Fake(GameVarQuery8_routine.address, [](u32* r) { return r[0] == 9 ? 1u : 0u; }); // query 9 alone
     for (u32 kind : {40u, 50u, 51u}) EXPECT_EQ(Ask(KindAllowed_routine, {kind}), 1u) << kind;
     // A leader's kind is a signed halfword, its base form asked of each leader in turn.
     Returns(GameVarQuery8_routine.address, 0);

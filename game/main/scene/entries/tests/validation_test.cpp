@@ -188,11 +188,14 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
             ExpectCallsTo(GameStateVeneerC_routine, {{idD}, {e.param}});
             ExpectCallsTo(IdNotIn178_183_187_routine, {{idD}, {e.param}});
         }
-        // Whatever the row, each id check is handed its id as the signed halfword it is.
-        const std::vector<fentest::Call> idChecks = CallsTo(Entry32CheckIdA_routine.address);
+        // Whatever the row, each id check is handed the entry's kind, its variant byte's address, its id as the
+        // signed halfword it is, and strict only for id A.
+        const size_t idChecks = CallsTo(Entry32CheckIdA_routine.address).size();
         const s32 ids[] = {e.idA, e.idB, e.idC};
-        for (size_t i = 0; i < idChecks.size() && i < 3; i++)
-            EXPECT_EQ(idChecks[i].r2, static_cast<u32>(ids[i])) << i;
+        std::vector<ArgList> idWant;
+        for (size_t i = 0; i < idChecks && i < 3; i++)
+            idWant.push_back({e.kind, kScratch + 2, static_cast<u32>(ids[i]), i == 0 ? 1u : 0u});
+        ExpectCallsTo(Entry32CheckIdA_routine, idWant);
         for (const fentest::Call& d : CallsTo(Entry32CheckIdB_routine.address)) {
             EXPECT_EQ(d.r2, static_cast<u32>(e.idD)) << "id D";
         }

@@ -126,6 +126,7 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
             }
         }
     }
+    ExpectCallsTo(TextNameOrDefaultCopy_routine, {{w + 0x94}}); // into the name message's name, none other
     EXPECT_EQ(Peek8(w + 0xBC), 0u);
     EXPECT_EQ(Bytes(w + 0xBD, 3), std::vector<u8>(3, 0x5A)) << "past the flag byte";
     std::vector<u8> entryMsg = {18, 0, 2};
@@ -189,6 +190,13 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
             watch.ExpectUnchanged(); // no exchange: nothing freed
     }
     ExpectCallsTo(MemFree_routine, {{w}});
+    // A slot byte past 0x7F counts back from the area: the offered entry lies before it.
+    w = Create(0x0182);
+    PutEntry(kBlock + 0x100 - 126 * 32, {.state = 5, .kind = 4, .key = 7, .random = 0x30201});
+    PutEntry(kBlock + 0x100 + 130 * 32, {.state = 5, .kind = 6, .key = 8, .random = 0x50607});
+    Script<kLinkRole>({0, 0});
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Bytes(w + 0x58 + 0x18, 32), Bytes(kBlock + 0x100 - 126 * 32, 32));
 }
 
 TEST_F(SceneExchangeTest, TransferResults) {

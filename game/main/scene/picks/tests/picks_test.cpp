@@ -269,6 +269,7 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
         EXPECT_EQ(Call(KeyPairPickRandom_routine, {3, kScratch, kScratch + 0x10, 0}).r0, 0u);
         watch.ExpectUnchanged(); // no pair free: nothing stored
     }
+    ExpectCallsTo(Rand16BelowAlt_routine, {{3}}); // the start key drawn below the count
     // key 20: hi 1, lo 0: level 0 only; key 30: hi 6, lo 3: 5, 3, 4; key 10: hi 4, lo 2: 3, 2.
     const std::vector<std::pair<u32, u32>> expect = {{20, 0}, {30, 5}, {30, 3}, {30, 4}, {10, 3}, {10, 2}};
     EXPECT_EQ(tried, expect);
@@ -323,6 +324,7 @@ TEST_F(ScenePicksTest, SpecialKeys) {
         EXPECT_EQ(Call(Kind3KeysOpen_routine, {kScratch}).r0, 1u) << "0xA8 open, 91 never, 50 needs 9";
         watch.ExpectChanges({At8(kScratch, 0xA8)});
     }
+    ExpectCallsTo(DefTable180Byte_routine, {{0xA8}, {91}}); // the keys past the progress test, each its own
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 2u);
     // Whatever the entry's state, the byte after its variant and its second key.
@@ -340,7 +342,9 @@ TEST_F(ScenePicksTest, SpecialKeys) {
 
     Returns(GameVarDerived49_routine.address, 6);
     const std::pair<u32, u32> status[] = {{0xA8, 2}, {50, 1}, {91, 0}, {7, 3}};
+    callLog.calls.clear();
     for (auto [key, s] : status) EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {key}, {}), s) << key;
+    ExpectCallsTo(DefTable180Byte_routine, {{91}}); // only the open key that is not taken is asked
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {50}, {}), 0u) << "progress at the key's level is enough";
 }

@@ -141,14 +141,8 @@ TEST_F(DefInstanceBlockTest, FlagsForCombineTheBitAndTheTwoGroups) {
         calls.clear();
         EXPECT_EQ(CallChanging(DefInstFlagsFor_routine, {7, kBits}, {}),
                   (bit ? 0x100u : 0) | (group74 ? 0x200u : 0) | (group75 ? 0x400u : 0));
-        auto searches = CallsTo(GameRecsFindKind15Id_routine.address);
-        ASSERT_EQ(searches.size(), 2u);
-        for (u32 i = 0; i < 2; i++) {
-            EXPECT_EQ(searches[i].r0, 74 + i);
-            EXPECT_EQ(searches[i].r1, 7u);
-            EXPECT_EQ(searches[i].r2, 17u);
-            EXPECT_EQ(searches[i].r3, 27u);
-        }
+        // (group, kind, a, b): groups 74 and 75 with the kind's two type bytes.
+        ExpectCallsTo(GameRecsFindKind15Id_routine, {{74, 7, 17, 27}, {75, 7, 17, 27}});
         ExpectCallsTo(BitArrayTest_routine, {{kBits, 57}});                       // (array, bit number)
         ExpectCallsTo(KindDefByte24At_routine, {{7, 0}, {7, 1}, {7, 0}, {7, 1}}); // (kind, which), per group
     }

@@ -112,6 +112,20 @@ TEST_F(StatsBlockTest, ManyFittingRecordsOfDistinctIdsStayInTheList) {
     ExpectCallsTo(Rec16Kind15Index_routine, indexed); // each id in list order, the last one too
 }
 
+TEST_F(StatsBlockTest, ANegativeIdIsListedOnceAndPassedSignExtended) {
+    // Id -2 maps to class-15 index 5; the others keep the planted mapping.
+    Fake<Rec16Kind15Index_routine.address>([](u32* r) { return r[0] == 0xFFFFFFFE ? 5u : r[0] - kFirstClass15; });
+    Id(5, 7, 1, {3, 0, 0, 0});
+    fits.insert(-2);
+    Id(0, 9, 2, {0, 5, 0, 0}); // id 444
+    PutArray(0, {{1, 0, 1, -2}, {1, 0, 1, 444}, {1, 0, 1, -2}});
+    MemoryWatch watch = WatchMemory();
+    Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
+    watch.ExpectChanges(
+        {ZerosAt(kBlock, 24), At8(kBlock, 3), At8(kBlock + 1, 5), At32(kBlock + 4, 1u << 7 | 1u << 9)});
+    ExpectCallsTo(Rec16Kind15Index_routine, {{0xFFFFFFFE}, {0xFFFFFFFE}, {444}, {444}});
+}
+
 TEST_F(StatsBlockTest, BonusSumsAreCappedPerByteKind) {
     // clang-format off
     struct Case {

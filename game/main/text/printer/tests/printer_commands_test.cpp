@@ -229,6 +229,7 @@ TEST_F(PrinterTest, StyleSetAndRestore) {
         {"[CSET:3:Y]", 'O', 'Y', 0, 0, 'D', 'D'},        // slot 3 is the override: it saves the style code
         {"[CSET:X][CRES]", 'O', 'D', 0, 0, 'O', 'O'},
         {"[CSET:\xC1]", 0, 0xC1, 'D', 0, 0, 0},       // a code past 0x7F, heard as it is
+        {"[CSET:\xC1][CSET:1:Z][CRES:1]", 0, 0xC1, 'D', 0, 0, 0}, // and so when restored
     };
     // clang-format on
     for (const auto& c : cases) {
