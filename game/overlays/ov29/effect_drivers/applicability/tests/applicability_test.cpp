@@ -185,6 +185,17 @@ TEST_F(ApplicabilityTest, ThePointsCapAndTheCounters) {
     EXPECT_EQ(User(236), 1u);
     Put16(e + kDataPoints, 7);
     EXPECT_EQ(User(236), 0u) << "at the maximum";
+    // Maxima below zero (-1 and -6) are no more than the cap: M is -7, its half -3.
+    Put16(e + kDataBonusMax, static_cast<u32>(-1));
+    Put16(e + kDataBaseMax, static_cast<u32>(-6));
+    for (const auto& [points, id233, id236] : {std::tuple{0, 0u, 0u}, {-3, 1u, 0u}, {-8, 1u, 1u}}) {
+        Put16(e + kDataPoints, static_cast<u32>(points));
+        EXPECT_EQ(User(233), id233) << points;
+        EXPECT_EQ(User(236), id236) << points;
+    }
+    Put16(e + kDataBonusMax, 4);
+    Put16(e + kDataBaseMax, 3);
+    Put16(e + kDataPoints, 7);
     // 232: points at most a quarter of the maximum (7) answer 1; else, as
     // 464, a status of +0xFE does.
     Plant32(0x02300814, 999); // the quarter's cap
