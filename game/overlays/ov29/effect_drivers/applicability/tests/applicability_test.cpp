@@ -417,6 +417,13 @@ TEST_F(ApplicabilityTest, TheFieldsCompareSigned) {
         EXPECT_EQ(Target(c.id), 1u) << "above the bound, its low byte (halfword) 0";
         put(c.at);
     }
+    // Id 43 asks two words: either at 63 answers 1, a negative one not.
+    for (const auto& [w34, w38, answer] : {std::tuple{0xFFFFFFFFu, 62u, 0u}, {62u, 0xFFFFFFFFu, 0u}, {62u, 63u, 1u},
+                                           {63u, 62u, 1u}}) {
+        Plant32(t + 0x34, w34);
+        Plant32(t + 0x38, w38);
+        EXPECT_EQ(Target(43), answer) << w34 << " " << w38;
+    }
     // The user's level word: a negative level is at most any bound.
     for (const auto& [id, bound] : {std::pair<u32, u32>{540, 3}, {499, 1}}) {
         SCOPED_TRACE(id);
@@ -532,7 +539,13 @@ TEST_F(ApplicabilityTest, TheTenFieldsAndTheSums) {
     EXPECT_EQ(Target(88), 0u);
     Plant32(t + 0x40, 255);
     EXPECT_EQ(Target(88), 1u);
+    // The fields are signed: one below zero is below its mark.
+    Plant32(t + 0x40, 0xFFFFFFFF);
+    EXPECT_EQ(Target(88), 1u) << "a word of -1";
     Plant32(t + 0x40, 256);
+    Put16(t + 0x2E, 0xFFFF);
+    EXPECT_EQ(Target(88), 1u) << "a halfword of -1";
+    Put16(t + 0x2E, 10);
     EXPECT_EQ(Target(115), 0u) << "the user equal in all ten";
     Put16(t + 0x2E, 11);
     EXPECT_EQ(Target(115), 1u);
