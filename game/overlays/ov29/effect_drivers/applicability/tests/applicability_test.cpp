@@ -418,8 +418,8 @@ TEST_F(ApplicabilityTest, TheFieldsCompareSigned) {
         put(c.at);
     }
     // Id 43 asks two words: either at 63 answers 1, a negative one not.
-    for (const auto& [w34, w38, answer] : {std::tuple{0xFFFFFFFFu, 62u, 0u}, {62u, 0xFFFFFFFFu, 0u}, {62u, 63u, 1u},
-                                           {63u, 62u, 1u}}) {
+    for (const auto& [w34, w38, answer] :
+         {std::tuple{0xFFFFFFFFu, 62u, 0u}, {62u, 0xFFFFFFFFu, 0u}, {62u, 63u, 1u}, {63u, 62u, 1u}}) {
         Plant32(t + 0x34, w34);
         Plant32(t + 0x38, w38);
         EXPECT_EQ(Target(43), answer) << w34 << " " << w38;
