@@ -69,7 +69,7 @@ protected:
         Put16(kAmountTable + 36 * 2 + 2 * kColumn, 0xFFFE);
         for (u32 i = 0; i < 4; i++) Put8(t + 0x1A + i, 20);
     }
-    void Raise(u32 column) {
+    void Raise(u32 column, u32 byteAmount = kByteAmount) {
         Forget();
         Put16(t + 0x146, 10);
         Put16(t + 0x148, 0);
@@ -81,7 +81,7 @@ protected:
                                                          {Data(user), kDataBytes},
                                                          {target, kGridEntityBytes},
                                                          {user, kGridEntityBytes}});
-        Call(RaiseDataHalfword0E_routine, {user, target, column, kByteAmount});
+        Call(RaiseDataHalfword0E_routine, {user, target, column, byteAmount});
     }
     // The raise's whole effect on both entities and their data blocks (but
     // the target's status mask, which the gauge's rebuild owns): the
@@ -114,6 +114,13 @@ TEST_F(ColumnRaiseTest, TheRaiseIsGradedAndTheLuckyRollRaisesAllFourBytes) {
                                           Id(0x0231D4A0)}));
     // Each byte's gain as message argument 0.
     ExpectCallsTo(kArg, {{0, 7}, {0, 7}, {0, 7}, {0, 5}});
+    // The caller's amount is a signed halfword: a sum below zero is not
+    // above 255, so its low byte is stored.
+    for (u32 i = 0; i < 4; i++) Put8(t + 0x1A + i, 20);
+    Put16(t + 0x0E, 10);
+    PlantDraws({Draw{100, 0}, Draw{20, 10}});
+    Raise(kColumn, static_cast<u32>(-25));
+    ExpectRaised(16, {0xFB, 0xFB, 0xFB, 0xFB}, 15);
 }
 
 TEST_F(ColumnRaiseTest, GradesChangeAtNineFiveAndThree) {

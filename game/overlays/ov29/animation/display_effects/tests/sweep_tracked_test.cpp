@@ -277,6 +277,10 @@ TEST_F(SweepTrackedTest, ParticlesWrapWhileTheTimerRunsAndStopAtTheLeftEdgeAfter
     // The timer is a whole word: one past 0xFFFF still counts down, and one
     // left at 0x10000 still runs, so the particles at the edge wrap.
     for (const StepCase& s : {StepCase{0x10001, 159, 159, 159, 1}, StepCase{0x10000, 150, 149, 158, 1}}) step(s);
+    // And a signed one: below 0 it still counts down, but is not above 0,
+    // so a particle reaching the edge then stays there.
+    Put16(kBlock + 140, static_cast<u32>(-155));
+    step(StepCase{0xFFFFFFFF, -159, 139, 157, 1});
 }
 
 TEST_F(SweepTrackedTest, ReleaseStopsTheRunningParticlesAndFreesTheBlockOnce) {

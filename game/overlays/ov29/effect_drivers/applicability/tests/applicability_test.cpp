@@ -185,6 +185,17 @@ TEST_F(ApplicabilityTest, ThePointsCapAndTheCounters) {
     EXPECT_EQ(User(236), 1u);
     Put16(e + kDataPoints, 7);
     EXPECT_EQ(User(236), 0u) << "at the maximum";
+    // Maxima below zero (-1 and -6) are no more than the cap: M is -7, its half -3.
+    Put16(e + kDataBonusMax, static_cast<u32>(-1));
+    Put16(e + kDataBaseMax, static_cast<u32>(-6));
+    for (const auto& [points, id233, id236] : {std::tuple{0, 0u, 0u}, {-3, 1u, 0u}, {-8, 1u, 1u}}) {
+        Put16(e + kDataPoints, static_cast<u32>(points));
+        EXPECT_EQ(User(233), id233) << points;
+        EXPECT_EQ(User(236), id236) << points;
+    }
+    Put16(e + kDataBonusMax, 4);
+    Put16(e + kDataBaseMax, 3);
+    Put16(e + kDataPoints, 7);
     // 232: points at most a quarter of the maximum (7) answer 1; else, as
     // 464, a status of +0xFE does.
     Plant32(0x02300814, 999); // the quarter's cap
@@ -406,6 +417,13 @@ TEST_F(ApplicabilityTest, TheFieldsCompareSigned) {
         EXPECT_EQ(Target(c.id), 1u) << "above the bound, its low byte (halfword) 0";
         put(c.at);
     }
+    // Id 43 asks two words: either at 63 answers 1, a negative one not.
+    for (const auto& [w34, w38, answer] :
+         {std::tuple{0xFFFFFFFFu, 62u, 0u}, {62u, 0xFFFFFFFFu, 0u}, {62u, 63u, 1u}, {63u, 62u, 1u}}) {
+        Plant32(t + 0x34, w34);
+        Plant32(t + 0x38, w38);
+        EXPECT_EQ(Target(43), answer) << w34 << " " << w38;
+    }
     // The user's level word: a negative level is at most any bound.
     for (const auto& [id, bound] : {std::pair<u32, u32>{540, 3}, {499, 1}}) {
         SCOPED_TRACE(id);
@@ -521,7 +539,13 @@ TEST_F(ApplicabilityTest, TheTenFieldsAndTheSums) {
     EXPECT_EQ(Target(88), 0u);
     Plant32(t + 0x40, 255);
     EXPECT_EQ(Target(88), 1u);
+    // The fields are signed: one below zero is below its mark.
+    Plant32(t + 0x40, 0xFFFFFFFF);
+    EXPECT_EQ(Target(88), 1u) << "a word of -1";
     Plant32(t + 0x40, 256);
+    Put16(t + 0x2E, 0xFFFF);
+    EXPECT_EQ(Target(88), 1u) << "a halfword of -1";
+    Put16(t + 0x2E, 10);
     EXPECT_EQ(Target(115), 0u) << "the user equal in all ten";
     Put16(t + 0x2E, 11);
     EXPECT_EQ(Target(115), 1u);

@@ -260,6 +260,12 @@ TEST_F(RecordRollsTest, TheBoostRaisesOnlyTheWeightsThatAreThere) {
     ASSERT_EQ(Weighted(0, 0), 1u);
     ASSERT_FALSE(Bounds().empty());
     EXPECT_EQ(Bounds()[0], 15u) << "no boost";
+    // A negative boost count is no boost either: the weights stay (10, 0, 5, 0).
+    ForgetCalls();
+    PlantDraws({{15, 14}, {0x10000, 0}});
+    ASSERT_EQ(Weighted(0, static_cast<u32>(-1)), 1u);
+    ASSERT_FALSE(Bounds().empty());
+    EXPECT_EQ(Bounds()[0], 15u) << "boost -1";
     // A negative table entry and one past a byte, the boosted weights past a
     // byte: (0x7E + 2, 200 - 4, 0x90 + 0x204, 0x178 + 8) = (128, 196, 660, 384),
     // class 0 from 128, class 1 from 324, class 2 from 984.

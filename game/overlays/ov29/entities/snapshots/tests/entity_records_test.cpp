@@ -340,8 +340,10 @@ TEST_F(EntityRecordsTest, FirstCodesByPointsValuesAndLevel) {
         {50, 1, 1, 0x10000, 10, {69}},
         {50, 1, 1, 256, 0xFFF6, {59}},
         {50, 1, 1, 256, 0x0180, {69}},
-        {50, 0x100, 1, 256, 10, {}},  // a whole part past a byte
-        {50, 0xFFFF, 1, 256, 10, {}}, // -1: non-zero
+        {50, 1, 0xFFFFFFFF, 256, 10, {41}}, // a level word of -1 is low, not high
+        {50, 1, 1, 0xFFFFFFFF, 10, {59}},   // a factor word of -1 is below, not above
+        {50, 0x100, 1, 256, 10, {}},        // a whole part past a byte
+        {50, 0xFFFF, 1, 256, 10, {}},       // -1: non-zero
     };
     for (const auto& c : cases) {
         Put16(d + kDataPoints, c.points);
