@@ -407,7 +407,13 @@ TEST_F(SequenceTickTest, NotesAgeAndThePedalOrATieKeepsSpentOnes) {
     const u32 last = Track(player, Peek8(player + kPlTrackCount) - 1);
     ASSERT_NE(last, t);
     Hold(last, 70, 1);
+    Through(SndTrackReleaseKey_routine.address, &SndTrackReleaseKey);
+    callLog.calls.clear();
+    const u32 first = Peek32(t + kTrNotes), third = Peek32(Peek32(first + kNoteNext) + kNoteNext);
+    const u32 lastNote = Peek32(last + kTrNotes);
     CallChanging(SndPlayerAgeNotes_routine, {kSeq}, Aged());
+    // The spent notes released by their own track, in walk order.
+    ExpectCallsTo(SndTrackReleaseKey_routine.address, {{t, first}, {t, third}, {last, lastNote}});
     EXPECT_TRUE(Notes(last).empty());
     EXPECT_EQ(Notes(t), (std::vector<Held>{{62, 0, 2}}));
     EXPECT_EQ(FreeNotes(), kNotePool - 1);
