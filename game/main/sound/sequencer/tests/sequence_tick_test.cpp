@@ -100,6 +100,14 @@ TEST_F(SequenceTickTest, TheAccumulatorMustExceedTheThresholdForAStep) {
         EXPECT_EQ(Peek32(kSeq + kSqTicks), kTicks0 + c.steps.size());
         EXPECT_TRUE(events.empty());
     }
+    // A step runs the reader with its own sequence, recorded.
+    Through(SndSeqTrackStep_routine.address, &SndSeqTrackStep);
+    starts.clear();
+    MakeSequence({{kRest8, 250}});
+    Plant32(kSeq + kSqPerTick, 10), Plant32(kSeq + kSqThreshold, 5);
+    callLog.calls.clear();
+    Tick();
+    ExpectCallsTo(SndSeqTrackStep_routine.address, {{kSeq, SeqTrack(0)}});
 }
 
 TEST_F(SequenceTickTest, OnlyPlayingUnheldSequencesRunAndTheWholeListIsWalked) {
