@@ -224,10 +224,13 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
     // Key-off by key: only the channels of the note's key.
     Put8(kEvent + kNoteKey, 67);
     Put8(Channel(7) + kChEnvelope + kEnvPhase, kPhaseHeld);
+    Through(SndChanRelease_routine.address, &SndChanRelease);
+    callLog.calls.clear();
     {
-        // Channel 7 (key 67) only, the last of the list: the release as above.
+        // Channel 7 (key 67) only, the last of the list: the release as above, for its track.
         MemoryWatch watch = WatchMemory();
         Call(SndTrackReleaseKey_routine, {kTrack, kEvent});
+        ExpectCallsTo(SndChanRelease_routine.address, {{kTrack, Channel(7)}});
         watch.ExpectChanges(
             std::vector<ChangedBytes>{At16(Channel(7) + kChNoteState, Peek16(Channel(7) + kChNoteState)),
                                       At32(Channel(7) + kChAlloc, Peek32(Channel(7) + kChAlloc)),

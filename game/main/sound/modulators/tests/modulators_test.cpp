@@ -183,6 +183,9 @@ TEST_F(ModulatorsTest, EveryWaveformFollowsTheModel) {
                     "wave " + std::to_string(w) + " depth " + std::to_string(depth));
             Compare({{3, 2, w, -0x500, 4, 0, 0}}, depth, 30, "negative amplitude, wave " + std::to_string(w));
         }
+        // A fading-in depth is no whole multiple of 1/256: a negative waveform value scales
+        // only as a signed one.
+        Compare({{1, 1, w, -0x500, 4, 2, 20}}, 100, 30, "fading in, negative amplitude, wave " + std::to_string(w));
         // Periods and countdowns are whole halfwords: past a byte (a countdown of 0x100 is no
         // boundary) and past 32767 ms.
         Compare({{2, 1, w, 0x300, 0x0203, 0, 0}}, 100, 6, "period 0x203, wave " + std::to_string(w));

@@ -309,8 +309,14 @@ TEST_F(NotesTest, ReleaseFreesTheFirstHeldNoteOfTheKeyNotTheOneGiven) {
         if (Peek8(Channel(ch) + kChKey) == 64) keyed.push_back(ch);
     ASSERT_FALSE(keyed.empty());
     // r1 is the older note: its key names the newer one, first in the list, and only that one is freed.
+    Through(SndChanRelease_routine.address, &SndChanRelease);
+    callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     Call(SndNoteRelease_routine, {track, older});
+    // Each channel of the key released for the track, in list order.
+    std::vector<std::vector<u32>> released;
+    for (u32 ch : keyed) released.push_back({track, Channel(ch)});
+    ExpectCallsTo(SndChanRelease_routine.address, released);
     watch.ExpectChanges(watch.AsLeftWithin({{kChannels, kChannels + kChannelCount * kChannelBytes}}) +
                         std::vector<ChangedBytes>{At32(other + kNoteNext, older), At32(newer + kNoteNext, freeHead),
                                                   At32(kBlock + kBlkFreeNotes, newer),

@@ -316,10 +316,15 @@ TEST_F(PlayersTest, StartSelectsBankAndProgramByOneNumberOrNoneWhenNegative) {
     // low halfword.
     Through(SndTrackSetBank_routine.address, &SndTrackSetBank);
     Through(SndTrackSetProgram_routine.address, &SndTrackSetProgram);
+    Through(SndTrackReleaseChannels_routine.address, &SndTrackReleaseChannels);
+    Through(SndTrackReset_routine.address, &SndTrackReset);
     for (u32 number : {0x00010000u | kBankId, 0x80000000u | kBankId}) {
         SCOPED_TRACE(number);
         callLog.calls.clear();
         start(number);
+        // Every track released, then reset for the owner, selected or not.
+        ExpectCallsTo(SndTrackReleaseChannels_routine.address, {{Track(player, 0)}, {Track(player, 1)}});
+        ExpectCallsTo(SndTrackReset_routine.address, {{Track(player, 0), 0xC0DE}, {Track(player, 1), 0xC0DE}});
         std::vector<std::vector<u32>> banks, programs;
         for (u32 i = 0; i < 2 && static_cast<s32>(number) >= 0; i++) {
             banks.push_back({Track(player, i), kBankId});

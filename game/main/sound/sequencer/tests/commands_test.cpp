@@ -185,6 +185,9 @@ TEST_F(CommandsTest, TrackSettingsTakeTheirOperandsInTheirOwnByteOrder) {
         u32 offset, width, value;
     } cases[] = {
         {"random key in either order", SndCmdRandomKey_routine, {70, 60}, kTrKeyLow, 2, 70 << 8 | 60},
+        // Keys past 0x7F order as bytes, not as signed values.
+        {"random key past 0x7F, lower first", SndCmdRandomKey_routine, {0x85, 0x90}, kTrKeyLow, 2, 0x9085},
+        {"random key past 0x7F, upper first", SndCmdRandomKey_routine, {0x90, 0x85}, kTrKeyLow, 2, 0x9085},
         {"random detune", SndCmdRandomDetune_routine, {0x10, 0x02}, kTrDetune, 2, 0x0210},
         {"bend, big-endian: the channels' timers told", SndCmdBend_routine, {0x01, 0x80}, kTrBend, 2, 0x0180},
         {"bend range", SndCmdBendRange_routine, {12}, kTrBendRange, 1, 12},

@@ -41,6 +41,8 @@ TEST_F(ReaderTest, NotesDecodeKeyOctaveLengthAndGate) {
          0xFFFFFF,
          0xFFFFFFu * 0xC0 / 127},
     };
+    // The voices start from the note the pool gave, recorded.
+    Through(SndNoteStartVoices_routine.address, &SndNoteStartVoices);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<u8> code = c.note;
@@ -51,8 +53,10 @@ TEST_F(ReaderTest, NotesDecodeKeyOctaveLengthAndGate) {
         Plant32(SeqTrack(0) + kStLastLength, c.lastLength);
         Put8(SeqTrack(0) + kStMute + 1, 0xA5); // beside the mute byte: not part of it
         Plant32(track0() + kTrPitchSweep, 0x12340000);
+        callLog.calls.clear();
         Step();
         ASSERT_FALSE(Notes(track0()).empty());
+        ExpectCallsTo(SndNoteStartVoices_routine.address, {{track0(), Peek32(track0() + kTrNotes)}});
         EXPECT_EQ(Notes(track0()).front(), (Held{c.key, c.note[0], static_cast<s32>(c.sounding)}));
         EXPECT_EQ(static_cast<s8>(Peek8(SeqTrack(0) + kStOctave)), c.octaveAfter);
         EXPECT_EQ(Peek32(SeqTrack(0) + kStLastLength), c.length);

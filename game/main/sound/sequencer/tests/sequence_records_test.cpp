@@ -261,16 +261,20 @@ TEST_F(SequenceRecordsTest, LoopCountIsTheFewestAmongRunningReadersAndResetClear
     const u32 seq = Record(0);
     Fill(seq, kSqTracks + 4 * kSeqTrackBytes, 0x66);
     Put8(seq + kSqTrackCount, 4);
-    // Whole halfwords, compared unsigned: the fewest of the running three is 0x0209, first or last,
-    // with an idle reader of fewer passes between.
+    // Whole halfwords, compared unsigned: the fewest of the running three, first or last, with an
+    // idle reader of fewer passes between; past 0x7FFF the fewest is still the smallest halfword.
     const u32 running[] = {1, 0, 1, 1};
-    const u32 orders[][4] = {{0x8105, 1, 0x8003, 0x0209}, {0x0209, 1, 0x8105, 0x8003}};
-    for (const auto& loops : orders) {
+    const struct {
+        u32 loops[4], fewest;
+    } orders[] = {{{0x8105, 1, 0x8003, 0x0209}, 0x0209},
+                  {{0x0209, 1, 0x8105, 0x8003}, 0x0209},
+                  {{0x8105, 1, 0x8003, 0x9000}, 0x8003}};
+    for (const auto& c : orders) {
         for (u32 i = 0; i < 4; i++) {
             const u32 st = seq + kSqTracks + i * kSeqTrackBytes;
-            Put8(st + kStRunning, running[i]), Put16(st + kStLoops, loops[i]);
+            Put8(st + kStRunning, running[i]), Put16(st + kStLoops, c.loops[i]);
         }
-        EXPECT_EQ(CallGuarded(SndSeqLoopCount_routine, {seq}), 0x0209u) << std::hex << loops[0];
+        EXPECT_EQ(CallGuarded(SndSeqLoopCount_routine, {seq}), c.fewest) << std::hex << c.loops[0];
     }
 
     {

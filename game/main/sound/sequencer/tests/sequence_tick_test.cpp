@@ -100,6 +100,14 @@ TEST_F(SequenceTickTest, TheAccumulatorMustExceedTheThresholdForAStep) {
         EXPECT_EQ(Peek32(kSeq + kSqTicks), kTicks0 + c.steps.size());
         EXPECT_TRUE(events.empty());
     }
+    // A step runs the reader with its own sequence, recorded.
+    Through(SndSeqTrackStep_routine.address, &SndSeqTrackStep);
+    starts.clear();
+    MakeSequence({{kRest8, 250}});
+    Plant32(kSeq + kSqPerTick, 10), Plant32(kSeq + kSqThreshold, 5);
+    callLog.calls.clear();
+    Tick();
+    ExpectCallsTo(SndSeqTrackStep_routine.address, {{kSeq, SeqTrack(0)}});
 }
 
 TEST_F(SequenceTickTest, OnlyPlayingUnheldSequencesRunAndTheWholeListIsWalked) {
@@ -407,7 +415,13 @@ TEST_F(SequenceTickTest, NotesAgeAndThePedalOrATieKeepsSpentOnes) {
     const u32 last = Track(player, Peek8(player + kPlTrackCount) - 1);
     ASSERT_NE(last, t);
     Hold(last, 70, 1);
+    Through(SndTrackReleaseKey_routine.address, &SndTrackReleaseKey);
+    callLog.calls.clear();
+    const u32 first = Peek32(t + kTrNotes), third = Peek32(Peek32(first + kNoteNext) + kNoteNext);
+    const u32 lastNote = Peek32(last + kTrNotes);
     CallChanging(SndPlayerAgeNotes_routine, {kSeq}, Aged());
+    // The spent notes released by their own track, in walk order.
+    ExpectCallsTo(SndTrackReleaseKey_routine.address, {{t, first}, {t, third}, {last, lastNote}});
     EXPECT_TRUE(Notes(last).empty());
     EXPECT_EQ(Notes(t), (std::vector<Held>{{62, 0, 2}}));
     EXPECT_EQ(FreeNotes(), kNotePool - 1);
