@@ -276,7 +276,9 @@ TEST_F(SvcrMembersTest, JoinRefusals) {
         Set(3, 0);
         c.plant();
         EXPECT_EQ(Decide(c.requesterRole), 3u);
-        EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).size(), c.timed ? 1u : 0u);
+        // The context's own channel, the one whose pending word was read.
+        ExpectCallsTo(SvcqSendTimed_routine.address,
+                      c.timed ? std::vector<fentest::ArgList>{{kChannel}} : std::vector<fentest::ArgList>{});
     }
     Set(3, 1);
     Candidates({0x123});

@@ -69,6 +69,7 @@ TEST_F(UpMsgDetectTest, ClassifiesTheFourAnswers) {
         {"ports kept, high", {0, 0, false, {40000, 40001, 40002, 0}, {40000, 40001, 40002}}, 1, 5, 0, 1, 1},
         {"step, high", {0, 0, false, {40000, 40001, 40002, 0}, {40000, 40000, 40000}}, 1, 5, 0, 4, 1},
         {"one port, high", {0, 0, false, {0x8000, 0x8000, 0x8000, 0}, {6000, 6000, 6000}}, 1, 2, 4, 2, 1},
+        {"record 3 on port 0, high", {0, 0, false, {40000, 40000, 40000, 40000}, {6000, 6000, 6000}}, 1, 2, 4, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -162,7 +162,8 @@ TEST_F(SrvListMessagesTest, FieldListReplacesTheOldOneAndItsNames) {
         EXPECT_EQ(r[0], kConn);
         return Intern(String(r[1]));
     });
-    Handle(UpLinkMsgFieldList_routine, {2, 0, 'h', 'o', 's', 't', 0, 1, 'n', 0});
+    // Three names: an odd count, so each index is released once and no pair just trades places.
+    Handle(UpLinkMsgFieldList_routine, {3, 0, 'h', 'o', 's', 't', 0, 1, 'n', 0, 0, 'm', 0});
     const u32 first = Peek32(kConn + kUlcFields);
     ASSERT_NE(first, 0u);
     EXPECT_EQ(Count("host"), 1u);
@@ -187,6 +188,7 @@ TEST_F(SrvListMessagesTest, FieldListReplacesTheOldOneAndItsNames) {
     }
     EXPECT_EQ(live.count(first), 0u);
     EXPECT_EQ(Count("n"), 0u);
+    EXPECT_EQ(Count("m"), 0u);
     EXPECT_EQ(Count("host"), 1u) << "the old list's reference went, the new one's came";
     ASSERT_EQ(Peek32(list + kUlaCount), 2u) << "the descriptors read so far stay";
     const u32 data = Peek32(list + kUlaData);
