@@ -188,6 +188,8 @@ TEST_F(CommandsTest, TrackSettingsTakeTheirOperandsInTheirOwnByteOrder) {
         // Keys past 0x7F order as bytes, not as signed values.
         {"random key past 0x7F, lower first", SndCmdRandomKey_routine, {0x85, 0x90}, kTrKeyLow, 2, 0x9085},
         {"random key past 0x7F, upper first", SndCmdRandomKey_routine, {0x90, 0x85}, kTrKeyLow, 2, 0x9085},
+        {"random key either side of 0x80, lower first", SndCmdRandomKey_routine, {0x10, 0x90}, kTrKeyLow, 2, 0x9010},
+        {"random key either side of 0x80, upper first", SndCmdRandomKey_routine, {0x90, 0x10}, kTrKeyLow, 2, 0x9010},
         {"random detune", SndCmdRandomDetune_routine, {0x10, 0x02}, kTrDetune, 2, 0x0210},
         {"bend, big-endian: the channels' timers told", SndCmdBend_routine, {0x01, 0x80}, kTrBend, 2, 0x0180},
         {"bend range", SndCmdBendRange_routine, {12}, kTrBendRange, 1, 12},

@@ -54,9 +54,10 @@ TEST_F(ReaderTest, NotesDecodeKeyOctaveLengthAndGate) {
         Put8(SeqTrack(0) + kStMute + 1, 0xA5); // beside the mute byte: not part of it
         Plant32(track0() + kTrPitchSweep, 0x12340000);
         callLog.calls.clear();
+        const u32 note = Peek32(kBlock + kBlkFreeNotes); // the pool's free head takes the note
         Step();
         ASSERT_FALSE(Notes(track0()).empty());
-        ExpectCallsTo(SndNoteStartVoices_routine.address, {{track0(), Peek32(track0() + kTrNotes)}});
+        ExpectCallsTo(SndNoteStartVoices_routine.address, {{track0(), note}});
         EXPECT_EQ(Notes(track0()).front(), (Held{c.key, c.note[0], static_cast<s32>(c.sounding)}));
         EXPECT_EQ(static_cast<s8>(Peek8(SeqTrack(0) + kStOctave)), c.octaveAfter);
         EXPECT_EQ(Peek32(SeqTrack(0) + kStLastLength), c.length);

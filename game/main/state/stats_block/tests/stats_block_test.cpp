@@ -119,6 +119,7 @@ TEST_F(StatsBlockTest, ANegativeIdIsListedOnceAndPassedSignExtended) {
     fits.insert(-2);
     Id(0, 9, 2, {0, 5, 0, 0}); // id 444
     PutArray(0, {{1, 0, 1, -2}, {1, 0, 1, 444}, {1, 0, 1, -2}});
+    Fill(kBlock, 24, 0xEE); // so the clear shows
     MemoryWatch watch = WatchMemory();
     Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
     watch.ExpectChanges(

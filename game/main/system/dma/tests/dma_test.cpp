@@ -254,6 +254,9 @@ TEST_F(DmaTest, ControlWordsTakeTheSizeUnsigned) {
             recomp.regs[13] += 8;
         });
         ExpectCallsTo(c.setter, {{1, c.source, kDst, c.control}});
+        if (fill) {
+            EXPECT_EQ(nds->dmaFill[1], 0xCAFEF00Du);
+        }
         EXPECT_EQ(halts, 0);
     }
 }

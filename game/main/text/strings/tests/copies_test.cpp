@@ -68,7 +68,7 @@ TEST_F(TextCopiesTest, CompareNComparesUnsignedBytesUpToN) {
         {"abcX", "abcY", 3, 0}, {"ab", "abc", 3, -1},  {"abd", "abc", 3, 1},    {"abc", "abc", 10, 0},
         {"a", "b", 0, -1},      {"b", "a", -5, 1},     {"a", "a", 0, 0},        {"\xF0", "a", 1, 1},
         {"abc", "abd", -1, 0},  {"abc", "abd", 2, 0},  {"abc", "abd", 3, -1},   {"a\x80", "a\x7F", 2, 1},
-        {"\x80", "\xF0", 1, -1}, {"\xF0", "\x80", 1, 1}, // both past 0x7F: read as signed, the order turns
+        {"\x80", "\xF0", 1, -1}, {"\xF0", "\x80", 1, 1}, // both past 0x7F: either byte alone read signed turns the order
     };
     // clang-format on
     for (const Case& c : cases) {
