@@ -196,9 +196,9 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         for (size_t i = 0; i < idChecks && i < 3; i++)
             idWant.push_back({e.kind, kScratch + 2, static_cast<u32>(ids[i]), i == 0 ? 1u : 0u});
         ExpectCallsTo(Entry32CheckIdA_routine, idWant);
-        for (const fentest::Call& d : CallsTo(Entry32CheckIdB_routine.address)) {
-            EXPECT_EQ(d.r2, static_cast<u32>(e.idD)) << "id D";
-        }
+        // Id D's check, when reached, gets (kind, variant byte, id D).
+        ExpectCallsTo(Entry32CheckIdB_routine, std::vector<ArgList>(CallsTo(Entry32CheckIdB_routine.address).size(),
+                                                                    {e.kind, kScratch + 2, static_cast<u32>(e.idD)}));
         const std::vector<fentest::Call> diags = CallsTo(kDiag);
         if (c.diagnostic > 1) {
             ASSERT_EQ(diags.size(), 1u);
