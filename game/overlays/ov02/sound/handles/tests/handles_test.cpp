@@ -367,7 +367,8 @@ TEST_F(Ov2SndHandlesTest, AcquireAndHeapBindRefuseWithNothingChanged) {
     EXPECT_EQ(Call(Ov2SndPlayerAcquire_routine, {kH1, 0, 51}).r0, 0u);
     noPlayer.ExpectUnchanged();
     ExpectCallsTo(Ov2SndPlayerAlloc_routine.address, {{51}}, from);
-    // A group with no sub-heap: its list ops run for real, recorded.
+    // A group with no sub-heap: the list ops recorded (running for real), so the rows without a remove
+    // or a clear say something.
     Through(Ov2ListNext_routine.address, &Ov2ListNext);
     Through(Ov2ListRemove_routine.address, &Ov2ListRemove);
     Through(Ov2SndHeapClear_routine.address, &Ov2SndHeapClear);

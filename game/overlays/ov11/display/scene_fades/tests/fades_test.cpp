@@ -139,8 +139,11 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         // is asked its direction and, when it started, whether it runs, and screen 1 only whether it runs.
         std::vector<std::pair<char, u32>> asked;
         std::istringstream tokens(c.asks);
-        for (std::string q; tokens >> q;)
+        for (std::string q; tokens >> q;) {
+            ASSERT_TRUE(q.size() == 2 && (q[0] == 'V' || q[0] == 'D') && (q[1] == 'T' || q[1] == '0' || q[1] == '1'))
+                << q;
             asked.push_back({q[0], q[1] == 'T' ? kTint : q[1] == '0' ? kScreen0 : kScreen1});
+        }
         EXPECT_EQ(queries_, asked);
     }
 }

@@ -185,7 +185,7 @@ TEST_F(ApplicabilityTest, ThePointsCapAndTheCounters) {
     EXPECT_EQ(User(236), 1u);
     Put16(e + kDataPoints, 7);
     EXPECT_EQ(User(236), 0u) << "at the maximum";
-    // Maxima below zero (-1 and -6) are no more than the cap: M is -7, its half -3.
+    // Maxima below zero (-1 and -6): their sum M is -7, taken signed, and its half rounds toward zero, -3.
     Put16(e + kDataBonusMax, static_cast<u32>(-1));
     Put16(e + kDataBaseMax, static_cast<u32>(-6));
     for (const auto& [points, id233, id236] : {std::tuple{0, 0u, 0u}, {-3, 1u, 0u}, {-8, 1u, 1u}}) {

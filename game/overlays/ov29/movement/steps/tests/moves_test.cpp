@@ -273,8 +273,8 @@ TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
             for (const fentest::BusStore& st : watch.Stores())
                 if (st.address == target + (c.dir == 6 ? kEntPixelX : kEntPixelY)) moved.push_back(st.value);
         }
-        // The first tile's six pixel steps, of -1024 toward column or row 0:
-        // the table's dx and dy are signed.
+        // The first tile's six pixel steps of 1024 toward the landing (toward
+        // column or row 0 but for direction 0): the table's dx and dy are signed.
         const s32 start = c.dir == 6 ? c.from.first * 6144 + 3072 : c.from.second * 6144 + 4096;
         const s32 step = c.dir == 0 ? 1024 : -1024;
         ASSERT_GE(moved.size(), 6u) << c.dir;
@@ -510,7 +510,6 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
     }
     // The mover hidden, every other entity shown: no frame waited.
     Forget();
-    Plant32(Tile(10, 12) + kTrOccupant, 0);
     target = Stand(5, 10, 13, 1);
     seen = [this](u32 e) { return e != target; };
     Call(SlideEntityOneTile_routine, {target, 2, 0, kSlideText});
