@@ -121,6 +121,10 @@ TEST_F(ColumnRaiseTest, TheRaiseIsGradedAndTheLuckyRollRaisesAllFourBytes) {
     PlantDraws({Draw{100, 0}, Draw{20, 10}});
     Raise(kColumn, static_cast<u32>(-25));
     ExpectRaised(16, {0xFB, 0xFB, 0xFB, 0xFB}, 15);
+    // Each stored byte compares as grown (251 over 20), so each reports its gain, 231.
+    ExpectCallsTo(kArg, {{0, 231}, {0, 231}, {0, 231}, {0, 231}});
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0x1A1, 0x2B1, Id(0x0231D494), Id(0x0231D498), Id(0x0231D49C),
+                                          Id(0x0231D4A0)}));
 }
 
 TEST_F(ColumnRaiseTest, GradesChangeAtNineFiveAndThree) {
