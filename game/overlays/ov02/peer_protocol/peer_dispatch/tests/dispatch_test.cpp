@@ -532,92 +532,38 @@ TEST_F(TlibDispatchTest, AResultThatCannotBeComposedGivesStatus6) {
 TEST_F(TlibDispatchErrorTest, AFailedSocketStopOrSwitchStepEndsTheRequestWithStatus15) {
     struct Case {
         const char* what;
-        std::deque<u32> stopResults, polls;
-        std::vector<u32> sends, scanArgs, closes, stages;
-        u32 secondNetwork;
+        std::deque<u32> stopResults = {}, polls = {};
+        std::vector<u32> sends = {}, scanArgs = {}, closes = {}, stages = {};
+        u32 secondNetwork = 0;
         std::deque<u32> startResults = {};
         std::deque<u32> scanPeers = {}, joins = {};
         u32 joinCalls = 0; // one join a scan, each answered at once unless `joins` says otherwise
     };
     const u32 kFails = static_cast<u32>(-1);
-    for (const Case& c : {
-             Case{"the state-1 switch", {kFails}, {}, {0}, {0x11}, {3}, {0, 1}, 0, {}, {}, {}, 1},
-             // the second network is neither flagged nor opened when its sockets do not start
-             Case{"the state-1 switch's socket start",
-                  {},
-                  {},
-                  {0},
-                  {0x11, 0x12},
-                  {3},
-                  {0, 1},
-                  0,
-                  {0, kFails},
-                  {},
-                  {},
-                  2},
-             Case{"the state-2 switch", {0, kFails}, {}, {0, 1}, {0x11, 0x12}, {3, 4}, {0, 1}, 1, {}, {}, {}, 2},
-             Case{"the success end",
-                  {0, 0, kFails},
-                  {},
-                  {0, 1, 2},
-                  {0x11, 0x12, 0x13},
-                  {3, 4, 5},
-                  {0, 1, 4},
-                  1,
-                  {},
-                  {},
-                  {},
-                  3},
-             Case{"the state-1 switch's join", {}, {}, {0}, {0x11, 0x12}, {3}, {0, 1}, 0, {}, {}, {0, kFails}, 2},
-             Case{"the state-2 switch's scan",
-                  {},
-                  {},
-                  {0, 1},
-                  {0x11, 0x12, 0x13},
-                  {3, 4},
-                  {0, 1, 4},
-                  1,
-                  {},
-                  {1, 1, kFails},
-                  {},
-                  2},
-             Case{"the state-2 switch's join",
-                  {},
-                  {},
-                  {0, 1},
-                  {0x11, 0x12, 0x13},
-                  {3, 4},
-                  {0, 1, 4},
-                  1,
-                  {},
-                  {},
-                  {0, 0, kFails},
-                  3},
-             Case{"the state-2 switch's socket start",
-                  {},
-                  {},
-                  {0, 1},
-                  {0x11, 0x12, 0x13},
-                  {3, 4},
-                  {0, 1, 4},
-                  1,
-                  {0, 0, kFails},
-                  {},
-                  {},
-                  3},
-             Case{"the end of a silent exchange",
-                  {kFails},
-                  std::deque<u32>(20, 0),
-                  std::vector<u32>(11, 0),
-                  {0x11},
-                  {3},
-                  {0, 1},
-                  0,
-                  {},
-                  {},
-                  {},
-                  1},
-         }) {
+    // clang-format off
+    const Case rows[] = {
+        {.what = "the state-1 switch", .stopResults = {kFails}, .sends = {0}, .scanArgs = {0x11}, .closes = {3},
+         .stages = {0, 1}, .joinCalls = 1},
+        // the second network is neither flagged nor opened when its sockets do not start
+        {.what = "the state-1 switch's socket start", .sends = {0}, .scanArgs = {0x11, 0x12}, .closes = {3},
+         .stages = {0, 1}, .startResults = {0, kFails}, .joinCalls = 2},
+        {.what = "the state-2 switch", .stopResults = {0, kFails}, .sends = {0, 1}, .scanArgs = {0x11, 0x12},
+         .closes = {3, 4}, .stages = {0, 1}, .secondNetwork = 1, .joinCalls = 2},
+        {.what = "the success end", .stopResults = {0, 0, kFails}, .sends = {0, 1, 2}, .scanArgs = {0x11, 0x12, 0x13},
+         .closes = {3, 4, 5}, .stages = {0, 1, 4}, .secondNetwork = 1, .joinCalls = 3},
+        {.what = "the state-1 switch's join", .sends = {0}, .scanArgs = {0x11, 0x12}, .closes = {3}, .stages = {0, 1},
+         .joins = {0, kFails}, .joinCalls = 2},
+        {.what = "the state-2 switch's scan", .sends = {0, 1}, .scanArgs = {0x11, 0x12, 0x13}, .closes = {3, 4},
+         .stages = {0, 1, 4}, .secondNetwork = 1, .scanPeers = {1, 1, kFails}, .joinCalls = 2},
+        {.what = "the state-2 switch's join", .sends = {0, 1}, .scanArgs = {0x11, 0x12, 0x13}, .closes = {3, 4},
+         .stages = {0, 1, 4}, .secondNetwork = 1, .joins = {0, 0, kFails}, .joinCalls = 3},
+        {.what = "the state-2 switch's socket start", .sends = {0, 1}, .scanArgs = {0x11, 0x12, 0x13},
+         .closes = {3, 4}, .stages = {0, 1, 4}, .secondNetwork = 1, .startResults = {0, 0, kFails}, .joinCalls = 3},
+        {.what = "the end of a silent exchange", .stopResults = {kFails}, .polls = std::deque<u32>(20, 0),
+         .sends = std::vector<u32>(11, 0), .scanArgs = {0x11}, .closes = {3}, .stages = {0, 1}, .joinCalls = 1},
+    };
+    // clang-format on
+    for (const Case& c : rows) {
         SCOPED_TRACE(c.what);
         PlantRequest();
         Plant32(kLinkFlags + kLinkSecondNetwork, 0), Plant32(kCore + kCoreLastError, 0);
