@@ -195,8 +195,10 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     PutEntry(kBlock + 0x100 - 126 * 32, {.state = 5, .kind = 4, .key = 7, .random = 0x30201});
     PutEntry(kBlock + 0x100 + 130 * 32, {.state = 5, .kind = 6, .key = 8, .random = 0x50607});
     Script<kLinkRole>({0, 0});
+    const std::vector<u8> offered = Bytes(kBlock + 0x100 - 126 * 32, 32);
     EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(Bytes(w + 0x58 + 0x18, 32), Bytes(kBlock + 0x100 - 126 * 32, 32));
+    EXPECT_EQ(Bytes(w + 0x58 + 0x18, 32), offered);
+    EXPECT_EQ(Bytes(kBlock + 0x100 - 126 * 32, 32), offered) << "the offered entry is read, not written";
 }
 
 TEST_F(SceneExchangeTest, TransferResults) {

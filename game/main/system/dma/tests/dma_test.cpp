@@ -135,7 +135,9 @@ TEST_F(DmaTest, ZeroSizedSynchronousTransfersLeaveTheChannel) {
         nds->dmaFill[1] = 0x0BADF111;
         MarkChannelZero();
         MemoryWatch watch = WatchMemory();
-        Run(routine, {1, kSrc, kDst, 0});
+        // (channel, source, destination, size); the fill takes (channel, destination, value, size).
+        const bool fill = routine == SysDmaFill32_routine.address;
+        Run(routine, {1, fill ? kDst : kSrc, fill ? 0xCAFEF00D : kDst, 0});
         watch.ExpectChanges({});
         EXPECT_EQ(nds->dmas[1].source, 0x0300CCC0u);
         EXPECT_EQ(nds->dmas[1].destination, 0x0300DDD0u);

@@ -213,6 +213,7 @@ TEST_F(PowerTest, RepliesCompleteTheRequest) {
     EXPECT_EQ(completions, (std::vector<std::vector<u32>>{{2, 0x77}}));
     EXPECT_EQ(Rd(kState + 28), 1u);
     EXPECT_EQ(Rd(kState + 32), kCallback);
+    EXPECT_EQ(Rd(kState + 36), 0x78u) << "the new request's argument kept";
 }
 
 TEST_F(PowerTest, SynchronousFormsWaitForTheReply) {
