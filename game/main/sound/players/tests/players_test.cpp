@@ -334,6 +334,21 @@ TEST_F(PlayersTest, StartSelectsBankAndProgramByOneNumberOrNoneWhenNegative) {
         ExpectCallsTo(SndTrackSetBank_routine.address, banks);
         ExpectCallsTo(SndTrackSetProgram_routine.address, programs);
         const bool selects = static_cast<s32>(number) >= 0;
+        // Track by track: released, reset, then (selected) the bank, whose own program 0 comes before the number's.
+        std::vector<fentest::CallRow> order;
+        for (u32 i = 0; i < 2; i++) {
+            const u32 track = Track(player, i);
+            order.push_back({SndTrackReleaseChannels_routine.address, {track}});
+            order.push_back({SndTrackReset_routine.address, {track, 0xC0DE}});
+            if (selects) {
+                order.push_back({SndTrackSetBank_routine.address, {track, kBankId}});
+                order.push_back({SndTrackSetProgram_routine.address, {track, 0}});
+                order.push_back({SndTrackSetProgram_routine.address, {track, kBankId}});
+            }
+        }
+        fentest::ExpectCallsAmong({SndTrackReleaseChannels_routine.address, SndTrackReset_routine.address,
+                                   SndTrackSetBank_routine.address, SndTrackSetProgram_routine.address},
+                                  order);
         for (u32 i = 0; i < 2; i++) {
             const u32 track = Track(player, i);
             EXPECT_EQ(Peek32(track + kTrBank), selects ? kBankAt : 0u);
