@@ -273,15 +273,16 @@ TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
             for (const fentest::BusStore& st : watch.Stores())
                 if (st.address == target + (c.dir == 6 ? kEntPixelX : kEntPixelY)) moved.push_back(st.value);
         }
-        // The first tile's six pixel steps of 1024 toward the landing (toward
-        // column or row 0 but for direction 0): the table's dx and dy are signed.
+        // Six pixel steps of 1024 a tile toward the landing (toward column or
+        // row 0 but for direction 0): the table's dx and dy are signed.
         const s32 start = c.dir == 6 ? c.from.first * 6144 + 3072 : c.from.second * 6144 + 4096;
         const s32 step = c.dir == 0 ? 1024 : -1024;
-        ASSERT_GE(moved.size(), 6u) << c.dir;
-        for (s32 i = 1; i <= 6; i++) EXPECT_EQ(moved[i - 1], static_cast<u32>(start + step * i)) << c.dir << " " << i;
-        EXPECT_EQ(TileOf(target), c.landing) << c.dir;
         const u32 tiles = static_cast<u32>(
             std::max(std::abs(c.landing.first - c.from.first), std::abs(c.landing.second - c.from.second)));
+        std::vector<u32> want;
+        for (s32 i = 1; i <= static_cast<s32>(6 * tiles); i++) want.push_back(static_cast<u32>(start + step * i));
+        EXPECT_EQ(moved, want) << c.dir;
+        EXPECT_EQ(TileOf(target), c.landing) << c.dir;
         EXPECT_EQ(FrameTags(), Repeat(kSlideTag, 6 * tiles)) << c.dir;
         EXPECT_TRUE(damage.empty());
     }
