@@ -409,7 +409,7 @@ TEST_F(TouchTest, StatusGetReadsTheErrorHalfwordUnsigned) {
 TEST_F(TouchTest, CalibrationLoadHandsTheSettingsPointsOnUnsigned) {
     // Raw halfwords past the sign bit and screen bytes past 0x7F, each its own value.
     Settings(0x8123, 0x9234, 0x81, 0x90, 0xA345, 0xB456, 0xC7, 0xAB);
-    Double(SysTpCalibrate_routine, ReturnsValue(1));
+    Through(SysTpCalibrate_routine.address, &SysTpCalibrate); // recorded; raw values past 12 bits it refuses
     nds->Poke32(kCal, 0x55555555), nds->Poke32(kCal + 4, 0x55555555);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
