@@ -90,13 +90,7 @@ protected:
         }
         font = {{0x100, 4, Shape(1, 4)},   {0x101, 7, Shape(2, 7)}, {0x141, 12, Shape(3, 12)},
                 {0x142, 10, Shape(5, 10)}, {0x149, 5, Shape(7, 5)}, {0x17E, 9, Shape(9, 9)}};
-        for (u32 i = 0; i < font.size(); i++) {
-            const u32 data = kGlyphData + 288 * i;
-            PlantBytes(data, PackGlyph(font[i].cell));
-            Plant32(kFontArray + 8 * i, data);
-            nds->ARM9Write16(kFontArray + 8 * i + 4, static_cast<u16>(font[i].code));
-            nds->ARM9Write8(kFontArray + 8 * i + 6, font[i].advance);
-        }
+        for (u32 i = 0; i < font.size(); i++) PlantFontRecord(i);
         Plant32(kFontRoot, kFontArray);
         Plant32(kFontRoot + 4, static_cast<u32>(font.size()));
         Plant32(kCanvas + cv::kGlyphCount, static_cast<u32>(font.size()));
@@ -121,6 +115,14 @@ protected:
         ClearBitmap();
     }
     void ClearBitmap() { Fill(kBitmap, (24 * 32 + kTiles + 8) * 32, 0); }
+    // Font record i from font[i]: its packed glyph at its own data slot, the code and the advance.
+    void PlantFontRecord(u32 i) {
+        const u32 data = kGlyphData + 288 * i;
+        PlantBytes(data, PackGlyph(font[i].cell));
+        Plant32(kFontArray + 8 * i, data);
+        nds->ARM9Write16(kFontArray + 8 * i + 4, static_cast<u16>(font[i].code));
+        nds->ARM9Write8(kFontArray + 8 * i + 6, font[i].advance);
+    }
 
     // The independent reader: pixel (x, y) of the canvas's 32 x 24 tiles.
     u8 Pixel(u32 x, u32 y) {

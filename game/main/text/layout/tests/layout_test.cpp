@@ -55,10 +55,7 @@ TEST_F(TextCanvasTest, MeasureAddsAdvancesSpacesAndRules) {
 TEST_F(TextCanvasTest, CharacterBytesPastTheSignBitAreLookedUpUnsigned) {
     // Character 0xC8 has glyph 0x1C8 of its own; read as a negative code it would fall back to record 1.
     font.push_back({0x1C8, 6, Shape(11, 6)});
-    PlantBytes(kGlyphData + 288 * 6, PackGlyph(font[6].cell));
-    Plant32(kFontArray + 8 * 6, kGlyphData + 288 * 6);
-    nds->ARM9Write16(kFontArray + 8 * 6 + 4, 0x1C8);
-    nds->ARM9Write8(kFontArray + 8 * 6 + 6, 6);
+    PlantFontRecord(6);
     Plant32(kCanvas + cv::kGlyphCount, 7);
     PlantString(kLayoutText, "A\xC8");
     EXPECT_EQ(Call(TextMeasure_routine, {kLayoutText}).r0, 12u + 6);
