@@ -12,6 +12,15 @@ constexpr u32 kSrc = 0x02200000, kDst = 0x02280000, kCallback = 0x02300000, kSet
 // runs them while the CPU is off the bus.
 class DmaTest : public systemtest::CheckedIrqTest {
 protected:
+    // An asynchronous start called from the game with its two stack words (the callback and its argument).
+    void CallWithStackWords(u32 routine, std::initializer_list<u32> args, u32 callback, u32 argument) {
+        OnGame([&] {
+            recomp.regs[13] -= 8;
+            Wr(recomp.regs[13], callback), Wr(recomp.regs[13] + 4, argument);
+            Call(routine, args);
+            recomp.regs[13] += 8;
+        });
+    }
     void SetUp() override {
         CheckedIrqTest::SetUp();
         Fake(SysHaltForever_routine.address, [this](u32*) { halts++; });
@@ -200,15 +209,8 @@ TEST_F(DmaTest, AsynchronousStartsBuildTheirControlWordsAndArmTheCallback) {
         nds->dmas[2].control = 0;
         MarkChannelZero();
         handlers.clear();
-        u32 out = 0;
         MemoryWatch watch = WatchMemory();
-        OnGame([&] {
-            recomp.regs[13] -= 8;
-            Wr(recomp.regs[13], c.callback), Wr(recomp.regs[13] + 4, 0x77);
-            out = Call(c.routine, {2, kSrc, kDst, c.size});
-            recomp.regs[13] += 8;
-        });
-        (void)out;
+        CallWithStackWords(c.routine, {2, kSrc, kDst, c.size}, c.callback, 0x77);
         // Nothing beyond the transfer's own 64 bytes and the channel's registers (and the stack arguments the
         // test wrote).
         const bool filling = c.routine == SysDmaFill32Async_routine.address;
@@ -249,12 +251,8 @@ TEST_F(DmaTest, ControlWordsTakeTheSizeUnsigned) {
         Fake(c.setter, [](u32*) {});
         callLog.calls.clear();
         const bool fill = c.source == kFillRegister;
-        OnGame([&] {
-            recomp.regs[13] -= 8;
-            Wr(recomp.regs[13], 0), Wr(recomp.regs[13] + 4, 0x77); // no callback
-            Call(c.routine, {1, fill ? kDst : kSrc, fill ? 0xCAFEF00D : kDst, kSize});
-            recomp.regs[13] += 8;
-        });
+        CallWithStackWords(c.routine, {1, fill ? kDst : kSrc, fill ? 0xCAFEF00D : kDst, kSize}, 0,
+                           0x77); // no callback
         ExpectCallsTo(c.setter, {{1, c.source, kDst, c.control}});
         if (fill) {
             EXPECT_EQ(nds->dmaFill[1], 0xCAFEF00Du);
