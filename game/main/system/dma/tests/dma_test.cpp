@@ -251,8 +251,8 @@ TEST_F(DmaTest, ControlWordsTakeTheSizeUnsigned) {
         Fake(c.setter, [](u32*) {});
         callLog.calls.clear();
         const bool fill = c.source == kFillRegister;
-        CallWithStackWords(c.routine, {1, fill ? kDst : kSrc, fill ? 0xCAFEF00D : kDst, kSize}, 0,
-                           0x77); // no callback
+        // No callback (stack word 0).
+        CallWithStackWords(c.routine, {1, fill ? kDst : kSrc, fill ? 0xCAFEF00D : kDst, kSize}, 0, 0x77);
         ExpectCallsTo(c.setter, {{1, c.source, kDst, c.control}});
         if (fill) {
             EXPECT_EQ(nds->dmaFill[1], 0xCAFEF00Du);

@@ -29,6 +29,13 @@ using Tile2 = std::pair<s32, s32>;
 
 class MovesTest : public MoveFixture {
 protected:
+    // The values stored at `at`, in order: a mover's pixel steps.
+    static std::vector<u32> StoredAt(fentest::MemoryWatch& watch, u32 at) {
+        std::vector<u32> values;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == at) values.push_back(st.value);
+        return values;
+    }
     void SetUp() override {
         MoveFixture::SetUp();
         const u32 words[][2] = {{0x02320154, kModeStatePointerWord},
@@ -270,8 +277,7 @@ TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
         {
             fentest::MemoryWatch watch = WatchMemory();
             Call(KnockBackEntity_routine, {actor, target, c.dir});
-            for (const fentest::BusStore& st : watch.Stores())
-                if (st.address == target + (c.dir == 6 ? kEntPixelX : kEntPixelY)) moved.push_back(st.value);
+            moved = StoredAt(watch, target + (c.dir == 6 ? kEntPixelX : kEntPixelY));
         }
         // Six pixel steps of 1024 a tile toward the landing (toward column or
         // row 0 but for direction 0): the table's dx and dy are signed.
@@ -450,8 +456,7 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
                             : std::vector<fentest::ChangedBytes>{}));
             // Six steps of 1024 toward it, x alone.
             std::vector<u32> xs, want;
-            for (const fentest::BusStore& st : watch.Stores())
-                if (st.address == target + kEntPixelX) xs.push_back(st.value);
+            xs = StoredAt(watch, target + kEntPixelX);
             for (s32 i = 1; c.goes && i <= 6; i++) want.push_back(fx * 6144 + 3072 + 1024 * i);
             EXPECT_EQ(xs, want);
         }
@@ -500,8 +505,7 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
             fentest::MemoryWatch watch = WatchMemory();
             Call(SlideEntityOneTile_routine, {target, c.dir, 0, kSlideText});
             std::vector<u32> moved, want;
-            for (const fentest::BusStore& st : watch.Stores())
-                if (st.address == target + (c.onY ? kEntPixelY : kEntPixelX)) moved.push_back(st.value);
+            moved = StoredAt(watch, target + (c.onY ? kEntPixelY : kEntPixelX));
             const s32 start = c.onY ? 13 * 6144 + 4096 : 10 * 6144 + 3072;
             for (s32 i = 1; i <= 6; i++) want.push_back(static_cast<u32>(start - 1024 * i));
             EXPECT_EQ(moved, want) << c.dir;
