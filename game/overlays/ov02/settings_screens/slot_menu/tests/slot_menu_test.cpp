@@ -331,6 +331,7 @@ TEST_F(Ov2SlotMenuTest, Choices) {
     // A confirmed slot's refresh sets the icons' palettes; an erase item's reset places its extra.
     for (u32 i = 0; i < 3; i++) Plant32(work + kSmIcons + 4 * i, NewGroup(20));
     for (u32 i = 0; i < 3; i++) Plant32(work + kSmExtras + 4 * i, NewGroup(17));
+    const u32 slot2Extra = Peek32(work + kSmExtras + 8);
     Through(Ov2GroupSetPos_routine.address, &Ov2GroupSetPos);
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +348,9 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         const std::vector<u32> headers = HeapHeaders();
         // A negative digit position stores no digit: none where a position of 254 would put it.
         const u32 past = kPanelTexts + 70 * 32 + 2 * 254, pastBefore = Peek16(past);
+        // The panel's frame is the group its pool hands out next, off the top of its stock.
+        const u32 ring = Peek32(PoolAt(0) + kPoolRing),
+                  frame = Peek32(ring + kRingSlots + 4 * (Peek8(ring + kRingTop) - 1));
         MemoryWatch watch = WatchMemory();
         Call(Ov2SlotMenuChoice_routine, {});
         EXPECT_EQ(Peek16(past), pastBefore);
@@ -369,14 +373,14 @@ TEST_F(Ov2SlotMenuTest, Choices) {
             // Message 70 as a kind 0 panel in mode 1; slot 2, variant 0: the digit 3 at position 3.
             EXPECT_EQ(panels[0], (c.variant == 2 ? Panel{70, 0, 1, 0xFFFFFFFF, 0} : Panel{70, 0, 1, 3, 3}));
             EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
-            EXPECT_EQ(Object(Peek32(work + kSmExtras + 8)), (std::vector<u32>{0x12D, 95, 0x100 + 50}))
+            EXPECT_EQ(Object(slot2Extra), (std::vector<u32>{0x12D, 95, 0x100 + 50}))
                 << "slot 2's erase entry restarted from row 50, placed at position row 5";
             // The panel's frame and its two buttons first, then the reset's placement of the extra.
-            ExpectCallsTo(Ov2GroupSetPos_routine.address,
-                          {{Peek32(Peek32(kPanelVar) + kMsgPanelFrame), ~0u, 0x100, 0},
-                           {kButtonGroups, ~0u, 0x10, 0xC0},
-                           {kButtonGroups + 16, ~0u, 0x18, 0xC8},
-                           {Peek32(work + kSmExtras + 8), ~0u, 0x12D, 0x15F}});
+            ExpectCallsTo(Ov2GroupSetPos_routine.address, {{frame, ~0u, 0x100, 0},
+                                                           {kButtonGroups, ~0u, 0x10, 0xC0},
+                                                           {kButtonGroups + 16, ~0u, 0x18, 0xC8},
+                                                           {slot2Extra, ~0u, 0x12D, 0x15F}});
+            EXPECT_EQ(Peek32(Peek32(kPanelVar) + kMsgPanelFrame), frame);
         }
     }
 }
