@@ -205,21 +205,29 @@ TEST_F(Ov2SlotMenuTest, CursorMovesRememberTheColumn) {
 
 TEST_F(Ov2SlotMenuTest, HighlightsCornersForSlotsAndAPairForEraseItems) {
     // Item 2's columns 0x102, 0x134 (x past a byte: its ninth bit in the marks), 102, 152: x from the
-    // first two, y from the last two; corner frames 6 to 9.
+    // first two, y from the last two; corner frames 6 to 9. The columns are unsigned halfwords: the
+    // right one's top bit reaches the marks as a value, not a sign.
     const u32 groups = FreeGroups();
-    Put16(kHighlight + 8 * 2, 0x102), Put16(kHighlight + 2 + 8 * 2, 0x134);
+    Put16(kHighlight + 8 * 2, 0x102), Put16(kHighlight + 2 + 8 * 2, 0x8134);
+    Through(Ov2MarkCornersShow_routine.address, &Ov2MarkCornersShow);
+    Through(Ov2MarkPairShow_routine.address, &Ov2MarkPairShow);
     SetItem(2);
+    ForgetCalls();
     MemoryWatch corners = WatchMemory();
     Call(Ov2SlotMenuHighlight_routine, {});
     ExpectEffect(corners, {}); // the marks' own records only
+    ExpectCallsTo(Ov2MarkCornersShow_routine.address, {{0x102, 0x8134, 102, 152}});
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{
                            {0x102, 102, 0x106}, {0x134, 102, 0x107}, {0x102, 152, 0x108}, {0x134, 152, 0x109}}));
     EXPECT_EQ(EntryPriority(MarkEntry(0)), 1u);
     // Erase item 5: a pair of kind 0 (frames 10, 11) at x 5 and 55 on row 105; the corners are gone.
+    Put16(kHighlight + 2 + 8 * 5, 0x8037);
     SetItem(5);
+    ForgetCalls();
     MemoryWatch pair = WatchMemory();
     Call(Ov2SlotMenuHighlight_routine, {});
     ExpectEffect(pair, {});
+    ExpectCallsTo(Ov2MarkPairShow_routine.address, {{0, 5, 0x8037, 105}});
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{5, 105, 0x10A}, {55, 105, 0x10B}}));
     EXPECT_EQ(FreeGroups(), groups - 2);
     // Either side of the change: the single item (3) is cornered like a slot, the first erase item
