@@ -59,7 +59,11 @@ protected:
         Plant32(0x02344AE8, kRefresh);
         // Row k at (0x128 + k, 0x15A + k): x past a byte, its ninth bit in the object; y past a byte
         // too, whose ninth bit the object's row drops (90 + k there) and only the placement sees.
-        for (u32 k = 0; k < 6; k++) Put16(kPositions + 4 * k, 0x128 + k), Put16(kPositions + 4 * k + 2, 0x15A + k);
+        // Rows 2 and 5 carry the halfword's top bit too, which the placement gets as a value.
+        for (u32 k = 0; k < 6; k++) {
+            const u32 top = k == 2 || k == 5 ? 0x8000 : 0;
+            Put16(kPositions + 4 * k, top + 0x128 + k), Put16(kPositions + 4 * k + 2, top + 0x15A + k);
+        }
         for (u32 pool : {0x0234401Cu, 0x023449F0u, 0x02344888u}) Plant32(pool, kPositions);
         for (u32 pool : {0x023449F4u, 0x0234488Cu}) Plant32(pool, kPositions + 2);
         PlantBytes(kIconIds, {20, 21, 22, 23});
@@ -387,7 +391,7 @@ TEST_F(Ov2SlotMenuTest, Choices) {
             ExpectCallsTo(Ov2GroupSetPos_routine.address, {{frame, ~0u, 0x100, 0},
                                                            {kButtonGroups, ~0u, 0x10, 0xC0},
                                                            {kButtonGroups + 16, ~0u, 0x18, 0xC8},
-                                                           {slot2Extra, ~0u, 0x12D, 0x15F}});
+                                                           {slot2Extra, ~0u, 0x812D, 0x815F}});
             EXPECT_EQ(Peek32(Peek32(kPanelVar) + kMsgPanelFrame), frame);
         }
     }
@@ -559,7 +563,7 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
                            keep.AsLeftWithin({{kPanel, kPanel + kMsgPanelBytes}}) +
                            std::vector{At32(kStepControl + kStepCurrent, Successor(0x023449F8))});
     EXPECT_EQ(Object(extra), (std::vector<u32>{0x12D, 95, 0x100 + 17})) << "the erase entry restored at row 5";
-    ExpectCallsTo(Ov2GroupSetPos_routine.address, {{extra, ~0u, 0x12D, 0x15F}});
+    ExpectCallsTo(Ov2GroupSetPos_routine.address, {{extra, ~0u, 0x812D, 0x815F}});
     EXPECT_EQ(cues, std::vector<u32>{7});
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 2u) << "kept";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), extra);
@@ -583,7 +587,7 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0, 1, 2}})) << "slot 2 and the in-use mask's two copies";
     EXPECT_EQ(Peek8(kSettings + 239), 0u) << "slot 2 no longer in use";
     EXPECT_EQ(Object(icon), (std::vector<u32>{0x12A, 92, 0x100 + 86})) << "the icon restarted as empty at row 2";
-    ExpectCallsTo(Ov2GroupSetPos_routine.address, {{icon, ~0u, 0x12A, 0x15C}});
+    ExpectCallsTo(Ov2GroupSetPos_routine.address, {{icon, ~0u, 0x812A, 0x815C}});
     EXPECT_TRUE(Hidden(extra)) << "the erase entry released";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), 0u);
     EXPECT_EQ(cues, std::vector<u32>{14});
@@ -646,8 +650,8 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
     ExpectCallsTo(Ov2GroupSetPos_routine.address, {{extra(0), ~0u, 0x12B, 0x15D},
                                                    {icon(0), ~0u, 0x128, 0x15A},
                                                    {icon(1), ~0u, 0x129, 0x15B},
-                                                   {extra(2), ~0u, 0x12D, 0x15F},
-                                                   {icon(2), ~0u, 0x12A, 0x15C}});
+                                                   {extra(2), ~0u, 0x812D, 0x815F},
+                                                   {icon(2), ~0u, 0x812A, 0x815C}});
     // The groups' words; the empty slot's extra word not written.
     std::vector<ChangedBytes> rows;
     for (u32 i = 0; i < 3; i++) {
