@@ -377,6 +377,10 @@ TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
         ExpectCallsTo(SndVeneer17c74_routine, std::vector<ArgList>(c.bigSound, {kSound, 0x100}));
         ExpectCallsTo(SndPlayFromIdTable_routine, std::vector<ArgList>(c.tableSound, {0}));
         EXPECT_TRUE(windows.at(MadeBy(MenuAOpenTextIds_routine.address).at(0)).closed);
+        if (c.byX) {
+            // The summary's waits, then the menu's: its opening, each frame it stays open, the close.
+            ExpectCallsTo(ModeWaitFrame_routine, {{98}, {30}, {30}, {98}, {27}, {27}, {27}, {27}, {27}});
+        }
     }
 }
 
