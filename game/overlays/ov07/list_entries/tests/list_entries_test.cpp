@@ -124,7 +124,7 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
     ExpectCallsTo(ParamBlockInit_routine.address, {{params}, {numberParams}});
     ExpectCallsTo(TextFormatById_routine.address,
                   {{kDst, 256, kItemFormat, 0, params}, {name, 256, kNumberFormat, 0, numberParams}});
-    for (u32 callee : {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address}) {
+    for (u32 callee : {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address, Ovl0PeerQuery_routine.address}) {
         const auto calls = CallsTo(callee);
         ASSERT_FALSE(calls.empty());
         for (const auto& c : calls) EXPECT_EQ(c.r0, 0x8107u) << "the entry's id";
