@@ -402,8 +402,12 @@ TEST_F(Ov20DialogTest, TheRandomOutcomeDrawsWithTheRecordsChance) {
         // A host model of the game's generator and the two divisions.
         const u32 first = (static_cast<u32>(c.seed) * 109 + 1021) & 0xFFFF;
         const u32 roll = first % 100;
+        const u32 second = (first * 109 + 1021) & 0xFFFF;
+        // (dividend, divisor): the roll out of 100, then the draw among the list's three.
+        ExpectCallsTo(HookDivS32_routine.address, c.chance > roll
+                                                      ? std::vector<fentest::ArgList>{{first, 100}, {second, 3}}
+                                                      : std::vector<fentest::ArgList>{{first, 100}});
         if (c.chance > roll) {
-            const u32 second = (first * 109 + 1021) & 0xFFFF;
             EXPECT_EQ(Peek16(w + kWkResultId), 201 + second % 3);
             EXPECT_EQ(Step(), 56u) << "the drawn id's text shown at once";
             EXPECT_EQ(prompted, std::vector<std::string>{Text(27)});
