@@ -143,8 +143,8 @@ TEST_F(MainViewTest, FrameFollow) {
         EXPECT_EQ(followed[1], c.hasPos ? 0x222u : 0u);
         const auto follow = CallsTo(MapLayerFollow_routine.address);
         ASSERT_EQ(follow.size(), 1u);
-        const u32 pair = follow[0].r1;
-        EXPECT_TRUE(ov11test::InStack(pair)) << std::hex << pair;
+        // The position pair: the follow's 8-byte frame below its two saved registers.
+        constexpr u32 pair = kStackTop - 2 * 4 - 8;
         // (the camera's scroll record, the position pair on the stack, 0); a move places the main layer's
         // view (layer, 0, the pair); then the layer, the second layer and the effects.
         std::vector<fentest::CallRow> calls = {{MapLayerFollow_routine.address, {kCamera + 4, pair, 0}}};
