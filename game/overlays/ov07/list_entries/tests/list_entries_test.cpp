@@ -108,12 +108,23 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
     PlantEntry(2, 0x8107, 1, "LongerThanTen");
     PlantEntry(3, 9, 0, "Ann");
     Plant32(kMarkWord, 0xEEEEEEEE); // a halfword store of the flag leaves its upper half
+    Through(MemZero8_routine.address, &MemZero8);
+    Through(ParamBlockInit_routine.address, &ParamBlockInit);
     fentest::MemoryWatch marked = WatchMemory();
     const auto result = Call(Ov7ListEntryText_routine, {kDst, 2, kMarkWord});
     EXPECT_EQ(result.r0, kDst);
     // The name cut to 10 bytes; the marks are only read.
     marked.ExpectChanges({Text(kDst, "<769:LongerThan:0,0,0> / <1027::2,0,3>"), fentest::At32(kMarkWord, 1)});
-    for (u32 callee : {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address}) {
+    // The frame below the six saved registers: the outgoing word, the parameter block at +8, the
+    // name buffer at +88, cleared over 22 bytes before the name is copied in.
+    // The number is formatted into the name buffer from its own frame below five more registers.
+    constexpr u32 sp = kStackTop - 6 * 4 - 0x158, params = sp + 8, name = sp + 88;
+    constexpr u32 numberParams = sp - 5 * 4 - 92 + 8;
+    ExpectCallsTo(MemZero8_routine.address, {{name, 22}});
+    ExpectCallsTo(ParamBlockInit_routine.address, {{params}, {numberParams}});
+    ExpectCallsTo(TextFormatById_routine.address,
+                  {{kDst, 256, kItemFormat, 0, params}, {name, 256, kNumberFormat, 0, numberParams}});
+    for (u32 callee : {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address, Ovl0PeerQuery_routine.address}) {
         const auto calls = CallsTo(callee);
         ASSERT_FALSE(calls.empty());
         for (const auto& c : calls) EXPECT_EQ(c.r0, 0x8107u) << "the entry's id";

@@ -254,6 +254,9 @@ TEST_F(Ov7XferBTest, TheCodeCheckNamesItsRefusalAndAcceptsACodeAlreadyInTheSameS
             EXPECT_EQ((std::vector<u32>{reg[0].r0, reg[0].r1, reg[0].r2}),
                       (std::vector<u32>{block + kXbIdentity, 0, 0}));
         }
+        // A code already present is looked up by the same identity.
+        ExpectCallsTo(kOvl0PeerFind, c.reg == 2 ? std::vector<fentest::ArgList>{{block + kXbIdentity}}
+                                                : std::vector<fentest::ArgList>{});
         Call(Ov7XferBFree_routine, {});
     }
 }

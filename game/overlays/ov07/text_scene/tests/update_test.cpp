@@ -470,12 +470,25 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     Frame(0, 37);
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolCodeTaken)}));
     PlantString(kStoredText + 20, "junk");
+    Put8(kStoredText + kTextBytes, 0x5A); // past the stored text: neither cleared nor copied to
     message = {1};
     Frame(0, 48);
     EXPECT_EQ(String(kStoredText), "new text");
     EXPECT_EQ(Bytes(kStoredText + 8, kTextBytes - 8), std::vector<u8>(kTextBytes - 8, 0)) << "zeroed first";
+    EXPECT_EQ(Peek8(kStoredText + kTextBytes), 0x5Au);
     ASSERT_EQ(CallsTo(kOvl0CodeSet).size(), 1u);
     EXPECT_EQ(CallsTo(kOvl0CodeSet)[0].r0, 0x90E1u);
+    // A text of all 54 characters goes over with no terminator, and no more of what follows it.
+    Fill(block + kTsTextA, kTextBytes, 'n');
+    Put8(block + kTsTextB, 'X');
+    SetPhase(37);
+    message = {1};
+    Frame(0, 48);
+    EXPECT_EQ(Bytes(kStoredText, kTextBytes + 1), [] {
+        std::vector<u8> v(kTextBytes, 'n');
+        v.push_back(0x5A);
+        return v;
+    }());
 }
 
 TEST_F(Ov7TextSceneUpdateTest, LeavingTheCodeEntryOffersToGoOnWithoutACode) {

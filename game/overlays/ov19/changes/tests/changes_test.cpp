@@ -196,14 +196,25 @@ TEST_F(Ov19ChangesTest, ApplyChangesEdgeRows) {
          2,
          1},
     };
+    MarkPassThrough(IdRowListBuild_routine.address);
+    Through(IdRowListBuild_routine.address, &IdRowListBuild);
+    const u32 kind = Peek16(m + kMemberKind);
+    // Field +8 is a signed halfword: the lists' thresholds, before the change and after, extended.
+    const auto level = [](u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(v))); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetFields(c.before);
         Fill(kRecord, kChangeRecordBytes, 0x77);
         Requests(kRecord, c.requests);
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov19ApplyChanges_routine, {kRecord, c.mode}).r0, c.result);
         ExpectApplied(watch, c.mode, c.after, c.applied, c.changed, c.countA, c.countB);
+        ExpectCallsTo(IdRowListBuild_routine,
+                      c.requests[1] == 0
+                          ? std::vector<fentest::ArgList>{}
+                          : std::vector<fentest::ArgList>{{kRecord + kCrListA, kind, level(c.before[1])},
+                                                          {kRecord + kCrListB, kind, level(c.after[1])}});
     }
 }
 

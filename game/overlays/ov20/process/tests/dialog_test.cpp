@@ -331,6 +331,8 @@ TEST_F(Ov20DialogTest, PresentationsPauseTenFramesThenPlayTheSound) {
         EXPECT_EQ(Step(), waitStep + 1);
         EXPECT_EQ(prompted, std::vector<std::string>{Text(byRecords ? 24 : 26)});
         EXPECT_EQ(CallsTo(TextPromptInitB_routine.address).back().r0, 28u);
+        EXPECT_EQ(CallsTo(TextPromptInitB_routine.address).back().r2, w + kWkParams)
+            << "the prompts' parameter block";
         EXPECT_EQ(Peek32(w + kWkParamWord), static_cast<u32>(kRecordId));
         const auto sound = CallsTo(kSoundTarget);
         ASSERT_EQ(sound.size(), 1u);
@@ -400,8 +402,12 @@ TEST_F(Ov20DialogTest, TheRandomOutcomeDrawsWithTheRecordsChance) {
         // A host model of the game's generator and the two divisions.
         const u32 first = (static_cast<u32>(c.seed) * 109 + 1021) & 0xFFFF;
         const u32 roll = first % 100;
+        const u32 second = (first * 109 + 1021) & 0xFFFF;
+        // (dividend, divisor): the roll out of 100, then the draw among the list's three.
+        ExpectCallsTo(HookDivS32_routine.address, c.chance > roll
+                                                      ? std::vector<fentest::ArgList>{{first, 100}, {second, 3}}
+                                                      : std::vector<fentest::ArgList>{{first, 100}});
         if (c.chance > roll) {
-            const u32 second = (first * 109 + 1021) & 0xFFFF;
             EXPECT_EQ(Peek16(w + kWkResultId), 201 + second % 3);
             EXPECT_EQ(Step(), 56u) << "the drawn id's text shown at once";
             EXPECT_EQ(prompted, std::vector<std::string>{Text(27)});
@@ -445,7 +451,7 @@ TEST_F(Ov20DialogTest, ListPhasesRunTheRecordListBetweenTwoTasks) {
         Frame(9);
         EXPECT_EQ(Step(), 10u);
         EXPECT_EQ(Peek32(w + kWkPhase), 0u);
-        EXPECT_EQ(Count(ListBlockFreeA_at_020125CC_routine.address), 1u);
+        ExpectCallsTo(ListBlockFreeA_at_020125CC_routine.address, {{w + kWkIdList}}); // (the list's word)
         EXPECT_EQ(Peek8(w + kWkWinReady), 0u);
         Frame();
         const auto arg = CallsTo(ParamPictureStart_routine.address);
@@ -468,6 +474,9 @@ TEST_F(Ov20DialogTest, ListPhasesRunTheRecordListBetweenTwoTasks) {
         Frame();
         EXPECT_EQ(Peek32(w + kWkSubResult), c.subResult);
         EXPECT_EQ(Peek32(w + kWkEntry + 4), c.copied ? 0x05050505u : 0u);
+        // The copy is given the entry's own address (the bus would align a byte off).
+        ExpectCallsTo(Ov20ListEntryCopy_routine.address,
+                      c.copied ? std::vector<fentest::ArgList>{{w + kWkEntry}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek32(w + kWkPhase), 12u) << "the close next";
         Frame();
         EXPECT_EQ(Count(Ov20ListClose_routine.address), 1u);

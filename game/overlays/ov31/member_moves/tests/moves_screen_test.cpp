@@ -306,6 +306,11 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         {"no later chain start", 1, {P, P, P | J, 0}, 0, 3},
         {"an absent slot skipped", 1, {P, P, 0, P}, 0, 0},
     };
+    // The screen's frame below its two stack arguments and nine saved registers: the items at +0x34,
+    // their flags at +0xA4, the menu's 152-byte parameter record at +0xB4.
+    constexpr u32 sp = kStackTop - 2 * 4 - 9 * 4 - (0xB4 + 152), items = sp + 0x34, flags = sp + 0xA4,
+                  params = sp + 0xB4;
+    Ov29Through(ActionMenuItemsFill_routine.address, &ActionMenuItemsFill);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls(), made.clear(), windows.clear();
@@ -319,6 +324,11 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->r0, kMenuTemplate);
         EXPECT_EQ(menu->r1, kMenuFlags);
+        EXPECT_EQ(menu->r2, params);
+        EXPECT_EQ(menu->r3, items);
+        ExpectCallsTo(ActionMenuItemsFill_routine, {{items, flags, 0}});
+        // The opening wait, the summary's, then the menu's opening wait and its own.
+        ExpectCallsTo(ModeWaitFrame_routine, {{98}, {30}, {30}, {98}, {27}, {27}, {27}, {30}, {27}});
         // The leader's list 0x14, 0x1E, 0x1D: its last item after the two.
         EXPECT_EQ(Texts(*menu),
                   (std::vector<u32>{0x14 + 0x987, 0x1E + 0x987, 0xA3F, 0xA40, 0x1D + 0x987, kClosingText}));
@@ -367,6 +377,10 @@ TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
         ExpectCallsTo(SndVeneer17c74_routine, std::vector<ArgList>(c.bigSound, {kSound, 0x100}));
         ExpectCallsTo(SndPlayFromIdTable_routine, std::vector<ArgList>(c.tableSound, {0}));
         EXPECT_TRUE(windows.at(MadeBy(MenuAOpenTextIds_routine.address).at(0)).closed);
+        if (c.byX) {
+            // The summary's waits, then the menu's: its opening, each frame it stays open, the close.
+            ExpectCallsTo(ModeWaitFrame_routine, {{98}, {30}, {30}, {98}, {27}, {27}, {27}, {27}, {27}});
+        }
     }
 }
 

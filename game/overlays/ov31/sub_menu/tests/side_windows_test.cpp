@@ -51,10 +51,12 @@ protected:
     }
     // The panel's lines whole: each formatted into the frame's line buffer
     // (+0x58) with the frame's block (+8) as its stack word, and drawn from it.
+    // The panel's frame below its six saved registers; the title's below its four.
+    static constexpr u32 kPanelSp = kStackTop - 6 * 4 - 0x1A8, kTitleSp = kStackTop - 4 * 4 - 0x58;
     void ExpectPanelCalls(const std::vector<u32>& flags) {
         const auto formats = CallsTo(TextTagFormat_routine.address);
         ASSERT_EQ(formats.size(), flags.size());
-        const u32 sp = formats[0].sp, line = sp + 0x58;
+        const u32 sp = kPanelSp, line = sp + 0x58;
         std::vector<fentest::ArgList> formatRows, drawRows;
         // The four value lines at x 115, then the member lines at x 4; each line's text is its id's
         // copy in the next scratch slot, from the ring's first.
@@ -144,8 +146,7 @@ TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
         const auto names = CallsTo(FormatNameByKind_routine.address);
         ASSERT_FALSE(names.empty());
         const u32 n = names[0].r0;
-        EXPECT_GE(n, names[0].sp) << "one name buffer, in the panel's own frame";
-        EXPECT_LT(n, GameTest::kStackTop);
+        EXPECT_EQ(n, kPanelSp + 0x158) << "one name buffer, in the panel's own frame";
         std::vector<std::vector<u32>> expected;
         for (u32 e : present) expected.push_back({n, e, 0});
         ExpectCallsTo(FormatNameByKind_routine, expected);
@@ -193,9 +194,7 @@ TEST_F(SideWindowsTest, CentredTitle) {
         ExpectCallsTo(WindowSlotAddress_routine, {{kWindow}});
         ExpectCallsTo(Veneer265a8_routine, {{formatted[0].dst}});
         // (buffer, size, format, flags; stack: the block in the frame at +8); (window, x, y, text)
-        const auto format = CallsTo(TextTagFormat_routine.address);
-        ASSERT_EQ(format.size(), 1u);
-        ExpectCallsTo(TextTagFormat_routine, {{formatted[0].dst, 1024, 0x02263100, 0, format[0].sp + 8}});
+        ExpectCallsTo(TextTagFormat_routine, {{formatted[0].dst, 1024, 0x02263100, 0, kTitleSp + 8}});
         ExpectCallsTo(TextDrawString_routine, {{kWindow, static_cast<u32>(c.x), 2, formatted[0].dst}});
     }
 }

@@ -59,7 +59,11 @@ protected:
         Plant32(0x02344AE8, kRefresh);
         // Row k at (0x128 + k, 0x15A + k): x past a byte, its ninth bit in the object; y past a byte
         // too, whose ninth bit the object's row drops (90 + k there) and only the placement sees.
-        for (u32 k = 0; k < 6; k++) Put16(kPositions + 4 * k, 0x128 + k), Put16(kPositions + 4 * k + 2, 0x15A + k);
+        // Rows 2 and 5 carry the halfword's top bit too, which the placement gets as a value.
+        for (u32 k = 0; k < 6; k++) {
+            const u32 top = k == 2 || k == 5 ? 0x8000 : 0;
+            Put16(kPositions + 4 * k, top + 0x128 + k), Put16(kPositions + 4 * k + 2, top + 0x15A + k);
+        }
         for (u32 pool : {0x0234401Cu, 0x023449F0u, 0x02344888u}) Plant32(pool, kPositions);
         for (u32 pool : {0x023449F4u, 0x0234488Cu}) Plant32(pool, kPositions + 2);
         PlantBytes(kIconIds, {20, 21, 22, 23});
@@ -205,21 +209,29 @@ TEST_F(Ov2SlotMenuTest, CursorMovesRememberTheColumn) {
 
 TEST_F(Ov2SlotMenuTest, HighlightsCornersForSlotsAndAPairForEraseItems) {
     // Item 2's columns 0x102, 0x134 (x past a byte: its ninth bit in the marks), 102, 152: x from the
-    // first two, y from the last two; corner frames 6 to 9.
+    // first two, y from the last two; corner frames 6 to 9. The columns are unsigned halfwords: the
+    // right one's top bit reaches the marks as a value, not a sign.
     const u32 groups = FreeGroups();
-    Put16(kHighlight + 8 * 2, 0x102), Put16(kHighlight + 2 + 8 * 2, 0x134);
+    Put16(kHighlight + 8 * 2, 0x102), Put16(kHighlight + 2 + 8 * 2, 0x8134);
+    Through(Ov2MarkCornersShow_routine.address, &Ov2MarkCornersShow);
+    Through(Ov2MarkPairShow_routine.address, &Ov2MarkPairShow);
     SetItem(2);
+    ForgetCalls();
     MemoryWatch corners = WatchMemory();
     Call(Ov2SlotMenuHighlight_routine, {});
     ExpectEffect(corners, {}); // the marks' own records only
+    ExpectCallsTo(Ov2MarkCornersShow_routine.address, {{0x102, 0x8134, 102, 152}});
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{
                            {0x102, 102, 0x106}, {0x134, 102, 0x107}, {0x102, 152, 0x108}, {0x134, 152, 0x109}}));
     EXPECT_EQ(EntryPriority(MarkEntry(0)), 1u);
     // Erase item 5: a pair of kind 0 (frames 10, 11) at x 5 and 55 on row 105; the corners are gone.
+    Put16(kHighlight + 2 + 8 * 5, 0x8037);
     SetItem(5);
+    ForgetCalls();
     MemoryWatch pair = WatchMemory();
     Call(Ov2SlotMenuHighlight_routine, {});
     ExpectEffect(pair, {});
+    ExpectCallsTo(Ov2MarkPairShow_routine.address, {{0, 5, 0x8037, 105}});
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{5, 105, 0x10A}, {55, 105, 0x10B}}));
     EXPECT_EQ(FreeGroups(), groups - 2);
     // Either side of the change: the single item (3) is cornered like a slot, the first erase item
@@ -331,6 +343,7 @@ TEST_F(Ov2SlotMenuTest, Choices) {
     // A confirmed slot's refresh sets the icons' palettes; an erase item's reset places its extra.
     for (u32 i = 0; i < 3; i++) Plant32(work + kSmIcons + 4 * i, NewGroup(20));
     for (u32 i = 0; i < 3; i++) Plant32(work + kSmExtras + 4 * i, NewGroup(17));
+    const u32 slot2Extra = Peek32(work + kSmExtras + 8);
     Through(Ov2GroupSetPos_routine.address, &Ov2GroupSetPos);
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +360,9 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         const std::vector<u32> headers = HeapHeaders();
         // A negative digit position stores no digit: none where a position of 254 would put it.
         const u32 past = kPanelTexts + 70 * 32 + 2 * 254, pastBefore = Peek16(past);
+        // The panel's frame is the group its pool hands out next, off the top of its stock.
+        const u32 ring = Peek32(PoolAt(0) + kPoolRing),
+                  frame = Peek32(ring + kRingSlots + 4 * (Peek8(ring + kRingTop) - 1));
         MemoryWatch watch = WatchMemory();
         Call(Ov2SlotMenuChoice_routine, {});
         EXPECT_EQ(Peek16(past), pastBefore);
@@ -369,14 +385,14 @@ TEST_F(Ov2SlotMenuTest, Choices) {
             // Message 70 as a kind 0 panel in mode 1; slot 2, variant 0: the digit 3 at position 3.
             EXPECT_EQ(panels[0], (c.variant == 2 ? Panel{70, 0, 1, 0xFFFFFFFF, 0} : Panel{70, 0, 1, 3, 3}));
             EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
-            EXPECT_EQ(Object(Peek32(work + kSmExtras + 8)), (std::vector<u32>{0x12D, 95, 0x100 + 50}))
+            EXPECT_EQ(Object(slot2Extra), (std::vector<u32>{0x12D, 95, 0x100 + 50}))
                 << "slot 2's erase entry restarted from row 50, placed at position row 5";
             // The panel's frame and its two buttons first, then the reset's placement of the extra.
-            ExpectCallsTo(Ov2GroupSetPos_routine.address,
-                          {{Peek32(Peek32(kPanelVar) + kMsgPanelFrame), ~0u, 0x100, 0},
-                           {kButtonGroups, ~0u, 0x10, 0xC0},
-                           {kButtonGroups + 16, ~0u, 0x18, 0xC8},
-                           {Peek32(work + kSmExtras + 8), ~0u, 0x12D, 0x15F}});
+            ExpectCallsTo(Ov2GroupSetPos_routine.address, {{frame, ~0u, 0x100, 0},
+                                                           {kButtonGroups, ~0u, 0x10, 0xC0},
+                                                           {kButtonGroups + 16, ~0u, 0x18, 0xC8},
+                                                           {slot2Extra, ~0u, 0x812D, 0x815F}});
+            EXPECT_EQ(Peek32(Peek32(kPanelVar) + kMsgPanelFrame), frame);
         }
     }
 }
@@ -547,7 +563,7 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
                            keep.AsLeftWithin({{kPanel, kPanel + kMsgPanelBytes}}) +
                            std::vector{At32(kStepControl + kStepCurrent, Successor(0x023449F8))});
     EXPECT_EQ(Object(extra), (std::vector<u32>{0x12D, 95, 0x100 + 17})) << "the erase entry restored at row 5";
-    ExpectCallsTo(Ov2GroupSetPos_routine.address, {{extra, ~0u, 0x12D, 0x15F}});
+    ExpectCallsTo(Ov2GroupSetPos_routine.address, {{extra, ~0u, 0x812D, 0x815F}});
     EXPECT_EQ(cues, std::vector<u32>{7});
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 2u) << "kept";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), extra);
@@ -571,7 +587,7 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0, 1, 2}})) << "slot 2 and the in-use mask's two copies";
     EXPECT_EQ(Peek8(kSettings + 239), 0u) << "slot 2 no longer in use";
     EXPECT_EQ(Object(icon), (std::vector<u32>{0x12A, 92, 0x100 + 86})) << "the icon restarted as empty at row 2";
-    ExpectCallsTo(Ov2GroupSetPos_routine.address, {{icon, ~0u, 0x12A, 0x15C}});
+    ExpectCallsTo(Ov2GroupSetPos_routine.address, {{icon, ~0u, 0x812A, 0x815C}});
     EXPECT_TRUE(Hidden(extra)) << "the erase entry released";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), 0u);
     EXPECT_EQ(cues, std::vector<u32>{14});
@@ -634,8 +650,8 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
     ExpectCallsTo(Ov2GroupSetPos_routine.address, {{extra(0), ~0u, 0x12B, 0x15D},
                                                    {icon(0), ~0u, 0x128, 0x15A},
                                                    {icon(1), ~0u, 0x129, 0x15B},
-                                                   {extra(2), ~0u, 0x12D, 0x15F},
-                                                   {icon(2), ~0u, 0x12A, 0x15C}});
+                                                   {extra(2), ~0u, 0x812D, 0x815F},
+                                                   {icon(2), ~0u, 0x812A, 0x815C}});
     // The groups' words; the empty slot's extra word not written.
     std::vector<ChangedBytes> rows;
     for (u32 i = 0; i < 3; i++) {

@@ -8,6 +8,8 @@ namespace {
 using namespace ov11test;
 
 constexpr u32 kRecords = 0x02140000, kNone = 0xFFFFFFFF;
+// The centre pair's slot: 8 into the 0x10-byte frame below the pass's eight saved registers.
+constexpr u32 kPairSlot = StackTopOf::kTop - 8 * 4 - 0x10 + 8;
 
 struct Layout {
     const char* name;
@@ -148,7 +150,7 @@ TEST_F(ActorDisplayTest, ActiveActorsAreDrawnAtTheirBoxCentres) {
         EXPECT_EQ(centres, (std::vector<std::vector<u32>>{{0x11008, 0x2200C}, {static_cast<u32>(-0x7F8), 0x4C}}));
         // The centre pair on the stack, the height; kind 1 draws the look id (signed) as the shadow id.
         const u32 at = k.tableWord ? draws[0].r2 : draws[0].r1;
-        EXPECT_EQ(at, draws[0].sp + 8) << "the pair's own word-aligned stack slot";
+        EXPECT_EQ(at, kPairSlot) << "the pair's own word-aligned stack slot";
         if (k.tableWord) {
             ExpectCallList(
                 {{k.draw, {first + k.sprite, 0xFFFF8044, at, 0x70120}}, {k.draw, {last + k.sprite, 0x45, at, 0xF0}}});
@@ -192,7 +194,7 @@ TEST_F(ActorDisplayTest, MissingGraphicsAreRetriedAndPendingEffectsHandedOnOnce)
         const auto draws = CallsTo(k.draw);
         ASSERT_EQ(draws.size(), 3u);
         const u32 at = k.tableWord ? draws[0].r2 : draws[0].r1;
-        EXPECT_EQ(at, draws[0].sp + 8) << "the pair's own word-aligned stack slot";
+        EXPECT_EQ(at, kPairSlot) << "the pair's own word-aligned stack slot";
         const auto draw = [&](u32 r) {
             return k.tableWord ? CallRow{k.draw, {r + k.sprite, 0x40 + (r - kRecords) / k.size, at, 0x120}}
                                : CallRow{k.draw, {r + k.sprite, at, 0x120}};

@@ -104,6 +104,8 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
 TEST_F(MainViewTest, FrameFollow) {
     Doubles({MapLayerSetViewPos_routine.address, MapLayerUpdate_routine.address, SubLayerFrameUpdate_routine.address,
              ScreenFxAnimate_routine.address});
+    MarkPassThrough(Ov11Record84Pos_routine.address);
+    Through(Ov11Record84Pos_routine.address, &Ov11Record84Pos);
     constexpr u32 kViews = 0x021C1000, kViewSize = 84, kOrigin = 0x48, kOriginValid = 0x50;
     Plant32(0x022EB3EC, kViews);
     Plant32(kViews + kViewSize + kOrigin, 0x999), Plant32(kViews + kViewSize + kOrigin + 4, 0x888);
@@ -143,11 +145,13 @@ TEST_F(MainViewTest, FrameFollow) {
         EXPECT_EQ(followed[1], c.hasPos ? 0x222u : 0u);
         const auto follow = CallsTo(MapLayerFollow_routine.address);
         ASSERT_EQ(follow.size(), 1u);
-        const u32 pair = follow[0].r1;
-        EXPECT_TRUE(ov11test::InStack(pair)) << std::hex << pair;
+        // The position pair: the follow's 8-byte frame below its two saved registers.
+        constexpr u32 pair = kStackTop - 2 * 4 - 8;
         // (the camera's scroll record, the position pair on the stack, 0); a move places the main layer's
         // view (layer, 0, the pair); then the layer, the second layer and the effects.
-        std::vector<fentest::CallRow> calls = {{MapLayerFollow_routine.address, {kCamera + 4, pair, 0}}};
+        // The followed entity's position into the pair first (entity 0, the pair).
+        std::vector<fentest::CallRow> calls = {{Ov11Record84Pos_routine.address, {0, pair}},
+                                               {MapLayerFollow_routine.address, {kCamera + 4, pair, 0}}};
         if (c.moved) calls.push_back({MapLayerSetViewPos_routine.address, {kLayer, 0, pair}});
         calls.insert(calls.end(), {{MapLayerUpdate_routine.address, {kLayer}},
                                    {SubLayerFrameUpdate_routine.address, {}},
