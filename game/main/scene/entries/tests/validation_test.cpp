@@ -262,6 +262,15 @@ TEST_F(SceneValidationTest, EqualityFieldByField) {
             EXPECT_EQ(CallChanging(Entry32Equal_routine, {kScratch, kScratch + 32}, {}), c.equal);
         }
     }
+    // The parameters are compared under a's kind byte as it is, even one past 127.
+    Through(Entry32ParamEqual_routine.address, &Entry32ParamEqual);
+    Entry kindPast127 = kValid;
+    kindPast127.paramKind = 0x85;
+    PutEntry(kScratch, kindPast127);
+    PutEntry(kScratch + 32, kindPast127);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(Entry32Equal_routine, {kScratch, kScratch + 32}, {}), 0u);
+    ExpectCallsTo(Entry32ParamEqual_routine, {{0x85, kScratch + 0x18, kScratch + 32 + 0x18}});
     // Parameter kind 5 ignores the value; kinds above 6 never compare equal.
     struct Param {
         u32 kind, a, b, equal;
@@ -274,9 +283,17 @@ TEST_F(SceneValidationTest, EqualityFieldByField) {
     }
     struct Extra {
         u32 flagA, valueA, flagB, valueB, equal;
-    } extras[] = {{0, 5, 0, 5, 1},        {0, 5, 0, 6, 0},           {0, 0x0105, 0, 0x8105, 0},
-                  {0, 5, 1, 5, 0},        {1, 0xFFFF, 1, 0xFFFF, 1}, {2, 5, 2, 6, 1},
-                  {1, 0x110, 1, 0x10, 0}, {1, 0x10, 1, 0x110, 0}}; // ids compared whole
+    } extras[] = {{0, 5, 0, 5, 1},
+                  {0, 5, 0, 6, 0},
+                  {0, 0x0105, 0, 0x8105, 0},
+                  {0, 5, 1, 5, 0},
+                  {1, 0xFFFF, 1, 0xFFFF, 1},
+                  {2, 5, 2, 6, 1},
+                  {1, 0x110, 1, 0x10, 0},
+                  {1, 0x10, 1, 0x110, 0}, // ids compared whole
+                  // A flag past 127 is one flag like another; a plain value past 0x7FFF equals itself.
+                  {0x80, 5, 0x80, 6, 1},
+                  {0, 0x8005, 0, 0x8005, 1}};
     for (const Extra& x : extras) {
         Put8(kScratch, x.flagA);
         Put16(kScratch + 2, x.valueA);
