@@ -354,6 +354,21 @@ TEST_F(FileThreadTest, TransferKindsHandTheirParameterWordsOnWhole) {
             break;
         }
     }
+    // A negative answer of a read is retried until it is 0 or more.
+    for (const fen::Routine* routine : {&FileOpReadMax_routine, &FileOpReadWhole_routine}) {
+        SCOPED_TRACE(routine->address);
+        u32 answers = 0;
+        Fake(routine->address, [&answers](u32* r) { r[0] = answers++ == 0 ? 0xFFFFFFFF : 4; });
+        callLog.calls.clear();
+        AsRequester([&] {
+            Build(routine == &FileOpReadMax_routine ? 7 : 8, "rom:a.bin");
+            RecompWrite32(kReq + 12, kDst), RecompWrite32(kReq + 20, 0x10005);
+            CallIn(FileReplyInit_routine.address, {kReply});
+            CallIn(FileRequestRun_routine.address, {kReq});
+        });
+        EXPECT_EQ(State(), 0u);
+        EXPECT_EQ(CallsTo(routine->address).size(), 2u);
+    }
 }
 
 TEST_F(FileThreadTest, ACancelByteSetAfterALoadStillEndsItCancelled) {
