@@ -334,6 +334,9 @@ TEST_F(FileThreadTest, TransferKindsHandTheirParameterWordsOnWhole) {
         });
         EXPECT_EQ(State(), 0u);
         EXPECT_NE(lent, 0u) << "the working handle is lent while the operation runs";
+        // The done request posts the semaphore its parameter E names, when it names one.
+        ExpectCallsTo(SemaphorePostIfZero_routine,
+                      c.kind == 9 || c.kind == 11 ? std::vector<ArgList>{{kSem}} : std::vector<ArgList>{});
         const u32 path = SlotTable() + 40;
         const auto calls = CallsTo(c.routine->address);
         ASSERT_EQ(calls.size(), 1u);
