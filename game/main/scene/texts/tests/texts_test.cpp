@@ -243,6 +243,19 @@ TEST_F(SceneTextsTest, StatusLineRules) {
     }
 }
 
+TEST_F(SceneTextsTest, FormattedPrintHandsItsArgumentsOnInOrder) {
+    // r2, r3, then the caller's stack words, as one list in memory; the formatter's result comes back.
+    std::vector<u32> seen;
+    Fake(StrPrintFormatV_routine.address, [this, &seen](u32* r) {
+        seen = {r[0], r[1], Peek32(r[2]), Peek32(r[2] + 4), Peek32(r[2] + 8), Peek32(r[2] + 12)};
+        r[0] = 0x1235;
+    });
+    EXPECT_EQ(
+        Call(EntryStrPrintFormat_routine, {kScratch + 0x401, kStrings + 0x11, 0x2223, 0x3335}, {0x4447, 0x5559}).r0,
+        0x1235u);
+    EXPECT_EQ(seen, (std::vector<u32>{kScratch + 0x401, kStrings + 0x11, 0x2223, 0x3335, 0x4447, 0x5559}));
+}
+
 TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     UseHeap();
     PlantString(kStrings + 0x10, "[");
