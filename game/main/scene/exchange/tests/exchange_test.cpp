@@ -367,8 +367,10 @@ TEST_F(SceneExchangeTest, SaveResults) {
     EXPECT_EQ(Peek32(w), kD - 1);
     EXPECT_EQ(CallsTo(PointerSpriteShow_routine.address).at(0).r0, 0xE0u);
     ExpectCallsTo(PointerSpriteShow_routine, {{0xE0, 0x88, 1}}); // (x, y, blink)
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), 0x8000u);
+    ExpectCallsTo(kPromptOpenId, {{28, 0x00A17024}}); // (kind, text)
     Plant32(w, kD);
     EXPECT_EQ(Step(), 1u);
     Plant32(w, 0x5555);
