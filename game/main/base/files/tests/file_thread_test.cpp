@@ -100,7 +100,8 @@ TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
     EXPECT_EQ(threads.tokens[kWaitSem], 0u);
     EXPECT_EQ(Peek32(SlotTable()), 0u);
     EXPECT_EQ(Peek32(SlotTable() + 4), 0u) << "the freed slot names no reply";
-    EXPECT_EQ(doubles.Count(SyncObjPulse_routine.address), 1u);
+    ASSERT_EQ(doubles.Count(SyncObjPulse_routine.address), 1u);
+    EXPECT_EQ(doubles.Of(SyncObjPulse_routine.address)[0].r0, kDoneSync) << "the done signal pulsed";
     // The requester's busy check, the thread's start lock taken once, the queue lock around taking the request
     // and around finishing it, the ROM device's around its read.
     ExpectCallsTo(PrioMutexLock_routine, {{kQueueLock}, {kStartLock}, {kQueueLock}, {kRomLock}, {kQueueLock}},
