@@ -33,13 +33,16 @@ struct Doubles {
 
 class ItcmTest : public fentest::RegistryTest {
 protected:
+    // Each routine is entered with this SP; frames are found below it.
+    static constexpr u32 kStackTop = 0x02380000;
+
     void SetUp() override {
         fentest::RegistryTest::SetUp();
         geo = &UseConsole<GeoConsole>();
         doubles.behaviours.clear();
         fentest::AttachWithoutBinding(*nds);
         recomp.directCallsViaRegistry = true;
-        nds->arm9.R[13] = 0x02380000;
+        nds->arm9.R[13] = kStackTop;
         // The ITCM rows alone: callees outside are the test's doubles.
         std::erase_if(linked_,
                       [](const RegistryEntry& e) { return e.address < 0x01FF8000 || e.address >= 0x01FFC000; });

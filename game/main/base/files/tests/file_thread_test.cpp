@@ -100,7 +100,8 @@ TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
     EXPECT_EQ(threads.tokens[kWaitSem], 0u);
     EXPECT_EQ(Peek32(SlotTable()), 0u);
     EXPECT_EQ(Peek32(SlotTable() + 4), 0u) << "the freed slot names no reply";
-    EXPECT_EQ(doubles.Count(SyncObjPulse_routine.address), 1u);
+    ASSERT_EQ(doubles.Count(SyncObjPulse_routine.address), 1u);
+    EXPECT_EQ(doubles.Of(SyncObjPulse_routine.address)[0].r0, kDoneSync) << "the done signal pulsed";
     // The requester's busy check, the thread's start lock taken once, the queue lock around taking the request
     // and around finishing it, the ROM device's around its read.
     ExpectCallsTo(PrioMutexLock_routine, {{kQueueLock}, {kStartLock}, {kQueueLock}, {kRomLock}, {kQueueLock}},
@@ -334,6 +335,9 @@ TEST_F(FileThreadTest, TransferKindsHandTheirParameterWordsOnWhole) {
         });
         EXPECT_EQ(State(), 0u);
         EXPECT_NE(lent, 0u) << "the working handle is lent while the operation runs";
+        // The done request posts the semaphore its parameter E names, when it names one.
+        ExpectCallsTo(SemaphorePostIfZero_routine,
+                      c.kind == 9 || c.kind == 11 ? std::vector<ArgList>{{kSem}} : std::vector<ArgList>{});
         const u32 path = SlotTable() + 40;
         const auto calls = CallsTo(c.routine->address);
         ASSERT_EQ(calls.size(), 1u);
@@ -353,6 +357,21 @@ TEST_F(FileThreadTest, TransferKindsHandTheirParameterWordsOnWhole) {
             ExpectCallsTo(*c.routine, {{lent, kReply, kBuf, path, kHeapArg, kAllocKind, kSem, 0x10400}});
             break;
         }
+    }
+    // A negative answer of a read is retried until it is 0 or more.
+    for (const fen::Routine* routine : {&FileOpReadMax_routine, &FileOpReadWhole_routine}) {
+        SCOPED_TRACE(routine->address);
+        u32 answers = 0;
+        Fake(routine->address, [&answers](u32* r) { r[0] = answers++ == 0 ? 0xFFFFFFFF : 4; });
+        callLog.calls.clear();
+        AsRequester([&] {
+            Build(routine == &FileOpReadMax_routine ? 7 : 8, "rom:a.bin");
+            RecompWrite32(kReq + 12, kDst), RecompWrite32(kReq + 20, 0x10005);
+            CallIn(FileReplyInit_routine.address, {kReply});
+            CallIn(FileRequestRun_routine.address, {kReq});
+        });
+        EXPECT_EQ(State(), 0u);
+        EXPECT_EQ(CallsTo(routine->address).size(), 2u);
     }
 }
 

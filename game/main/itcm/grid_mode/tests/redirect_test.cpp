@@ -70,9 +70,9 @@ TEST_F(RedirectTest, QualifiesNeedsSightAndAnApplyingSkill) {
     EXPECT_EQ(appliesArgs, (std::vector<u32>{0, 48, a, b, 0, 1})); // definition id 0, flag 1
     // b seen from a; one definition instance of the frame, of id 0, handed on as the first stack word.
     ExpectCallsTo(kCanSee, {{a, b}});
-    // The fixture calls at SP 0x02380000: r4, r5, lr saved, then 16 bytes, the instance above the two
+    // Entered at the fixture's stack top: r4, r5, lr saved, then 16 bytes, the instance above the two
     // outgoing stack words.
-    const u32 inst = 0x02380000 - 12 - 16 + 8;
+    const u32 inst = kStackTop - 12 - 16 + 8;
     ExpectCallsTo(kDefInstInit, {{inst, 0}});
     ExpectCallsTo(kApplies, {{0, 48, a, b, inst, 1}});
     EXPECT_EQ(CallsTo(kClearFlags).size(), 1u);

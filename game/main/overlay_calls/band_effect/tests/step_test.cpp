@@ -393,18 +393,20 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     std::vector<fentest::Call> orbit;
     for (const fentest::Call& c : CallsTo(kOverlayItem))
         if (c.r0 == 0x5001) orbit.push_back(c);
-    ASSERT_GE(orbit.size(), 3u);
-    ASSERT_LE(orbit.size(), 4u);
-    for (const fentest::Call& c : orbit) {
+    // Seed 0x1234's draws: four orbit items, each base plus its own draw (spin AND 15, radial AND K1).
+    const u32 spins[] = {0x1234C, 0x1234E, 0x12340, 0x12342};
+    const u32 radials[] = {0x2303B, 0x230D5, 0x2309F, 0x23019};
+    ASSERT_EQ(orbit.size(), 4u);
+    for (size_t k = 0; k < orbit.size(); k++) {
+        SCOPED_TRACE(k);
+        const fentest::Call& c = orbit[k];
         EXPECT_EQ(c.r2, 0x800u);
         EXPECT_EQ(Peek32(c.r1 + 48), 0x8000u);
         EXPECT_EQ(Peek32(c.r1 + 52), 0x6000u);
         EXPECT_EQ(Peek32(c.r1 + 36), 0u);
         EXPECT_EQ(Peek32(c.r1 + 32) & ~0xEFFu, 0u) << "the angle under its mask";
-        EXPECT_GE(Peek32(c.r1 + 56), 0x12340u); // spin base + (draw AND 15)
-        EXPECT_LE(Peek32(c.r1 + 56), 0x1234Fu);
-        EXPECT_GE(Peek32(c.r1 + 60), 0x23000u); // radial base + (draw AND K1)
-        EXPECT_LE(Peek32(c.r1 + 60), 0x230FFu);
+        EXPECT_EQ(Peek32(c.r1 + 56), spins[k]);
+        EXPECT_EQ(Peek32(c.r1 + 60), radials[k]);
         EXPECT_EQ(Peek16(kPool + 68 * Peek16(c.r1) + 16), 0x800u);
     }
     // Both counters are whole signed words: one past a halfword carries into its upper half, fires (it is

@@ -65,101 +65,103 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
     struct Case {
         const char* what;
         Change change;
+        u32 idChecks;           // calls of the id A check reached: ids A, B, then C where it is checked
         u32 diagnostic;         // 0: valid; 1: invalid without a diagnostic
         u32 value = kUnchecked; // the offending value it reports
     } cases[] = {
-        {"valid", [](Entry&) {}, 0},
-        {"kind 13", [](Entry& e) { e.kind = 13; }, 0xCF10},
-        {"kind 15", [](Entry& e) { e.kind = 15; }, 0xCF10},
-        {"kind 0x85", [](Entry& e) { e.kind = 0x85; }, 0xCF10, 0x85}, // bytes reported unsigned
-        {"variant 0x85", [](Entry& e) { e.variant = 0x85; }, 0xCF18, 0x85},
-        {"kind 7 unknown key past 127", [](Entry& e) { e.kind = 7, e.variant = 0, e.key = 0xCD; }, 0xCF14},
-        {"listed key past 127", [](Entry& e) { e.key = 0xE3; }, 0xCFFC, 0xE3},
-        {"key past 127", [](Entry& e) { e.key = 0xC8; }, 0},
-        {"kind 7 unknown key", [](Entry& e) { e.kind = 7, e.variant = 0, e.key = 77; }, 0xCF14},
-        {"kind 7", [](Entry& e) { e.kind = 7, e.variant = 0; }, 0},
-        {"variant 4 of kind 1", [](Entry& e) { e.variant = 4; }, 0xCF18},
-        {"variant 3 of kind 1", [](Entry& e) { e.variant = 3; }, 0},
-        {"variant 0 of kind 12", [](Entry& e) { e.kind = 12, e.variant = 0; }, 0},
-        {"variant 1 of kind 12", [](Entry& e) { e.kind = 12, e.variant = 1; }, 0xCF18},
-        {"kind 14 variant 2", [](Entry& e) { e.kind = 14, e.variant = 2; }, 0xCF18},
-        {"kind 14 variant 1, listed key", [](Entry& e) { e.kind = 14, e.variant = 1, e.key = 99; }, 0},
-        {"kind 6/4, big secondary key", [](Entry& e) { e.kind = 6, e.variant = 4, e.key2 = 9; }, 0},
-        {"listed key", [](Entry& e) { e.key = 99; }, 0xCFFC, 99},
-        {"secondary key 3", [](Entry& e) { e.key2 = 3; }, 0},
-        {"secondary key 4", [](Entry& e) { e.key2 = 4; }, 0xD000, 4},
-        {"secondary key 0, count -1", [](Entry& e) { e.key = 97, e.key2 = 0; }, 0xD000, 0},
-        {"secondary key 0x80", [](Entry& e) { e.key2 = 0x80; }, 0xD000, 0x80},
-        {"listed pair", [](Entry& e) { e.key = 98; }, 0xD004},
-        {"id A 0", [](Entry& e) { e.idA = 0, e.idB = 0; }, 0xD104},
-        {"id A at the bound", [](Entry& e) { e.idA = 1000, e.idB = 1000; }, 0xD10C},
-        {"id A below the bound", [](Entry& e) { e.idA = 999, e.idB = 999; }, 0},
-        {"id B 0, kind 3", [](Entry& e) { e.kind = 3, e.variant = 0, e.idB = 0; }, 0}, // only id A is strict
-        {"id B at the bound", [](Entry& e) { e.idB = 1000; }, 0xD10C},
-        {"id A folds", [](Entry& e) { e.idA = 202, e.idB = 202; }, 0xD110, 202},
-        {"id A reserved", [](Entry& e) { e.idA = 384, e.idB = 384; }, 0xD114, 384},
+        {"valid", [](Entry&) {}, 2, 0},
+        {"kind 13", [](Entry& e) { e.kind = 13; }, 0, 0xCF10},
+        {"kind 15", [](Entry& e) { e.kind = 15; }, 0, 0xCF10},
+        {"kind 0x85", [](Entry& e) { e.kind = 0x85; }, 0, 0xCF10, 0x85}, // bytes reported unsigned
+        {"variant 0x85", [](Entry& e) { e.variant = 0x85; }, 0, 0xCF18, 0x85},
+        {"kind 7 unknown key past 127", [](Entry& e) { e.kind = 7, e.variant = 0, e.key = 0xCD; }, 0, 0xCF14},
+        {"listed key past 127", [](Entry& e) { e.key = 0xE3; }, 0, 0xCFFC, 0xE3},
+        {"key past 127", [](Entry& e) { e.key = 0xC8; }, 2, 0},
+        {"kind 7 unknown key", [](Entry& e) { e.kind = 7, e.variant = 0, e.key = 77; }, 0, 0xCF14},
+        {"kind 7", [](Entry& e) { e.kind = 7, e.variant = 0; }, 2, 0},
+        {"variant 4 of kind 1", [](Entry& e) { e.variant = 4; }, 0, 0xCF18},
+        {"variant 3 of kind 1", [](Entry& e) { e.variant = 3; }, 2, 0},
+        {"variant 0 of kind 12", [](Entry& e) { e.kind = 12, e.variant = 0; }, 2, 0},
+        {"variant 1 of kind 12", [](Entry& e) { e.kind = 12, e.variant = 1; }, 0, 0xCF18},
+        {"kind 14 variant 2", [](Entry& e) { e.kind = 14, e.variant = 2; }, 0, 0xCF18},
+        {"kind 14 variant 1, listed key", [](Entry& e) { e.kind = 14, e.variant = 1, e.key = 99; }, 2, 0},
+        {"kind 6/4, big secondary key", [](Entry& e) { e.kind = 6, e.variant = 4, e.key2 = 9; }, 2, 0},
+        {"listed key", [](Entry& e) { e.key = 99; }, 0, 0xCFFC, 99},
+        {"secondary key 3", [](Entry& e) { e.key2 = 3; }, 2, 0},
+        {"secondary key 4", [](Entry& e) { e.key2 = 4; }, 0, 0xD000, 4},
+        {"secondary key 0, count -1", [](Entry& e) { e.key = 97, e.key2 = 0; }, 0, 0xD000, 0},
+        {"secondary key 0x80", [](Entry& e) { e.key2 = 0x80; }, 0, 0xD000, 0x80},
+        {"listed pair", [](Entry& e) { e.key = 98; }, 0, 0xD004},
+        {"id A 0", [](Entry& e) { e.idA = 0, e.idB = 0; }, 1, 0xD104},
+        {"id A at the bound", [](Entry& e) { e.idA = 1000, e.idB = 1000; }, 1, 0xD10C},
+        {"id A below the bound", [](Entry& e) { e.idA = 999, e.idB = 999; }, 2, 0},
+        {"id B 0, kind 3", [](Entry& e) { e.kind = 3, e.variant = 0, e.idB = 0; }, 2, 0}, // only id A is strict
+        {"id B at the bound", [](Entry& e) { e.idB = 1000; }, 2, 0xD10C},
+        {"id A folds", [](Entry& e) { e.idA = 202, e.idB = 202; }, 1, 0xD110, 202},
+        {"id A reserved", [](Entry& e) { e.idA = 384, e.idB = 384; }, 1, 0xD114, 384},
         // Negative ids pass the signed bounds and reach the later checks.
-        {"id A -16 folds", [](Entry& e) { e.idA = -16, e.idB = -16; }, 0xD110, 0xFFFFFFF0},
-        {"id B -16 folds", [](Entry& e) { e.idB = -16; }, 0xD110, 0xFFFFFFF0},
-        {"id C of kind 10/6 -16 folds", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = -16; }, 0xD110,
+        {"id A -16 folds", [](Entry& e) { e.idA = -16, e.idB = -16; }, 1, 0xD110, 0xFFFFFFF0},
+        {"id B -16 folds", [](Entry& e) { e.idB = -16; }, 2, 0xD110, 0xFFFFFFF0},
+        {"id C of kind 10/6 -16 folds", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = -16; }, 3, 0xD110,
          0xFFFFFFF0},
-        {"id D -16 unknown", [](Entry& e) { e.idD = -16; }, 0xD1E8, 0xFFFFFFF0},
-        {"parameter -16 unknown", [](Entry& e) { e.param = 0xFFF0; }, 0xCF28, 0xFFFFFFF0},
-        {"ids -2, kind 6 parameter", [](Entry& e) { e.idA = -2, e.idB = -2, e.paramKind = 6; }, 0},
-        {"kind 3 without byte 19", [](Entry& e) { e.kind = 3, e.variant = 0, e.idA = 21, e.idB = 21; }, 1},
-        {"kind 5 without byte 19", [](Entry& e) { e.kind = 5, e.variant = 0, e.idA = 21, e.idB = 21; }, 1},
-        {"excluded id A", [](Entry& e) { e.idA = 31, e.idB = 31; }, 0xD118, 31},
-        {"excluded id A, kind 10", [](Entry& e) { e.kind = 10, e.variant = 0, e.idA = 31, e.idB = 31; }, 0},
-        {"ids differ", [](Entry& e) { e.idB = 21; }, 0xCF1C},
-        {"ids differ, kind 3", [](Entry& e) { e.kind = 3, e.variant = 0, e.idB = 22; }, 0},
-        {"id C set", [](Entry& e) { e.idC = 40; }, 0xCF20},
-        {"id C set in its high byte", [](Entry& e) { e.idC = 0x100; }, 0xCF20},
-        {"id C set, variant 0", [](Entry& e) { e.variant = 0, e.idC = 40; }, 0xCF20},
-        {"id C of kind 11/0", [](Entry& e) { e.kind = 11, e.variant = 0, e.idB = 22, e.idC = 40; }, 0},
-        {"id C of kind 10/6 too big", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = 1000; }, 0xD10C},
-        {"id C 0 of kind 10/6: not strict", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = 0; }, 0},
-        {"id D 0", [](Entry& e) { e.idD = 0; }, 0xD1E8, 0},
-        {"id D flagged", [](Entry& e) { e.idD = 400; }, 0xD1E8, 400},
-        {"id D unknown", [](Entry& e) { e.idD = 401; }, 0xD1E8, 401},
-        {"id D of class 0/1 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 50; }, 0xD1EC, 50},
-        {"id D of class 0/1 for kind 5", [](Entry& e) { e.kind = 5, e.variant = 0, e.idD = 50; }, 0},
-        {"id D 9 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 9; }, 0},
-        {"id D 10 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 10; }, 0},
-        {"id D 183", [](Entry& e) { e.idD = 183; }, 0xD1F0, 183},
-        {"parameter kind 7", [](Entry& e) { e.paramKind = 7; }, 0xCF24, 7},
-        {"parameter kind 0xF0", [](Entry& e) { e.paramKind = 0xF0; }, 0xCF24, 0xF0}, // the byte, unsigned
-        {"parameter kind 4 unknown", [](Entry& e) { e.paramKind = 4, e.param = 401; }, 0xCF28, 401},
-        {"parameter 0", [](Entry& e) { e.param = 0; }, 0xCF28},
-        {"parameter unknown", [](Entry& e) { e.param = 401; }, 0xCF28, 401},
-        {"parameter 183", [](Entry& e) { e.param = 183; }, 0xCF2C, 183},
-        {"parameter -183", [](Entry& e) { e.param = 0xFF49; }, 0xCF2C, 0xFFFFFF49}, // signed, reported so
-        {"parameter kind 5, any value", [](Entry& e) { e.paramKind = 5, e.param = 0xFFFF; }, 0},
-        {"parameter kind 0", [](Entry& e) { e.paramKind = 0, e.param = 0; }, 0},
-        {"kind 6 parameter, id A at 700", [](Entry& e) { e.paramKind = 6, e.idA = 700, e.idB = 700; }, 0xCF38},
-        {"kind 6 parameter, id A at 699", [](Entry& e) { e.paramKind = 6, e.idA = 699, e.idB = 699; }, 0},
-        {"kind 6 parameter reserved", [](Entry& e) { e.paramKind = 6, e.param = 384; }, 0xCF3C, 384},
-        {"kind 6 parameter excluded", [](Entry& e) { e.paramKind = 6, e.param = 31; }, 1},
-        {"kind 6 parameter -384 reserved", [](Entry& e) { e.paramKind = 6, e.param = 0xFE80; }, 0xCF3C, 0xFFFFFE80},
-        {"kind 6 parameter -225 excluded", [](Entry& e) { e.paramKind = 6, e.param = 0xFF1F; }, 1},
-        {"kind 6 parameter 0x11F", [](Entry& e) { e.paramKind = 6, e.param = 0x11F; }, 0}, // not 31
+        {"id D -16 unknown", [](Entry& e) { e.idD = -16; }, 2, 0xD1E8, 0xFFFFFFF0},
+        {"parameter -16 unknown", [](Entry& e) { e.param = 0xFFF0; }, 2, 0xCF28, 0xFFFFFFF0},
+        {"ids -2, kind 6 parameter", [](Entry& e) { e.idA = -2, e.idB = -2, e.paramKind = 6; }, 2, 0},
+        {"kind 3 without byte 19", [](Entry& e) { e.kind = 3, e.variant = 0, e.idA = 21, e.idB = 21; }, 1, 1},
+        {"kind 5 without byte 19", [](Entry& e) { e.kind = 5, e.variant = 0, e.idA = 21, e.idB = 21; }, 1, 1},
+        {"excluded id A", [](Entry& e) { e.idA = 31, e.idB = 31; }, 1, 0xD118, 31},
+        {"excluded id A, kind 10", [](Entry& e) { e.kind = 10, e.variant = 0, e.idA = 31, e.idB = 31; }, 2, 0},
+        {"ids differ", [](Entry& e) { e.idB = 21; }, 2, 0xCF1C},
+        {"ids differ, kind 3", [](Entry& e) { e.kind = 3, e.variant = 0, e.idB = 22; }, 2, 0},
+        {"id C set", [](Entry& e) { e.idC = 40; }, 2, 0xCF20},
+        {"id C set in its high byte", [](Entry& e) { e.idC = 0x100; }, 2, 0xCF20},
+        {"id C set, variant 0", [](Entry& e) { e.variant = 0, e.idC = 40; }, 2, 0xCF20},
+        {"id C of kind 11/0", [](Entry& e) { e.kind = 11, e.variant = 0, e.idB = 22, e.idC = 40; }, 3, 0},
+        {"id C of kind 10/6 too big", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = 1000; }, 3, 0xD10C},
+        {"id C 0 of kind 10/6: not strict", [](Entry& e) { e.kind = 10, e.variant = 6, e.idC = 0; }, 3, 0},
+        {"id D 0", [](Entry& e) { e.idD = 0; }, 2, 0xD1E8, 0},
+        {"id D flagged", [](Entry& e) { e.idD = 400; }, 2, 0xD1E8, 400},
+        {"id D unknown", [](Entry& e) { e.idD = 401; }, 2, 0xD1E8, 401},
+        {"id D of class 0/1 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 50; }, 2, 0xD1EC, 50},
+        {"id D of class 0/1 for kind 5", [](Entry& e) { e.kind = 5, e.variant = 0, e.idD = 50; }, 2, 0},
+        {"id D 9 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 9; }, 2, 0},
+        {"id D 10 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 10; }, 2, 0},
+        {"id D 183", [](Entry& e) { e.idD = 183; }, 2, 0xD1F0, 183},
+        {"parameter kind 7", [](Entry& e) { e.paramKind = 7; }, 2, 0xCF24, 7},
+        {"parameter kind 0xF0", [](Entry& e) { e.paramKind = 0xF0; }, 2, 0xCF24, 0xF0}, // the byte, unsigned
+        {"parameter kind 4 unknown", [](Entry& e) { e.paramKind = 4, e.param = 401; }, 2, 0xCF28, 401},
+        {"parameter 0", [](Entry& e) { e.param = 0; }, 2, 0xCF28},
+        {"parameter unknown", [](Entry& e) { e.param = 401; }, 2, 0xCF28, 401},
+        {"parameter 183", [](Entry& e) { e.param = 183; }, 2, 0xCF2C, 183},
+        {"parameter -183", [](Entry& e) { e.param = 0xFF49; }, 2, 0xCF2C, 0xFFFFFF49}, // signed, reported so
+        {"parameter kind 5, any value", [](Entry& e) { e.paramKind = 5, e.param = 0xFFFF; }, 2, 0},
+        {"parameter kind 0", [](Entry& e) { e.paramKind = 0, e.param = 0; }, 2, 0},
+        {"kind 6 parameter, id A at 700", [](Entry& e) { e.paramKind = 6, e.idA = 700, e.idB = 700; }, 2, 0xCF38},
+        {"kind 6 parameter, id A at 699", [](Entry& e) { e.paramKind = 6, e.idA = 699, e.idB = 699; }, 2, 0},
+        {"kind 6 parameter reserved", [](Entry& e) { e.paramKind = 6, e.param = 384; }, 2, 0xCF3C, 384},
+        {"kind 6 parameter excluded", [](Entry& e) { e.paramKind = 6, e.param = 31; }, 2, 1},
+        {"kind 6 parameter -384 reserved", [](Entry& e) { e.paramKind = 6, e.param = 0xFE80; }, 2, 0xCF3C,
+         0xFFFFFE80},
+        {"kind 6 parameter -225 excluded", [](Entry& e) { e.paramKind = 6, e.param = 0xFF1F; }, 2, 1},
+        {"kind 6 parameter 0x11F", [](Entry& e) { e.paramKind = 6, e.param = 0x11F; }, 2, 0}, // not 31
         {"kind 6 parameter excluded, kind 11",
-         [](Entry& e) { e.kind = 11, e.variant = 1, e.paramKind = 6, e.param = 31; }, 0},
-        {"extra flag 2", [](Entry& e) { e.extra = 2; }, 0xCF40},
-        {"extra flag 0x80", [](Entry& e) { e.extra = 0x80; }, 0xCF40, 0x80},
-        {"plain extra 17", [](Entry& e) { e.extraValue = 17; }, 0},
-        {"plain extra 18", [](Entry& e) { e.extraValue = 18; }, 0xCF44, 18},
-        {"plain extra -1", [](Entry& e) { e.extraValue = 0xFFFF; }, 0xCF44, 0xFFFF},
-        {"id extra 699", [](Entry& e) { e.extra = 1, e.extraValue = 699; }, 0},
-        {"id extra 700", [](Entry& e) { e.extra = 1, e.extraValue = 700; }, 0xCF48},
-        {"id extra reserved", [](Entry& e) { e.extra = 1, e.extraValue = 384; }, 0xCF4C, 384},
-        {"id extra folds", [](Entry& e) { e.extra = 1, e.extraValue = 202; }, 0xCF50, 202},
-        {"id extra -16 folds", [](Entry& e) { e.extra = 1, e.extraValue = 0xFFF0; }, 0xCF50, 0xFFFFFFF0},
-        {"id extra excluded", [](Entry& e) { e.extra = 1, e.extraValue = 31; }, 0xCF54, 31},
-        {"id extra -384 reserved", [](Entry& e) { e.extra = 1, e.extraValue = 0xFE80; }, 0xCF4C, 0xFFFFFE80},
-        {"id extra -225 excluded", [](Entry& e) { e.extra = 1, e.extraValue = 0xFF1F; }, 0xCF54, 0xFFFFFF1F},
-        {"id extra 0x11F", [](Entry& e) { e.extra = 1, e.extraValue = 0x11F; }, 0}, // not 31
+         [](Entry& e) { e.kind = 11, e.variant = 1, e.paramKind = 6, e.param = 31; }, 2, 0},
+        {"extra flag 2", [](Entry& e) { e.extra = 2; }, 2, 0xCF40},
+        {"extra flag 0x80", [](Entry& e) { e.extra = 0x80; }, 2, 0xCF40, 0x80},
+        {"plain extra 17", [](Entry& e) { e.extraValue = 17; }, 2, 0},
+        {"plain extra 18", [](Entry& e) { e.extraValue = 18; }, 2, 0xCF44, 18},
+        {"plain extra -1", [](Entry& e) { e.extraValue = 0xFFFF; }, 2, 0xCF44, 0xFFFF},
+        {"id extra 699", [](Entry& e) { e.extra = 1, e.extraValue = 699; }, 2, 0},
+        {"id extra 700", [](Entry& e) { e.extra = 1, e.extraValue = 700; }, 2, 0xCF48},
+        {"id extra reserved", [](Entry& e) { e.extra = 1, e.extraValue = 384; }, 2, 0xCF4C, 384},
+        {"id extra folds", [](Entry& e) { e.extra = 1, e.extraValue = 202; }, 2, 0xCF50, 202},
+        {"id extra -16 folds", [](Entry& e) { e.extra = 1, e.extraValue = 0xFFF0; }, 2, 0xCF50, 0xFFFFFFF0},
+        {"id extra excluded", [](Entry& e) { e.extra = 1, e.extraValue = 31; }, 2, 0xCF54, 31},
+        {"id extra -384 reserved", [](Entry& e) { e.extra = 1, e.extraValue = 0xFE80; }, 2, 0xCF4C, 0xFFFFFE80},
+        {"id extra -225 excluded", [](Entry& e) { e.extra = 1, e.extraValue = 0xFF1F; }, 2, 0xCF54, 0xFFFFFF1F},
+        {"id extra 0x11F", [](Entry& e) { e.extra = 1, e.extraValue = 0x11F; }, 2, 0}, // not 31
         {"id extra excluded, kind 14", [](Entry& e) { e.kind = 14, e.variant = 1, e.extra = 1, e.extraValue = 31; },
-         0},
+         2, 0},
     };
     // The id checks run for real; their calls show (kind, variant byte, id, strict flag).
     Through(Entry32CheckIdA_routine.address, &Entry32CheckIdA);
@@ -190,10 +192,9 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         }
         // Whatever the row, each id check is handed the entry's kind, its variant byte's address, its id as the
         // signed halfword it is, and strict only for id A.
-        const size_t idChecks = CallsTo(Entry32CheckIdA_routine.address).size();
         const s32 ids[] = {e.idA, e.idB, e.idC};
         std::vector<ArgList> idWant;
-        for (size_t i = 0; i < idChecks && i < 3; i++)
+        for (u32 i = 0; i < c.idChecks; i++)
             idWant.push_back({e.kind, kScratch + 2, static_cast<u32>(ids[i]), i == 0 ? 1u : 0u});
         ExpectCallsTo(Entry32CheckIdA_routine, idWant);
         // Id D's check, when reached, gets (kind, variant byte, id D).
@@ -261,6 +262,15 @@ TEST_F(SceneValidationTest, EqualityFieldByField) {
             EXPECT_EQ(CallChanging(Entry32Equal_routine, {kScratch, kScratch + 32}, {}), c.equal);
         }
     }
+    // The parameters are compared under a's kind byte as it is, even one past 127.
+    Through(Entry32ParamEqual_routine.address, &Entry32ParamEqual);
+    Entry kindPast127 = kValid;
+    kindPast127.paramKind = 0x85;
+    PutEntry(kScratch, kindPast127);
+    PutEntry(kScratch + 32, kindPast127);
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(Entry32Equal_routine, {kScratch, kScratch + 32}, {}), 0u);
+    ExpectCallsTo(Entry32ParamEqual_routine, {{0x85, kScratch + 0x18, kScratch + 32 + 0x18}});
     // Parameter kind 5 ignores the value; kinds above 6 never compare equal.
     struct Param {
         u32 kind, a, b, equal;
@@ -273,9 +283,17 @@ TEST_F(SceneValidationTest, EqualityFieldByField) {
     }
     struct Extra {
         u32 flagA, valueA, flagB, valueB, equal;
-    } extras[] = {{0, 5, 0, 5, 1},        {0, 5, 0, 6, 0},           {0, 0x0105, 0, 0x8105, 0},
-                  {0, 5, 1, 5, 0},        {1, 0xFFFF, 1, 0xFFFF, 1}, {2, 5, 2, 6, 1},
-                  {1, 0x110, 1, 0x10, 0}, {1, 0x10, 1, 0x110, 0}}; // ids compared whole
+    } extras[] = {{0, 5, 0, 5, 1},
+                  {0, 5, 0, 6, 0},
+                  {0, 0x0105, 0, 0x8105, 0},
+                  {0, 5, 1, 5, 0},
+                  {1, 0xFFFF, 1, 0xFFFF, 1},
+                  {2, 5, 2, 6, 1},
+                  {1, 0x110, 1, 0x10, 0},
+                  {1, 0x10, 1, 0x110, 0}, // ids compared whole
+                  // A flag past 127 is one flag like another; a plain value past 0x7FFF equals itself.
+                  {0x80, 5, 0x80, 6, 1},
+                  {0, 0x8005, 0, 0x8005, 1}};
     for (const Extra& x : extras) {
         Put8(kScratch, x.flagA);
         Put16(kScratch + 2, x.valueA);

@@ -257,6 +257,9 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     ExpectCallList({{kPromptOpenId, {0, 0x00A1700C}}});
     Returns(kPromptStep, 0);
     // A full area opens the dialogue; giving up ends with 1, confirming stores anyway.
+    // The block set up and the entry stored run for real, their calls recorded.
+    Through(ParamBlockInit_routine.address, &ParamBlockInit);
+    Through(ForwardArea24A_routine.address, &ForwardArea24A);
     for (u32 i = 0; i < 8; i++) Put8(kBlock + 0x100 + 32 * i, 5);
     Plant32(w, kA);
     Put8(w + 0x5A, 7); // another printer: the fixed name
@@ -276,6 +279,10 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), 0x2000u);
     EXPECT_EQ(String(CallsTo(kPromptName).at(0).r3), "FIXED");
+    // The message's block cleared first, then the received entry stored and shown.
+    ExpectCallsTo(ParamBlockInit_routine, {{CallsTo(kPromptName).at(0).r2}});
+    ExpectCallsTo(ForwardArea24A_routine, {{w + 0x70}});
+    ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
     // Kind 14 variant 2 is never stored.
     Fill(kBlock + 0x100, 0x100, 0);
     PutEntry(w + 0x58 + 0x18, {.state = 4, .kind = 14, .variant = 2});
@@ -299,6 +306,7 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     ExpectCallsTo(GameVar4BForward_routine, {{2, 1}});
     const fentest::Call named = CallsTo(kPromptName).at(0);
     ExpectCallsTo(kPromptName, {{28, 0x00A17004, named.r2, named.r3}});
+    ExpectCallsTo(ParamBlockInit_routine, {{named.r2}});
     EXPECT_EQ(Peek32(named.r2 + 0x38), named.r3);
     ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
     // Neither role yet after the transfer: the frame ends with nothing shown, the state kept.
@@ -359,8 +367,10 @@ TEST_F(SceneExchangeTest, SaveResults) {
     EXPECT_EQ(Peek32(w), kD - 1);
     EXPECT_EQ(CallsTo(PointerSpriteShow_routine.address).at(0).r0, 0xE0u);
     ExpectCallsTo(PointerSpriteShow_routine, {{0xE0, 0x88, 1}}); // (x, y, blink)
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), 0x8000u);
+    ExpectCallsTo(kPromptOpenId, {{28, 0x00A17024}}); // (kind, text)
     Plant32(w, kD);
     EXPECT_EQ(Step(), 1u);
     Plant32(w, 0x5555);

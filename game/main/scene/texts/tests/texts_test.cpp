@@ -82,12 +82,15 @@ protected:
 };
 
 TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
+    // The pieces are appended for real, the calls recorded.
+    Through(StrConcat_routine.address, &StrConcat);
     // Keys past 127 seed as the unsigned bytes they are.
     for (auto [random, key, key2] : {std::tuple{0u, 7u, 2u}, {0x123456u, 0x87u, 2u}, {0xFFFFF0u, 7u, 0x82u}}) {
         SCOPED_TRACE(random);
         const u32 view = View(random, key, key2, 0);
         const std::vector<u32> picks = Picks(random, key, key2, {3, 2});
         PlantString(kScratch + 0x400, "");
+        callLog.calls.clear();
         {
             MemoryWatch watch = WatchMemory();
             Call(PhraseChainAppend_routine, {kScratch + 0x400, kScratch + 0x600, kScratch + 0x700, view});
@@ -98,6 +101,8 @@ TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
                 watch.AsLeftWithin({{kScratch + 0x600, kScratch + 0x800}}));
         }
         // Each piece formatted into the second buffer, 256 bytes, with the caller's parameters.
+        // The prefix, then the piece, each onto the caller's string.
+        ExpectCallsTo(StrConcat_routine, {{kScratch + 0x400, kStrings}, {kScratch + 0x400, kScratch + 0x600}});
         ASSERT_FALSE(CallsTo(TextFormatById_routine.address).empty());
         const fentest::Call piece = CallsTo(TextFormatById_routine.address).back();
         EXPECT_EQ((std::vector<u32>{piece.r0, piece.r1, piece.stack[0]}),
@@ -238,6 +243,19 @@ TEST_F(SceneTextsTest, StatusLineRules) {
     }
 }
 
+TEST_F(SceneTextsTest, FormattedPrintHandsItsArgumentsOnInOrder) {
+    // r2, r3, then the caller's stack words, as one list in memory; the formatter's result comes back.
+    std::vector<u32> seen;
+    Fake(StrPrintFormatV_routine.address, [this, &seen](u32* r) {
+        seen = {r[0], r[1], Peek32(r[2]), Peek32(r[2] + 4), Peek32(r[2] + 8), Peek32(r[2] + 12)};
+        r[0] = 0x1235;
+    });
+    EXPECT_EQ(
+        Call(EntryStrPrintFormat_routine, {kScratch + 0x401, kStrings + 0x11, 0x2223, 0x3335}, {0x4447, 0x5559}).r0,
+        0x1235u);
+    EXPECT_EQ(seen, (std::vector<u32>{kScratch + 0x401, kStrings + 0x11, 0x2223, 0x3335, 0x4447, 0x5559}));
+}
+
 TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     UseHeap();
     PlantString(kStrings + 0x10, "[");
@@ -272,11 +290,13 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     // own pool constants, which this fixture does not plant.
     Fake(StrCopy_routine.address, [this](u32* r) { PlantString(r[0], String(r[1])); });
     Fake(StrConcat_routine.address, [this](u32* r) { PlantString(r[0], String(r[0]) + String(r[1])); });
+    Through(MemZero8_routine.address, &MemZero8);
     const u32 view = View(0, 7, 2, 0);
     Put8(kScratch + 0x500, 1); // object kind 1
     Plant32(view + 0x64, kScratch + 0x500);
     PlantString(kScratch + 0x580, "Longername12345");
     Plant32(view + 0x0C, kScratch + 0x580);
+    callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
         Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
@@ -290,6 +310,20 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     EXPECT_EQ(allocs[0].size, 0x400u);
     EXPECT_EQ(allocs[0].kind, 15u);
     EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, allocs[0].address);
+    // Every piece goes onto the destination, in order: the heading, the name with its separator, the
+    // status, the grade.
+    const u32 dest = kScratch + 0x1000, buffer = allocs[0].address;
+    ExpectCallsTo(StrCopy_routine, {{dest, kStrings + 0x10}});
+    ExpectCallsTo(StrConcat_routine, {{dest, kStrings + 0x20},
+                                      {dest, buffer},
+                                      {dest, kStrings + 0x30},
+                                      {dest, buffer},
+                                      {dest, kStrings + 0x40},
+                                      {dest, kStrings + 0x30},
+                                      {dest, buffer},
+                                      {dest, kStrings + 0x50},
+                                      {dest, kStrings + 0x70}});
+    ExpectCallsTo(MemZero8_routine, {{Peek32(lastParams + 56), 42}}); // the name buffer, before the name
     // The grade of the view's key part; the entry's kind only when the view has a kind line.
     ExpectCallsTo(EntryGradeClamped_routine, {{kScratch + 4, 0}});
     callLog.calls.clear();

@@ -452,30 +452,34 @@ TEST_F(ThreadServiceTest, SleepArmsAnAlarmAndWakesThroughItsHandler) {
     Install({Row(SysThreadReschedule_routine.address, RescheduleDouble),
              Row(SysAlarmSet_routine.address, AlarmSetDouble), Row(SysThreadSleepOn_routine.address, SleepOnDouble),
              Row(SysThreadWakeupDirect_routine.address, WakeDouble)});
-    alarmSets.clear();
-    wakes.clear();
     nds->Poke32(0x02079BB0, kSystem);
     nds->Poke32(0x02079BB4, 0x82EA); // ticks per unit, times 64
     nds->Poke32(0x02079BB8, 0x02079BBC);
     nds->Poke32(0x02079BD8, 0x02079940);
     nds->Poke32(kSystem + 40, Thread(0));
-    nds->Poke32(Thread(0) + 176, 0x5A5A5A5A);
-    MemoryWatch watch = WatchMemory();
-    Call(0x02079B14, {0x12345678});
-    // The alarm and its wait word live on the stack; the thread's alarm word is cleared after the wake.
-    watch.ExpectChanges({ZerosAt(Thread(0) + 176, 4)});
-    ASSERT_EQ(alarmSets.size(), 1u);
-    const u64 ticks = (static_cast<u64>(0x12345678) * 0x82EA) >> 6;
-    EXPECT_EQ(alarmSets[0].r1, static_cast<u32>(ticks));
-    EXPECT_EQ(alarmSets[0].r2, static_cast<u32>(ticks >> 32));
-    EXPECT_EQ(alarmSets[0].r3, 0x02079BBCu);
-    EXPECT_EQ(alarmSets[0].r0 + 44, alarmSets[0].arg) << "the wait word lies beside the alarm";
-    EXPECT_LT(alarmSets[0].r0, kStackTop);
-    ASSERT_EQ(wakes.size(), 1u);
-    EXPECT_EQ(wakes[0].r0, Thread(0));
-    EXPECT_EQ(nds->Peek32(Thread(0) + 176), 0u);
-    EXPECT_EQ(nds->Peek32(alarmSets[0].arg), 0u);
-    EXPECT_EQ(nds->arm9.R[13], kStackTop);
+    // The duration is unsigned: one past 2^31 is a long sleep, not a negative one.
+    for (u32 duration : {0x12345678u, 0xF2345679u}) {
+        SCOPED_TRACE(duration);
+        alarmSets.clear();
+        wakes.clear();
+        nds->Poke32(Thread(0) + 176, 0x5A5A5A5A);
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079B14, {duration});
+        // The alarm and its wait word live on the stack; the thread's alarm word is cleared after the wake.
+        watch.ExpectChanges({ZerosAt(Thread(0) + 176, 4)});
+        ASSERT_EQ(alarmSets.size(), 1u);
+        const u64 ticks = (static_cast<u64>(duration) * 0x82EA) >> 6;
+        EXPECT_EQ(alarmSets[0].r1, static_cast<u32>(ticks));
+        EXPECT_EQ(alarmSets[0].r2, static_cast<u32>(ticks >> 32));
+        EXPECT_EQ(alarmSets[0].r3, 0x02079BBCu);
+        EXPECT_EQ(alarmSets[0].r0 + 44, alarmSets[0].arg) << "the wait word lies beside the alarm";
+        EXPECT_LT(alarmSets[0].r0, kStackTop);
+        ASSERT_EQ(wakes.size(), 1u);
+        EXPECT_EQ(wakes[0].r0, Thread(0));
+        EXPECT_EQ(nds->Peek32(Thread(0) + 176), 0u);
+        EXPECT_EQ(nds->Peek32(alarmSets[0].arg), 0u);
+        EXPECT_EQ(nds->arm9.R[13], kStackTop);
+    }
 }
 
 } // namespace

@@ -138,7 +138,16 @@ protected:
         }
         return out;
     }
-    size_t Count(u32 callback) { return CallsTo(kCallbacks + callback).size(); }
+    // Calls of a callback since the last clear; each but the font and width ones is handed the printer's
+    // user word.
+    size_t Count(u32 callback) {
+        const std::vector<Seen> calls = CallsTo(kCallbacks + callback);
+        const bool takesUser = callback != pr::kFontFn && callback != pr::kWidthFn && callback != pr::kCodedWidthFn;
+        if (checkUser && takesUser) {
+            for (const Seen& s : calls) EXPECT_EQ(s.r0, kUserWord) << "callback +" << callback;
+        }
+        return calls.size();
+    }
 };
 
 } // namespace text_test

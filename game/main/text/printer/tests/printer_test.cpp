@@ -187,7 +187,10 @@ TEST_F(PrinterTest, WaitsPollAfterResettingTheInputChannel) {
     EXPECT_EQ(Peek8(kPrinter + pr::kOverride), 'O');
     ASSERT_EQ(CallOrder(), (std::vector<u32>{InputEdgeReset_routine.address, InputRepeatResetB_routine.address,
                                              InputRepeatLockB_routine.address, kCallbacks + pr::kPromptFn}));
-    EXPECT_EQ(CallsTo(InputEdgeReset_routine.address)[0].r0, 0u);
+    // Each on channel 0.
+    ExpectCallsTo(InputEdgeReset_routine, {{0}});
+    ExpectCallsTo(InputRepeatResetB_routine, {{0}});
+    ExpectCallsTo(InputRepeatLockB_routine, {{0}});
     EXPECT_EQ(CallsTo(kCallbacks + pr::kPromptFn)[0].r1, 0xFFFFFFFFu);
     EXPECT_EQ(CallsTo(kCallbacks + pr::kPromptFn)[0].r2, 0xFFFFFFFFu);
     Log().clear();
