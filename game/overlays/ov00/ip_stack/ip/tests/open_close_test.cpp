@@ -5,6 +5,7 @@
 // are doubles at their addresses.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <tuple>
 
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
@@ -388,11 +389,12 @@ TEST_F(IpOpenCloseTest, WithoutACurrentConnectionNothingIsClosedOrAwaited) {
     struct Case {
         const fen::Routine* routine;
         std::vector<ChangedBytes> changes;
+        std::optional<u32> result; // none where the routine gives no result
     };
     const Case cases[] = {
-        {&IpConnClose_routine, {}},
-        {&IpConnWaitIdle_routine, {}},
-        {&IpConnWaitReadable_routine, {At32(kCount, 0)}},
+        {&IpConnClose_routine, {}, std::nullopt},
+        {&IpConnWaitIdle_routine, {}, std::nullopt},
+        {&IpConnWaitReadable_routine, {At32(kCount, 0)}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
@@ -403,8 +405,8 @@ TEST_F(IpOpenCloseTest, WithoutACurrentConnectionNothingIsClosedOrAwaited) {
         const u32 r0 = Call(*c.routine, {kCount}).r0;
         watch.ExpectChanges(c.changes);
         EXPECT_TRUE(fentest::callLog.calls.empty()) << "no yield, tick, link query or segment";
-        if (c.routine == &IpConnWaitReadable_routine) {
-            EXPECT_EQ(r0, 0u);
+        if (c.result) {
+            EXPECT_EQ(r0, *c.result);
         }
     }
 }

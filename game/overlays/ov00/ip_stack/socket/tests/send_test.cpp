@@ -211,6 +211,31 @@ TEST_F(SockSendTest, AStreamNoLongerConnectedWhenItsSendRunsWritesNothing) {
     EXPECT_TRUE(segments.empty());
 }
 
+// A write the connection refuses with a negative count ends the send at once.
+TEST_F(SockSendTest, AWriteRefusedWithANegativeCountEndsTheSend) {
+    constexpr u32 kMessage = 0x02138000;
+    u32 result = 0, gathers = 0;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(8);
+        // A datagram socket with worker 2: a 100-byte send buffer (58 after the headers).
+        record = MakeSocket({1, 1, 0, 0, 100, 0, 0, 128, 0, {0, 0, 0}, {512, 5, 4}}, kSockFlagCreated);
+        PlantDistinct(kMessage, 44, 0x3D);
+        Wr(kMessage + kSslAttachSocket, record);
+        Wr(kMessage + kSmSendAddress, 0);
+        nds->ARM9Write16(kMessage + kSmSendWriteIndex, 0x21);
+        Fake(SockSendGather_routine.address, [&gathers](u32*) { return gathers++ == 0 ? 10u : 0u; });
+        Fake(IpConnWrite_routine.address, [](u32*) { return Err(-1); });
+        result = Call(SockSendHandler_routine.address, {kMessage});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, Err(-76));
+    const u32 buffer = Rd(record + kIcTxCapacity + 4) + kSockDatagramHeaders;
+    ExpectCallsTo(SockSendGather_routine, {{buffer, 100 - kSockDatagramHeaders, kMessage}});
+    ExpectCallsTo(IpConnWrite_routine, {{buffer, 10}});
+    EXPECT_EQ(Rd16(W2() + kSw2Read), 0x21u) << "the ring space is free again";
+}
+
 TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestination) {
     std::vector<u32> results;
     u32 def = 0;

@@ -6,6 +6,7 @@
 // one from the session cache; the record layer's edges on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
@@ -437,12 +438,13 @@ TEST_F(SslHandshakeTest, ARefusedAllocationFailsTheSenderAndGivesBackWhatItHeld)
         bool drawsSecret;
         std::vector<u32> givenBack; // offsets from the first block the sender took
         bool exponentiates = false; // refused after the arithmetic
+        bool padded = false;        // the padded block built before the refusal
     };
     const Case cases[] = {
         {"hello", &SslSendClientHello_routine, kSslHelloBytes, false, {}},
         {"finished", &SslSendFinished_routine, kSslFinishedBytes, false, {}},
         {"key exchange's padded secret", &SslSendClientKeyExchange_routine, 128, true, {}},
-        {"key exchange's numbers", &SslSendClientKeyExchange_routine, 8 * 128, true, {0}},
+        {"key exchange's numbers", &SslSendClientKeyExchange_routine, 8 * 128, true, {0}, false, true},
         {"key exchange's record", &SslSendClientKeyExchange_routine, 128 + 73, true, {128, 0}, true},
     };
     // The arithmetic runs at a settings priority below 32, and the thread's
@@ -468,8 +470,18 @@ TEST_F(SslHandshakeTest, ARefusedAllocationFailsTheSenderAndGivesBackWhatItHeld)
                 refuseSize = c.refuse;
                 released.clear(), sent.clear();
                 const u32 first = heapNext;
+                const Bytes_ pastBlock = Read(first + 128, 4);
                 fentest::MemoryWatch watch = WatchMemory();
                 Call(c.sender->address, {kConn});
+                if (c.padded) {
+                    // 0, 2, nonzero padding, 0, then the 48-byte secret in the block's last bytes.
+                    const Bytes_ block = Read(first, 128);
+                    EXPECT_EQ(Bytes_(block.begin(), block.begin() + 2), (Bytes_{0, 2}));
+                    EXPECT_EQ(std::count(block.begin() + 2, block.begin() + 79, 0), 0) << "no zero in the padding";
+                    EXPECT_EQ(block[79], 0);
+                    EXPECT_EQ(Bytes_(block.begin() + 80, block.end()), Read(kCtx + kSslSecret, 48));
+                    EXPECT_EQ(Read(first + 128, 4), pastBlock) << "nothing past the block";
+                }
                 std::vector<fentest::ChangedBytes> rows{fentest::At8(kCtx + kSslState, kSslStateFailed)};
                 if (c.drawsSecret)
                     rows = rows + watch.AsLeftWithin({{kCtx + kSslSecret + 2, kCtx + kSslSecret + 48}}) +

@@ -8,6 +8,7 @@
 // answer.
 #include <deque>
 #include <functional>
+#include <optional>
 
 #include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_ip_fixture.h"
@@ -807,7 +808,9 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
     struct Case {
         const char* what;
         const fen::Routine& routine;
-        u32 source, size; // the part's source and its text length or memory size
+        u32 source;
+        std::optional<u32> sizeAt; // the text length's or the memory size's word; none for a record
+        u32 size;
         bool secure;
         u32 failing;  // the callee answering 0, 0 for none
         bool allSent; // the send buffer's read position at its length
@@ -818,6 +821,7 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
         {"text, secure: the protection fails",
          UpHttpsPartWriteText_routine,
          kValue,
+         kUbpTextLength,
          1,
          true,
          UpBufAppendEncrypted_routine.address,
@@ -827,6 +831,7 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
         {"text, plain: the send fails",
          UpHttpsPartWriteText_routine,
          kValue,
+         kUbpTextLength,
          1,
          false,
          UpHttpsSendPending_routine.address,
@@ -836,6 +841,7 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
         {"record, secure: the append fails",
          UpHttpsPartWriteRecord_routine,
          kRecord,
+         std::nullopt,
          0,
          true,
          UpBufAppend_routine.address,
@@ -845,6 +851,7 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
         {"record, secure: the protection fails",
          UpHttpsPartWriteRecord_routine,
          kRecord,
+         std::nullopt,
          0,
          true,
          UpBufAppendEncrypted_routine.address,
@@ -854,6 +861,7 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
         {"record, secure: the send fails",
          UpHttpsPartWriteRecord_routine,
          kRecord,
+         std::nullopt,
          0,
          true,
          UpHttpsSendPending_routine.address,
@@ -863,16 +871,18 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
         {"record, plain, no DIME: the data alone",
          UpHttpsPartWriteRecord_routine,
          kRecord,
+         std::nullopt,
          0,
          false,
          0,
          false,
          1,
          {word4, {UpHttpsWrite_routine.address, {req, kRecordData, 5}}}},
-        {"memory, size 0: done", UpHttpsPartWriteMemory_routine, kMemory, 0, false, 0, false, 1, {}},
+        {"memory, size 0: done", UpHttpsPartWriteMemory_routine, kMemory, kUbpMemorySize, 0, false, 0, false, 1, {}},
         {"memory, secure: the write fails",
          UpHttpsPartWriteMemory_routine,
          kMemory,
+         kUbpMemorySize,
          5,
          true,
          UpHttpsWrite_routine.address,
@@ -882,7 +892,8 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Plant32(kPart + kUbpSource, c.source), Plant32(kPart + kUbpTextLength, c.size);
+        Plant32(kPart + kUbpSource, c.source);
+        if (c.sizeAt) Plant32(kPart + *c.sizeAt, c.size);
         Plant32(req + kUhrSslMode, c.secure);
         Plant32(send + kUbLength, 9), Plant32(send + kUbReadPos, c.allSent ? 9 : 3);
         Returns(StrFindChar_routine.address, kFound);
@@ -891,7 +902,6 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
                       UpHttpsSendPending_routine.address, UpBufAppend_routine.address, UpHttpsWrite_routine.address})
             Returns(a, a == c.failing ? 0 : 1);
         Returns(UpBufClear_routine.address, 0);
-        Returns(UpHttpsSendRaw_routine.address, 5);
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {kEntry, req}).r0, c.result);

@@ -452,6 +452,15 @@ TEST_F(UpBufEncryptTest, RecordsGoAfterAWholeLengthPastSixteenBits) {
     Call(UpBufRelease_routine, {kBuf});
 }
 
+TEST_F(UpBufEncryptTest, ANegativeCountIsRefusedBeforeAnyRecord) {
+    ASSERT_EQ(Init(64, 64), 1u);
+    failAt = allocations + 2; // a count taken as huge would grow until the heap refuses
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(UpBufAppendEncrypted_routine, {kBuf, kSrc, 0x80000000u}).r0, 0u);
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(chunks.empty());
+}
+
 TEST_F(UpBufEncryptTest, WithoutTheCipherTheBytesGoInPlainAndAFailingHookGivesZero) {
     ASSERT_EQ(Init(64, 64), 1u);
     PlantString(kData, "plain");

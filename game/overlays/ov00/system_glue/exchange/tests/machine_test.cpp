@@ -229,16 +229,17 @@ TEST_F(ExchangeMachineTest, TheScanningEndsOnceTheScaledTimeReachesTheLimit) {
     struct Case {
         u64 start, now;
         u32 divisor, limit, state;
+        u32 dividendLo, dividendHi; // the elapsed ticks times 64, as the division gets them
     } cases[] = {
-        {5, 5, kDivisor, kLimit, kSesReadyToScan},
-        {5, 7, kDivisor, kLimit, kSesReadyToScan},
-        {5, 8, kDivisor, kLimit, kSesScanOver},
-        {0xFFFF, 0x10002, kDivisor, kLimit, kSesScanOver}, // across the overflow count's low word
-        {0, 0x10000, 64, 0xFFFFFFFF, kSesScanOver},        // 2^32 scaled units: the high word decides
-        {0, 0xFFFF, 64, 0xFFFFFFFF, kSesReadyToScan},
+        {5, 5, kDivisor, kLimit, kSesReadyToScan, 0, 0},
+        {5, 7, kDivisor, kLimit, kSesReadyToScan, 0x800000, 0},
+        {5, 8, kDivisor, kLimit, kSesScanOver, 0xC00000, 0},
+        {0xFFFF, 0x10002, kDivisor, kLimit, kSesScanOver, 0xC00000, 0}, // across the overflow count's low word
+        {0, 0x10000, 64, 0xFFFFFFFF, kSesScanOver, 0, 0x40},            // 2^32 scaled units: the high word decides
+        {0, 0xFFFF, 64, 0xFFFFFFFF, kSesReadyToScan, 0xFFC00000, 0x3F},
         // A start tick whose high word is past a halfword: the difference alone counts.
-        {0x123450005, 0x123450007, kDivisor, kLimit, kSesReadyToScan},
-        {0x123450005, 0x123450008, kDivisor, kLimit, kSesScanOver},
+        {0x123450005, 0x123450007, kDivisor, kLimit, kSesReadyToScan, 0x800000, 0},
+        {0x123450005, 0x123450008, kDivisor, kLimit, kSesScanOver, 0xC00000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.start << " " << c.now << " " << c.divisor);
@@ -254,10 +255,8 @@ TEST_F(ExchangeMachineTest, TheScanningEndsOnceTheScaledTimeReachesTheLimit) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         watch.ExpectChanges({fentest::At32(kGlobals + kSegState, c.state)});
-        // The elapsed ticks times 64 over the divisor, both 64-bit, low words first.
-        const u64 scaled = ((c.now - c.start) << 16) << 6;
-        ExpectCallsTo(HookDivU64_routine.address,
-                      {{static_cast<u32>(scaled), static_cast<u32>(scaled >> 32), c.divisor, 0}});
+        // Over the divisor, both 64-bit, low words first.
+        ExpectCallsTo(HookDivU64_routine.address, {{c.dividendLo, c.dividendHi, c.divisor, 0}});
     }
 }
 

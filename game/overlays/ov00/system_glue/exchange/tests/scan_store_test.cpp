@@ -21,10 +21,14 @@ protected:
         SetState(driverState);
         fentest::callLog.calls.clear();
     }
+    // A scan started and its one command sent: the command's block, for its answer.
+    u32 StartScan() {
+        EXPECT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
+        return OneSent(38);
+    }
     // One scan whose completion carries `senders`.
     void ScanWith(const std::vector<Sender>& senders, u32 result = 0, u32 completion = kSrResultsPresent) {
-        ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
-        AnswerScan(OneSent(38), senders, result, completion);
+        AnswerScan(StartScan(), senders, result, completion);
     }
     Sender Good(u16 id, u8 signal, u8 seed) { return Sender{id, signal, MakePayload(kPolynomial, seed)}; }
 };
@@ -160,8 +164,7 @@ TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {
     const Sender sealed = Good(0x0101, 0x09, 1);
     // Stale ids in the slots the two stored senders take, past the count: no sender is known there.
     Wr16(kBlock + kSebIds, 0x0101), Wr16(kBlock + kSebIds + 2, 0x0202);
-    ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
-    const u32 scan = OneSent(38);
+    const u32 scan = StartScan();
     AnswerScan(scan, {sealed, unsealed, badSeal, otherKind, otherTag});
 
     EXPECT_EQ(Count(), 2u);
@@ -241,9 +244,8 @@ TEST_F(ScanStoreTest, AFailedScanStoresNothingButStillReportsAndLeavesResultsRea
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " " << c.completion);
         fentest::callLog.calls.clear();
-        ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
+        const u32 scan = StartScan();
         Wr(kBlock + kSebState, 0x4D4D0000 | kSebsScanning); // the completion stores the whole word
-        const u32 scan = OneSent(38);
         AnswerScan(scan, {Good(0x0101, 0x09, 1)}, c.result, c.completion);
         EXPECT_EQ(Count(), 0u);
         EXPECT_EQ(Id(0), 0u);

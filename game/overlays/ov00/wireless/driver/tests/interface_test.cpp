@@ -347,7 +347,8 @@ TEST_F(DrvInterfaceTest, ACommandTwoReplyFinishesTheInterfaceBeforeItsCallback) 
     SetState(0);
     Arm7Reply(Block(0), 0);
     EXPECT_EQ(startedSeen, 0u);
-    EXPECT_EQ(Rd16(Block(0)), 2u); // stays busy until the next start-up
+    ExpectCallsTo(kCallback, {{Block(0)}}); // (reply block)
+    EXPECT_EQ(Rd16(Block(0)), 2u);          // stays busy until the next start-up
     EXPECT_EQ(Rd(kFifoCallbacks + 4 * kDrvFifoTag), 0u);
 }
 

@@ -317,6 +317,8 @@ TEST_F(DrvParamsTest, DataExchangeStartChecks) {
         {"first negative", 7, 1, 0, 0, 0x80000000, 128, 6}, // the minimum compares signed
         {"second below the minimum", 7, 1, 0, 0, 320, 96, 6},
         {"minimum waived", 8, 1, 0, 1, 64, 32, 2},
+        {"second past a halfword's sign", 7, 1, 0, 0, 320, 0x8020, 2},               // the size is unsigned
+        {"minimum waived, first past a word's sign", 8, 1, 0, 1, 0x80000040, 32, 2}, // halved unsigned
         {"+392 set and +198 not 1", 7, 0, 0, 0, 320, 128, 3},
         {"+12 is 1", 7, 1, 1, 0, 320, 128, 3},
         {"state 9", 9, 1, 0, 0, 320, 128, 3},

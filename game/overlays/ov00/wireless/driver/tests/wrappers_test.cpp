@@ -251,10 +251,11 @@ TEST_F(DrvWrappersTest, WordsAndImages) {
     EXPECT_EQ(Words(Sent(), 2), (std::vector<u32>{1, 0xEEEEEEEE}));
     EXPECT_EQ(Run(DrvCmdSend8_routine.address, {kCallback, 0x8888}), 2u);
     EXPECT_EQ(Words(Sent(), 2), (std::vector<u32>{0x8888, 0xEEEEEEEE}));
-    EXPECT_EQ(CallStack(DrvCmdSend29_routine.address, {kCallback, 1, 2, 3}, {0xFFFF1234}), 2u);
+    // The stack halfword past its sign bit: it goes as the halfword, zero-extended.
+    EXPECT_EQ(CallStack(DrvCmdSend29_routine.address, {kCallback, 1, 2, 3}, {0xFFFF9234}), 2u);
     u32 block = Sent();
     EXPECT_EQ(Rd16(block), 29u);
-    EXPECT_EQ(Words(block, 5), (std::vector<u32>{1, 2, 3, 0x1234, 0xEEEEEEEE}));
+    EXPECT_EQ(Words(block, 5), (std::vector<u32>{1, 2, 3, 0x9234, 0xEEEEEEEE}));
     EXPECT_EQ(CallbackOf(29), kCallback);
     // Command 30 goes as an image of five halfwords.
     EXPECT_EQ(CallStack(DrvCmdSend30_routine.address, {kCallback, 0x12345, 0xA0001, 0x7}, {0xBEEF0042}), 2u);
