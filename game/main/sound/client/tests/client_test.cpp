@@ -14,6 +14,25 @@ using namespace client;
 
 class SndClientTest : public ClientTest {};
 
+// The client's state words, handles, banks, buffers and ids are stored at their widths: an idle state of
+// 0 over a playing 2, or a small bank over 0, leaves the same bytes from a halfword store.
+void ExpectFieldWidths(fentest::MemoryWatch& watch) {
+    std::map<u32, u32> fields = {{kClient + kIdA, 2},
+                                 {kClient + kVolumeA, 2},
+                                 {kClient + kIdB, 2},
+                                 {kClient + kVolumeB, 2},
+                                 {kClient + kIdC, 2}};
+    for (u32 word : {kHandleA, kBankA, kHandleB, kBankB, kHandleC, kBankC, kCActive, kStateA, kSamplesA,
+                     kSamplesSizeA, kEventsA, kQueryMaxA, kStateB, kSamplesB, kSamplesSizeB, kStateC})
+        fields[kClient + word] = 4;
+    for (u32 buffer : {kBankFileA, kSongFileA, kBankFileB, kSongFileB, kBankFileC, kSongFileC})
+        fields[kClient + buffer + kBufferData] = fields[kClient + buffer + kBufferSize] = 4;
+    watch.ExpectFieldWidths([&fields](u32 address) {
+        const auto it = fields.find(address);
+        return it == fields.end() ? 0u : it->second;
+    });
+}
+
 TEST_F(SndClientTest, ValueConversions) {
     struct Case {
         u32 value, volume7;
@@ -225,6 +244,7 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
             At32(kClient + kSongFileA, kBlocks + 0x1000), At32(kClient + kSongFileA + 4, 0x42),
             At32(kClient + kEventsA, 0), At32(kClient + kQueryMaxA, 0), At32(kClient + kStateA, kPlaying),
             At16(kClient + kIdA, 5), At16(kClient + kVolumeA, 256)});
+    ExpectFieldWidths(watch);
     EXPECT_EQ(Rd16(kClient + kIdB), kNoSong);
     EXPECT_EQ(Rd(kClient + kStateB), kIdle);
     EXPECT_EQ(CallsTo(SndDedicatedClose_routine.address).size(), 2u) << "B's and A's old players";
@@ -260,7 +280,9 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
 
     // B loads through the other loader (mode word), fade-in 0 sets the volume at once.
     paths.clear(), plays.clear();
+    MemoryWatch watchB = WatchMemory();
     Run(SndClientPlayB_routine.address, {7, 0, 128});
+    ExpectFieldWidths(watchB);
     EXPECT_EQ(paths, (std::vector<std::string>{"b/bank7", "b/song7"}));
     EXPECT_EQ(plays[0].volume, Word(0, 63));
     ASSERT_FALSE(CallsTo(HeapAlloc_routine.address).empty());
@@ -342,18 +364,6 @@ TEST_F(SndClientTest, VolumeWhileCIsActiveOnlyKeepsTheVolume) {
     Wr(kClient + kStateA, kIdle);
     Wr16(kClient + kVolumeA, 9);
     RunChanging(SndClientVolumeA_routine.address, {60, 64}, {});
-}
-
-// The client's state words, handles, banks and ids are stored at their widths: an idle state of 0 over
-// a playing 2, or a small bank over 0, leaves the same bytes from a halfword store.
-void ExpectFieldWidths(fentest::MemoryWatch& watch) {
-    const std::map<u32, u32> fields = {{kClient + kStateA, 4},  {kClient + kStateB, 4},  {kClient + kStateC, 4},
-                                       {kClient + kCActive, 4}, {kClient + kHandleC, 4}, {kClient + kBankC, 4},
-                                       {kClient + kIdA, 2},     {kClient + kIdB, 2},     {kClient + kIdC, 2}};
-    watch.ExpectFieldWidths([&fields](u32 address) {
-        const auto it = fields.find(address);
-        return it == fields.end() ? 0u : it->second;
-    });
 }
 
 TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
