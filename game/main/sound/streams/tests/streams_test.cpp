@@ -194,6 +194,14 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
         rows.push_back(watch.Kept(kGuard, 2));
         watch.ExpectChanges(rows);
         ExpectCallsTo(kEventRoutine, {});
+        // The fade's ms over the tick length (sign-extended from its halfword), then the level over the
+        // ticks; stop takes the first unsigned.
+        const u32 tickLength = static_cast<u32>(static_cast<s16>(c.tickLength));
+        std::vector<ArgList> signedDivs, unsignedDivs;
+        (c.pause ? signedDivs : unsignedDivs).push_back({c.ms * 1000, tickLength});
+        if (c.ticks != 0 && c.level != 0) signedDivs.push_back({static_cast<u32>(-(c.level << 16)), c.ticks});
+        ExpectCallsTo(HookDivS32_routine.address, signedDivs);
+        ExpectCallsTo(HookDivU32_routine.address, unsignedDivs);
     }
 }
 
