@@ -429,17 +429,19 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(Rd16(kClient + kIdC), 5u);
     EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
 
-    // No C under way, A still loading and B playing: the hold waits out A's load, then stops A and B.
+    // No C under way, A and B both still loading: the hold waits out A's load, then B's, then stops both.
     Idle();
     callLog.calls.clear(), plays.clear(), paths.clear(), blocks = 0, opens = 0, banks = 0;
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
     PlayingSlot(kHandleB, kStateB, kIdB, 6, 0x1000A, kSongFileB);
-    Wr(kClient + kStateA, kLoading);
+    Wr(kClient + kStateA, kLoading), Wr(kClient + kStateB, kLoading);
     onFrame = [&](int n) {
         if (n == 1) Wr(kClient + kStateA, kPlaying);
+        if (n == 2) Wr(kClient + kStateB, kPlaying);
     };
     // A refused bank registration (-72) is kept as the bank word it is, whole.
     Fake(SndInstBankRegister_routine.address, [](u32* r) { r[0] = static_cast<u32>(-72); });
+    Through(SndClientFileLoad_routine.address, &SndClientFileLoad);
     MemoryWatch watchHold = WatchMemory();
     Run(SndClientPlayC_routine.address, {7, 0, 128});
     watchHold.ExpectChanges(
@@ -448,10 +450,15 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
                                   At32(kClient + kBankFileC, kBlocks), At32(kClient + kBankFileC + 4, 0x41),
                                   At32(kClient + kSongFileC, kBlocks + 0x1000), At32(kClient + kSongFileC + 4, 0x42),
                                   At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying),
-                                  At16(kClient + kIdC, 7),
-                                  At32(kClient + kStateA, kPlaying)}); // A's load ending, the test's own
+                                  At16(kClient + kIdC, 7), At32(kClient + kStateA, kPlaying),
+                                  At32(kClient + kStateB, kPlaying)}); // the loads ending, the test's own
     ExpectFieldWidths(watchHold);
-    EXPECT_EQ(frames, 1) << "one frame for A's load";
+    EXPECT_EQ(frames, 2) << "one frame for A's load, one for B's";
+    // (buffer, path): the bank file, then the song file, both from the one path buffer.
+    const std::vector<fentest::Call> loads = CallsTo(SndClientFileLoad_routine.address);
+    ASSERT_EQ(loads.size(), 2u);
+    ExpectCallsTo(SndClientFileLoad_routine.address,
+                  {{kClient + kBankFileC, loads[0].r1}, {kClient + kSongFileC, loads[0].r1}});
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank7", "c/song"}));
 }
