@@ -27,8 +27,10 @@ constexpr u32 kBufferSize = 8;
 // The error word before a call: every byte set, so only a whole-word store of the error shows as it.
 constexpr u32 kErrorPoison = 0xC3B2A190;
 
-// The device record: +0 position, +4 file size, +8 position calls, +12 close calls.
+// The device record: +0 position, +4 file size, +8 position calls, +12 close calls. The reads log their
+// calls: a handle off by a byte reads the same record.
 void DeviceRead() {
+    fentest::LogCall(kProcRead);
     u32* r = recomp.regs;
     const u32 pos = RecompRead32(r[0]), size = RecompRead32(r[0] + 4);
     const u32 want = RecompRead32(r[2]);
@@ -54,6 +56,7 @@ void DevicePosition() {
 }
 // A read that fails part-way: three bytes counted, none delivered, the device moved on by them.
 void DeviceReadFails() {
+    fentest::LogCall(kProcReadFails);
     u32* r = recomp.regs;
     RecompWrite32(r[0], RecompRead32(r[0]) + 3);
     RecompWrite32(r[2], 3);
@@ -82,12 +85,14 @@ void DeviceWriteFailing() {
 }
 // The end of data, with a count past 64K left in the count word: the fill drops it whole.
 void DeviceReadEnds() {
+    fentest::LogCall(kProcReadEnds);
     RecompWrite32(recomp.regs[2], 0x00010003);
     recomp.regs[0] = 2;
     fen::ReturnToLr();
 }
 // A read that counts past 64K (the bytes themselves not written): the count is a whole word everywhere it goes.
 void DeviceReadFar() {
+    fentest::LogCall(kProcReadFar);
     RecompWrite32(recomp.regs[2], 0x00010003);
     recomp.regs[0] = 0;
     fen::ReturnToLr();
@@ -347,6 +352,7 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         Plant32(kStream + 0x1C, kBuffer);
         Plant32(kStream + 0x20, c.size);
         Plant32(kStream + 0x2C, c.mask);
+        Plant32(kStream + 0x48, 0x5A5A0F0F); // the user word, handed to the device
         Plant32(kStream + 0x3C, c.deviceGivesFar      ? kProcReadFar
                                 : c.deviceLeavesCount ? kProcReadEnds
                                 : c.result == 1       ? kProcReadFails
@@ -365,9 +371,13 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
             changes.push_back(At32(kStream + 0x18, c.position + c.count));
             changes.push_back({kBuffer, std::vector<u8>(read.begin(), read.end())});
         }
+        fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StreamFillBuffer_routine, {kStream, c.countTo, c.whole}).r0, c.result);
         watch.ExpectChanges(changes);
+        // (device handle, buffer, the stream's count field, the user word)
+        const u32 proc = Peek32(kStream + 0x3C);
+        fentest::ExpectCallsTo(proc, {{kDevice, kBuffer, kStream + 0x28, 0x5A5A0F0Fu}});
     }
 }
 
