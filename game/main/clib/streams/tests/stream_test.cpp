@@ -199,7 +199,11 @@ protected:
 
 TEST_F(StreamTest, ReadsThroughTheBufferAndSeeks) {
     PlantBytes(kDest, std::vector<u8>(16, 0x55)); // what the destination held before
+    Through(StreamOrient_routine.address, &StreamOrient);
+    fentest::callLog.calls.clear();
     EXPECT_EQ(Read(5, 3), 3u);
+    // The orientation asked (mode 0), then, none being set, made byte-wise (mode -1).
+    ExpectCallsTo(StreamOrient_routine, {{kStream, 0}, {kStream, 0xFFFFFFFF}});
     EXPECT_EQ(String(kDest, 15), "0123456789ABCDE");
     EXPECT_EQ(Peek32(kStream + 4) >> 10 & 3, 1u) << "the read made the stream byte-oriented";
     EXPECT_EQ(Tell(), 15);
