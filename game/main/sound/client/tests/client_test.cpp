@@ -838,7 +838,14 @@ TEST_F(SndClientTest, BankLoadLeavesResidentIdsAndTheLoadedBankAlone) {
 
 TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     entryList = {0x11, 0x12};
+    Through(SndClientFileLoadMode_routine.address, &SndClientFileLoadMode);
     Run(SndSeqPlay_routine.address, {0x0203, 256});
+    // (buffer, path): the song bank's file, then each instrument bank's own buffer, from the one path buffer.
+    const std::vector<fentest::Call> loads = CallsTo(SndClientFileLoadMode_routine.address);
+    ASSERT_EQ(loads.size(), 3u);
+    ExpectCallsTo(SndClientFileLoadMode_routine.address, {{kClient + kSeqBankFile, loads[0].r1},
+                                                          {kClient + kSeqInstFiles, loads[0].r1},
+                                                          {kClient + kSeqInstFiles + 8, loads[0].r1}});
     EXPECT_EQ(paths, (std::vector<std::string>{"seq/grp2", "seq/inst17", "seq/inst18"}));
     EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
     EXPECT_EQ(Rd16(kClient + kSeqRequested), 0x0203u);
@@ -860,6 +867,7 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     // The four halfwords are the caller's own frame's.
     EXPECT_GE(list.r1, list.sp);
     EXPECT_LE(list.r1 + 8, kStackTop);
+    EXPECT_EQ(list.r1 % 2, 0u) << "an array of halfwords";
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].handle, (3u << 16) + kLoadedSlot);
     EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0203}), 1u);
@@ -901,10 +909,15 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     RunChanging(SndSeqBankPoll_routine.address, {}, {});
     EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
     playState = 0;
+    const u32 seqHandle = Rd(kClient + kSeqHandle);
+    callLog.calls.clear();
     // Ended: the bank released (count, loaded id) and the slot idle with no request.
     RunChanging(SndSeqBankPoll_routine.address, {},
                 {At32(kClient + kSeqState, kIdle), At16(kClient + kSeqRequested, kNoSequence),
                  At16(kClient + kSeqLoaded, kNoSequence), At32(kClient + kSeqInstCount, 0)});
+    ASSERT_FALSE(CallsTo(SndPlayStateByHandle_routine.address).empty());
+    EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address)[0].r0, seqHandle)
+        << "the song's state asked by its handle";
     EXPECT_EQ(Rd(kClient + kSeqState), kIdle);
     EXPECT_EQ(Rd16(kClient + kSeqRequested), kNoSequence);
     EXPECT_EQ(Rd16(kClient + kSeqLoaded), kNoSequence);
