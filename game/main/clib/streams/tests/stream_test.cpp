@@ -261,6 +261,7 @@ TEST_F(StreamTest, PushedBackCharactersComeFirst) {
         {"halfwords of a wide stream", 0x884, 2, {0xC8, 0xC9, 0xC6, 0xC7}},
         {"bytes, converting (direct refill)", 0x1484, 1, {0xC5, 0xC4}},
     };
+    Through(StreamOrient_routine.address, &StreamOrient);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlantDistinct(kStream, 76, c.mode);
@@ -279,8 +280,11 @@ TEST_F(StreamTest, PushedBackCharactersComeFirst) {
         Plant32(kStream + 0x40, kProcWrite);
         Plant32(kStream + 0x44, kProcClose);
         PlantBytes(kDest, std::vector<u8>(8, 0x55));
+        fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StreamRead_routine, {kDest, c.size, 2, kStream}).r0, 2u);
+        // The orientation asked (mode 0, never changed) for the read and again for each character taken back.
+        ExpectCallsTo(StreamOrient_routine, {{kStream, 0}, {kStream, 0}, {kStream, 0}});
         watch.ExpectChanges({At32(kStream + 0x08, 0x7A6B5C02),
                              At32(kStream + 0x28, 0x01020304),
                              {kDest, c.delivered},
