@@ -27,8 +27,10 @@ constexpr u32 kBufferSize = 8;
 // The error word before a call: every byte set, so only a whole-word store of the error shows as it.
 constexpr u32 kErrorPoison = 0xC3B2A190;
 
-// The device record: +0 position, +4 file size, +8 position calls, +12 close calls.
+// The device record: +0 position, +4 file size, +8 position calls, +12 close calls. The reads log their
+// calls: a handle off by a byte reads the same record.
 void DeviceRead() {
+    fentest::LogCall(kProcRead);
     u32* r = recomp.regs;
     const u32 pos = RecompRead32(r[0]), size = RecompRead32(r[0] + 4);
     const u32 want = RecompRead32(r[2]);
@@ -54,6 +56,7 @@ void DevicePosition() {
 }
 // A read that fails part-way: three bytes counted, none delivered, the device moved on by them.
 void DeviceReadFails() {
+    fentest::LogCall(kProcReadFails);
     u32* r = recomp.regs;
     RecompWrite32(r[0], RecompRead32(r[0]) + 3);
     RecompWrite32(r[2], 3);
@@ -82,12 +85,14 @@ void DeviceWriteFailing() {
 }
 // The end of data, with a count past 64K left in the count word: the fill drops it whole.
 void DeviceReadEnds() {
+    fentest::LogCall(kProcReadEnds);
     RecompWrite32(recomp.regs[2], 0x00010003);
     recomp.regs[0] = 2;
     fen::ReturnToLr();
 }
 // A read that counts past 64K (the bytes themselves not written): the count is a whole word everywhere it goes.
 void DeviceReadFar() {
+    fentest::LogCall(kProcReadFar);
     RecompWrite32(recomp.regs[2], 0x00010003);
     recomp.regs[0] = 0;
     fen::ReturnToLr();
@@ -194,7 +199,11 @@ protected:
 
 TEST_F(StreamTest, ReadsThroughTheBufferAndSeeks) {
     PlantBytes(kDest, std::vector<u8>(16, 0x55)); // what the destination held before
+    Through(StreamOrient_routine.address, &StreamOrient);
+    fentest::callLog.calls.clear();
     EXPECT_EQ(Read(5, 3), 3u);
+    // The orientation asked (mode 0), then, none being set, made byte-wise (mode -1).
+    ExpectCallsTo(StreamOrient_routine, {{kStream, 0}, {kStream, 0xFFFFFFFF}});
     EXPECT_EQ(String(kDest, 15), "0123456789ABCDE");
     EXPECT_EQ(Peek32(kStream + 4) >> 10 & 3, 1u) << "the read made the stream byte-oriented";
     EXPECT_EQ(Tell(), 15);
@@ -252,6 +261,7 @@ TEST_F(StreamTest, PushedBackCharactersComeFirst) {
         {"halfwords of a wide stream", 0x884, 2, {0xC8, 0xC9, 0xC6, 0xC7}},
         {"bytes, converting (direct refill)", 0x1484, 1, {0xC5, 0xC4}},
     };
+    Through(StreamOrient_routine.address, &StreamOrient);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlantDistinct(kStream, 76, c.mode);
@@ -270,8 +280,11 @@ TEST_F(StreamTest, PushedBackCharactersComeFirst) {
         Plant32(kStream + 0x40, kProcWrite);
         Plant32(kStream + 0x44, kProcClose);
         PlantBytes(kDest, std::vector<u8>(8, 0x55));
+        fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StreamRead_routine, {kDest, c.size, 2, kStream}).r0, 2u);
+        // The orientation asked (mode 0, never changed) for the read and again for each character taken back.
+        ExpectCallsTo(StreamOrient_routine, {{kStream, 0}, {kStream, 0}, {kStream, 0}});
         watch.ExpectChanges({At32(kStream + 0x08, 0x7A6B5C02),
                              At32(kStream + 0x28, 0x01020304),
                              {kDest, c.delivered},
@@ -347,6 +360,7 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         Plant32(kStream + 0x1C, kBuffer);
         Plant32(kStream + 0x20, c.size);
         Plant32(kStream + 0x2C, c.mask);
+        Plant32(kStream + 0x48, 0x5A5A0F0F); // the user word, handed to the device
         Plant32(kStream + 0x3C, c.deviceGivesFar      ? kProcReadFar
                                 : c.deviceLeavesCount ? kProcReadEnds
                                 : c.result == 1       ? kProcReadFails
@@ -365,9 +379,13 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
             changes.push_back(At32(kStream + 0x18, c.position + c.count));
             changes.push_back({kBuffer, std::vector<u8>(read.begin(), read.end())});
         }
+        fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StreamFillBuffer_routine, {kStream, c.countTo, c.whole}).r0, c.result);
         watch.ExpectChanges(changes);
+        // (device handle, buffer, the stream's count field, the user word)
+        const u32 proc = Peek32(kStream + 0x3C);
+        fentest::ExpectCallsTo(proc, {{kDevice, kBuffer, kStream + 0x28, 0x5A5A0F0Fu}});
     }
 }
 

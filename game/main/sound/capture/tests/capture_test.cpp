@@ -46,6 +46,8 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     Put8(kFx + kFxPhase, 1); // left by an earlier effect: a start begins with the first quarter
     Through(SndEnvSetFixed_routine.address, &SndEnvSetFixed);
     Through(SndModClearOutputs_routine.address, &SndModClearOutputs);
+    Through(SndFxClaimChannel_routine.address, &SndFxClaimChannel);
+    Through(SndChanDetach_routine.address, &SndChanDetach);
     PlantDistinct(kFxModes, 16, 9); // the mode entry's halfwords are stored whole
     const u32 entryWord4 = Peek32(kFxModes + 4);
     // The alarm's callback slot (callback, argument, sequence byte), left by an earlier alarm.
@@ -85,6 +87,9 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
             envelopes.push_back({Channel(i) + kChEnvelope, kLevelCeiling}), mods.push_back({Channel(i) + kChMod});
     ExpectCallsTo(SndEnvSetFixed_routine, envelopes);
     ExpectCallsTo(SndModClearOutputs_routine, mods);
+    // (block, index, hardware channel): the left one at index 0, the right at 1; each detached first.
+    ExpectCallsTo(SndFxClaimChannel_routine, {{kFx, 0, 1}, {kFx, 1, 3}});
+    ExpectCallsTo(SndChanDetach_routine, {{Channel(1)}, {Channel(3)}});
     // The capture and delay buffers: (size, alignment), b x 256 bytes each.
     ExpectCallsTo(SndVeneer6c9a8_routine, {{1024, 32}, {1024, 32}});
     ExpectCallsTo(SndMgrEntryA_routine, {});
@@ -163,6 +168,7 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     ASSERT_EQ(noteStates[3], kManagedChannel);
     {
         // The detaches' own bytes are the channels' and the header's masks; the guard is taken and put back.
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(SndFxCaptureStop_routine, {kFx});
         watch.ExpectChanges(watch.AsLeftWithin({{kChannels, kChannels + kChannelCount * kChannelBytes},
@@ -172,6 +178,7 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
                                                       At8(kBlock + kBlkUnitStop, unitStop | kFxUnitBits)});
     }
     EXPECT_EQ(posts, (std::vector<Post>{{25, 0, 0, 0, 0}}));
+    ExpectCallsTo(SndChanDetach_routine, {{Channel(1)}, {Channel(3)}}); // the left one first
     // Both playback channels detached (their note state back to 0), no other.
     for (u32 i = 0; i < kChannelCount; i++)
         EXPECT_EQ(Peek16(Channel(i) + kChNoteState), i == 1 || i == 3 ? 0u : noteStates[i]) << i;

@@ -14,6 +14,25 @@ using namespace client;
 
 class SndClientTest : public ClientTest {};
 
+// The client's state words, handles, banks, buffers and ids are stored at their widths: an idle state of
+// 0 over a playing 2, or a small bank over 0, leaves the same bytes from a halfword store.
+void ExpectFieldWidths(fentest::MemoryWatch& watch) {
+    std::map<u32, u32> fields = {{kClient + kIdA, 2},
+                                 {kClient + kVolumeA, 2},
+                                 {kClient + kIdB, 2},
+                                 {kClient + kVolumeB, 2},
+                                 {kClient + kIdC, 2}};
+    for (u32 word : {kHandleA, kBankA, kHandleB, kBankB, kHandleC, kBankC, kCActive, kStateA, kSamplesA,
+                     kSamplesSizeA, kEventsA, kQueryMaxA, kStateB, kSamplesB, kSamplesSizeB, kStateC})
+        fields[kClient + word] = 4;
+    for (u32 buffer : {kBankFileA, kSongFileA, kBankFileB, kSongFileB, kBankFileC, kSongFileC})
+        fields[kClient + buffer + kBufferData] = fields[kClient + buffer + kBufferSize] = 4;
+    watch.ExpectFieldWidths([&fields](u32 address) {
+        const auto it = fields.find(address);
+        return it == fields.end() ? 0u : it->second;
+    });
+}
+
 TEST_F(SndClientTest, ValueConversions) {
     struct Case {
         u32 value, volume7;
@@ -225,6 +244,7 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
             At32(kClient + kSongFileA, kBlocks + 0x1000), At32(kClient + kSongFileA + 4, 0x42),
             At32(kClient + kEventsA, 0), At32(kClient + kQueryMaxA, 0), At32(kClient + kStateA, kPlaying),
             At16(kClient + kIdA, 5), At16(kClient + kVolumeA, 256)});
+    ExpectFieldWidths(watch);
     EXPECT_EQ(Rd16(kClient + kIdB), kNoSong);
     EXPECT_EQ(Rd(kClient + kStateB), kIdle);
     EXPECT_EQ(CallsTo(SndDedicatedClose_routine.address).size(), 2u) << "B's and A's old players";
@@ -260,7 +280,9 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
 
     // B loads through the other loader (mode word), fade-in 0 sets the volume at once.
     paths.clear(), plays.clear();
+    MemoryWatch watchB = WatchMemory();
     Run(SndClientPlayB_routine.address, {7, 0, 128});
+    ExpectFieldWidths(watchB);
     EXPECT_EQ(paths, (std::vector<std::string>{"b/bank7", "b/song7"}));
     EXPECT_EQ(plays[0].volume, Word(0, 63));
     ASSERT_FALSE(CallsTo(HeapAlloc_routine.address).empty());
@@ -344,18 +366,6 @@ TEST_F(SndClientTest, VolumeWhileCIsActiveOnlyKeepsTheVolume) {
     RunChanging(SndClientVolumeA_routine.address, {60, 64}, {});
 }
 
-// The client's state words, handles, banks and ids are stored at their widths: an idle state of 0 over
-// a playing 2, or a small bank over 0, leaves the same bytes from a halfword store.
-void ExpectFieldWidths(fentest::MemoryWatch& watch) {
-    const std::map<u32, u32> fields = {{kClient + kStateA, 4},  {kClient + kStateB, 4},  {kClient + kStateC, 4},
-                                       {kClient + kCActive, 4}, {kClient + kHandleC, 4}, {kClient + kBankC, 4},
-                                       {kClient + kIdA, 2},     {kClient + kIdB, 2},     {kClient + kIdC, 2}};
-    watch.ExpectFieldWidths([&fields](u32 address) {
-        const auto it = fields.find(address);
-        return it == fields.end() ? 0u : it->second;
-    });
-}
-
 TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
     Wr16(kClient + kIdC, 0x5A5A);     // an old id, replaced
@@ -419,17 +429,19 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(Rd16(kClient + kIdC), 5u);
     EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
 
-    // No C under way, A still loading and B playing: the hold waits out A's load, then stops A and B.
+    // No C under way, A and B both still loading: the hold waits out A's load, then B's, then stops both.
     Idle();
     callLog.calls.clear(), plays.clear(), paths.clear(), blocks = 0, opens = 0, banks = 0;
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
     PlayingSlot(kHandleB, kStateB, kIdB, 6, 0x1000A, kSongFileB);
-    Wr(kClient + kStateA, kLoading);
+    Wr(kClient + kStateA, kLoading), Wr(kClient + kStateB, kLoading);
     onFrame = [&](int n) {
         if (n == 1) Wr(kClient + kStateA, kPlaying);
+        if (n == 2) Wr(kClient + kStateB, kPlaying);
     };
     // A refused bank registration (-72) is kept as the bank word it is, whole.
     Fake(SndInstBankRegister_routine.address, [](u32* r) { r[0] = static_cast<u32>(-72); });
+    Through(SndClientFileLoad_routine.address, &SndClientFileLoad);
     MemoryWatch watchHold = WatchMemory();
     Run(SndClientPlayC_routine.address, {7, 0, 128});
     watchHold.ExpectChanges(
@@ -438,10 +450,15 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
                                   At32(kClient + kBankFileC, kBlocks), At32(kClient + kBankFileC + 4, 0x41),
                                   At32(kClient + kSongFileC, kBlocks + 0x1000), At32(kClient + kSongFileC + 4, 0x42),
                                   At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying),
-                                  At16(kClient + kIdC, 7),
-                                  At32(kClient + kStateA, kPlaying)}); // A's load ending, the test's own
+                                  At16(kClient + kIdC, 7), At32(kClient + kStateA, kPlaying),
+                                  At32(kClient + kStateB, kPlaying)}); // the loads ending, the test's own
     ExpectFieldWidths(watchHold);
-    EXPECT_EQ(frames, 1) << "one frame for A's load";
+    EXPECT_EQ(frames, 2) << "one frame for A's load, one for B's";
+    // (buffer, path): the bank file, then the song file, both from the one path buffer.
+    const std::vector<fentest::Call> loads = CallsTo(SndClientFileLoad_routine.address);
+    ASSERT_EQ(loads.size(), 2u);
+    ExpectCallsTo(SndClientFileLoad_routine.address,
+                  {{kClient + kBankFileC, loads[0].r1}, {kClient + kSongFileC, loads[0].r1}});
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank7", "c/song"}));
 }
@@ -821,7 +838,14 @@ TEST_F(SndClientTest, BankLoadLeavesResidentIdsAndTheLoadedBankAlone) {
 
 TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     entryList = {0x11, 0x12};
+    Through(SndClientFileLoadMode_routine.address, &SndClientFileLoadMode);
     Run(SndSeqPlay_routine.address, {0x0203, 256});
+    // (buffer, path): the song bank's file, then each instrument bank's own buffer, from the one path buffer.
+    const std::vector<fentest::Call> loads = CallsTo(SndClientFileLoadMode_routine.address);
+    ASSERT_EQ(loads.size(), 3u);
+    ExpectCallsTo(SndClientFileLoadMode_routine.address, {{kClient + kSeqBankFile, loads[0].r1},
+                                                          {kClient + kSeqInstFiles, loads[0].r1},
+                                                          {kClient + kSeqInstFiles + 8, loads[0].r1}});
     EXPECT_EQ(paths, (std::vector<std::string>{"seq/grp2", "seq/inst17", "seq/inst18"}));
     EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
     EXPECT_EQ(Rd16(kClient + kSeqRequested), 0x0203u);
@@ -843,6 +867,7 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     // The four halfwords are the caller's own frame's.
     EXPECT_GE(list.r1, list.sp);
     EXPECT_LE(list.r1 + 8, kStackTop);
+    EXPECT_EQ(list.r1 % 2, 0u) << "an array of halfwords";
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].handle, (3u << 16) + kLoadedSlot);
     EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0203}), 1u);
@@ -884,10 +909,15 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     RunChanging(SndSeqBankPoll_routine.address, {}, {});
     EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
     playState = 0;
+    const u32 seqHandle = Rd(kClient + kSeqHandle);
+    callLog.calls.clear();
     // Ended: the bank released (count, loaded id) and the slot idle with no request.
     RunChanging(SndSeqBankPoll_routine.address, {},
                 {At32(kClient + kSeqState, kIdle), At16(kClient + kSeqRequested, kNoSequence),
                  At16(kClient + kSeqLoaded, kNoSequence), At32(kClient + kSeqInstCount, 0)});
+    ASSERT_FALSE(CallsTo(SndPlayStateByHandle_routine.address).empty());
+    EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address)[0].r0, seqHandle)
+        << "the song's state asked by its handle";
     EXPECT_EQ(Rd(kClient + kSeqState), kIdle);
     EXPECT_EQ(Rd16(kClient + kSeqRequested), kNoSequence);
     EXPECT_EQ(Rd16(kClient + kSeqLoaded), kNoSequence);

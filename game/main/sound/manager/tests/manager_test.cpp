@@ -531,16 +531,24 @@ TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
     }
     // The resume mask's low nibble gives the dedicated list's mode, its second nibble the pooled list's.
     Through(SndPlayerListResume_routine.address, &SndPlayerListResume);
+    Through(SndPlayerListPause_routine.address, &SndPlayerListPause);
+    Through(SndStreamPauseAll_routine.address, &SndStreamPauseAll);
+    Through(SndStreamResumeAll_routine.address, &SndStreamResumeAll);
     struct {
         u32 mask, dedicated, pooled;
     } masks[] = {{0x0001, 1, 0}, {0x0008, 1, 0}, {0x0010, 0, 1}, {0x0080, 0, 1}, {0x0F00, 0, 0}, {0x0FFF, 1, 1}};
     for (const auto& m : masks) {
         SCOPED_TRACE(m.mask);
         Wr16(kState + mgr::kResumeMask, m.mask);
+        callLog.calls.clear();
         EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
+        // Each list from its head; the streams with 0.
+        ExpectCallsTo(SndPlayerListPause_routine, {{held[0]}, {held[1]}});
+        ExpectCallsTo(SndStreamPauseAll_routine, {{0}});
         callLog.calls.clear();
         EXPECT_EQ(Run(SndMgrResume_routine.address, {7}), 0u);
         ExpectCallsTo(SndPlayerListResume_routine, {{held[0], 7, m.dedicated}, {held[1], 7, m.pooled}});
+        ExpectCallsTo(SndStreamResumeAll_routine, {{7}}); // the fade
     }
 }
 
@@ -599,7 +607,9 @@ TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
     // Stale fields the shutdown clears: their stores of 0 show, and their widths.
     Wr(kState + mgr::kTickCounter, 99), Wr(kState + mgr::kErrorCode, 0x11111111);
     Wr(kState + mgr::kWarnCode, 0x22222222), Wr16(kState + mgr::kCleared2, 0x3333), Wr8(kState + mgr::kPaused, 1);
+    Through(SndMgrStopAll_routine.address, &SndMgrStopAll);
     EXPECT_EQ(Run(SndMgrShutdown_routine.address, {0}), 0u);
+    ExpectCallsTo(SndMgrStopAll_routine, {{0}}); // at once
     EXPECT_EQ(Rd8(kState + mgr::kStarted), 0u);
     EXPECT_EQ(Rd8(kState + mgr::kPaused), 0u);
     EXPECT_EQ(Rd(kState + mgr::kTickCounter), 0u);

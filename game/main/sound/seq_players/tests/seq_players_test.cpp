@@ -800,6 +800,7 @@ TEST_F(SndSeqPlayersTest, AStartTakesTheTagGroupAndDelayThenRunsTheBlock) {
     Wr8(block + eng::kTrackCount, 1);
     Wr(block + eng::kTracks + eng::kNotes, note);
     Wr(note + eng::kNoteNext, 0);
+    Through(SndPlayerApplyParams_routine.address, &SndPlayerApplyParams);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlantDistinct(p, player::kEngineBlock, c.delay);
@@ -823,6 +824,7 @@ TEST_F(SndSeqPlayersTest, AStartTakesTheTagGroupAndDelayThenRunsTheBlock) {
         if (c.divides)
             calls.push_back({HookDivS32_routine.address,
                              {c.delay * 1000, static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(c.period)))}});
+        calls.push_back({SndPlayerApplyParams_routine.address, {p, kParams}}); // (player, block)
         if (!c.held) calls.push_back({SndNoteStartVoices_routine.address, {block + eng::kTracks, note}});
         ExpectCallList(calls);
     }

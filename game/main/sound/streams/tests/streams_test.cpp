@@ -194,6 +194,14 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
         rows.push_back(watch.Kept(kGuard, 2));
         watch.ExpectChanges(rows);
         ExpectCallsTo(kEventRoutine, {});
+        // The fade's ms over the tick length (sign-extended from its halfword), then the level over the
+        // ticks; stop takes the first unsigned.
+        const u32 tickLength = static_cast<u32>(static_cast<s16>(c.tickLength));
+        std::vector<ArgList> signedDivs, unsignedDivs;
+        (c.pause ? signedDivs : unsignedDivs).push_back({c.ms * 1000, tickLength});
+        if (c.ticks != 0 && c.level != 0) signedDivs.push_back({static_cast<u32>(-(c.level << 16)), c.ticks});
+        ExpectCallsTo(HookDivS32_routine.address, signedDivs);
+        ExpectCallsTo(HookDivU32_routine.address, unsignedDivs);
     }
 }
 
@@ -220,7 +228,10 @@ TEST_F(StreamsTest, PauseAtOnceReleasesResumeRestartsAndAPausedStreamIsLeftAlone
     // Resume: playing again, the buffer cleared, the channels started.
     Put8(kStreamA + kSmHeld, 0);
     Fill(kBuffer, 0x100, 0xEE);
+    Spy(SysDCacheFlushRange_routine.address);
+    callLog.calls.clear();
     Call(SndStreamPause_routine, {kStreamA, 0, 0});
+    ExpectCallsTo(SysDCacheFlushRange_routine.address, {{kBuffer, 0x100}}); // the whole buffer flushed once
     EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u);
     EXPECT_EQ(Peek8(kStreamA + kSmStarted), 1u);
     EXPECT_EQ(Peek8(kStreamA + kSmClearBuffer), 0u);
@@ -239,6 +250,8 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
     };
     // Rate, period and buffer size past a halfword.
     const u32 timer = kTimerDividend / 0x14000, period = (0x10200 * timer) >> 6;
+    Through(SndEnvSetFixed_routine.address, &SndEnvSetFixed);
+    Through(SndModClearOutputs_routine.address, &SndModClearOutputs);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         posts.clear();
@@ -258,8 +271,14 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
         {
             // Outside both channels' records (their fields checked below): the alarm bytes, the stream's marks,
             // every buffer's word (two halfwords each), the alarm's callback slot; the guard given back.
+            callLog.calls.clear();
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(SndStreamStartChannels_routine, {kStreamA}).r0, 0u);
+            ExpectCallsTo(HookDivU32_routine.address, {{kTimerDividend, 0x14000}}); // the timer of the rate
+            // Each channel's own envelope and modulation block (a word store would align a wrong one).
+            ExpectCallsTo(SndEnvSetFixed_routine,
+                          {{Channel(0) + kChEnvelope, kLevelCeiling}, {Channel(1) + kChEnvelope, kLevelCeiling}});
+            ExpectCallsTo(SndModClearOutputs_routine, {{Channel(0) + kChMod}, {Channel(1) + kChMod}});
             watch.ExpectChanges(
                 std::vector<ChangedBytes>{At8(kBlock + kBlkAlarmStop, 0xFFu & ~kStreamAlarmBit),
                                           At8(kBlock + kBlkAlarmStart, kStreamAlarmBit),

@@ -181,6 +181,19 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     EXPECT_EQ(progress[1], (std::vector<u32>{n, 2 * n + 16, n + 16, n + 16, 1, 1, 0}));
     EXPECT_EQ(RunLocked(SndSampleFileById_routine.address, {3}), rec);
     EXPECT_EQ(RunLocked(SndSampleFileById_routine.address, {4}), 0u);
+    // One file object on the stack for the header and index, closed; the record's own one opened after.
+    ASSERT_EQ(CallsTo(FsFileOpen_routine.address).size(), 2u);
+    const u32 header = CallsTo(FsFileOpen_routine.address)[0].r0;
+    EXPECT_EQ(header % 4, 0u);
+    ExpectCallsTo(FsFileInit_routine.address, {{header}, {rec + sample::kFile}});
+    ExpectCallsTo(FsFileOpen_routine.address, {{header, kSamplePath}, {rec + sample::kFile, kSamplePath}});
+    ExpectCallsTo(FsFileClose_routine.address, {{header}});
+    for (u32 fs : {FsFileSeek_routine.address, FsFileReadAsync_routine.address}) {
+        ASSERT_EQ(CallsTo(fs).size(), 2u);
+        for (const fentest::Call& call : CallsTo(fs))
+            EXPECT_EQ(call.r0, header) << "both reads from the header's file";
+    }
+    EXPECT_EQ(CallsTo(FsFileReadAsync_routine.address)[1].r1, rec + sample::kChunkHead);
     const u32 closes = static_cast<u32>(CallsTo(FsFileClose_routine.address).size());
 
     // The same file again: -72, and that second file is closed.
@@ -189,6 +202,8 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kIdRegistered, 3, 0}));
     EXPECT_EQ(CallsTo(FsFileClose_routine.address).size(), closes + 1);
+    EXPECT_EQ(CallsTo(FsFileClose_routine.address).back().r0, CallsTo(FsFileOpen_routine.address).back().r0)
+        << "the file it opened";
     EXPECT_EQ(Rd(kThreadPart + mgr::kChunkSize), 0x1000u);
     EXPECT_EQ(Rd(kThreadPart + mgr::kProgressRoutine), 0x02310400u);
     // A second file is appended: its u16 id has the top bit set and is no error.
