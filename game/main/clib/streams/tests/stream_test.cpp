@@ -238,7 +238,11 @@ TEST_F(StreamTest, ReadsThroughTheBufferAndSeeks) {
 TEST_F(StreamTest, AConvertingStreamReadsStraightIntoTheDestinationAndGetsItsBufferBack) {
     OpenFile("0123456789ABCDEFGHIJ", 0x1084);
     Plant32(kStream + 0x20, 0x20000); // 128K: its size is saved and put back whole
+    Through(ClibEmptyHookA_routine.address, &ClibEmptyHookA);
+    fentest::callLog.calls.clear();
     EXPECT_EQ(Read(5, 3), 3u);
+    // The one fill's conversion step runs over the destination, the buffer of the moment, and the count.
+    ExpectCallsTo(ClibEmptyHookA_routine, {{kDest, kStream + 0x28}});
     EXPECT_EQ(String(kDest, 15), "0123456789ABCDE");
     EXPECT_EQ(Peek32(kStream + 0x18), 15u);
     EXPECT_EQ(Peek32(kStream + 0x1C), kBuffer);
@@ -404,9 +408,12 @@ TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
         {"nothing pending, past 64K", 0, kProcWrite, kDest, 0x84, 0, 0x1FFFB},
         {"five bytes, into the next 64K", 5, kProcWrite, kDest, 0x84, 0, 0x1FFFB},
     };
+    // The second address is the same empty routine.
+    Through(ClibEmptyHookA_at_0208656C_routine.address, &ClibEmptyHookA);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writes.clear();
+        fentest::callLog.calls.clear();
         PlantDistinct(kStream, 76, c.pending + c.result + c.mode);
         Plant32(kStream + 0x00, kDevice);
         Plant32(kStream + 0x04, c.mode);
@@ -440,6 +447,10 @@ TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
         std::vector<std::vector<u32>> expected;
         if (c.pending) expected.push_back({kDevice, kBuffer, kStream + 0x28, user, c.pending});
         EXPECT_EQ(writes, expected);
+        // A converting stream's conversion step runs over the buffer and its count before the write.
+        std::vector<fentest::ArgList> steps;
+        if (c.mode & 0x1000) steps.push_back({kBuffer, kStream + 0x28});
+        ExpectCallsTo(ClibEmptyHookA_at_0208656C_routine, steps);
     }
 }
 
