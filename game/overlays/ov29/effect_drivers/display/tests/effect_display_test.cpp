@@ -387,7 +387,10 @@ protected:
         SetMs16(kMsViewCentre + 2, 10);
         SetMs8(kMsViewCentre + 0x23, 1);
         SetMs8(kMsViewCentre + 0x34, 0); // the followed entity's range rule off
-        Ov29Through(EntityNearViewCentre_routine.address, &EntityNearViewCentre);
+        // The position asked about is a halfword pair: a read of it at an
+        // odd address fails.
+        Ov29Through(EntityNearViewCentre_routine.address, &EntityNearViewCentre,
+                    [this](u32* r) { (void)(Peek16(r[0]) + Peek16(r[0] + 2)); });
         Forget();
     }
     void Throw(u32 tiles, u32 arc, u32 back = 0) {
@@ -716,6 +719,12 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     ExpectCallsTo(kToward, {{launcher, CallsTo(kToward)[0].r1, D, 3}});
     ExpectCallsTo(kC8A, {{1}, {0}});
     ExpectCallsTo(kRelease, {{kHandleA}});
+    // The turn toward the launcher's one wait, the flight's 12 frames with
+    // its own tag, then the landing's waits.
+    std::vector<std::vector<u32>> waits = {{94}};
+    waits.insert(waits.end(), 12, {48});
+    waits.insert(waits.end(), 65, {74});
+    ExpectCallsTo(kFrame, waits);
     // A handle past a halfword goes to the placing and the release as its
     // signed halfword.
     handle = 0x00010041;

@@ -132,6 +132,7 @@ TEST_F(ScatterFlightTest, OnlyTheListsFirstThirtyRowsAreTried) {
 
 TEST_F(ScatterFlightTest, TheHopStartsOnTheStartTileAndStepsATwentyFourthOfTheWayEachFrame) {
     OffsetList(0, kList, {{1, 0}});
+    SetMs8(kMsRestoreByte1A245, 1); // the draw flag every sprite of the hop takes
     ASSERT_EQ(ScatterChanging(1, {{11, 10}}), 1u);
     ASSERT_EQ(sprites.size(), 24u);
     // From (6, 6) to (11, 10): 120 and 96 pixels, 5 x 256 and 4 x 256 a frame.
@@ -144,6 +145,7 @@ TEST_F(ScatterFlightTest, TheHopStartsOnTheStartTileAndStepsATwentyFourthOfTheWa
         EXPECT_EQ(s.height, Sine(85 * f) * 12);
         EXPECT_EQ(s.look, LookOfFrame(f) & 7);
         EXPECT_EQ(s.checkTile, 1u);
+        EXPECT_EQ(s.fixedLook, 1u);
         EXPECT_EQ(s.depth, 0u);
     }
     EXPECT_GT(sprites[12].height, 4000 * 12) << "the top of the arc";
@@ -216,6 +218,7 @@ TEST_F(ScatterFlightTest, AnObjectFliesInAnArcAndIsSetOnTheTargetCorner) {
     const u32 obj = Object(kScratchRecords + 0x200, kKindObject3, 4, 4, rec);
     Plant32(obj + kEntPixelX, Peek32(obj + kEntPixelX) + 5); // off the corner by 5/256
     PutPos(kTarget, 8, 2);
+    SetMs8(kMsRestoreByte1A245, 1); // the draw flag of every sprite, the last one's too
     fentest::MemoryWatch watch = WatchMemory();
     Fly(obj, 8, 2, 0);
     ExpectGridAndPool(watch, {}, LandedOn(obj, 8, 2), {{obj, obj + 0xC0}, {kTarget, kTarget + 4}});
@@ -228,6 +231,7 @@ TEST_F(ScatterFlightTest, AnObjectFliesInAnArcAndIsSetOnTheTargetCorner) {
         EXPECT_EQ(sprites[f].height, Sine(85 * f) * 12);
         EXPECT_EQ(sprites[f].look, LookOfFrame(f) & 7);
         EXPECT_EQ(sprites[f].checkTile, 0u);
+        EXPECT_EQ(sprites[f].fixedLook, 1u);
     }
     // The last sprite on the corner, on a checked tile, without a look index.
     EXPECT_EQ(sprites[24].x, 8 * 24 + 4);
@@ -235,6 +239,7 @@ TEST_F(ScatterFlightTest, AnObjectFliesInAnArcAndIsSetOnTheTargetCorner) {
     EXPECT_EQ(sprites[24].height, 0);
     EXPECT_EQ(sprites[24].checkTile, 1u);
     EXPECT_EQ(sprites[24].look, 0xFFu);
+    EXPECT_EQ(sprites[24].fixedLook, 1u);
     EXPECT_EQ(PixelOf(obj), (Pos{(8 * 24 + 4) * 256, (2 * 24 + 4) * 256}));
     EXPECT_EQ(Peek32(obj + kEntHeight), 0u);
     EXPECT_EQ(frames, 25u);

@@ -195,6 +195,7 @@ TEST_F(ThrowTest, AThrowFliesSixFramesATileToItsRangeAndLandsWhereItStopped) {
         set.push_back({Peek32(o + kEntKind), Peek8(o + kEntSlot), Peek8(o + kEntActive), Peek8(o + kEntByte22),
                        Peek32(o + kEntData), Peek16(o + kEntSerial)});
     };
+    SetMs8(kMsRestoreByte1A245, 1); // the draw flag every sprite of the flight takes
     Throw(kEast, 0, 0, 3);
     ASSERT_FALSE(set.empty());
     EXPECT_EQ(set[0], (std::vector<u32>{kKindObject3, 0, 1, 0, rec, 0}));
@@ -209,6 +210,7 @@ TEST_F(ThrowTest, AThrowFliesSixFramesATileToItsRangeAndLandsWhereItStopped) {
         EXPECT_EQ(sprites[k].look, kEast);
         EXPECT_EQ(sprites[k].depth, 1u);
         EXPECT_EQ(sprites[k].checkTile, 0u);
+        EXPECT_EQ(sprites[k].fixedLook, 1u);
         EXPECT_EQ(shadows[k].x, sprites[k].x + 8);
         EXPECT_EQ(shadows[k].y, sprites[k].y + 16);
         EXPECT_EQ(shadows[k].mode, 0u);
@@ -476,6 +478,7 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
     std::vector<u32> flying;
     onFrame = [&] { flying.push_back(Peek8(kLogSecond + 0xC8A)); };
     Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
+    SetMs8(kMsRestoreByte1A245, 1); // the draw flag every sprite of the arc takes
     // The record handed over: nothing lands; the target takes the hit pose.
     ThrowToChanging(12, 10, {}, {fentest::At8(t + kEntAnimRequest, 6), fentest::At8(t + kEntAnimStep, 0)},
                     EntityRecord(t));
@@ -487,6 +490,7 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
         EXPECT_EQ(sprites[k].y, 10 * 24 + 4);
         EXPECT_EQ(sprites[k].height, static_cast<s32>(Call(Sin4096_routine, {(k * (0x80000 / 24)) >> 8}).r0) * 36);
         EXPECT_EQ(sprites[k].look, 0xFFu);
+        EXPECT_EQ(sprites[k].fixedLook, 1u);
         EXPECT_EQ(shadows[k].x, 10 * 24 + 2 * static_cast<s32>(k) + 8) << "the arc's point";
     }
     EXPECT_EQ(frames, 21u);

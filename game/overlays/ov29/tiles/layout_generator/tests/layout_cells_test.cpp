@@ -3,6 +3,7 @@
 // choice's counts, its rescue and its draws, a room and a junction placed
 // from planted draws, the feature choices, and the link walk with its
 // dead-end repair.
+#include <array>
 #include <functional>
 
 #include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
@@ -25,14 +26,56 @@ protected:
         Run(ResetLayoutCells_routine, {kCells, nx, ny});
     }
     void Choose(u32 nx, u32 ny, s32 p) { Run(ChooseRoomCells_routine, {kCells, nx, ny, static_cast<u32>(p)}); }
+    // The room bytes the choice must leave, worked out on the host from the
+    // stream as it stands: the count draw, the 64 swaps, the scan and, for
+    // fewer than two rooms, the 60 % passes.
+    std::vector<u32> ModelRooms(u32 nx, u32 ny, s32 p) {
+        Stream s = HostStream();
+        const u32 d = s.Below(3);
+        const u32 n = p < 0 ? static_cast<u32>(-p) : static_cast<u32>(p) + d;
+        std::array<u32, 256> a{};
+        for (u32 k = 0; k < n; k++) a[k] = 1;
+        for (u32 t = 0; t < 64; t++) {
+            const u32 x = s.Below(nx * ny), y = s.Below(nx * ny);
+            std::swap(a[x], a[y]);
+        }
+        std::vector<u32> room(nx * ny);
+        u32 count = 0, k = 0;
+        for (u32 i = 0; i < nx; i++)
+            for (u32 j = 0; j < ny; j++) {
+                u32& out = room[i * ny + j];
+                out = C8(i, j, kLcIsRoom);
+                if (C8(i, j, kLcEmpty) != 0) continue;
+                if (count >= 32 || a[k] == 0) {
+                    out = 0;
+                } else {
+                    out = 1;
+                    count++;
+                    if (nx % 2 == 1 && i == (nx - 1) / 2 && j == 1) out = 0;
+                }
+                k++;
+            }
+        bool found = count >= 2;
+        for (u32 pass = 0; pass < 200 && !found; pass++)
+            for (u32 i = 0; i < nx && !found; i++)
+                for (u32 j = 0; j < ny && !found; j++)
+                    if (C8(i, j, kLcEmpty) == 0 && s.Below(100) < 60) {
+                        room[i * ny + j] = 1;
+                        found = true;
+                    }
+        return room;
+    }
     // The room choice under a watch: every cell's room byte as `isRoom`
-    // gives it (read after the call where it is null), the first pass's
-    // count, `more`, and the stream's own bytes.
+    // gives it (as the host model gives it where it is null), the first
+    // pass's count, `more`, and the stream's own bytes.
     void ChooseChanging(u32 nx, u32 ny, s32 p, std::function<u32(u32, u32)> isRoom, s32 count,
                         const std::vector<fentest::ChangedBytes>& more = {}) {
+        if (!isRoom) {
+            const std::vector<u32> model = ModelRooms(nx, ny, p);
+            isRoom = [model, ny](u32 i, u32 j) { return model[i * ny + j]; };
+        }
         fentest::MemoryWatch watch = WatchMemory();
         Choose(nx, ny, p);
-        if (!isRoom) isRoom = [this](u32 i, u32 j) { return C8(i, j, kLcIsRoom); };
         watch.ExpectChanges(
             StreamAsLeft(watch) + CellBytes(nx, ny, kLcIsRoom, isRoom) +
             std::vector<fentest::ChangedBytes>{fentest::At32(kGenState + kLgsRoomCount, static_cast<u32>(count))} +

@@ -537,9 +537,21 @@ TEST_F(ShrinkAreaTest, AWideAreaIsTrimmedOnlyTheDrawnNumberOfTimes) {
         else
             x2--;
     }
+    // The bounds, the trimmed columns and the centre 3 x 3 (chance 100) of
+    // the trimmed area: nothing else.
+    const u32 cx = (x1 + x2) / 2 - 1;
+    std::vector<fentest::ChangedBytes> rows = {fentest::At32(kGenState + kLgsSpecialX1, x1),
+                                               fentest::At32(kGenState + kLgsSpecialX2, x2)};
+    for (u32 x = 10; x < 26; x++)
+        for (u32 y = 10; y < 13; y++) {
+            if (x < x1 || x >= x2)
+                rows.push_back(fentest::At16(Tile(x, y) + kTrFlags, Flags(x, y) & ~kTfSpecialArea));
+            if (x >= cx && x < cx + 3)
+                rows.push_back(fentest::At16(Tile(x, y) + kTrSpawnMarks, Marks(x, y) | kSmObject));
+        }
+    fentest::MemoryWatch watch = WatchMemory();
     Shrink();
-    EXPECT_EQ(Gen32(kLgsSpecialX1), static_cast<s32>(x1));
-    EXPECT_EQ(Gen32(kLgsSpecialX2), static_cast<s32>(x2));
+    watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
 }
 
 // A tall area loses whole rows, each of its own columns only: the special

@@ -474,10 +474,16 @@ TEST_F(MarkedRoomTest, AFloorTheModeCheckRulesOutGetsOnlyTheChanceDraw) {
 
 TEST_F(MarkedRoomTest, AGoalWithACreatureKindListGetsOnlyTheChanceDraw) {
     RoomCell(0, 0, 3, 3, 9, 8, 3);
+    Ov29Through(StreamRandBelow_routine.address, &StreamRandBelow);
+    Ov29Through(FloorGoalIs10Sub7_routine.address, &FloorGoalIs10Sub7);
+    Ov29Through(ModeGridModeCheck_routine.address, &ModeGridModeCheck);
     Ov29Fake(ModeDataSub760Op_routine.address, [](u32* r) { r[0] = 1; });
     MarkChanging(1, 1, 100, {}, {});
     EXPECT_EQ(DrawsTaken(), 1u);
-    ExpectCallsTo(ModeDataSub760Op_routine, {{}}); // asked once, after the chance; it takes nothing
+    // The chance first, then the two floor checks; the grid mode is never asked.
+    ExpectCallList({{StreamRandBelow_routine.address, {100}},
+                    {FloorGoalIs10Sub7_routine.address, {}},
+                    {ModeDataSub760Op_routine.address, {}}});
 }
 
 } // namespace

@@ -111,6 +111,7 @@ TEST_F(TriggerTest, AvoidanceRoll) {
         {23, 0, 0, 0, false},         // kind 23 rolls 100 without a draw
     };
     // clang-format on
+    Ov29Through(EntityNearViewCentre_routine.address, &EntityNearViewCentre);
     for (const Case& c : cases) {
         Arm(c.kind, c.revealed);
         SetMs8(kMsHiddenDrawn, c.hiddenDrawn);
@@ -122,6 +123,11 @@ TEST_F(TriggerTest, AvoidanceRoll) {
         // Kind 8: the avoidance roll below 100. Kind 23: no roll (its 0 would
         // avoid), only the kind its effect draws.
         EXPECT_EQ(DrawsMade(), 1u);
+        // The view asked about the tile first for the avoidance message or
+        // for the activation; then by the effect itself (kind 8 once, kind 23
+        // twice).
+        const size_t asked = c.avoided ? 1 : c.kind == 23 ? 3 : 2;
+        ExpectCallsTo(EntityNearViewCentre_routine.address, std::vector<std::vector<u32>>(asked, {kPos}));
         EXPECT_EQ(Peek8(object + kEntActive), 1u) << "revealed whatever follows";
         EXPECT_EQ(Ms32(kMsFollowed), 0u) << "a party actor in sight keeps the view where it is";
     }

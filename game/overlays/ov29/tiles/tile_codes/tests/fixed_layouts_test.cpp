@@ -350,6 +350,7 @@ TEST_F(LayoutFileTest, ContainerOpenedLeavesTheRecordTable) {
     b.U32(0), b.Ptr(recordA), b.Ptr(recordB);
     file = b.Build(table);
     EXPECT_EQ(Call(LoadFixedLayoutFile_routine, {}).r0, 1u) << "relocated now";
+    ExpectCallsTo(FileLoadToBuffer_routine.address, {{kBuffer, kPath, 0}}); // (file buffer, path, allocation kind)
     const u32 block = Peek32(kBuffer);
     EXPECT_EQ(Peek32(kBuffer + 4), file.size());
     const u32 content = Peek32(kBuffer + 8);
