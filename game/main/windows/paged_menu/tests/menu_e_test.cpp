@@ -562,6 +562,11 @@ TEST_F(MenuETest, YXAndSelectActions) {
         if (c.routine == kSelectRoutine) {
             EXPECT_EQ(CallsTo(kSelectRoutine).size(), 1u);
         }
+        // Neither an action nor a Select served: the core is asked whether the keys end the list.
+        std::vector<fentest::ArgList> keyEnds;
+        if (!action && !c.selectRoutine)
+            keyEnds.push_back({obj + kObjList, c.keys == kKeySelect ? kInSelect : events});
+        ExpectCallsTo(MenuListXyKeyEnds_routine, keyEnds);
         if (!action) {
             Call(MenuEClose_routine, {id});
             continue;
@@ -572,6 +577,7 @@ TEST_F(MenuETest, YXAndSelectActions) {
         // The action's routine runs every frame from the next on; only the
         // first of those frames draws the page again.
         const u32 redraws = Redraws();
+        const size_t actionFrames = fentest::callLog.calls.size();
         for (u32 frame = 1; frame <= 3; frame++) {
             FrameChanging(0, frame == 1 ? std::vector{At8(obj + kMeActionPending, 0)} : std::vector<ChangedBytes>{});
             EXPECT_EQ(State(), c.state);
@@ -580,6 +586,9 @@ TEST_F(MenuETest, YXAndSelectActions) {
             EXPECT_EQ(calls.back().r0 | calls.back().r1 | calls.back().r2, 0u);
         }
         EXPECT_EQ(Redraws(), redraws + 1);
+        // Every action frame steps the core's highlight first.
+        ExpectCallsTo(MenuListHighlightStep_routine, {{obj + kObjList}, {obj + kObjList}, {obj + kObjList}},
+                      actionFrames);
         EXPECT_EQ(Peek8(obj + kMeActionPending), 0u);
         // A highlight still running holds the routine back and draws the page each frame.
         Plant32(obj + kObjList + kListHighlightCountdown, 2);
