@@ -590,11 +590,15 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
         SCOPED_TRACE(item);
         answers.bItem = item;
         Put8(w + 1286, kOptionsId);
+        ClearCalls();
         MemoryWatch watch = WatchMemory();
         Call(IdListSortMenuStep_routine, {});
         watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 12, order), At8(w + 1286, 0xFE)}));
+        // The menu asked, read and closed by its id as the signed byte it was kept as.
+        for (const fen::Routine* rt : {&MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuBClose_routine})
+            ExpectCallsTo(*rt, {{kOptionsId}});
+        EXPECT_EQ(Count(MenuEReset_routine), 1u) << "the list reset";
     }
-    EXPECT_EQ(Count(MenuEReset_routine), 5u);
     // The label: the name of the current order.
     Put16(kSortNames + 8, 0x8777); // a text id with its top bit set
     Answer(TextByIdToScratch_routine, 0x02104800);
@@ -768,12 +772,17 @@ TEST_F(IdListOptionsTest, NumberFlow) {
     EXPECT_EQ(PeekS8(w + 1468), static_cast<s32>(kNumberId));
     EXPECT_EQ(Calls(NumEntryLayout_routine).at(0).r0, w + 1448);
     answers.number = 1;
+    ClearCalls();
     EXPECT_EQ(Frames(1), std::vector<u32>{8});
-    EXPECT_EQ(Count(WinKindISet450_routine), 1u);
+    // The entry steps its record; a moved value redraws the number window.
+    ExpectCallsTo(NumEntryInput_routine, {{w + 1448}});
+    ExpectCallsTo(WinKindISet450_routine, {{kNumberId}});
     // Cancel: sound 1, closed one frame later.
     answers.number = 2;
+    ClearCalls();
     EXPECT_EQ(Frames(1), std::vector<u32>{9});
     ExpectSounds(std::vector<u32>{1});
+    ExpectCallsTo(WinKindISetState5_routine, {{kNumberId}});
     EXPECT_EQ(Count(WinKindIClose_routine), 0u);
     EXPECT_EQ(Frames(1), std::vector<u32>{0});
     EXPECT_EQ(Calls(WinKindIClose_routine).at(0).r0, kNumberId);
@@ -786,7 +795,8 @@ TEST_F(IdListOptionsTest, NumberFlow) {
     Plant32(w + 1448, 300);
     EXPECT_EQ(Frames(1), std::vector<u32>{0});
     ExpectSounds(std::vector<u32>{0});
-    EXPECT_EQ(Count(WinKindIClose_routine), 1u);
+    ExpectCallsTo(WinKindISetState5_routine, {{kNumberId}});
+    ExpectCallsTo(WinKindIClose_routine, {{kNumberId}});
     EXPECT_EQ(Peek32(kOwner + 8), 2u);
     EXPECT_EQ(Peek16(kValueCell), 300u);
     EXPECT_EQ(Shown(), std::vector<u32>{7});
