@@ -544,8 +544,12 @@ protected:
         answers.bItem = item;
         // The item's step, or the list resumed (the resume's own bytes are its test's).
         const std::map<u32, u32> steps = {{0, 7}, {2, 1}, {3, 10}, {4, 15}, {6, 20}};
+        const size_t from = fentest::callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         Call(IdListStepDispatch_routine, {});
+        // The options menu asked, read and closed by its kept id.
+        for (const fen::Routine* rt : {&MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuBClose_routine})
+            ExpectCallsTo(*rt, {{kOptionsId}}, from);
         std::vector<ChangedBytes> rows;
         if (steps.count(item) != 0)
             rows.push_back(At32(w + 1288, steps.at(item)));
