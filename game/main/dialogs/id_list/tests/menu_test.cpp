@@ -755,6 +755,8 @@ TEST_F(IdListOptionsTest, ValueMenuFlow) {
     EXPECT_EQ(Frames(2), (std::vector<u32>{6, 0}));
     ExpectCallsTo(TextBoxStepA_routine, {{kBoxId}});
     ExpectCallsTo(TextBoxClose_routine, {{kBoxId}});
+    // Every waiting frame asks the box by its id: two busy, then the one that goes on.
+    ExpectCallsTo(TextBoxBusy_routine, {{kBoxId}, {kBoxId}, {kBoxId}});
     EXPECT_EQ(PeekS8(w + 1285), -2);
     // An index outside the table does nothing.
     Plant32(w + 1288, 22);
