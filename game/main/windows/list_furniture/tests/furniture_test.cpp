@@ -362,10 +362,13 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
     ExpectCallsTo(ListCoreHasPages_routine, {{kList}});
     ExpectCallsTo(ListCorePageNext_routine, {{kList}});
     EXPECT_TRUE(CallsTo(ListCorePagePrev_routine.address).empty());
+    ExpectCallsTo(ListCoreMarkStart_routine, {{kList}});
     Put16(kSnap + kSnapFlags, 0);
     Plant32(kWord, kInUp);
+    callLog.calls.clear();
     EXPECT_EQ(Call(MenuListTouchFooter_routine, {kList, kWord, kSnap}).r0, 1u);
     EXPECT_EQ(Peek32(kList + kListHighlightControls), kInUp);
+    ExpectCallsTo(ListCoreMarkStart_routine, {{kList}});
 }
 
 TEST_F(FurnitureTest, TheTouchedRowBoxIsFilledWhileTheHighlightRuns) {
