@@ -544,8 +544,12 @@ protected:
         answers.bItem = item;
         // The item's step, or the list resumed (the resume's own bytes are its test's).
         const std::map<u32, u32> steps = {{0, 7}, {2, 1}, {3, 10}, {4, 15}, {6, 20}};
+        const size_t from = fentest::callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         Call(IdListStepDispatch_routine, {});
+        // The options menu asked, read and closed by its kept id.
+        for (const fen::Routine* rt : {&MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuBClose_routine})
+            ExpectCallsTo(*rt, {{kOptionsId}}, from);
         std::vector<ChangedBytes> rows;
         if (steps.count(item) != 0)
             rows.push_back(At32(w + 1288, steps.at(item)));
@@ -590,11 +594,15 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
         SCOPED_TRACE(item);
         answers.bItem = item;
         Put8(w + 1286, kOptionsId);
+        ClearCalls();
         MemoryWatch watch = WatchMemory();
         Call(IdListSortMenuStep_routine, {});
         watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 12, order), At8(w + 1286, 0xFE)}));
+        // The menu asked, read and closed by its id as the signed byte it was kept as.
+        for (const fen::Routine* rt : {&MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuBClose_routine})
+            ExpectCallsTo(*rt, {{kOptionsId}});
+        EXPECT_EQ(Count(MenuEReset_routine), 1u) << "the list reset";
     }
-    EXPECT_EQ(Count(MenuEReset_routine), 5u);
     // The label: the name of the current order.
     Put16(kSortNames + 8, 0x8777); // a text id with its top bit set
     Answer(TextByIdToScratch_routine, 0x02104800);
@@ -747,6 +755,8 @@ TEST_F(IdListOptionsTest, ValueMenuFlow) {
     EXPECT_EQ(Frames(2), (std::vector<u32>{6, 0}));
     ExpectCallsTo(TextBoxStepA_routine, {{kBoxId}});
     ExpectCallsTo(TextBoxClose_routine, {{kBoxId}});
+    // Every waiting frame asks the box by its id: two busy, then the one that goes on.
+    ExpectCallsTo(TextBoxBusy_routine, {{kBoxId}, {kBoxId}, {kBoxId}});
     EXPECT_EQ(PeekS8(w + 1285), -2);
     // An index outside the table does nothing.
     Plant32(w + 1288, 22);
@@ -768,12 +778,17 @@ TEST_F(IdListOptionsTest, NumberFlow) {
     EXPECT_EQ(PeekS8(w + 1468), static_cast<s32>(kNumberId));
     EXPECT_EQ(Calls(NumEntryLayout_routine).at(0).r0, w + 1448);
     answers.number = 1;
+    ClearCalls();
     EXPECT_EQ(Frames(1), std::vector<u32>{8});
-    EXPECT_EQ(Count(WinKindISet450_routine), 1u);
+    // The entry steps its record; a moved value redraws the number window.
+    ExpectCallsTo(NumEntryInput_routine, {{w + 1448}});
+    ExpectCallsTo(WinKindISet450_routine, {{kNumberId}});
     // Cancel: sound 1, closed one frame later.
     answers.number = 2;
+    ClearCalls();
     EXPECT_EQ(Frames(1), std::vector<u32>{9});
     ExpectSounds(std::vector<u32>{1});
+    ExpectCallsTo(WinKindISetState5_routine, {{kNumberId}});
     EXPECT_EQ(Count(WinKindIClose_routine), 0u);
     EXPECT_EQ(Frames(1), std::vector<u32>{0});
     EXPECT_EQ(Calls(WinKindIClose_routine).at(0).r0, kNumberId);
@@ -786,7 +801,8 @@ TEST_F(IdListOptionsTest, NumberFlow) {
     Plant32(w + 1448, 300);
     EXPECT_EQ(Frames(1), std::vector<u32>{0});
     ExpectSounds(std::vector<u32>{0});
-    EXPECT_EQ(Count(WinKindIClose_routine), 1u);
+    ExpectCallsTo(WinKindISetState5_routine, {{kNumberId}});
+    ExpectCallsTo(WinKindIClose_routine, {{kNumberId}});
     EXPECT_EQ(Peek32(kOwner + 8), 2u);
     EXPECT_EQ(Peek16(kValueCell), 300u);
     EXPECT_EQ(Shown(), std::vector<u32>{7});

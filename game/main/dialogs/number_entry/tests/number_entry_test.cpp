@@ -21,8 +21,9 @@ constexpr u32 kWindow = 0xFFFFFF89, kNoTouch = 0x1000, kNone = dialogs::kNone;
 // The window's pixel rectangle: top 40, bottom 88, left 64, right 192.
 constexpr u32 kTop = 40, kBottom = 88, kLeft = 64, kRight = 192;
 
-// NumEntryInput pushes r4-r6 and lr and takes 52 bytes of locals below them.
-constexpr u32 kInputFrame = 16 + 52;
+// NumEntryInput pushes r4-r6 and lr and takes 52 bytes of locals below them, its snapshot 8 bytes up;
+// NumEntryTouchKey pushes r4, r5 and lr and takes 56, its snapshot at its SP.
+constexpr u32 kInputFrame = 16 + 52, kTouchKeyFrame = 12 + 56;
 
 struct Input {
     u32 repeat = 0, pressed = 0, touchFlags = 0, x = kNoTouch, y = kNoTouch;
@@ -175,11 +176,13 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
         if (fr.in.pressed == 0) ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, x, 7, x, 23}});
         // The pressed mask, then the repeat mask for the cursor and again for the value, of channel 0.
         ExpectChannelZeroMasks(kInputFrame, {{&MaskRecordStep_routine, 1, 44}, {&InputRepeatStep_routine, 2, 48}});
-        // Every touch snapshot (the touch key's and the digit choice's) with list flags 1, in a frame.
-        for (const fentest::Call& c : Calls(ListInputSample_routine)) {
-            EXPECT_EQ(c.r1, 1u) << "list flags";
-            EXPECT_TRUE(c.r0 >= c.sp && c.r0 < c.sp + 0x100) << std::hex << "snapshot at 0x" << c.r0;
-        }
+        // The touch key samples before up and down and again before A and B, in its own frame below the
+        // input's; a frame that gets past both samples once more for the digit choice, in the input's.
+        const u32 keySnapshot = kStackTop - kInputFrame - kTouchKeyFrame, inputSnapshot = kStackTop - kInputFrame + 8;
+        std::vector<std::vector<u32>> samples = {{keySnapshot, 1}};
+        if (fr.result != 1) samples.push_back({keySnapshot, 1});
+        if (fr.result == 0) samples.push_back({inputSnapshot, 1});
+        ExpectCallsTo(ListInputSample_routine, samples);
     }
     // A range past a halfword on both sides: the value and both bounds are compared and clamped as
     // whole signed words (the cursor starts on digit 4, a step of 10000). The row's place past a
@@ -327,11 +330,7 @@ TEST_F(NumberEntryTest, TouchKeyCountsOnlyOnTheCursorsDigit) {
         if (c.hits) want.insert(want.end(), {NumEntryHitDigit_routine.address, WindowGetPixelRect_routine.address});
         if (c.onCursor) want.push_back(WindowGetPixelRect_routine.address);
         EXPECT_EQ(order, want);
-        const auto samples = Calls(ListInputSample_routine);
-        ASSERT_EQ(samples.size(), 1u);
-        EXPECT_EQ(samples[0].r1, 1u);
-        EXPECT_GE(samples[0].r0, samples[0].sp) << "a snapshot in the routine's own frame";
-        EXPECT_LT(samples[0].r0, kStackTop);
+        ExpectCallsTo(ListInputSample_routine, {{kStackTop - kTouchKeyFrame, 1}});
         if (c.hits) ExpectCallsTo(NumEntryHitDigit_routine, {{kRec, c.x & 0xFFFF, c.y & 0xFFFF}});
     }
     // A row top above the window's interior (a negative word): T = 40 - 8 = 32, so every touch within

@@ -346,6 +346,8 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
         EXPECT_EQ(doubles.sounds, c.sounds);
         for (const u32 routine : {back10, on10, prev, next})
             ExpectCallsTo(routine, routine == c.called ? std::vector<ArgList>{{kList}} : std::vector<ArgList>{});
+        // The page count asked of the list itself, for the page controls and for the arrows alike.
+        for (const auto& asked : CallsTo(ListCoreHasPages_routine.address)) EXPECT_EQ(asked.r0, kList);
     }
     // Next page asks the list itself; keys alone also start the highlight.
     PlantList(kFlagFooter | kFlagPaged | kFlagSounds, 3);
@@ -362,10 +364,13 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
     ExpectCallsTo(ListCoreHasPages_routine, {{kList}});
     ExpectCallsTo(ListCorePageNext_routine, {{kList}});
     EXPECT_TRUE(CallsTo(ListCorePagePrev_routine.address).empty());
+    ExpectCallsTo(ListCoreMarkStart_routine, {{kList}});
     Put16(kSnap + kSnapFlags, 0);
     Plant32(kWord, kInUp);
+    callLog.calls.clear();
     EXPECT_EQ(Call(MenuListTouchFooter_routine, {kList, kWord, kSnap}).r0, 1u);
     EXPECT_EQ(Peek32(kList + kListHighlightControls), kInUp);
+    ExpectCallsTo(ListCoreMarkStart_routine, {{kList}});
 }
 
 TEST_F(FurnitureTest, TheTouchedRowBoxIsFilledWhileTheHighlightRuns) {

@@ -165,6 +165,7 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     FrameChanging(0, {At32(obj + kLwEvents, 0), At32(obj + kLwState, 3), At8(obj + kLwFinished, 0),
                       At8(obj + kLwCancelled, 0), At32(Slot(id) + kSlotStatus, kStatusChoosing)});
     ExpectCallsTo(kDraw, {{id}});
+    ExpectCallsTo(WindowOpenVeneer_routine, {{id}});
     // A frame without input asks the footer, with the list core and the window's event word; the
     // marker gets the slot's cursor word and a point past the sign of its low byte.
     Plant32(Slot(id) + kSlotCursor, 0x02140A04);
@@ -205,6 +206,7 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     // No mark: closing at once, the window's refresh not done yet.
     Put8(obj + kLwCancelled, 0x66);
     FrameChanging(kKeyA, Ended(kInA, 0, kStatusChosen, 5));
+    ExpectCallsTo(MenuListCanConfirm_routine, {{obj + kLwCore}});
     const auto finish = CallsTo(kFinish);
     ASSERT_EQ(finish.size(), 1u);
     EXPECT_EQ(finish[0].r0, id);
@@ -250,12 +252,17 @@ TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
         // The key's frame ends the list (parked, or closed through the refresh at once); an A the core
         // does not take is no event and only clears the redraw request.
         const u32 events = c.keys == kKeyA ? kInA : kInB;
+        const size_t from = fentest::callLog.calls.size();
         if (c.state == 3)
             FrameChanging(c.keys, {At32(obj + kLwEvents, 0), At8(obj + kLwRedraw, 0)});
         else {
             Plant32(Slot(id) + kSlotStatus, 0x5A5AFFFF); // stale upper bytes: the result is stored whole
             FrameChanging(c.keys, Ended(events, c.keys == kKeyB, c.result, c.state));
         }
+        // Each sound asked of the list core by its own core.
+        std::vector<fentest::ArgList> played;
+        for (u32 sound : c.sounds) played.push_back({obj + kLwCore, sound});
+        ExpectCallsTo(MenuListSound_routine, played, from);
         KeyFrame(0);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Result(id), c.result);
@@ -503,6 +510,13 @@ TEST_F(ListWindowTest, BuildReturnsTheObjectAndGivesAnUnpagedListNoCounts) {
         ExpectCallsTo(MenuListInit_routine,
                       {{o + kLwCore, flags, o + kLwLayout, inits[0].r3, paged ? 12u : 0u, paged ? 5u : 0u}});
         EXPECT_LT(inits[0].r3, inits[0].sp + 64) << "the rectangle in the builder's frame";
+        // The window made from the template copy (which names the object) in mode 3 with no third
+        // argument; its pixel rectangle asked into the rectangle the list core is given.
+        const auto creates = CallsTo(WindowCreate_routine.address);
+        ASSERT_EQ(creates.size(), 1u);
+        ExpectCallsTo(WindowCreate_routine, {{creates[0].r0, 3, 0}});
+        EXPECT_EQ(Peek32(creates[0].r0 + 12), o) << "the template copy's word +12";
+        ExpectCallsTo(WindowGetPixelRect_routine, {{id, inits[0].r3}});
         EXPECT_EQ((std::vector<u32>{Peek32(inits[0].r3 + kRectTop), Peek32(inits[0].r3 + kRectBottom),
                                     Peek32(inits[0].r3 + kRectLeft), Peek32(inits[0].r3 + kRectRight)}),
                   (std::vector<u32>{16, 96, 16, 176}));

@@ -222,6 +222,7 @@ TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
         ExpectCallsTo(MenuListHeightTiles_routine, {{flags, c.layout, count, count + 4}});
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
+        ExpectCallsTo(WindowCreate_routine, {{CallsTo(WindowCreate_routine.address)[0].r0, kCreateMode, 0}});
         EXPECT_EQ(created[0].tpl[kTplX], c.x);
         EXPECT_EQ(created[0].tpl[kTplY], c.y);
         EXPECT_EQ(created[0].tpl[kTplWidth], c.w);
@@ -331,6 +332,7 @@ TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     FrameChanging(0, {At32(obj + kMeState, kStateInteractive), At8(obj + kMeFinished, 0), At8(obj + kMeCancelled, 0),
                       At32(obj + kMeEvents, 0), At32(Slot(id) + kSlotStatus, kStatusChoosing)});
     EXPECT_EQ(Redraws(), 1u);
+    ExpectCallsTo(WindowOpenVeneer_routine, {{id}});
     EXPECT_EQ(CallChanging(MenuEIsInteractive_routine, {id}, {}), 1u);
     FrameChanging(kKeyDown, {});
     EXPECT_EQ(CoreField(kListCursor), 1);
@@ -454,6 +456,7 @@ TEST_F(MenuETest, ParkedAtOnceThenResetAndDrawnAgain) {
                   At32(list + kListBoxTop, 0xFFFFFFFF), At32(list + kListBoxBottom, 0xFFFFFFFF),
                   At32(list + kListBoxLeft, 0xFFFFFFFF), At32(list + kListBoxRight, 0xFFFFFFFF)});
     EXPECT_EQ(Resets(), 1u);
+    ExpectCallsTo(MenuListTouchReset_routine, {{list}});
 
     // A reset from the per-frame routine comes after the tail's test: the
     // reset state draws nothing (its redraw byte is clear), the drawing state does.
@@ -469,9 +472,11 @@ TEST_F(MenuETest, ParkedAtOnceThenResetAndDrawnAgain) {
     const u32 redrawBits = CallsTo(WindowRedrawBitSet_routine.address).size();
     KeyFrame(0);
     EXPECT_EQ(State(), 1u);
+    const size_t resetFrame = fentest::callLog.calls.size();
     KeyFrame(0);
     EXPECT_EQ(State(), 2u);
     EXPECT_EQ(Redraws(), redraws);
+    ExpectCallsTo(WindowRewind_routine, {{id}}, resetFrame);
     ASSERT_EQ(CallsTo(WindowRedrawBitSet_routine.address).size(), redrawBits + 1);
     EXPECT_EQ(CallsTo(WindowRedrawBitSet_routine.address).back().r0, 0u) << "the slot's screen";
     KeyFrame(0);
@@ -557,6 +562,11 @@ TEST_F(MenuETest, YXAndSelectActions) {
         if (c.routine == kSelectRoutine) {
             EXPECT_EQ(CallsTo(kSelectRoutine).size(), 1u);
         }
+        // Neither an action nor a Select served: the core is asked whether the keys end the list.
+        std::vector<fentest::ArgList> keyEnds;
+        if (!action && !c.selectRoutine)
+            keyEnds.push_back({obj + kObjList, c.keys == kKeySelect ? kInSelect : events});
+        ExpectCallsTo(MenuListXyKeyEnds_routine, keyEnds);
         if (!action) {
             Call(MenuEClose_routine, {id});
             continue;
@@ -567,6 +577,7 @@ TEST_F(MenuETest, YXAndSelectActions) {
         // The action's routine runs every frame from the next on; only the
         // first of those frames draws the page again.
         const u32 redraws = Redraws();
+        const size_t actionFrames = fentest::callLog.calls.size();
         for (u32 frame = 1; frame <= 3; frame++) {
             FrameChanging(0, frame == 1 ? std::vector{At8(obj + kMeActionPending, 0)} : std::vector<ChangedBytes>{});
             EXPECT_EQ(State(), c.state);
@@ -575,6 +586,9 @@ TEST_F(MenuETest, YXAndSelectActions) {
             EXPECT_EQ(calls.back().r0 | calls.back().r1 | calls.back().r2, 0u);
         }
         EXPECT_EQ(Redraws(), redraws + 1);
+        // Every action frame steps the core's highlight first.
+        ExpectCallsTo(MenuListHighlightStep_routine, {{obj + kObjList}, {obj + kObjList}, {obj + kObjList}},
+                      actionFrames);
         EXPECT_EQ(Peek8(obj + kMeActionPending), 0u);
         // A highlight still running holds the routine back and draws the page each frame.
         Plant32(obj + kObjList + kListHighlightCountdown, 2);

@@ -216,6 +216,7 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
         FrameChanging(frames[i]);
     }
     EXPECT_TRUE(CallsTo(kLoad).empty());
+    ExpectCallsTo(WindowHide_routine, {{id}, {id}}); // the frame that waited, then the one that closed
     // Busy while opening or drawing only.
     for (u32 state : {0u, 1u, 2u, 3u, 4u, 5u, 0x10001u}) { // the state is the whole word
         SCOPED_TRACE(state);
