@@ -401,6 +401,7 @@ TEST_F(EffectAnimTest, FollowUpNeedsAnAnimationAndItsRecord) {
 
 TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     Record24(40, 5, 0, 0);
+    Ov29Through(PrepareEffectAnimScreen_routine.address, &PrepareEffectAnimScreen);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(PlayEffectLeadAnimation_routine, {user, kEntry, 1}), 0x1000u + 40);
     // The first free slot takes the lead; the others, both entities and their data stay.
@@ -411,6 +412,11 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     EXPECT_EQ(started[0].request, (Request{40, kUserKind, 0x123, 0x678, 0x174, 0x175, 3, 0}));
     EXPECT_EQ(frames, std::vector<u32>{0x58});
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, user, 5}));
+    // The screen readied for the request at the bottom of the routine's
+    // frame, with the switch flag set.
+    const auto screens = CallsTo(PrepareEffectAnimScreen_routine.address);
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{screens[0].r0 - screens[0].sp, screens[0].r1}), (std::vector<u32>{0, 1}));
     // The lead's value by the animation, the fade test by the effect id.
     ExpectCallsTo(kLeadValue, {{40}});
     ExpectCallsTo(kFadeTest, {{40}});
@@ -583,6 +589,10 @@ TEST_F(EffectAnimTest, HitScreenAndBoxWhenOverlay10AsksForIt) {
     Record24(40, 0, 0, 6);
     needsScreen = 1;
     Run(PlayEffectTargetAnimation_routine, {user, target, kEntry, 0});
+    // Overlay 10 asked about the request at the bottom of the routine's frame.
+    const auto asked = CallsTo(kNeedsScreen);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].r0, asked[0].sp);
     EXPECT_EQ(frames, (std::vector<u32>{0x5D, 0x5B}));
     EXPECT_TRUE(CallsTo(kScreenMode).empty()) << "the hit keeps the screen's mode";
 }
