@@ -367,6 +367,7 @@ TEST_F(EffectAnimTest, ScreenPreparedOnlyWhenOverlay10AsksForIt) {
 
 TEST_F(EffectAnimTest, FollowUpNeedsAnAnimationAndItsRecord) {
     const u32 request = kVias + 0x800;
+    Ov29Through(PrepareEffectAnimScreen_routine.address, &PrepareEffectAnimScreen);
     Fill(request, 20, 0);
     Record24(40, 0, 1, 0);
     fentest::MemoryWatch none = WatchMemory();
@@ -389,6 +390,7 @@ TEST_F(EffectAnimTest, FollowUpNeedsAnAnimationAndItsRecord) {
     EXPECT_EQ(started[0].request.anim, 40u);
     EXPECT_EQ(frames, std::vector<u32>{0x5A});
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, user, 1}));
+    ExpectCallsTo(PrepareEffectAnimScreen_routine.address, {{request, 1}}); // (request, switch flag)
     // An animation and a follow-up past a byte, their low bytes 0: each
     // halfword is tested whole.
     Put16(request, 0x300);
@@ -677,6 +679,9 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     ExpectCallsTo(kPoseCode, {{0x107, 40}});
     ExpectCallsTo(kSoundId, {{0x107, 40}});
     ExpectCallsTo(kSetupTest, {{40}});
+    const auto held = CallsTo(kAtHeld);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].r0, held[0].sp) << "the request at the bottom of the routine's frame";
     // The animation id is worked out for the user at each use.
     const auto ambient = CallsTo(AmbientIndexFor_routine.address);
     ASSERT_GE(ambient.size(), 4u);
