@@ -226,6 +226,13 @@ TEST_F(TraitPredicatesTest, KindFlagOfADataBlock) {
         Put16(d + kDataId, kind);
         EXPECT_EQ(CallChanging(KindFlag20Of_routine, {d}, {}), want) << kind;
     }
+    // The id is a signed halfword: one past 0x7FFF reaches the kind table
+    // sign-extended.
+    MainThrough(KindDefFlag26Bit5_routine.address, &KindDefFlag26Bit5);
+    Put16(d + kDataId, 0x8123);
+    const size_t from = fentest::callLog.calls.size();
+    Call(KindFlag20Of_routine, {d});
+    ExpectCallsTo(KindDefFlag26Bit5_routine, {{0xFFFF8123u}}, from);
 }
 
 TEST_F(TraitPredicatesTest, SideRelationWithItsOutOfPlayRules) {
