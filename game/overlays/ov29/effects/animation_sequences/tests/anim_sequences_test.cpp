@@ -687,7 +687,9 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     ASSERT_GE(ambient.size(), 4u);
     for (const auto& c : ambient) EXPECT_EQ(c.r0, user);
     // A point index of the user's kind places the follow-up at the object's point;
-    // a follow-up past a byte (low byte 0) is one.
+    // a follow-up past a byte (low byte 0) is one. The kind, a signed
+    // halfword, goes to overlay 10 sign-extended.
+    Put16(u + kDataKindId, 0x8107);
     point = 2;
     ObjectPoints(user);
     Record24(40, 0, 0x100, 0);
@@ -701,7 +703,7 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     EXPECT_EQ(started[0].request.pointY, 222u);
     const auto points = CallsTo(kKindPoint);
     ASSERT_FALSE(points.empty());
-    EXPECT_EQ(points.back().r0, 0x107u) << "the user's kind";
+    EXPECT_EQ(points.back().r0, 0xFFFF8107u) << "the user's kind";
     EXPECT_EQ(points.back().r1, 40u);
 }
 
