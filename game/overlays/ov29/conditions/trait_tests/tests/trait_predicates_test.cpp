@@ -55,6 +55,11 @@ TEST_F(TraitPredicatesTest, TraitsOfKindOneEntitiesUnlessSuppressed) {
     }
     EXPECT_EQ(CallChanging(EntityHasTrait_routine, {0, 24}, {}), 0u);
     EXPECT_EQ(CallChanging(EntityTraitsActive_routine, {0, 0}, {}), 0u);
+    // Trait numbers past 0x7F match whole, in either slot.
+    Plant32(e + kEntKind, kKindActor);
+    Set(5, kDataByteD8, 0);
+    Traits(5, 0x90, 0xB0);
+    for (u32 n : {0x90u, 0xB0u}) EXPECT_EQ(CallChanging(EntityHasTrait_routine, {e, n}, {}), 1u) << n;
     // Trait number 0 never matches an empty slot.
     Plant32(e + kEntKind, kKindActor);
     Traits(5, 0, 0);
@@ -203,7 +208,8 @@ TEST_F(TraitPredicatesTest, SingleFieldTests) {
     PutActor(5);
     const struct {
         u32 leader, a8, v, want;
-    } a8[] = {{0, 6, 6, 1}, {0, 6, 1, 0}, {0, 1, 1, 1}, {1, 6, 6, 0}, {1, 6, 1, 1}, {2, 0, 1, 1}, {1, 3, 3, 0}};
+    } a8[] = {{0, 6, 6, 1}, {0, 6, 1, 0}, {0, 1, 1, 1}, {1, 6, 6, 0},
+              {1, 6, 1, 1}, {2, 0, 1, 1}, {1, 3, 3, 0}, {0, 0x90, 0x90, 1}};
     for (const auto& c : a8) {
         Set(5, kDataLeader, c.leader);
         Set(5, kDataBehaviour, c.a8);
@@ -220,6 +226,13 @@ TEST_F(TraitPredicatesTest, KindFlagOfADataBlock) {
         Put16(d + kDataId, kind);
         EXPECT_EQ(CallChanging(KindFlag20Of_routine, {d}, {}), want) << kind;
     }
+    // The id is a signed halfword: one past 0x7FFF reaches the kind table
+    // sign-extended.
+    MainThrough(KindDefFlag26Bit5_routine.address, &KindDefFlag26Bit5);
+    Put16(d + kDataId, 0x8123);
+    const size_t from = fentest::callLog.calls.size();
+    Call(KindFlag20Of_routine, {d});
+    ExpectCallsTo(KindDefFlag26Bit5_routine, {{0xFFFF8123u}}, from);
 }
 
 TEST_F(TraitPredicatesTest, SideRelationWithItsOutOfPlayRules) {
@@ -228,6 +241,13 @@ TEST_F(TraitPredicatesTest, SideRelationWithItsOutOfPlayRules) {
     EXPECT_EQ(CallChanging(EntityPairRelation_routine, {b, c}, {}), 0u);
     // The out-of-play test takes the data block, the first entity's first.
     ExpectCallsTo(kOutOfPlay, {{ActorData(1)}, {ActorData(6)}, {ActorData(6)}, {ActorData(7)}});
+    // Side bytes past 0x7F are compared whole: 0x80 and 0x80 are one side.
+    const u32 side6 = Peek8(ActorData(6) + kDataSide), side7 = Peek8(ActorData(7) + kDataSide);
+    Set(6, kDataSide, 0x80);
+    Set(7, kDataSide, 0x80);
+    EXPECT_EQ(CallChanging(EntityPairRelation_routine, {b, c}, {}), 0u);
+    Set(6, kDataSide, side6);
+    Set(7, kDataSide, side7);
 
     const struct {
         u32 field, value;

@@ -367,6 +367,7 @@ TEST_F(EffectAnimTest, ScreenPreparedOnlyWhenOverlay10AsksForIt) {
 
 TEST_F(EffectAnimTest, FollowUpNeedsAnAnimationAndItsRecord) {
     const u32 request = kVias + 0x800;
+    Ov29Through(PrepareEffectAnimScreen_routine.address, &PrepareEffectAnimScreen);
     Fill(request, 20, 0);
     Record24(40, 0, 1, 0);
     fentest::MemoryWatch none = WatchMemory();
@@ -389,6 +390,7 @@ TEST_F(EffectAnimTest, FollowUpNeedsAnAnimationAndItsRecord) {
     EXPECT_EQ(started[0].request.anim, 40u);
     EXPECT_EQ(frames, std::vector<u32>{0x5A});
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, user, 1}));
+    ExpectCallsTo(PrepareEffectAnimScreen_routine.address, {{request, 1}}); // (request, switch flag)
     // An animation and a follow-up past a byte, their low bytes 0: each
     // halfword is tested whole.
     Put16(request, 0x300);
@@ -401,6 +403,7 @@ TEST_F(EffectAnimTest, FollowUpNeedsAnAnimationAndItsRecord) {
 
 TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     Record24(40, 5, 0, 0);
+    Ov29Through(PrepareEffectAnimScreen_routine.address, &PrepareEffectAnimScreen);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(PlayEffectLeadAnimation_routine, {user, kEntry, 1}), 0x1000u + 40);
     // The first free slot takes the lead; the others, both entities and their data stay.
@@ -411,6 +414,11 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     EXPECT_EQ(started[0].request, (Request{40, kUserKind, 0x123, 0x678, 0x174, 0x175, 3, 0}));
     EXPECT_EQ(frames, std::vector<u32>{0x58});
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, user, 5}));
+    // The screen readied for the request at the bottom of the routine's
+    // frame, with the switch flag set.
+    const auto screens = CallsTo(PrepareEffectAnimScreen_routine.address);
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{screens[0].r0 - screens[0].sp, screens[0].r1}), (std::vector<u32>{0, 1}));
     // The lead's value by the animation, the fade test by the effect id.
     ExpectCallsTo(kLeadValue, {{40}});
     ExpectCallsTo(kFadeTest, {{40}});
@@ -583,6 +591,10 @@ TEST_F(EffectAnimTest, HitScreenAndBoxWhenOverlay10AsksForIt) {
     Record24(40, 0, 0, 6);
     needsScreen = 1;
     Run(PlayEffectTargetAnimation_routine, {user, target, kEntry, 0});
+    // Overlay 10 asked about the request at the bottom of the routine's frame.
+    const auto asked = CallsTo(kNeedsScreen);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].r0, asked[0].sp);
     EXPECT_EQ(frames, (std::vector<u32>{0x5D, 0x5B}));
     EXPECT_TRUE(CallsTo(kScreenMode).empty()) << "the hit keeps the screen's mode";
 }
@@ -667,12 +679,17 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     ExpectCallsTo(kPoseCode, {{0x107, 40}});
     ExpectCallsTo(kSoundId, {{0x107, 40}});
     ExpectCallsTo(kSetupTest, {{40}});
+    const auto held = CallsTo(kAtHeld);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].r0, held[0].sp) << "the request at the bottom of the routine's frame";
     // The animation id is worked out for the user at each use.
     const auto ambient = CallsTo(AmbientIndexFor_routine.address);
     ASSERT_GE(ambient.size(), 4u);
     for (const auto& c : ambient) EXPECT_EQ(c.r0, user);
     // A point index of the user's kind places the follow-up at the object's point;
-    // a follow-up past a byte (low byte 0) is one.
+    // a follow-up past a byte (low byte 0) is one. The kind, a signed
+    // halfword, goes to overlay 10 sign-extended.
+    Put16(u + kDataKindId, 0x8107);
     point = 2;
     ObjectPoints(user);
     Record24(40, 0, 0x100, 0);
@@ -686,7 +703,7 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     EXPECT_EQ(started[0].request.pointY, 222u);
     const auto points = CallsTo(kKindPoint);
     ASSERT_FALSE(points.empty());
-    EXPECT_EQ(points.back().r0, 0x107u) << "the user's kind";
+    EXPECT_EQ(points.back().r0, 0xFFFF8107u) << "the user's kind";
     EXPECT_EQ(points.back().r1, 40u);
 }
 

@@ -107,6 +107,8 @@ TEST_F(ExchangesTilesTest, Id504SetsBD2UnlessTheTargetsCondition0x2AGuardsIt) {
         Put8(t + kDataStatusBD, 0);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler504_routine), 1u) << "in both cases";
+        // (user, target, condition, bypass flag)
+        ExpectCallsTo(TargetConditionUnlessBypassedD_at_0232DE20_routine.address, {{user, target, 0x2A, 1}});
         // The real setter's roll plus one as the count, its queued directions dropped.
         watch.ExpectChangesWithin(BlocksButMasks({u, t}),
                                   c.set ? std::vector{At8(t + kDataStatusBD, 2), At8(t + kDataStatusBE, 5),
@@ -156,6 +158,11 @@ TEST_F(ExchangesTilesTest, TheE560HandlerLowersAStageOnlyAcrossKindTypes) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(Ov29EffectHandler_0232E560_routine), c.result);
         own.ExpectStores({});
+        // Asked across kind types: (user, target, condition, bypass flag).
+        for (const auto& asked : CallsTo(TargetConditionUnlessBypassedD_at_0232DE20_routine.address)) {
+            EXPECT_EQ((std::vector<u32>{asked.r0, asked.r1, asked.r2, asked.r3}),
+                      (std::vector<u32>{user, target, 0x29, 1}));
+        }
         const auto lowered = CallsTo(kLower24);
         ASSERT_EQ(lowered.size(), c.lowered ? 1u : 0u);
         if (c.lowered) {
@@ -163,6 +170,8 @@ TEST_F(ExchangesTilesTest, TheE560HandlerLowersAStageOnlyAcrossKindTypes) {
                                         lowered[0].stack[0] & 0xFF, lowered[0].stack[1] & 0xFF}),
                       (std::vector<u32>{user, target, 1, 2, 1, 1}));
         }
+        ExpectCallsTo(kName, c.message ? std::vector<fentest::ArgList>{{0, target, 0}}
+                                       : std::vector<fentest::ArgList>{}); // (slot, entity, flag)
         EXPECT_EQ(Logged(), c.message ? std::vector<u32>{0xE620} : std::vector<u32>{});
         ExpectLoggedForTarget(c.message ? std::vector<u32>{0xE620} : std::vector<u32>{});
     }

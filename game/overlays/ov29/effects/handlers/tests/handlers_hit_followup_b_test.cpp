@@ -256,6 +256,8 @@ TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
 }
 
 TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
+    Ov29Through(EntityExists_at_0232C500_routine.address, &EntityExists);
+    Ov29Through(TargetConditionUnlessBypassedD_routine.address, &TargetConditionUnlessBypassedD);
     PlantIds({0x0232C4E8, 0x0232C4EC, 0x0232C4F0, 0x0232C4F4, 0x0232C4F8, 0x0232C4FC});
     const struct {
         const char* name;
@@ -302,6 +304,14 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
         // After a hit, the target's chance: (user, target, no percent of its own).
         ExpectCallsTo(EffectChanceOnTarget_routine.address,
                       c.hit ? std::vector<fentest::ArgList>{{user, target, 0}} : std::vector<fentest::ArgList>{});
+        // A failed chance asks whether the target is still there; a passed
+        // one asks condition 44 of the target, which the user's 83 bypasses.
+        const bool passed = c.hit && !c.notAimed && !c.targetGone;
+        ExpectCallsTo(EntityExists_at_0232C500_routine.address,
+                      c.hit && !passed ? std::vector<fentest::ArgList>{{target}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(TargetConditionUnlessBypassedD_routine.address,
+                      passed ? std::vector<fentest::ArgList>{{user, target, 44, 1}}
+                             : std::vector<fentest::ArgList>{});
         ExpectLogCalls(c.texts);
         if (c.moved) {
             // Of the two data blocks the held records, the areas handled and

@@ -200,8 +200,10 @@ TEST_F(TilesGroupsTest, Id400OffTheGridsCornerTakesTheFrontTileAsSignedWords) {
 TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
     Plant32(0x0232CCB4, kModeStatePointerWord);
     PlantIds({0x0232CCB0, 0x0232CCBC, 0x0232CCC0});
-    Room(3, 5, 6, 8, 7);   // bounds widened to x 4..9, y 5..8
-    Room(5, -1, -2, 1, 0); // signed bounds: x -2..2, y -3..1
+    Room(3, 5, 6, 8, 7);    // bounds widened to x 4..9, y 5..8
+    Room(5, -1, -2, 1, 0);  // signed bounds: x -2..2, y -3..1
+    Room(6, -3, -3, -1, 1); // a negative right: x -4..0, y -4..2
+    Room(7, -3, -3, 1, -1); // a negative bottom: x -4..2, y -4..0
     Ov29Through(CallWithEntityXY_routine.address, &CallWithEntityXY);
     struct Spot {
         s32 x, y;
@@ -253,6 +255,8 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
          false,
          {{0, 0, 1, 0, 2, true}, {2, 1, 1, 0, 2, true}, {3, 0, 1, 0, 2, false}, {0, 2, 1, 0, 2, false}},
          1},
+        {"a room with a negative right", 6, 0, 0, false, {{0, 2, 1, 0, 2, true}, {1, 0, 1, 0, 2, false}}, 1},
+        {"a room with a negative bottom", 7, 0, 0, false, {{2, 0, 1, 0, 2, true}, {0, 1, 1, 0, 2, false}}, 1},
         {"nothing to take", 3, 0, 0, false, {{6, 6, 17, 0, 2, false}}, 0},
         {"only entities of another kind", 3, 0, 0, false, {{5, 7, 1, 0, 3, false}, {6, 6, 1, 0, 1, false}}, 0},
         {"a special grid", 3, 0, 0, true, {{4, 5, 1, 0, 2, false}}, 0},
@@ -394,7 +398,8 @@ TEST_F(TilesGroupsTest, Id401PostsATileEventAtTheTargetsTile) {
 TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
     PlantIds({0x0232D1D4});
     Plant32(0x0232D1D8, 0x4D);
-    // The block pick over an empty table: no category, 183.
+    // The block pick over an empty table: no category, 183 (recorded).
+    Ov29Through(WeightedBlockPick_routine.address, &WeightedBlockPick);
     Plant32(0x022E7BA8, 100);
     Plant32(0x022E7BAC, kBlocksCell);
     Plant32(kBlocksCell, kBlocks);
@@ -449,6 +454,7 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
         EXPECT_EQ(result, 1u);
         EXPECT_EQ(activeAtRemoval, 0u) << "cleared before the removal";
         EXPECT_EQ(Peek8(target + kEntActive), 0u);
+        ExpectCallsTo(WeightedBlockPick_routine.address, {{0}}); // (block index)
         ASSERT_EQ(CallsTo(kFill).size(), 1u);
         // (the record after the position pair in the handler's frame, the id, 0)
         const auto fill = CallsTo(kFill)[0];

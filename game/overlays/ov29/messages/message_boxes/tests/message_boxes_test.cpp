@@ -89,6 +89,7 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         {&OpenMessageBoxB_routine, kPortrait, 0, false, {2, 2, 11}},
         {&OpenMessageBoxB_routine, 0, 0x101, true, {2, 2, 11}},
     };
+    Ov29Through(WaitMessageBoxFree_routine.address, &WaitMessageBoxFree);
     for (const Case& c : cases) {
         ForgetCalls();
         ForgetGridColours();
@@ -107,6 +108,7 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         // The rows held for the box and let go, the box's word cleared.
         ExpectBoxChanges(watch, (c.rowWindow ? RowsReset() : Rows{}) +
                                     Rows{At8(kSecond + kSsRowsHeld, 0), At32(kBoxWord, 0)});
+        ExpectCallsTo(WaitMessageBoxFree_routine.address, {{10}}); // (frame-wait tag)
         ASSERT_EQ(printed.size(), 1u) << what;
         EXPECT_EQ(printed[0].text, "hello");
         EXPECT_EQ(printed[0].params, kSecond + kSsParams) << "the message arguments";

@@ -610,6 +610,13 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
     Call(ReleaseSpecialBDNearParty_routine, {});
     watch.ExpectChanges({});
     EXPECT_TRUE(CallsTo(kDecide).empty());
+    // Each second-list entity asked about, then, for the special one only
+    // (the last), each party member: slot 4's bystander is never a member.
+    std::vector<fentest::ArgList> asked;
+    for (u32 i = 0; i < 16; i++) asked.push_back({Peek32(Ms(kMsSecondListPtrs) + 4 * i)});
+    for (u32 i = 0; i < kPartySlots; i++) asked.push_back({Peek32(Ms(kMsEntityPtrTable) + 4 * i)});
+    EXPECT_EQ(asked[15][0], held);
+    ExpectCallsTo(kExistsE, asked);
 }
 
 } // namespace
