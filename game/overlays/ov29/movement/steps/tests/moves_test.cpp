@@ -24,6 +24,7 @@ constexpr u32 kKindFlag = FixedKindFlagB_routine.address, kExempt = EffectExclud
               kC4Event = EntityStatusC4Event_routine.address, kTrigger = CheckTriggerTile_routine.address,
               kAnim = SetEntityAnimation_routine.address, kReveal = RevealAreaAt_routine.address,
               kLeaderEvents = LeaderEventSequence_routine.address;
+constexpr u32 kGridKind = 140;
 constexpr u32 kSlideTag = 0x19, kHopTag = 0x1A, kDashTag = 0x3A;
 using Tile2 = std::pair<s32, s32>;
 
@@ -64,9 +65,10 @@ protected:
         Put16(kAmount, kAmountHalf);
         Ov29Double(kVeneerA);
         Ov29Double(kVeneerB);
-        SetMs8(kMsGridKind, 12);
+        // A grid kind past 0x7F, still one the table answers for (1 to 164).
+        SetMs8(kMsGridKind, kGridKind);
         UseFixedKindTable(1);
-        Ov29Through(kKindFlag, &FixedKindFlagB, [](u32* r) { EXPECT_EQ(r[0], 12u) << "the grid kind"; });
+        Ov29Through(kKindFlag, &FixedKindFlagB, [](u32* r) { EXPECT_EQ(r[0], kGridKind) << "the grid kind"; });
         // EffectExcludedFor (entity, instance of the knock-back's definition)
         // for real: an entity whose lift rises is exempt (Exempt).
         Ov29Through(kExempt, &EffectExcludedFor,
@@ -93,8 +95,8 @@ protected:
         return out;
     }
 
-    // The fixed-kind table's flag B of grid kind 12, nonzero allowing the move.
-    void KindAllows(u32 allows) { FixedKind(12, kFixedFlagB, allows); }
+    // The fixed-kind table's flag B of the grid kind, nonzero allowing the move.
+    void KindAllows(u32 allows) { FixedKind(kGridKind, kFixedFlagB, allows); }
     // An entity whose lift rises (mode 1), which the knock-back does not hurt.
     void Exempt(u32 entity, bool exempt) { Put8(Data(entity) + kDataLiftMode, exempt ? 1 : 0); }
     // The moves' translated callees run for real and recorded, so that each
