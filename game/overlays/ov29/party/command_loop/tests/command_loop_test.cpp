@@ -728,7 +728,11 @@ TEST_F(CommandLoopTest, TouchTargets) {
         if (foe) {
             const auto turns = CallsTo(DirectionBetween_routine.address);
             ASSERT_EQ(turns.size(), 1u) << "the foe is faced from the leader's tile";
-            EXPECT_EQ(turns[0].r0, leader + kEntTileX);
+            // Toward the tapped point the loop keeps at its frame's +0xB2
+            // (eight saved registers and the return under a 0xDC-byte frame).
+            constexpr u32 kTargetPoint = kStackTop - 9 * 4 - 0xDC + 0xB2;
+            EXPECT_EQ((std::vector<u32>{turns[0].r0, turns[0].r1}),
+                      (std::vector<u32>{leader + kEntTileX, kTargetPoint}));
         }
         // Of the leader's data block only its action record (as the action's
         // set-up leaves it) and the watcher's note +0x10C (its own routine's);
