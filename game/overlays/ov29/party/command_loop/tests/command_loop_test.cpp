@@ -180,6 +180,7 @@ protected:
         });
         // The facings the leader is turned to, in order.
         Ov29Through(kAnim, &SetEntityAnimDirect);
+        Ov29Through(PickEntityAnimation_routine.address, &PickEntityAnimation);
         // EffectTargetCheck (entity, 0): no state makes an effect target, so
         // that the swap goes on.
         UseEffectTargetStates({});
@@ -287,6 +288,10 @@ protected:
         if (!out.empty()) {
             EXPECT_EQ(Peek8(leader + kEntFacingRequest), out.back());
         }
+        // Each animation picked for the leader itself.
+        std::vector<u32> picked;
+        for (const auto& c : CallsTo(PickEntityAnimation_routine.address)) picked.push_back(c.r0);
+        EXPECT_EQ(picked, std::vector<u32>(out.size(), leader));
         return out;
     }
     // The text ids logged about the leader since the last call.
