@@ -246,8 +246,8 @@ TEST_F(RepeatedActionTest, EntryStopsOnLeaderChangeAndRefusedGrid) {
     Forget();
     e = Leader(0);
     Plant32(e + kEntKind, kKindActor);
-    FixedKind(5, kFixedByteE, 0); // only kind 5's byte E refuses
-    SetMs8(kMsGridKind, 5);
+    FixedKind(140, kFixedByteE, 0); // only kind 140's byte E refuses: a kind past 0x7F
+    SetMs8(kMsGridKind, 140);
     fentest::MemoryWatch watch = WatchMemory();
     Call(UseEntryRepeatedly_routine, {e});
     watch.ExpectChangesWithin({{e, e + kGridEntityBytes}, {ActorData(0), ActorData(0) + kDataBytes}}, {});

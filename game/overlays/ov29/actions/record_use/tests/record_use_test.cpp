@@ -125,7 +125,8 @@ protected:
         Fill(kShieldBits, 64, 0);
         Plant32(0x0231A870, kRate); // rate 0: the roll never fires
         Put16(kRate, 0);
-        SetMs8(kMsGridKind, 9);
+        // A grid kind past 0x7F, still one the table answers for (1 to 164).
+        SetMs8(kMsGridKind, 140);
         SetMs8(kMsFloorFlag00F, 0); // no amounts queued for the pending points to settle
         SetMs8(kMsTurnsBlocked, 0); // the floor goes on: the leader-state check ends nothing
         SetMs8(kMsRestoredNoTurns, 0);
@@ -135,7 +136,7 @@ protected:
         Ov29Through(kShowArg, &ShowMessageArg);
         Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
         Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
-        // The fixed-kind table: grid kind 9 allows the use (KindAllows).
+        // The fixed-kind table: grid kind 140 allows the use (KindAllows).
         UseFixedKindTable(0);
         KindAllows(1);
         Ov29Through(kKindFlag, &FixedKindFlagA);
@@ -208,10 +209,10 @@ protected:
                                                   fentest::At8(d + kDataStatusD2, Peek8(d + kDataStatusD2)),
                                                   fentest::At8(d + kDataLiftMode, Peek8(d + kDataLiftMode))};
     }
-    // Grid kind 9's fixed-kind flag A and byte E.
+    // Grid kind 140's fixed-kind flag A and byte E.
     void KindAllows(u32 allows) {
-        FixedKind(9, kFixedFlagA, allows);
-        FixedKind(9, kFixedByteE, allows);
+        FixedKind(140, kFixedFlagA, allows);
+        FixedKind(140, kFixedByteE, allows);
     }
     static constexpr u32 TileAt(u32 x, u32 y) { return Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes; }
     void Traits(u32 entity, u32 trait) { Put8(Data(entity) + kDataTraits, trait); }
@@ -246,7 +247,7 @@ TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
 TEST_F(AimRecordUseTest, UsedRecordIsRemovedAfterTheEffect) {
     UseChanging(Resolved() + std::vector<fentest::ChangedBytes>{Removed()});
     EXPECT_EQ(Path(), (std::vector<u32>{kResolve, kConsume, kPending, kVeneer, kCond42}));
-    ExpectCallsTo(kKindFlag, {{9}}); // the floor's grid kind
+    ExpectCallsTo(kKindFlag, {{140}}); // the floor's grid kind
     // (user, 0, the record's id, 0, 0, the instance in the caller's frame).
     const auto resolve = CallsTo(kResolve)[0];
     EXPECT_EQ((std::vector<u32>{resolve.r0, resolve.r1, resolve.r2, resolve.r3, resolve.stack[0]}),
@@ -299,7 +300,7 @@ TEST_F(AimRecordUseTest, GridKindForbidsTheUseButTheRecordGoes) {
     EXPECT_EQ(Logged(), std::vector<u32>{kKindText});
     ExpectLogArgs(std::vector<u32>{kKindText});
     EXPECT_EQ(Path(), (std::vector<u32>{kConsume, kPending, kVeneer, kCond42}));
-    ExpectCallsTo(kKindFlag, {{9}});
+    ExpectCallsTo(kKindFlag, {{140}});
     ExpectCallsTo(kConsume, {{e, 0, 122}});
     ExpectCallsTo(kPending, {{e}});
     ExpectCallsTo(kVeneer, {{e}});
@@ -469,7 +470,7 @@ TEST_F(AimRepeatsTest, RollFiredAndTheKindThatForbids) {
     EXPECT_EQ(Logged(), std::vector<u32>{kRepeatText});
     ExpectLogArgs(std::vector<u32>{kRepeatText});
     EXPECT_EQ(CallsTo(kSlotUse).size(), 0u);
-    ExpectCallsTo(kKindByte, {{9}}); // the floor's grid kind
+    ExpectCallsTo(kKindByte, {{140}}); // the floor's grid kind
     EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 7u);
 }
 

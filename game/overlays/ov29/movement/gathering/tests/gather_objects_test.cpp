@@ -41,11 +41,12 @@ protected:
                                 {0x0231FBF4, kSound},
                                 {0x0231FBF8, kIdHigh | kGathered}};
         for (const auto& w : words) Plant32(w[0], w[1]);
-        SetMs8(kMsGridKind, 12);
+        // A grid kind past 0x7F, still one the table answers for (1 to 164).
+        SetMs8(kMsGridKind, 140);
         Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
         PlantZero(Ms(kMsViewFields), 0x3C); // the view at the origin, no display flag set but a test's
         UseFixedKindTable(1);
-        Ov29Through(kKindFlag, &FixedKindFlagC, [](u32* r) { EXPECT_EQ(r[0], 12u) << "the grid kind"; });
+        Ov29Through(kKindFlag, &FixedKindFlagC, [](u32* r) { EXPECT_EQ(r[0], 140u) << "the grid kind"; });
         // TileEntityPairOp (pair, 1) for real: the object off its tile and
         // freed; the positions recorded.
         Ov29Through(kTakeOff, &TileEntityPairOp, [this](u32* r) {
@@ -265,7 +266,7 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
         Forget();
         takenOff.clear();
         setDown.clear();
-        FixedKind(12, kFixedFlagC, c.allows);
+        FixedKind(140, kFixedFlagC, c.allows);
         SetMs16(kMsKind3Count, 0);
         if (c.object) Object(0, 40, 20, 501);
         if (c.negative) SetMs16(kMsKind3Count, 0x8000);

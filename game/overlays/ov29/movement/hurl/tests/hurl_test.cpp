@@ -194,12 +194,11 @@ TEST_F(HurlTest, AnExemptEntityIsNotHurtButTheTargetIs) {
     // The flight's direction from the landing tile in the routine's frame to
     // the target's tile; the exemption asked with the frame's own instance.
     {
-        const auto toward = CallsTo(DirectionBetween_routine.address);
-        ASSERT_EQ(toward.size(), 1u);
-        ExpectCallsTo(DirectionBetween_routine.address, {{toward[0].sp, target + kEntTileX}});
-        const auto asked = CallsTo(kExempt);
-        ASSERT_EQ(asked.size(), 1u);
-        ExpectCallsTo(kExempt, {{other, asked[0].sp + 32}});
+        // Eight saved registers and the return, then the 200-byte frame: the
+        // landing pair at its foot, the instance 32 up.
+        const u32 frame = kStackTop - 9 * 4 - 200;
+        ExpectCallsTo(DirectionBetween_routine.address, {{frame, target + kEntTileX}});
+        ExpectCallsTo(kExempt, {{other, frame + 32}});
     }
 
     // An entity whose kind word, turned during the flight, is past a halfword

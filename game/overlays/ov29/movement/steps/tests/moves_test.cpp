@@ -24,11 +24,14 @@ constexpr u32 kKindFlag = FixedKindFlagB_routine.address, kExempt = EffectExclud
               kC4Event = EntityStatusC4Event_routine.address, kTrigger = CheckTriggerTile_routine.address,
               kAnim = SetEntityAnimation_routine.address, kReveal = RevealAreaAt_routine.address,
               kLeaderEvents = LeaderEventSequence_routine.address;
+constexpr u32 kGridKind = 140;
 constexpr u32 kSlideTag = 0x19, kHopTag = 0x1A, kDashTag = 0x3A;
 using Tile2 = std::pair<s32, s32>;
 
 class MovesTest : public MoveFixture {
 protected:
+    // The knock-back's frame: nine saved registers, then 16 bytes.
+    static constexpr u32 kKnockFrame = kStackTop - 9 * 4 - 16;
     // The values stored at `at`, in order: a mover's pixel steps.
     static std::vector<u32> StoredAt(fentest::MemoryWatch& watch, u32 at) {
         std::vector<u32> values;
@@ -62,9 +65,10 @@ protected:
         Put16(kAmount, kAmountHalf);
         Ov29Double(kVeneerA);
         Ov29Double(kVeneerB);
-        SetMs8(kMsGridKind, 12);
+        // A grid kind past 0x7F, still one the table answers for (1 to 164).
+        SetMs8(kMsGridKind, kGridKind);
         UseFixedKindTable(1);
-        Ov29Through(kKindFlag, &FixedKindFlagB, [](u32* r) { EXPECT_EQ(r[0], 12u) << "the grid kind"; });
+        Ov29Through(kKindFlag, &FixedKindFlagB, [](u32* r) { EXPECT_EQ(r[0], kGridKind) << "the grid kind"; });
         // EffectExcludedFor (entity, instance of the knock-back's definition)
         // for real: an entity whose lift rises is exempt (Exempt).
         Ov29Through(kExempt, &EffectExcludedFor,
@@ -91,8 +95,8 @@ protected:
         return out;
     }
 
-    // The fixed-kind table's flag B of grid kind 12, nonzero allowing the move.
-    void KindAllows(u32 allows) { FixedKind(12, kFixedFlagB, allows); }
+    // The fixed-kind table's flag B of the grid kind, nonzero allowing the move.
+    void KindAllows(u32 allows) { FixedKind(kGridKind, kFixedFlagB, allows); }
     // An entity whose lift rises (mode 1), which the knock-back does not hurt.
     void Exempt(u32 entity, bool exempt) { Put8(Data(entity) + kDataLiftMode, exempt ? 1 : 0); }
     // The moves' translated callees run for real and recorded, so that each
@@ -176,14 +180,12 @@ TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
     EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
     ExpectCallsTo(kC4Event, {{target}});
     // Turned back (6 from 2), the sound and text, the hop onto its own tile,
-    // and the blocker's instance 4 into the frame (nine saved registers, then
-    // 16 bytes), its status cleared by the actor.
-    const u32 sp = kStackTop - 9 * 4 - 16;
+    // and the blocker's instance 4 into the frame, its status cleared by the actor.
     ExpectCallsTo(SetEntityAnimDirect_routine, {{target, 6, 6}});
     ExpectCallsTo(PlaySoundIfSet_routine, {{target, kKnockSound}});
     ExpectCallsTo(LogMessageIfSeen2_routine, {{actor, target, kKnockGoes}});
     ExpectCallsTo(HopEntityToTile_routine, {{target, target + kEntTileX}});
-    ExpectCallsTo(DefInstInit_routine, {{sp + 4, kKnockDef}});
+    ExpectCallsTo(DefInstInit_routine, {{kKnockFrame + 4, kKnockDef}});
     ExpectCallsTo(ClearSpecialC4BDStatus_routine, {{actor, blocker}});
 }
 
@@ -228,7 +230,7 @@ TEST_F(MovesTest, KnockBackCollisions) {
         const auto asked = CallsTo(kExempt);
         ASSERT_EQ(asked.size(), c.wallFlags == 0 && !c.leaderFalls ? 1u : 0u) << c.what;
         if (!asked.empty()) {
-            ExpectCallsTo(kExempt, {{blocker, kStackTop - 9 * 4 - 16 + 4}});
+            ExpectCallsTo(kExempt, {{blocker, kKnockFrame + 4}});
         }
         Terrain(11, 13, kTerrainOpen);
     }
@@ -239,12 +241,10 @@ TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
     RecordCallees();
     Call(KnockBackEntity_routine, {actor, target, 2});
     {
-        // Each tile tested at the next-tile pair at the foot of the frame
-        // (nine saved registers, then 16 bytes), then entered.
-        const u32 sp = kStackTop - 9 * 4 - 16;
+        // Each tile tested at the next-tile pair at the foot of the frame, then entered.
         std::vector<fentest::ArgList> tested, entered;
         for (u32 x = 11; x <= 20; x++) {
-            tested.push_back({target, sp});
+            tested.push_back({target, kKnockFrame});
             entered.push_back({target, x, 13, 1});
         }
         ExpectCallsTo(NeighbourTileTestC_routine, tested);

@@ -410,10 +410,9 @@ TEST_F(AheadTest, FrontPositionTileIsTheDefaultTileOffTheGrid) {
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {edge}, {}), kDefaultTile);
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {top}, {}), kDefaultTile);
     ExpectCallsTo(kLookup, {{0xFFFFFFFF, 3}, {4, 0xFFFFFFFF}}, from);
-    // The front pair asked for at the routine's own SP, where the lookup's pair is read.
-    const auto asked = CallsTo(FrontTileOf_routine.address);
-    ASSERT_EQ(asked.size(), 2u);
-    ExpectCallsTo(FrontTileOf_routine, {{asked[0].sp, edge}, {asked[1].sp, top}});
+    // The front pair asked for at the routine's own SP (r3 and the return
+    // pushed), where the lookup's pair is read.
+    ExpectCallsTo(FrontTileOf_routine, {{kStackTop - 8, edge}, {kStackTop - 8, top}}, from);
     const u32 diag = Stand(9, 55, 31, 1);
     EXPECT_EQ(CallChanging(FrontPositionTile_routine, {diag}, {}), kDefaultTile);
     // Far off the grid, though the position's low byte is on it.

@@ -45,9 +45,10 @@ protected:
             EXPECT_EQ(r[2], 1u);
         });
         // FixedKindFlagB (grid kind): the kind's byte, nonzero allowing warps.
-        SetMs8(kMsGridKind, 12);
+        // A grid kind past 0x7F, still one the table answers for (1 to 164).
+        SetMs8(kMsGridKind, 140);
         UseFixedKindTable(1);
-        Ov29Through(kKindFlag, &FixedKindFlagB, [](u32* r) { EXPECT_EQ(r[0], 12u) << "the grid kind"; });
+        Ov29Through(kKindFlag, &FixedKindFlagB, [](u32* r) { EXPECT_EQ(r[0], 140u) << "the grid kind"; });
         Ov29Double(kC4);
         Ov29Fake(kView, [](u32* r) { EXPECT_EQ(r[0], 1u); });
         Plant32(0x022E569C, kWarpEffect);
@@ -89,8 +90,8 @@ protected:
     }
     u32 Height() { return Peek32(target + kEntHeight); }
 
-    // The fixed-kind table's flag B of grid kind 12, nonzero allowing warps.
-    void KindAllows(u32 allows) { FixedKind(12, kFixedFlagB, allows); }
+    // The fixed-kind table's flag B of grid kind 140, nonzero allowing warps.
+    void KindAllows(u32 allows) { FixedKind(140, kFixedFlagB, allows); }
     u32 leader = 0, target = 0;
 };
 

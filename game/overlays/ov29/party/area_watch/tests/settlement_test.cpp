@@ -79,14 +79,18 @@ protected:
         UseGameHeap();
         UseMessageBoxes();
         UseBoxPortrait();
-        // Recorded with their speaker.
+        // Recorded with their speaker (the record's byte +2 left 0) and the
+        // record's own address.
         Ov29Through(kBox, &OpenMessageBoxA, [this](u32* r) {
             EXPECT_EQ(Peek16(r[0]), kSpeaker);
+            EXPECT_EQ(Peek8(r[0] + 2), 0u);
             EXPECT_EQ(r[2], 1u);
             boxes.push_back(r[1]);
+            boxRecords.push_back(r[0]);
         });
         Ov29Through(kQuestion, &ShowMessageBoxById, [this](u32* r) {
             EXPECT_EQ(Peek16(r[0]), kSpeaker);
+            EXPECT_EQ(Peek8(r[0] + 2), 0u);
             EXPECT_EQ(r[2], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
             questions.push_back({r[1], r[3], SecondWord(0xCC0, 0), r[0]});
@@ -131,6 +135,7 @@ protected:
     void Forget() {
         ForgetCalls();
         boxes.clear();
+        boxRecords.clear();
         questions.clear();
         pairOpB.clear();
     }
@@ -152,7 +157,7 @@ protected:
     u32 leader = 0, answer = 1;
     // The leader's condition 62 scales the amounts.
     Set conditions;
-    std::vector<u32> boxes;
+    std::vector<u32> boxes, boxRecords;
     std::vector<Question> questions;
     std::vector<Handed> pairOpB;
     // Where the settlement's own stores go: the offered word, the area's
@@ -207,6 +212,7 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     EXPECT_EQ(Ms32(kMsWord7C0), 40u - 3);
     EXPECT_EQ(Ms32(kMsWord7C4), 0x1FFFEu + 3);
     EXPECT_EQ(boxes, std::vector<u32>{kOfferClosing});
+    EXPECT_EQ(boxRecords, std::vector<u32>{kOfferRecord});
 
     // Declined: only the offered amount's word; no go-ahead or nothing offered: not even that.
     // The offered word holds an upper half of its own before; an amount past a halfword is whole.
@@ -268,6 +274,7 @@ TEST_F(AreaSettlementTest, PercentageScalingRoundsUp) {
     EXPECT_EQ(questions, (std::vector<Question>{{kPayQuestion, 1, 5, kPayRecord}}));
     EXPECT_EQ(SlotCalls(), std::vector<u32>{995});
     EXPECT_EQ(boxes, (std::vector<u32>{kScaledPay, kPaid}));
+    EXPECT_EQ(boxRecords, (std::vector<u32>{kPayRecord, kPayRecord}));
 }
 
 TEST_F(AreaSettlementTest, PaymentOutcomes) {

@@ -180,6 +180,7 @@ protected:
         });
         // The facings the leader is turned to, in order.
         Ov29Through(kAnim, &SetEntityAnimDirect);
+        Ov29Through(PickEntityAnimation_routine.address, &PickEntityAnimation);
         // EffectTargetCheck (entity, 0): no state makes an effect target, so
         // that the swap goes on.
         UseEffectTargetStates({});
@@ -287,6 +288,10 @@ protected:
         if (!out.empty()) {
             EXPECT_EQ(Peek8(leader + kEntFacingRequest), out.back());
         }
+        // Each animation picked for the leader itself.
+        std::vector<u32> picked;
+        for (const auto& c : CallsTo(PickEntityAnimation_routine.address)) picked.push_back(c.r0);
+        EXPECT_EQ(picked, std::vector<u32>(out.size(), leader));
         return out;
     }
     // The text ids logged about the leader since the last call.
@@ -728,7 +733,11 @@ TEST_F(CommandLoopTest, TouchTargets) {
         if (foe) {
             const auto turns = CallsTo(DirectionBetween_routine.address);
             ASSERT_EQ(turns.size(), 1u) << "the foe is faced from the leader's tile";
-            EXPECT_EQ(turns[0].r0, leader + kEntTileX);
+            // Toward the tapped point the loop keeps at its frame's +0xB2
+            // (eight saved registers and the return under a 0xDC-byte frame).
+            constexpr u32 kTargetPoint = kStackTop - 9 * 4 - 0xDC + 0xB2;
+            EXPECT_EQ((std::vector<u32>{turns[0].r0, turns[0].r1}),
+                      (std::vector<u32>{leader + kEntTileX, kTargetPoint}));
         }
         // Of the leader's data block only its action record (as the action's
         // set-up leaves it) and the watcher's note +0x10C (its own routine's);

@@ -366,10 +366,13 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
     Ov29Through(EntityStatusBDTest_routine.address, &EntityStatusBDTest);
     struct Case {
         u32 flags, active, otherBD, selfBD, want;
+        size_t lookups;    // tile entity lookups
+        size_t asks;       // status tests: 0 none, 1 the leader's, 2 the leader's then the other's
         bool none = false; // the tile's entity lookup finds none
     };
-    for (const Case& c : {Case{0x2000, 1, 1, 1, 1}, Case{0xDFFF, 1, 1, 1, 0}, Case{0x2001, 0, 1, 1, 0},
-                          Case{0x2000, 1, 0, 1, 0}, Case{0x2000, 1, 1, 0, 0}, Case{0x2000, 1, 1, 1, 0, true}}) {
+    for (const Case& c :
+         {Case{0x2000, 1, 1, 1, 1, 1, 2}, Case{0xDFFF, 1, 1, 1, 0, 0, 0}, Case{0x2001, 0, 1, 1, 0, 1, 1},
+          Case{0x2000, 1, 0, 1, 0, 1, 2}, Case{0x2000, 1, 1, 0, 0, 1, 1}, Case{0x2000, 1, 1, 1, 0, 1, 0, true}}) {
         ForgetCalls();
         flags = c.flags;
         found = c.none ? 0 : other;
@@ -388,11 +391,9 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
         EXPECT_EQ(CallChanging(FrontTileEntityActionCheck_routine, {leader, data},
                                c.want ? preset : std::vector<fentest::ChangedBytes>{}),
                   c.want);
-        EXPECT_EQ(CallsTo(kTileEntityRoutine).size(), (c.flags & 0x2000) ? 1u : 0u);
-        std::vector<fentest::ArgList> asked;
-        if ((c.flags & 0x2000) && !c.none) asked.push_back({leader});
-        if (!asked.empty() && c.selfBD && c.active) asked.push_back({other}); // once it sees the other
-        ExpectCallsTo(EntityStatusBDTest_routine, asked);
+        EXPECT_EQ(CallsTo(kTileEntityRoutine).size(), c.lookups);
+        const std::vector<fentest::ArgList> both{{leader}, {other}};
+        ExpectCallsTo(EntityStatusBDTest_routine, {both.begin(), both.begin() + c.asks});
     }
 }
 
