@@ -365,10 +365,11 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         Plant32(kStream + 0x20, c.size);
         Plant32(kStream + 0x2C, c.mask);
         Plant32(kStream + 0x48, 0x5A5A0F0F); // the user word, handed to the device
-        Plant32(kStream + 0x3C, c.deviceGivesFar      ? kProcReadFar
-                                : c.deviceLeavesCount ? kProcReadEnds
-                                : c.result == 1       ? kProcReadFails
-                                                      : kProcRead);
+        const u32 proc = c.deviceGivesFar      ? kProcReadFar
+                         : c.deviceLeavesCount ? kProcReadEnds
+                         : c.result == 1       ? kProcReadFails
+                                               : kProcRead;
+        Plant32(kStream + 0x3C, proc);
         Plant32(kDevice, c.devicePosition);
         Plant32(kDest, 0xA5A5A5A5); // every byte set: a count stored as a halfword shows
         std::vector<ChangedBytes> changes = {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, c.count),
@@ -388,7 +389,6 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         EXPECT_EQ(Call(StreamFillBuffer_routine, {kStream, c.countTo, c.whole}).r0, c.result);
         watch.ExpectChanges(changes);
         // (device handle, buffer, the stream's count field, the user word)
-        const u32 proc = Peek32(kStream + 0x3C);
         fentest::ExpectCallsTo(proc, {{kDevice, kBuffer, kStream + 0x28, 0x5A5A0F0Fu}});
     }
 }

@@ -100,9 +100,9 @@ TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
                 std::vector<ChangedBytes>{Text(kScratch + 0x400, "<T" + std::to_string(kTextsA + picks[0]))} +
                 watch.AsLeftWithin({{kScratch + 0x600, kScratch + 0x800}}));
         }
-        // Each piece formatted into the second buffer, 256 bytes, with the caller's parameters.
         // The prefix, then the piece, each onto the caller's string.
         ExpectCallsTo(StrConcat_routine, {{kScratch + 0x400, kStrings}, {kScratch + 0x400, kScratch + 0x600}});
+        // Each piece formatted into the second buffer, 256 bytes, with the caller's parameters.
         ASSERT_FALSE(CallsTo(TextFormatById_routine.address).empty());
         const fentest::Call piece = CallsTo(TextFormatById_routine.address).back();
         EXPECT_EQ((std::vector<u32>{piece.r0, piece.r1, piece.stack[0]}),

@@ -484,11 +484,9 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     SetPhase(37);
     message = {1};
     Frame(0, 48);
-    EXPECT_EQ(Bytes(kStoredText, kTextBytes + 1), [] {
-        std::vector<u8> v(kTextBytes, 'n');
-        v.push_back(0x5A);
-        return v;
-    }());
+    std::vector<u8> want(kTextBytes, 'n');
+    want.push_back(0x5A);
+    EXPECT_EQ(Bytes(kStoredText, kTextBytes + 1), want);
 }
 
 TEST_F(Ov7TextSceneUpdateTest, LeavingTheCodeEntryOffersToGoOnWithoutACode) {

@@ -198,7 +198,7 @@ TEST_F(Ov19ChangesTest, ApplyChangesEdgeRows) {
     };
     MarkPassThrough(IdRowListBuild_routine.address);
     Through(IdRowListBuild_routine.address, &IdRowListBuild);
-    const u32 kind = Peek16(m + kMemberKind);
+    const u32 kind = kKindRowed; // as the set-up planted it
     // Field +8 is a signed halfword: the lists' thresholds, before the change and after, extended.
     const auto level = [](u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(v))); };
     for (const Case& c : cases) {

@@ -49,10 +49,10 @@ protected:
             EXPECT_TRUE(callee) << "a store of its own at " << std::hex << st.address;
         }
     }
-    // The panel's lines whole: each formatted into the frame's line buffer
-    // (+0x58) with the frame's block (+8) as its stack word, and drawn from it.
     // The panel's frame below its six saved registers; the title's below its four.
     static constexpr u32 kPanelSp = kStackTop - 6 * 4 - 0x1A8, kTitleSp = kStackTop - 4 * 4 - 0x58;
+    // The panel's lines whole: each formatted into the frame's line buffer
+    // (+0x58) with the frame's block (+8) as its stack word, and drawn from it.
     void ExpectPanelCalls(const std::vector<u32>& flags) {
         const auto formats = CallsTo(TextTagFormat_routine.address);
         ASSERT_EQ(formats.size(), flags.size());

@@ -229,7 +229,7 @@ TEST_F(ExchangeMachineTest, TheScanningEndsOnceTheScaledTimeReachesTheLimit) {
     struct Case {
         u64 start, now;
         u32 divisor, limit, state;
-        u32 dividendLo, dividendHi; // the elapsed ticks times 64, as the division gets them
+        u32 dividendLo, dividendHi; // the tick difference shifted up 16 (the overflow count's place), times 64
     } cases[] = {
         {5, 5, kDivisor, kLimit, kSesReadyToScan, 0, 0},
         {5, 7, kDivisor, kLimit, kSesReadyToScan, 0x800000, 0},

@@ -262,7 +262,7 @@ TEST_F(IsoStateTest, BitmapBytesRoundBlocksUpToWholeWords) {
         {16, 513, 8},
         {16, 0x1000, 32},
         {18, 18 * 32 + 1, 8},
-        {17, 17 * 32 + 1, 8},         // 33 blocks exactly: the rounded-up size divides whole
+        {17, 17 * 32, 4},             // an odd block: 544 bytes round up to 32 blocks, one word
         {0xFFF0, 0x1001, 0xFFFFFFE4}, // -16: (4097 - 17) / -16 = -255 blocks, (-255 + 31) / 32 words
         {0xFF10, 0x1001, 0},          // -240, past a byte's sign: -16 blocks, (-16 + 31) / 32 = 0 words
     };
