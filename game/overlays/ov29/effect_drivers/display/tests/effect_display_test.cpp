@@ -387,14 +387,19 @@ protected:
         SetMs16(kMsViewCentre + 2, 10);
         SetMs8(kMsViewCentre + 0x23, 1);
         SetMs8(kMsViewCentre + 0x34, 0); // the followed entity's range rule off
-        // The position asked about is a halfword pair: a read of it at an
-        // odd address fails.
-        Ov29Through(EntityNearViewCentre_routine.address, &EntityNearViewCentre,
-                    [this](u32* r) { (void)(Peek16(r[0]) + Peek16(r[0] + 2)); });
+        // The tile each step asks about, read as the halfword pair it is (a
+        // read at an odd address fails).
+        Ov29Through(EntityNearViewCentre_routine.address, &EntityNearViewCentre, [this](u32* r) {
+            const u32 x = Peek16(r[0]);
+            const u32 y = Peek16(r[0] + 2);
+            viewAsked.push_back({x, y});
+        });
         Forget();
     }
+    std::vector<std::pair<u32, u32>> viewAsked;
     void Throw(u32 tiles, u32 arc, u32 back = 0) {
         Forget();
+        viewAsked.clear();
         started.clear();
         placed.clear();
         dispatched.clear();
@@ -412,9 +417,8 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     ASSERT_FALSE(CallsTo(StatusD0Check24_routine.address).empty());
     EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r0, user) << "the force of the thrower";
     EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r1, 1u);
-    // Each step's position asked about is a halfword pair: never at an odd address.
-    ASSERT_FALSE(CallsTo(EntityNearViewCentre_routine.address).empty());
-    for (const auto& c : CallsTo(EntityNearViewCentre_routine.address)) EXPECT_EQ(c.r0 & 1, 0u);
+    // The flight asks about each tile it reaches, east up to the target's.
+    EXPECT_EQ(viewAsked, (std::vector<std::pair<u32, u32>>{{11, 10}, {12, 10}, {13, 10}}));
     ASSERT_EQ(started.size(), 1u) << "one object";
     EXPECT_EQ(started[0].x, 13u * 24 + 12) << "aimed at the end of the measured line";
     ASSERT_EQ(dispatched.size(), 1u);
@@ -719,11 +723,15 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     ExpectCallsTo(kToward, {{launcher, CallsTo(kToward)[0].r1, D, 3}});
     ExpectCallsTo(kC8A, {{1}, {0}});
     ExpectCallsTo(kRelease, {{kHandleA}});
-    // The turn toward the launcher's one wait, the flight's 12 frames with
-    // its own tag, then the landing's waits.
+    // EffectTowardTile's one wait before the object starts (94); one per
+    // shown frame, 4 a tile over three tiles (48); then WaitEffectsDone's
+    // level ramp (74): nothing running, so none before it, and from the
+    // fixture's level of 0 up by 4 a frame, a wait before each step and one
+    // at 256. ModeWaitFrames' own frame takes the frame step directly.
+    constexpr u32 kRampWaits = 256 / 4 + 1;
     std::vector<std::vector<u32>> waits = {{94}};
     waits.insert(waits.end(), 12, {48});
-    waits.insert(waits.end(), 65, {74});
+    waits.insert(waits.end(), kRampWaits, {74});
     ExpectCallsTo(kFrame, waits);
     // A handle past a halfword goes to the placing and the release as its
     // signed halfword.
