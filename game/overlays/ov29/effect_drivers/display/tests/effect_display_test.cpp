@@ -279,6 +279,17 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     EXPECT_EQ(started[0].r2, 0u);
     EXPECT_EQ(started[0].r3, 6u) << "the direction left in r3";
     ExpectCallsTo(kFrame, {{94}});
+    // A kind past a signed halfword reaches both kind queries sign-extended
+    // (flag 0: its byte 19 refuses nothing).
+    MainThrough(KindDefByte19_routine.address, &KindDefByte19);
+    Put16(u + kDataKindId, 0x8185);
+    Forget();
+    started.clear();
+    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 0}).r0, kHandleA);
+    ExpectCallsTo(KindDefByte19_routine.address, {{0xFFFF8185}});
+    ExpectCallsTo(kPoint, {{0xFFFF8185, 30}});
+    Put16(u + kDataKindId, kKind);
+    started.clear();
     // An off-grid tile past a signed byte each way, the default pair with
     // both bytes of its halfwords set: each halfword whole.
     Put16(pos, static_cast<u32>(-0x90));
@@ -346,7 +357,8 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     Put8(kKinds + kKindEntryBytes * kKind + 19, 4);
     Forget();
     EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 1}, {}), 0xFFFFFFFFu) << "kind byte 19 above 3";
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kToward}) << "refused before any call of its own";
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kToward, KindDefByte19_routine.address}))
+        << "refused after the kind's byte, before any other call";
     for (u32 flag : {0u, 2u}) EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, flag}).r0, kHandleA) << flag;
     SetMs8(kMsDisplay1A23E, 1);
     Forget();
@@ -693,6 +705,20 @@ TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
     Throw(3, 0, 1);
     EXPECT_EQ(started.size(), 1u);
     ExpectCallsTo(kRelease, {{kHandleA}});
+    // Facing south, the second object flies north on the table's negative
+    // step: up its column 6 pixels a frame from the entity's row.
+    Stand(7, 10, 12);
+    Put8(u + kDataDirection, 0);
+    Throw(10, 0, 1);
+    ASSERT_EQ(started.size(), 2u);
+    ASSERT_EQ(placed.size(), 16u) << "two tiles, four frames a tile, two objects";
+    for (u32 k = 0; k < 8; k++) {
+        EXPECT_EQ(placed[2 * k + 1].x, 10 * 24 + 12) << k;
+        EXPECT_EQ(placed[2 * k + 1].y, 12 * 24 + 16 - 6 * static_cast<s32>(k)) << k;
+        // The depth takes the whole row, not its halfword: the ground row
+        // halved plus the south facing's base.
+        EXPECT_EQ(placed[2 * k + 1].depth, (12 * 24 + 16 - 6 * static_cast<s32>(k)) / 2 + 0x10064) << k;
+    }
 }
 
 TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
