@@ -279,6 +279,17 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     EXPECT_EQ(started[0].r2, 0u);
     EXPECT_EQ(started[0].r3, 6u) << "the direction left in r3";
     ExpectCallsTo(kFrame, {{94}});
+    // A kind past a signed halfword reaches both kind queries sign-extended
+    // (flag 0: its byte 19 refuses nothing).
+    MainThrough(KindDefByte19_routine.address, &KindDefByte19);
+    Put16(u + kDataKindId, 0x8185);
+    Forget();
+    started.clear();
+    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 0}).r0, kHandleA);
+    ExpectCallsTo(KindDefByte19_routine.address, {{0xFFFF8185}});
+    ExpectCallsTo(kPoint, {{0xFFFF8185, 30}});
+    Put16(u + kDataKindId, kKind);
+    started.clear();
     // An off-grid tile past a signed byte each way, the default pair with
     // both bytes of its halfwords set: each halfword whole.
     Put16(pos, static_cast<u32>(-0x90));
@@ -346,7 +357,8 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     Put8(kKinds + kKindEntryBytes * kKind + 19, 4);
     Forget();
     EXPECT_EQ(CallChanging(EffectTowardTile_routine, {user, pos, D, 1}, {}), 0xFFFFFFFFu) << "kind byte 19 above 3";
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kToward}) << "refused before any call of its own";
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kToward, KindDefByte19_routine.address}))
+        << "refused after the kind's byte, before any other call";
     for (u32 flag : {0u, 2u}) EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, flag}).r0, kHandleA) << flag;
     SetMs8(kMsDisplay1A23E, 1);
     Forget();
@@ -387,14 +399,19 @@ protected:
         SetMs16(kMsViewCentre + 2, 10);
         SetMs8(kMsViewCentre + 0x23, 1);
         SetMs8(kMsViewCentre + 0x34, 0); // the followed entity's range rule off
-        // The position asked about is a halfword pair: a read of it at an
-        // odd address fails.
-        Ov29Through(EntityNearViewCentre_routine.address, &EntityNearViewCentre,
-                    [this](u32* r) { (void)(Peek16(r[0]) + Peek16(r[0] + 2)); });
+        // The tile each step asks about, read as the halfword pair it is (a
+        // read at an odd address fails).
+        Ov29Through(EntityNearViewCentre_routine.address, &EntityNearViewCentre, [this](u32* r) {
+            const u32 x = Peek16(r[0]);
+            const u32 y = Peek16(r[0] + 2);
+            viewAsked.push_back({x, y});
+        });
         Forget();
     }
+    std::vector<std::pair<u32, u32>> viewAsked;
     void Throw(u32 tiles, u32 arc, u32 back = 0) {
         Forget();
+        viewAsked.clear();
         started.clear();
         placed.clear();
         dispatched.clear();
@@ -412,9 +429,8 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     ASSERT_FALSE(CallsTo(StatusD0Check24_routine.address).empty());
     EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r0, user) << "the force of the thrower";
     EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r1, 1u);
-    // Each step's position asked about is a halfword pair: never at an odd address.
-    ASSERT_FALSE(CallsTo(EntityNearViewCentre_routine.address).empty());
-    for (const auto& c : CallsTo(EntityNearViewCentre_routine.address)) EXPECT_EQ(c.r0 & 1, 0u);
+    // The flight asks about each tile it reaches, east up to the target's.
+    EXPECT_EQ(viewAsked, (std::vector<std::pair<u32, u32>>{{11, 10}, {12, 10}, {13, 10}}));
     ASSERT_EQ(started.size(), 1u) << "one object";
     EXPECT_EQ(started[0].x, 13u * 24 + 12) << "aimed at the end of the measured line";
     ASSERT_EQ(dispatched.size(), 1u);
@@ -689,6 +705,20 @@ TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
     Throw(3, 0, 1);
     EXPECT_EQ(started.size(), 1u);
     ExpectCallsTo(kRelease, {{kHandleA}});
+    // Facing south, the second object flies north on the table's negative
+    // step: up its column 6 pixels a frame from the entity's row.
+    Stand(7, 10, 12);
+    Put8(u + kDataDirection, 0);
+    Throw(10, 0, 1);
+    ASSERT_EQ(started.size(), 2u);
+    ASSERT_EQ(placed.size(), 16u) << "two tiles, four frames a tile, two objects";
+    for (u32 k = 0; k < 8; k++) {
+        EXPECT_EQ(placed[2 * k + 1].x, 10 * 24 + 12) << k;
+        EXPECT_EQ(placed[2 * k + 1].y, 12 * 24 + 16 - 6 * static_cast<s32>(k)) << k;
+        // The depth takes the whole row, not its halfword: the ground row
+        // halved plus the south facing's base.
+        EXPECT_EQ(placed[2 * k + 1].depth, (12 * 24 + 16 - 6 * static_cast<s32>(k)) / 2 + 0x10064) << k;
+    }
 }
 
 TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
@@ -719,11 +749,15 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     ExpectCallsTo(kToward, {{launcher, CallsTo(kToward)[0].r1, D, 3}});
     ExpectCallsTo(kC8A, {{1}, {0}});
     ExpectCallsTo(kRelease, {{kHandleA}});
-    // The turn toward the launcher's one wait, the flight's 12 frames with
-    // its own tag, then the landing's waits.
+    // EffectTowardTile's one wait before the object starts (94); one per
+    // shown frame, 4 a tile over three tiles (48); then WaitEffectsDone's
+    // level ramp (74): nothing running, so none before it, and from the
+    // fixture's level of 0 up by 4 a frame, a wait before each step and one
+    // at 256. ModeWaitFrames' own frame takes the frame step directly.
+    constexpr u32 kRampWaits = 256 / 4 + 1;
     std::vector<std::vector<u32>> waits = {{94}};
     waits.insert(waits.end(), 12, {48});
-    waits.insert(waits.end(), 65, {74});
+    waits.insert(waits.end(), kRampWaits, {74});
     ExpectCallsTo(kFrame, waits);
     // A handle past a halfword goes to the placing and the release as its
     // signed halfword.

@@ -265,6 +265,15 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
         SetMs8(kMsEventByteCD38, ambient);
         chance(want, "condition 29");
     }
+    // Y carrying record 52 sees index 0; X (kind 1) under condition 83
+    // guards Y's condition (the guard's flag asked on).
+    SetMs8(kMsEventByteCD38, 2);
+    Put16(dy + kDataHeldItem + kGameRecId, 52);
+    Put8(dy + kDataHeldItem + kGameRecFlags, 1);
+    chance(100, "condition 29, Y carrying record 52");
+    Put8(dy + kDataHeldItem + kGameRecFlags, 0);
+    conditions[x] = {83};
+    chance(100, "condition 29, X under condition 83");
     plainAgain();
     // Y's condition 119 under ambient index 5 or 7: +2.
     conditions[y] = {119};
@@ -485,6 +494,7 @@ TEST_F(OutcomeWrappersTest, TheFinishCalledDirectlyRollsAppliesAndReturnsTheReco
 }
 
 TEST_F(OutcomeWrappersTest, AMissReturnsZeroWithItsMessage) {
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
     Def(30, {{11, 0}});
     Put8(Data(x) + 0x166, 0);
     PlantZero(Data(y) + 0x164, 1); // not marked, and a miss does not mark it
@@ -509,9 +519,11 @@ TEST_F(OutcomeWrappersTest, AMissReturnsZeroWithItsMessage) {
     EXPECT_EQ(Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0}).r0, 0u);
     EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);
     EXPECT_TRUE(LoggedIds().empty()) << "nobody seen";
+    ExpectCallsTo(LogMessageIfSeen2_routine.address, {{x, y, Id(0x02332F14)}});
 }
 
 TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
+    Ov29Through(EffectOutcomeId_routine.address, &EffectOutcomeId);
     Def(30, {{3, 9}});
     Put8(Data(y) + kDataKindRequest, 0x5B);
     Put8(Data(x) + kDataRefusedUse, 0x5A);
@@ -532,6 +544,7 @@ TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
     EXPECT_GE(record, kStackTop - 0x100);
     ExpectCallsTo(kSmall, {{x, y, 0, 9, 12, record}});
     ExpectCallsTo(kApply, {{x, y, record, 0, 1, 0x103, 1, 0}});
+    ExpectCallsTo(EffectOutcomeId_routine.address, {{I, 3}}); // (inst, the stacked value)
     // The whole id names the definition: 0x11E's byte 3, not its low byte's.
     PutInst(I, 0x11E);
     Def(0x11E, {{3, 7}});

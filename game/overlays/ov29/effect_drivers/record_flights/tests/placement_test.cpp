@@ -238,9 +238,9 @@ TEST_F(PlacementTest, ARecordSetDownAtAPositionLiesThereFromATemporaryObject) {
     ASSERT_EQ(Call(DropRecordNearPos_routine, {actor, kScratchRecords + 0x900, rec, 0}).r0, 1u);
     // The search from the temporary carrier (in the routine's own frame),
     // own tile first, no offset, the flight's gate handed on.
-    const std::vector<fentest::Call> searched = CallsTo(PlaceObjectNearTile_routine.address);
-    ASSERT_EQ(searched.size(), 1u);
-    ExpectCallsTo(PlaceObjectNearTile_routine.address, {{actor, searched[0].r1, rec, 1, 0, 0}});
+    // Below r4-r7 and lr, the two stacked arguments, then the 0xC0-byte object.
+    constexpr u32 kCarrier = kStackTop - 5 * 4 - 0xC0;
+    ExpectCallsTo(PlaceObjectNearTile_routine.address, {{actor, kCarrier, rec, 1, 0, 0}});
     // The temporary carrier is the routine's stack; the position kept.
     ExpectPlacement(watch, {{12, 9}}, {}, {{kScratchRecords + 0x900, kScratchRecords + 0x904}});
     ASSERT_NE(ObjectOn(12, 9), 0u);

@@ -5,6 +5,7 @@
 // dead-end repair.
 #include <array>
 #include <functional>
+#include <string>
 
 #include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
 
@@ -26,54 +27,15 @@ protected:
         Run(ResetLayoutCells_routine, {kCells, nx, ny});
     }
     void Choose(u32 nx, u32 ny, s32 p) { Run(ChooseRoomCells_routine, {kCells, nx, ny, static_cast<u32>(p)}); }
-    // The room bytes the choice must leave, worked out on the host from the
-    // stream as it stands: the count draw, the 64 swaps, the scan and, for
-    // fewer than two rooms, the 60 % passes.
-    std::vector<u32> ModelRooms(u32 nx, u32 ny, s32 p) {
-        Stream s = HostStream();
-        const u32 d = s.Below(3);
-        const u32 n = p < 0 ? static_cast<u32>(-p) : static_cast<u32>(p) + d;
-        std::array<u32, 256> a{};
-        for (u32 k = 0; k < n; k++) a[k] = 1;
-        for (u32 t = 0; t < 64; t++) {
-            const u32 x = s.Below(nx * ny), y = s.Below(nx * ny);
-            std::swap(a[x], a[y]);
-        }
-        std::vector<u32> room(nx * ny);
-        u32 count = 0, k = 0;
-        for (u32 i = 0; i < nx; i++)
-            for (u32 j = 0; j < ny; j++) {
-                u32& out = room[i * ny + j];
-                out = C8(i, j, kLcIsRoom);
-                if (C8(i, j, kLcEmpty) != 0) continue;
-                if (count >= 32 || a[k] == 0) {
-                    out = 0;
-                } else {
-                    out = 1;
-                    count++;
-                    if (nx % 2 == 1 && i == (nx - 1) / 2 && j == 1) out = 0;
-                }
-                k++;
-            }
-        bool found = count >= 2;
-        for (u32 pass = 0; pass < 200 && !found; pass++)
-            for (u32 i = 0; i < nx && !found; i++)
-                for (u32 j = 0; j < ny && !found; j++)
-                    if (C8(i, j, kLcEmpty) == 0 && s.Below(100) < 60) {
-                        room[i * ny + j] = 1;
-                        found = true;
-                    }
-        return room;
+    // A room map listed column by column (cell (i, j) at i * ny + j), '1' a room.
+    static std::function<u32(u32, u32)> Listed(u32 ny, const char* map) {
+        const std::string m = map;
+        return [m, ny](u32 i, u32 j) { return m.at(i * ny + j) == '1' ? 1u : 0u; };
     }
     // The room choice under a watch: every cell's room byte as `isRoom`
-    // gives it (as the host model gives it where it is null), the first
-    // pass's count, `more`, and the stream's own bytes.
-    void ChooseChanging(u32 nx, u32 ny, s32 p, std::function<u32(u32, u32)> isRoom, s32 count,
+    // gives it, the first pass's count, `more`, and the stream's own bytes.
+    void ChooseChanging(u32 nx, u32 ny, s32 p, const std::function<u32(u32, u32)>& isRoom, s32 count,
                         const std::vector<fentest::ChangedBytes>& more = {}) {
-        if (!isRoom) {
-            const std::vector<u32> model = ModelRooms(nx, ny, p);
-            isRoom = [model, ny](u32 i, u32 j) { return model[i * ny + j]; };
-        }
         fentest::MemoryWatch watch = WatchMemory();
         Choose(nx, ny, p);
         watch.ExpectChanges(
@@ -171,12 +133,20 @@ TEST_F(LayoutCellsTest, TheResetEmptiesTheExcludedColumnsAndClearsEveryFlag) {
 }
 
 TEST_F(LayoutCellsTest, ANegativeCountGivesExactlyThatManyRoomsAfterOneIgnoredDraw) {
-    for (s32 p : {-3, -1, -7}) {
+    // The rooms each run leaves on the stream as it stands after the one
+    // before (the fixture's seed), worked out once from its draws.
+    struct Row {
+        s32 p;
+        const char* rooms;
+    };
+    for (const Row& row : {Row{-3, "000110000010"}, Row{-1, "100000000000"}, Row{-7, "011110001110"}}) {
+        const s32 p = row.p;
+        SCOPED_TRACE(testing::Message() << "p " << p);
         Reset(4, 3);
         const u32 before = DrawsTaken();
         SetGen8(kLgsMultiRoom, 1);
         // Fewer than two rooms clear the multi-room flag.
-        ChooseChanging(4, 3, p, nullptr, -p,
+        ChooseChanging(4, 3, p, Listed(3, row.rooms), -p,
                        p == -1 ? std::vector<fentest::ChangedBytes>{fentest::At8(kGenState + kLgsMultiRoom, 0)}
                                : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Gen32(kLgsRoomCount), -p);
@@ -191,16 +161,19 @@ TEST_F(LayoutCellsTest, ANegativeCountGivesExactlyThatManyRoomsAfterOneIgnoredDr
 TEST_F(LayoutCellsTest, AZeroOrPositiveCountAddsTheDraw) {
     // p = 0 is not negative: the draw is the count; two or more rooms keep
     // the multi-room flag and take no rescue pass.
+    // The rooms listed are those the planted seed's swaps leave.
     struct Row {
         s32 p;
         u32 draw, rooms;
+        const char* map;
     };
-    for (const Row& row : {Row{0, 2, 2}, Row{1, 1, 2}, Row{1, 2, 3}}) {
+    for (const Row& row :
+         {Row{0, 2, 2, "000100000100"}, Row{1, 1, 2, "100010000000"}, Row{1, 2, 3, "000100001100"}}) {
         SCOPED_TRACE(testing::Message() << "p " << row.p << " draw " << row.draw);
         PlantDraws({Rand{3, row.draw}});
         Reset(4, 3);
         SetGen8(kLgsMultiRoom, 1);
-        ChooseChanging(4, 3, row.p, nullptr, static_cast<s32>(row.rooms));
+        ChooseChanging(4, 3, row.p, Listed(3, row.map), static_cast<s32>(row.rooms));
         EXPECT_EQ(Rooms(4, 3), row.rooms);
         EXPECT_EQ(DrawsTaken(), 1u + 128u);
     }

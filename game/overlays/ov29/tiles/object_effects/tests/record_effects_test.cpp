@@ -102,6 +102,7 @@ TEST_F(RecordEffectsTest, StatShiftByQuarterOfTheRoll) {
 }
 
 TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
     Put8(data + kDataLeader, 1);
     SetItem(Item(0), 0x01, 0, 120);  // eligible
     SetItem(Item(1), 0x09, 0, 121);  // fixed already
@@ -152,6 +153,7 @@ TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
         EXPECT_EQ(CallsTo(kShowArg)[0].r0, 0u);
         EXPECT_EQ(CallsTo(kShowArg)[0].r1, fixed);
         EXPECT_EQ(Message(), Text(0x022EE628));
+        ExpectCallsTo(LogMessageIfSeen2_routine.address, {{stepper, actor, Text(0x022EE628)}});
         EXPECT_EQ(sounds, std::vector<u32>{0x624});
         ExpectCallsTo(kSound, {{actor, 0x624}}); // (the actor, the fix's sound)
         // The party's bonuses rebuilt (no condition gives any) and no
@@ -163,6 +165,7 @@ TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
 }
 
 TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
     // Held id 21 refuses with 3680.
     SetItem(Held(), 0x01, 0, 21);
     Call(TileEffectFixHeldRecord_routine, {stepper, actor});
@@ -175,6 +178,7 @@ TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
     PlantDraws({});
     Call(TileEffectFixHeldRecord_routine, {stepper, actor});
     EXPECT_EQ(Message(), Text(0x022EE61C));
+    ExpectCallsTo(LogMessageIfSeen2_routine.address, {{stepper, actor, Text(0x022EE61C)}});
     EXPECT_EQ(DrawsMade(), 0u);
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(Peek8(Item(0) + kGameRecFlags), 0x01u);

@@ -98,17 +98,21 @@ TEST_F(TriggerTest, NothingHappensWithoutATileObject) {
 }
 
 TEST_F(TriggerTest, AvoidanceRoll) {
+    // `asked`: the view's queries about the tile, first for the avoidance
+    // message or for the activation, then by the effect itself (kind 8 once,
+    // kind 23 twice).
     struct Case {
         u32 kind, revealed, hiddenDrawn, roll;
         bool avoided;
+        size_t asked;
     };
     // clang-format off
     const Case cases[] = {
-        {8, 0, 0, 0, true}, {8, 0, 0, 14, true}, {8, 0, 0, 15, false}, {8, 0, 0, 99, false},
-        {8, 1, 0, 0, false},          // a revealed object is never avoided by the roll
-        {8, 2, 0, 0, true},           // only a byte of 1 counts as revealed
-        {8, 0, 1, 0, false},          // nor while hidden things are drawn
-        {23, 0, 0, 0, false},         // kind 23 rolls 100 without a draw
+        {8, 0, 0, 0, true, 1}, {8, 0, 0, 14, true, 1}, {8, 0, 0, 15, false, 2}, {8, 0, 0, 99, false, 2},
+        {8, 1, 0, 0, false, 2},          // a revealed object is never avoided by the roll
+        {8, 2, 0, 0, true, 1},           // only a byte of 1 counts as revealed
+        {8, 0, 1, 0, false, 2},          // nor while hidden things are drawn
+        {23, 0, 0, 0, false, 3},         // kind 23 rolls 100 without a draw
     };
     // clang-format on
     Ov29Through(EntityNearViewCentre_routine.address, &EntityNearViewCentre);
@@ -123,11 +127,7 @@ TEST_F(TriggerTest, AvoidanceRoll) {
         // Kind 8: the avoidance roll below 100. Kind 23: no roll (its 0 would
         // avoid), only the kind its effect draws.
         EXPECT_EQ(DrawsMade(), 1u);
-        // The view asked about the tile first for the avoidance message or
-        // for the activation; then by the effect itself (kind 8 once, kind 23
-        // twice).
-        const size_t asked = c.avoided ? 1 : c.kind == 23 ? 3 : 2;
-        ExpectCallsTo(EntityNearViewCentre_routine.address, std::vector<std::vector<u32>>(asked, {kPos}));
+        ExpectCallsTo(EntityNearViewCentre_routine.address, std::vector<std::vector<u32>>(c.asked, {kPos}));
         EXPECT_EQ(Peek8(object + kEntActive), 1u) << "revealed whatever follows";
         EXPECT_EQ(Ms32(kMsFollowed), 0u) << "a party actor in sight keeps the view where it is";
     }

@@ -556,6 +556,14 @@ TEST_F(BehaviourRunTest, TheKindsTableAsksForAStatusTurnFirst) {
     Run(16);
     EXPECT_TRUE(CallsTo(kTurn).empty());
     ExpectCallsTo(kLeaderTurn, {{e, 1}});
+    // A kind past 0x7FFF indexes both tables by its whole halfword (the
+    // entries below the tables, as a signed one would reach, left clear).
+    Put8(d + kDataLeader, 0);
+    PlantZero(kT1 - 2 * 0x7FF0, 1);
+    Put8(kT1 + 2 * 0x8010, 1);
+    Put8(kT2 + 2 * 0x8010, 1);
+    Run(0x8010);
+    ExpectCallsTo(kTurn, {{e, 1}});
 }
 
 TEST_F(BehaviourRunTest, Kind57NamesTheEntityInItsMessage) {
