@@ -317,11 +317,15 @@ TEST_F(FileThreadTest, TransferKindsHandTheirParameterWordsOnWhole) {
         u32 kind;
         std::vector<std::pair<u32, u32>> params;
         const fen::Routine* routine;
+        bool postsSemaphore;
     } cases[] = {
-        {7, {{12, kDst}, {20, 0x10005}}, &FileOpReadMax_routine},
-        {9, {{12, kDst}, {24, 0x10080}, {28, kSem}}, &FileOpReadWholeSliced_routine},
-        {10, {{16, kBuf}, {32, kHeapArg}, {36, kAllocKind}}, &FileOpLoad_routine},
-        {11, {{16, kBuf}, {20, 0x10400}, {28, kSem}, {32, kHeapArg}, {36, kAllocKind}}, &FileOpLoadSliced_routine},
+        {7, {{12, kDst}, {20, 0x10005}}, &FileOpReadMax_routine, false},
+        {9, {{12, kDst}, {24, 0x10080}, {28, kSem}}, &FileOpReadWholeSliced_routine, true},
+        {10, {{16, kBuf}, {32, kHeapArg}, {36, kAllocKind}}, &FileOpLoad_routine, false},
+        {11,
+         {{16, kBuf}, {20, 0x10400}, {28, kSem}, {32, kHeapArg}, {36, kAllocKind}},
+         &FileOpLoadSliced_routine,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -337,7 +341,7 @@ TEST_F(FileThreadTest, TransferKindsHandTheirParameterWordsOnWhole) {
         EXPECT_NE(lent, 0u) << "the working handle is lent while the operation runs";
         // The done request posts the semaphore its parameter E names, when it names one.
         ExpectCallsTo(SemaphorePostIfZero_routine,
-                      c.kind == 9 || c.kind == 11 ? std::vector<ArgList>{{kSem}} : std::vector<ArgList>{});
+                      c.postsSemaphore ? std::vector<ArgList>{{kSem}} : std::vector<ArgList>{});
         const u32 path = SlotTable() + 40;
         const auto calls = CallsTo(c.routine->address);
         ASSERT_EQ(calls.size(), 1u);
@@ -358,20 +362,36 @@ TEST_F(FileThreadTest, TransferKindsHandTheirParameterWordsOnWhole) {
             break;
         }
     }
-    // A negative answer of a read is retried until it is 0 or more.
+    // A negative answer of a read is retried, with the same handle, destination and
+    // maximum, until it is 0 or more; the answer itself is not kept in the reply, so the
+    // state "succeeded" is what shows the loop ended on it.
     for (const fen::Routine* routine : {&FileOpReadMax_routine, &FileOpReadWhole_routine}) {
         SCOPED_TRACE(routine->address);
+        const bool max = routine == &FileOpReadMax_routine;
         u32 answers = 0;
-        Fake(routine->address, [&answers](u32* r) { r[0] = answers++ == 0 ? 0xFFFFFFFF : 4; });
+        std::vector<u32> lentEach;
+        Fake(routine->address, [this, &answers, &lentEach](u32* r) {
+            lentEach.push_back(Peek32(kReply + 28));
+            r[0] = answers++ == 0 ? 0xFFFFFFFF : 4;
+        });
         callLog.calls.clear();
         AsRequester([&] {
-            Build(routine == &FileOpReadMax_routine ? 7 : 8, "rom:a.bin");
+            Build(max ? 7 : 8, "rom:a.bin");
             RecompWrite32(kReq + 12, kDst), RecompWrite32(kReq + 20, 0x10005);
             CallIn(FileReplyInit_routine.address, {kReply});
             CallIn(FileRequestRun_routine.address, {kReq});
         });
         EXPECT_EQ(State(), 0u);
-        EXPECT_EQ(CallsTo(routine->address).size(), 2u);
+        const auto calls = CallsTo(routine->address);
+        ASSERT_EQ(calls.size(), 2u);
+        ASSERT_EQ(lentEach.size(), 2u);
+        EXPECT_NE(lentEach[0], 0u);
+        const u32 path = SlotTable() + 40;
+        for (const Event& e : calls) {
+            // FileOpReadWhole takes no maximum: its r3 is not part of the call.
+            EXPECT_EQ((std::vector<u32>{e.r0, e.r1, e.r2, max ? e.r3 : 0x10005u, e.stack[0]}),
+                      (std::vector<u32>{lentEach[0], kReply, kDst, 0x10005, path}));
+        }
     }
 }
 

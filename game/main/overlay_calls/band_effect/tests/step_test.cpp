@@ -286,6 +286,11 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(Peek16(kPool + 68 * central + 16), 0x2FF0u);
     EXPECT_EQ(Peek16(kPool + 68 * central + 18), 0x2FF0u);
     EXPECT_EQ(Peek16(items + 7116), 0x10u);
+    // The scale is unsigned: one past 0x7FFF grows past the cap and is held at it, not wrapped below.
+    Put16(kPool + 68 * central + 16, 0xFFF0), Put16(items + 7116, 0x40);
+    Step();
+    EXPECT_EQ(Peek16(kPool + 68 * central + 16), 0x4000u);
+    EXPECT_EQ(Peek16(kPool + 68 * central + 18), 0x4000u);
 }
 
 TEST_F(BandStepTest, ARefusedCentralSpriteIsNeverFetched) {

@@ -280,9 +280,11 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(Peek32(w), 0x2000u);
     EXPECT_EQ(String(CallsTo(kPromptName).at(0).r3), "FIXED");
     // The message's block cleared first, then the received entry stored and shown.
-    ExpectCallsTo(ParamBlockInit_routine, {{CallsTo(kPromptName).at(0).r2}});
-    ExpectCallsTo(ForwardArea24A_routine, {{w + 0x70}});
-    ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
+    ExpectCallsAmong(
+        {ParamBlockInit_routine.address, ForwardArea24A_routine.address, SceneCtlPanelCreate_routine.address},
+        {{ParamBlockInit_routine.address, {CallsTo(kPromptName).at(0).r2}},
+         {ForwardArea24A_routine.address, {w + 0x70}},
+         {SceneCtlPanelCreate_routine.address, {w + 0x70, 0}}});
     // Kind 14 variant 2 is never stored.
     Fill(kBlock + 0x100, 0x100, 0);
     PutEntry(w + 0x58 + 0x18, {.state = 4, .kind = 14, .variant = 2});

@@ -323,7 +323,11 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
                                       {dest, buffer},
                                       {dest, kStrings + 0x50},
                                       {dest, kStrings + 0x70}});
-    ExpectCallsTo(MemZero8_routine, {{Peek32(lastParams + 56), 42}}); // the name buffer, before the name
+    // The frame: five saved registers, a pad word, the name buffer, then the block.
+    constexpr u32 kNameBuffer = kStackTop - 20 - (4 + 44 + 80) + 4;
+    EXPECT_EQ(lastParams, kNameBuffer + 44);
+    EXPECT_EQ(Peek32(lastParams + 56), kNameBuffer);
+    ExpectCallsTo(MemZero8_routine, {{kNameBuffer, 42}}); // before the name goes in
     // The grade of the view's key part; the entry's kind only when the view has a kind line.
     ExpectCallsTo(EntryGradeClamped_routine, {{kScratch + 4, 0}});
     callLog.calls.clear();

@@ -472,8 +472,10 @@ TEST_F(ThreadServiceTest, SleepArmsAnAlarmAndWakesThroughItsHandler) {
         EXPECT_EQ(alarmSets[0].r1, static_cast<u32>(ticks));
         EXPECT_EQ(alarmSets[0].r2, static_cast<u32>(ticks >> 32));
         EXPECT_EQ(alarmSets[0].r3, 0x02079BBCu);
-        EXPECT_EQ(alarmSets[0].r0 + 44, alarmSets[0].arg) << "the wait word lies beside the alarm";
-        EXPECT_LT(alarmSets[0].r0, kStackTop);
+        // The frame: four saved registers, then 56 bytes: two pad words, the alarm, its wait word.
+        constexpr u32 kAlarm = kStackTop - 16 - 56 + 8;
+        EXPECT_EQ(alarmSets[0].r0, kAlarm);
+        EXPECT_EQ(alarmSets[0].arg, kAlarm + 44) << "the wait word lies beside the alarm";
         ASSERT_EQ(wakes.size(), 1u);
         EXPECT_EQ(wakes[0].r0, Thread(0));
         EXPECT_EQ(nds->Peek32(Thread(0) + 176), 0u);

@@ -209,6 +209,14 @@ TEST_F(PrinterTest, RegionsHideTheirTextUntilClosed) {
     Step();
     EXPECT_EQ(Drawn(), (std::vector<Glyph>{{10, 20, 'A'}, {19, 20, 'D'}})); // hidden: no advance, then 1
 
+    // A style code past 0x7F is given back by the close as it is.
+    Start("[CSET:\xC1]A[LOPEN:1]B[LCLOSE]D", pr::kFlagFast);
+    Step();
+    const auto restored = CallsTo(kCallbacks + pr::kStyleFn);
+    ASSERT_FALSE(restored.empty());
+    EXPECT_EQ(restored.back().r1, 0xC1u);
+    EXPECT_EQ(Peek8(kPrinter + pr::kStyle), 0xC1u);
+
     // With flag 0x100 the text shows and closing the region ends it.
     Start("A[LOPEN:7]BC[LCLOSE]D", pr::kFlagFast | pr::kFlagRegionsShown);
     EXPECT_EQ(Step(), pr::kTextEnd);
