@@ -518,8 +518,8 @@ TEST_F(ListWindowTest, BuildReturnsTheObjectAndGivesAnUnpagedListNoCounts) {
         ExpectCallsTo(WindowCreate_routine, {{copy, 3, 0}});
         EXPECT_EQ(Peek32(copy + 12), o) << "the template copy's word +12";
         ExpectCallsTo(WindowGetPixelRect_routine, {{id, rect}});
-        EXPECT_EQ((std::vector<u32>{Peek32(rect + kRectTop), Peek32(rect + kRectBottom),
-                                    Peek32(rect + kRectLeft), Peek32(rect + kRectRight)}),
+        EXPECT_EQ((std::vector<u32>{Peek32(rect + kRectTop), Peek32(rect + kRectBottom), Peek32(rect + kRectLeft),
+                                    Peek32(rect + kRectRight)}),
                   (std::vector<u32>{16, 96, 16, 176}));
         Call(WinKindIClose_routine, {id});
     }
