@@ -219,8 +219,10 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
     // The other three kinds, by their any-match routine and by the builder.
     // Negative kinds past a byte, their low bytes with the top bit set: read as the signed halfwords they are.
     members[HighId(2)].type1 = 0x89, members[HighId(2)].kind = -364; // 0xFE94
-    members[HighId(5)].half4 = -3, members[HighId(5)].kind = -363;
+    // No two kinds differ in bit 0 alone: a kind asked for the wrong record finds no answer.
+    members[HighId(5)].half4 = -3, members[HighId(5)].kind = -365;
     members[HighId(6)].kind = -362;
+    members[HighId(4)].type0 = 0xA6, members[HighId(4)].kind = -367;
     members[HighId(6)].name = "Kq";
     Write();
     struct Case {
@@ -229,6 +231,7 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
         u32 match;
     };
     const Case cases[] = {{1, 0x89, IdListAnyTypeMatch_routine, 2},
+                          {1, 0xA6, IdListAnyTypeMatch_routine, 4}, // by the first type
                           {2, 0xFFFD, IdListAnyHalf4Match_routine, 5},
                           {4, 'K', IdListAnyKindInitial_routine, 6}};
     for (const Case& c : cases) {
