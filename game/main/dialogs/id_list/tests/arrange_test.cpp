@@ -1,6 +1,7 @@
 // The id-list entry checks and the shown-list builder: the filter-flag decision
 // table, the emptiness check by mode, the swap partition of the filters, the
 // pins, the stable sorts in all four orders, and the list moves.
+#include <algorithm>
 #include "game/main/dialogs/id_list/tests/id_list_fixture.h"
 
 namespace id_list_arrange_test {
@@ -219,8 +220,10 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
     // The other three kinds, by their any-match routine and by the builder.
     // Negative kinds past a byte, their low bytes with the top bit set: read as the signed halfwords they are.
     members[HighId(2)].type1 = 0x89, members[HighId(2)].kind = -364; // 0xFE94
-    members[HighId(5)].half4 = -3, members[HighId(5)].kind = -363;
+    // No two kinds differ in bit 0 alone: a kind asked for the wrong record finds no answer.
+    members[HighId(5)].half4 = -3, members[HighId(5)].kind = -365;
     members[HighId(6)].kind = -362;
+    members[HighId(4)].type0 = 0xA6, members[HighId(4)].kind = -367;
     members[HighId(6)].name = "Kq";
     Write();
     struct Case {
@@ -229,6 +232,7 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
         u32 match;
     };
     const Case cases[] = {{1, 0x89, IdListAnyTypeMatch_routine, 2},
+                          {1, 0xA6, IdListAnyTypeMatch_routine, 4}, // by the first type
                           {2, 0xFFFD, IdListAnyHalf4Match_routine, 5},
                           {4, 'K', IdListAnyKindInitial_routine, 6}};
     for (const Case& c : cases) {
@@ -327,8 +331,19 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
     for (const Case& c : cases) {
         const u32 w = WorkWith(High({5, 1, 2, 3, 4, 6}));
         Order(0, c.order);
+        callLog.calls.clear();
         Call(IdListArrange_routine, {});
         EXPECT_EQ(Ids(w, 6), High(c.expected)) << "order " << c.order;
+        // Every form asked is of a record's own key (its kind sign-extended, or its second byte): the
+        // rounding above would hide a key asked off by one.
+        if (c.order > 2) continue;
+        std::vector<u32> own;
+        for (u32 i = 1; i < 7; i++) own.push_back(c.order == 1 ? static_cast<u32>(keys[i].kind) : keys[i].second);
+        const auto asked = CallsTo(KindBaseForm_routine.address);
+        EXPECT_FALSE(asked.empty());
+        for (const auto& a : asked)
+            EXPECT_NE(std::find(own.begin(), own.end(), a.r0), own.end())
+                << "order " << c.order << std::hex << " " << a.r0;
     }
     // No order, and an order word whose low half alone would be order 1.
     for (u32 order : {0u, 0x10001u}) {

@@ -221,6 +221,12 @@ TEST_F(RecordListTest, XTogglesTheRecordUnderTheCursorByTheModesRule) {
         ExpectCallsTo(MenuDConfirmEnable_routine, {{kWindow, (c.after & 1) || c.others ? 1u : 0u}});
         ExpectCallsTo(MenuDCursorIndexGet_routine,
                       (c.keys & 0x400) ? std::vector<ArgList>{{kWindow}} : std::vector<ArgList>{});
+        // The record under the cursor, and in mode 4 its id (sign-extended) for the class check.
+        const bool toggles = (c.keys & 0x400) != 0 && (c.mode == 3 || c.mode == 4);
+        ExpectCallsTo(GameRecAt_routine, toggles ? std::vector<ArgList>{{c.index}} : std::vector<ArgList>{});
+        ExpectCallsTo(IdHasBothValues_routine, toggles && c.mode == 4
+                                                   ? std::vector<ArgList>{{static_cast<u32>(ids[c.index])}}
+                                                   : std::vector<ArgList>{});
         Call(G01RecListDestroy_routine, {});
     }
     // A negative id reaches the id check as the whole sign-extended word (the check answers alike for

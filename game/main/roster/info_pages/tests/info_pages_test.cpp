@@ -62,8 +62,10 @@ protected:
     // Every formatted line goes into one 200-byte buffer of the routine's frame with the frame's parameters
     // (nothing at +3), and the next call draws that buffer into the window; an id is drawn into the window.
     void ExpectLinesFromTheFrame(u32 tagFormat) {
+        // The page's frame below its nine saved registers: two outgoing words, the 80-byte parameters, the
+        // line buffer, the id list (72) and the step record (12).
+        const u32 frame = kStackTop - 9 * 4 - (8 + 80 + 200 + 72 + 12), params = frame + 8, buffer = params + 80;
         const auto& calls = callLog.calls;
-        u32 buffer = 0, params = 0;
         for (size_t i = 0; i < calls.size(); i++) {
             const auto& c = calls[i];
             SCOPED_TRACE(i);
@@ -72,7 +74,6 @@ protected:
             }
             const bool tag = c.address == TextTagFormat_routine.address;
             if (!tag && c.address != TextFormatById_routine.address) continue;
-            if (buffer == 0) buffer = c.r0, params = c.stack[0];
             EXPECT_EQ(c.r0, buffer);
             EXPECT_EQ(c.r1, 200u);
             if (tag) {
@@ -85,13 +86,6 @@ protected:
             EXPECT_EQ(calls[i + 1].r0, kWindow);
             EXPECT_EQ(calls[i + 1].r3, buffer);
         }
-        if (buffer == 0) return;
-        // Both in the frame below the SP the page was entered with (the watch's call), apart from each other.
-        const u32 sp = CallChecks().outerSp;
-        EXPECT_LE(buffer + 200, sp);
-        EXPECT_GT(params, sp - 0x400);
-        EXPECT_LE(params + 64, sp);
-        EXPECT_TRUE(params + 64 <= buffer || buffer + 200 <= params) << std::hex << params << " " << buffer;
     }
     // A page draws through its doubles: it changes nothing but its output record and the text buffers (each
     // page's test reads the record's rows), and the summary stays as it was.

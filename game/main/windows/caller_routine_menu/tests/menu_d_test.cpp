@@ -437,9 +437,11 @@ TEST_F(MenuDTest, AttributeBytesDimRowsAndTheRowHeightSizesTheMarkBox) {
         // (window, x, y, string; style, character advance, line advance) for the dimmed rows.
         const auto dimmed = CallsTo(TextDrawStringSpacedB_routine.address);
         ASSERT_EQ(dimmed.size(), 2u);
-        for (const auto& row : dimmed)
-            EXPECT_EQ(std::vector<u32>({row.r0, row.r1, row.stack[0], row.stack[1], row.stack[2]}),
-                      std::vector<u32>({id, 13, kRowStyleDimmed, kAdvanceA, kAdvanceB}));
+        std::vector<fentest::ArgList> dimmedRows;
+        for (u32 i = 0; i < 2; i++)
+            dimmedRows.push_back({id, 13, Call(MenuListRowY_routine, {list, 2 * i + 1}).r0, dimmed[i].r3,
+                                  kRowStyleDimmed, kAdvanceA, kAdvanceB});
+        ExpectCallsTo(TextDrawStringSpacedB_routine, dimmedRows);
         ExpectCallsTo(TextFillRectTransparent_routine,
                       {{id, 9, dimmed[0].r2, Peek32(object + kRightEdge) - 13u, c.boxHeight, 36}});
         CallWithinWindows(MenuDClose_routine, {id});
@@ -615,10 +617,10 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
     items.inputs.clear();
     Create(kFlags, 5, 5, kInputRoutine);
     Frame();
+    callLog.calls.clear();
     Keys({0});
     EXPECT_EQ(State(), 3u);
-    ASSERT_FALSE(items.inputs.empty());
-    EXPECT_EQ(items.inputs.back(), kInPageNext);
+    ExpectCallsTo(kInputRoutine, {{kInPageNext}}); // (the frame's input bits)
 }
 
 TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
@@ -660,13 +662,17 @@ TEST_F(MenuDTest, ACancelRoutineCanRefuseTheCancel) {
     Frame();
     items.cancelResult = 1;
     doubles.sounds.clear();
+    callLog.calls.clear();
     Keys({kInB});
+    ExpectCallsTo(kCancelRoutine, {{id}}); // (slot id)
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel});
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek8(object + kFinished), 0u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
     items.cancelResult = 0;
+    callLog.calls.clear();
     Keys({kInB});
+    ExpectCallsTo(kCancelRoutine, {{id}});
     EXPECT_EQ(Peek8(object + kCancelled), 1u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusCancelled);
     EXPECT_EQ(CallChanging(MenuDSelectedItem_routine, {id}, {}), 0xFFFFFFFFu);

@@ -346,8 +346,10 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
         EXPECT_EQ(doubles.sounds, c.sounds);
         for (const u32 routine : {back10, on10, prev, next})
             ExpectCallsTo(routine, routine == c.called ? std::vector<ArgList>{{kList}} : std::vector<ArgList>{});
-        // The page count asked of the list itself, for the page controls and for the arrows alike.
-        for (const auto& asked : CallsTo(ListCoreHasPages_routine.address)) EXPECT_EQ(asked.r0, kList);
+        // The page count asked of the list itself, once in every paged row: for the page controls or
+        // for the page-turning arrows.
+        ExpectCallsTo(ListCoreHasPages_routine,
+                      c.flags & kFlagPaged ? std::vector<ArgList>{{kList}} : std::vector<ArgList>{});
     }
     // Next page asks the list itself; keys alone also start the highlight.
     PlantList(kFlagFooter | kFlagPaged | kFlagSounds, 3);

@@ -507,18 +507,19 @@ TEST_F(ListWindowTest, BuildReturnsTheObjectAndGivesAnUnpagedListNoCounts) {
         ASSERT_EQ(inits.size(), 1u);
         const bool paged = (flags & kFlagPaged) != 0;
         // (core, flags, the object's layout copy, rectangle; items, rows per page)
+        // The builder's frame below one stack word (rounded to eight) and six saved registers: two
+        // outgoing words, the template copy, then the rectangle.
+        const u32 frame = kStackTop - 8 - 6 * 4 - (8 + kTplSize + kRectSize), copy = frame + 8,
+                  rect = copy + kTplSize;
         ExpectCallsTo(MenuListInit_routine,
-                      {{o + kLwCore, flags, o + kLwLayout, inits[0].r3, paged ? 12u : 0u, paged ? 5u : 0u}});
-        EXPECT_LT(inits[0].r3, inits[0].sp + 64) << "the rectangle in the builder's frame";
+                      {{o + kLwCore, flags, o + kLwLayout, rect, paged ? 12u : 0u, paged ? 5u : 0u}});
         // The window made from the template copy (which names the object) in mode 3 with no third
         // argument; its pixel rectangle asked into the rectangle the list core is given.
-        const auto creates = CallsTo(WindowCreate_routine.address);
-        ASSERT_EQ(creates.size(), 1u);
-        ExpectCallsTo(WindowCreate_routine, {{creates[0].r0, 3, 0}});
-        EXPECT_EQ(Peek32(creates[0].r0 + 12), o) << "the template copy's word +12";
-        ExpectCallsTo(WindowGetPixelRect_routine, {{id, inits[0].r3}});
-        EXPECT_EQ((std::vector<u32>{Peek32(inits[0].r3 + kRectTop), Peek32(inits[0].r3 + kRectBottom),
-                                    Peek32(inits[0].r3 + kRectLeft), Peek32(inits[0].r3 + kRectRight)}),
+        ExpectCallsTo(WindowCreate_routine, {{copy, 3, 0}});
+        EXPECT_EQ(Peek32(copy + 12), o) << "the template copy's word +12";
+        ExpectCallsTo(WindowGetPixelRect_routine, {{id, rect}});
+        EXPECT_EQ((std::vector<u32>{Peek32(rect + kRectTop), Peek32(rect + kRectBottom), Peek32(rect + kRectLeft),
+                                    Peek32(rect + kRectRight)}),
                   (std::vector<u32>{16, 96, 16, 176}));
         Call(WinKindIClose_routine, {id});
     }

@@ -222,7 +222,10 @@ TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
         ExpectCallsTo(MenuListHeightTiles_routine, {{flags, c.layout, count, count + 4}});
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
-        ExpectCallsTo(WindowCreate_routine, {{CallsTo(WindowCreate_routine.address)[0].r0, kCreateMode, 0}});
+        // The template copy sits in the creator's frame: two stack words, eight saved registers, then
+        // the frame's two outgoing words before it.
+        const u32 copy = kStackTop - 8 - 8 * 4 - (8 + kTplSize + kRectSize + kTextBufferSize) + 8;
+        ExpectCallsTo(WindowCreate_routine, {{copy, kCreateMode, 0}});
         EXPECT_EQ(created[0].tpl[kTplX], c.x);
         EXPECT_EQ(created[0].tpl[kTplY], c.y);
         EXPECT_EQ(created[0].tpl[kTplWidth], c.w);
