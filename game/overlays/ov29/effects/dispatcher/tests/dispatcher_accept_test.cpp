@@ -14,7 +14,8 @@ using namespace dispatcher_fixture;
 
 constexpr u32 kRefusedText = 0xF854, kSelfText = 0xF844, kUnrelatedText = 0xF848;
 constexpr u32 kSound = PlaySoundIfSet_routine.address, kQuery1B0 = EntityEffect6424_routine.address,
-              kLoss = ApplyAmountToSelf_routine.address, kWaitEffects = WaitEffectsDone_routine.address;
+              kLoss = ApplyAmountToSelf_routine.address, kWaitEffects = WaitEffectsDone_routine.address,
+              kWaitFrames = ModeWaitFrames_routine.address;
 
 class DispatcherAcceptTest : public DispatcherFixture {
 protected:
@@ -34,6 +35,7 @@ protected:
         Ov29Through(kSound, &PlaySoundIfSet);
         Ov29Through(kQuery1B0, &EntityEffect6424);
         Ov29Through(kWaitEffects, &WaitEffectsDone);
+        Ov29Through(kWaitFrames, &ModeWaitFrames);
         Ov29Double(kLoss);
         Put8(t + kDataAimed, 0);
     }
@@ -270,6 +272,8 @@ TEST_F(DispatcherAcceptTest, TheAccuracyRollAndTheVisual) {
         const auto roll = CallsTo(kAccuracy)[0];
         EXPECT_EQ(std::vector<u32>({roll.r0, roll.r1, roll.r2, roll.r3}), (std::vector<u32>{user, target, entry, 0}));
         EXPECT_EQ(roll.stack[0], id == 0x68 ? 1u : 0u) << id;
+        // The exclusion is asked of the target with the use's entry.
+        ExpectCallsTo(kExcluded, {{target, entry}});
     }
     // After a bounce id 0x68 rolls plainly.
     Put8(t + kDataStatusD5, 5);
@@ -280,6 +284,8 @@ TEST_F(DispatcherAcceptTest, TheAccuracyRollAndTheVisual) {
     // The visual's two forms; id 0xAD sets up first; none for a hidden target.
     pairVisual = true;
     Dispatch(kId);
+    // (4 frames, the visual's own tag)
+    ExpectCallsTo(kWaitFrames, {{4, 0x4A}});
     ASSERT_EQ(CallsTo(kPairAnim).size(), 1u);
     EXPECT_EQ(std::vector<u32>({CallsTo(kPairAnim)[0].r0, CallsTo(kPairAnim)[0].r1, CallsTo(kPairAnim)[0].r2}),
               (std::vector<u32>{user, target, entry}));

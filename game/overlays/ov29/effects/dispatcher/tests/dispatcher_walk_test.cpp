@@ -14,7 +14,8 @@ using namespace dispatcher_fixture;
 constexpr u32 kHitId = 9, kHitHandler = EffectHandlerDefault_routine.address;
 constexpr u32 kSlide = SlideEntityOneTile_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
               kRecord = BuildEffectRecord_routine.address, kApplyRecord = ApplyEffectRecord_routine.address,
-              kTraits = TraitTransferEffect_routine.address, kKindPair = KindPairFromActionEffect_routine.address;
+              kTraits = TraitTransferEffect_routine.address, kKindPair = KindPairFromActionEffect_routine.address,
+              kName = FormatEntityName_routine.address;
 
 class DispatcherWalkTest : public DispatcherFixture {
 protected:
@@ -27,6 +28,7 @@ protected:
         Ov29Double(kApplyRecord);
         Ov29Through(kTraits, &TraitTransferEffect);
         Ov29Through(kKindPair, &KindPairFromActionEffect);
+        Ov29Through(kName, &FormatEntityName);
         second = Stand(5, kUserX, kUserY + 1);
         Actor(5);
         Put16(Data(second) + kDataPoints, 40);
@@ -47,6 +49,10 @@ TEST_F(DispatcherWalkTest, TheWalkTakesUpTo64PresentTargetsAndStopsAtANullOrAnAb
     List({target, absent, second, 0, target});
     Dispatch(kId);
     EXPECT_EQ(HandledTargets(), (std::vector<u32>{target, second}));
+    // Before each target the user's name goes to slot 0 (r2 handed on as 0).
+    ASSERT_FALSE(CallsTo(kName).empty());
+    const auto name = CallsTo(kName)[0];
+    EXPECT_EQ(std::vector<u32>({name.r0, name.r1, name.r2}), (std::vector<u32>{0, user, 0}));
     // A user gone absent ends the walk at the next position.
     RealHandler10([this](u32*) { Free(user); });
     List({target, second});
@@ -254,6 +260,10 @@ TEST_F(DispatcherWalkTest, TheUsersChanceStepFollowsATakenEffectOfItsSetUnlessSu
                                       : EffectHandlerDefault_routine),
                   1u)
             << c.id;
+        // The set is asked of the use's entry once the handler took place.
+        if (c.result != 0) {
+            ExpectCallsTo(kSpecialSet, {{entry}});
+        }
         EXPECT_EQ(Peek32(userChance), 0x5A5A5A00u | (c.flagged ? 1u : 0u)) << c.id << " " << c.result;
     }
 }

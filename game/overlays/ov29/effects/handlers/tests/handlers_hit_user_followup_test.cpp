@@ -197,6 +197,7 @@ TEST_F(HitUserFollowupTest, PointsLossMembersTakeAnEighthOfTheCappedMaximum) {
         ASSERT_EQ(losses.size(), c.spared ? 0u : 1u);
         if (!c.spared) {
             EXPECT_EQ(losses[0].args, (std::vector<u32>{user, c.loss, 0, 0, 0x1E3, 0, 0x23C, 0x14, 1, 0}));
+            ExpectCallsTo(EffectChanceOnUser_routine.address, std::vector<std::vector<u32>>{{user, 0}});
         }
     }
     // An effect id past a signed halfword goes to the amount as its halfword.
@@ -224,7 +225,8 @@ TEST_F(HitUserFollowupTest, Id116EndsWith0WhenItsUserIsGoneAfterTheHitAnd140With
     EXPECT_EQ(Handle(EffectHandler116_routine), 0u);
     own.ExpectStores({});
     EXPECT_TRUE(losses.empty());
-    EXPECT_EQ(Args(EntityExists_at_0232800C_routine.address).size(), 1u);
+    ASSERT_EQ(Args(EntityExists_at_0232800C_routine.address).size(), 1u);
+    EXPECT_EQ(Args(EntityExists_at_0232800C_routine.address)[0][0], user) << "the user's presence";
     fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler140_routine), 1u) << "no presence test; the user's chance fails";
     own2.ExpectStores({});

@@ -277,7 +277,8 @@ TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) 
         for (u32 id : c.messages) whole.push_back(id == 0x6BB8 ? 0x16BB8 : 0x26BBC);
         ExpectLoggedForTarget(whole);
         if (!c.messages.empty()) {
-            EXPECT_EQ(Args(kName).back()[1], target);
+            const auto name = Args(kName).back();
+            EXPECT_EQ((std::vector<u32>{name[0], name[1], name[2]}), (std::vector<u32>{1, target, 0}));
         }
     }
 }
@@ -318,6 +319,8 @@ TEST_F(PointsRecordsTest, Id76ReturnsHalfTheHitToTheUserOrTurnsItBack) {
         std::vector<fentest::ChangedBytes> rows = HitMarks(true) + std::vector{fentest::At8(u + kDataUseMark, 1)};
         if (!c.turned) rows.push_back(fentest::At16(u + kDataPoints, 20 + c.amount));
         ExpectBlocks(watch, rows);
+        // The user's chance at percent 0 after the hit.
+        ExpectCallsTo(EffectChanceOnUser_routine, {{user, 0}});
         if (c.turned) {
             ASSERT_EQ(records.size(), 1u);
             EXPECT_EQ(records[0].args, (std::vector<u32>{user, c.amount, 13, 569}));

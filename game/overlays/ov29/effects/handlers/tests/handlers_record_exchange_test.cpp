@@ -121,7 +121,9 @@ TEST_F(RecordExchangeTest, Id183PicksOneOfTheTargetsTypedEntriesInUse) {
     EXPECT_EQ(Handle(EffectHandler183_routine), 1u);
     const auto asked = CallsTo(ActionDefByte2_routine.address);
     EXPECT_EQ(asked.size(), 2u) << "the usable one, then the pick";
-    for (const auto& a : asked) EXPECT_EQ(a.r1, t + kDataObjects + 16);
+    for (const auto& a : asked) {
+        EXPECT_EQ(std::vector<u32>({a.r0, a.r1}), (std::vector<u32>{target, t + kDataObjects + 16}));
+    }
     // A picked id past a byte, the entry's bytes after it set: the message names the whole halfword.
     Define(0x130, 5, 10);
     TargetEntry(2, true, 0x130);
@@ -161,6 +163,12 @@ TEST_F(RecordExchangeTest, Id192ForwardsTheStatusOrSetsBF) {
         EXPECT_EQ(Handle(EffectHandler192_routine), 1u);
         own.ExpectStores({});
         EXPECT_TRUE(resolves.empty()) << "no hit";
+        // The user's class of the use's entry; on its own type, condition 102 of the target, bypassed by flag 1.
+        ExpectCallsTo(ActionDefByte2_routine.address, std::vector<std::vector<u32>>{{user, entry}});
+        if (!c.userTrait107) {
+            ExpectCallsTo(TargetConditionUnlessBypassed_at_02328634_routine.address,
+                          std::vector<std::vector<u32>>{{user, target, 102, 1}});
+        }
         if (c.forwards) {
             ASSERT_EQ(Count(kForward), 1u);
             EXPECT_EQ(CallsTo(kForward)[0].r0, target);
