@@ -50,6 +50,15 @@ protected:
         Plant32(kEntityWord, member1);
         PlantDistinct(kMovesGlobals, 16, 61); // the selection and the work word are the screen's to set
     }
+    // The waits up to the action menu's close: the screen's opening, the summary's and its
+    // first poll's, the menu's opening, one for each frame it stays open, its close; then `after`.
+    static std::vector<ArgList> WaitsThroughMenu(u32 openFrames, const std::vector<ArgList>& after) {
+        std::vector<ArgList> waits = {{98}, {30}, {30}, {98}, {27}};
+        waits.insert(waits.end(), openFrames, ArgList{27});
+        waits.push_back({27});
+        waits.insert(waits.end(), after.begin(), after.end());
+        return waits;
+    }
     // The screen for the entity word, as RunMemberMovesLoop and overlay 29 call it.
     // Its effect on what it leaves is exactly `rows`: the screen's globals, the
     // entity word, and each member's action record and move slots (each range
@@ -327,8 +336,8 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         EXPECT_EQ(menu->r2, params);
         EXPECT_EQ(menu->r3, items);
         ExpectCallsTo(ActionMenuItemsFill_routine, {{items, flags, 0}});
-        // The opening wait, the summary's, then the menu's opening wait and its own.
-        ExpectCallsTo(ModeWaitFrame_routine, {{98}, {30}, {30}, {98}, {27}, {27}, {27}, {30}, {27}});
+        // Cancelled at once: the cancel's wait, the summary's poll again (it leaves), the exit's.
+        ExpectCallsTo(ModeWaitFrame_routine, WaitsThroughMenu(0, {{27}, {30}, {27}}));
         // The leader's list 0x14, 0x1E, 0x1D: its last item after the two.
         EXPECT_EQ(Texts(*menu),
                   (std::vector<u32>{0x14 + 0x987, 0x1E + 0x987, 0xA3F, 0xA40, 0x1D + 0x987, kClosingText}));
@@ -378,8 +387,9 @@ TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
         ExpectCallsTo(SndPlayFromIdTable_routine, std::vector<ArgList>(c.tableSound, {0}));
         EXPECT_TRUE(windows.at(MadeBy(MenuAOpenTextIds_routine.address).at(0)).closed);
         if (c.byX) {
-            // The summary's waits, then the menu's: its opening, each frame it stays open, the close.
-            ExpectCallsTo(ModeWaitFrame_routine, {{98}, {30}, {30}, {98}, {27}, {27}, {27}, {27}, {27}});
+            // X on the menu's first frame: the chosen action's wait, then the exit's; the summary
+            // is not polled again.
+            ExpectCallsTo(ModeWaitFrame_routine, WaitsThroughMenu(1, {{27}, {27}}));
         }
     }
 }
