@@ -492,13 +492,16 @@ TEST_F(HttpEntryTest, QueryCChecksCapacityAndTextLength) {
         const char* name;
         std::string text;
         u32 need, capacity, result, error;
+        u32 block; // the coded text's block: its base64 length and a terminator
     } cases[] = {
-        {"capacity below need", "abc", 100, 99, 0, 7},
-        {"capacity equal to need", "abc", 100, 100, 1, 0xEEEEEEEE},
-        {"need above capacity by the top bit", "abc", 0x80000000, 0x7FFFFFFF, 0, 7},
-        {"32 characters", std::string(32, 'x'), 8, 8, 1, 0xEEEEEEEE},
-        {"33 characters", std::string(33, 'x'), 8, 8, 0, 7},
-        {"a long text", std::string(300, 'y'), 8, 8, 0, 7},
+        {"capacity below need", "abc", 100, 99, 0, 7, 0},
+        {"capacity equal to need", "abc", 100, 100, 1, 0xEEEEEEEE, 4 + 1},
+        {"need above capacity by the top bit", "abc", 0x80000000, 0x7FFFFFFF, 0, 7, 0},
+        // six characters code to 8, seven to 12: the length the coder is asked for shows
+        {"6 characters", "abcdef", 8, 8, 1, 0xEEEEEEEE, 8 + 1},
+        {"32 characters", std::string(32, 'x'), 8, 8, 1, 0xEEEEEEEE, 44 + 1},
+        {"33 characters", std::string(33, 'x'), 8, 8, 0, 7, 0},
+        {"a long text", std::string(300, 'y'), 8, 8, 0, 7, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -514,6 +517,8 @@ TEST_F(HttpEntryTest, QueryCChecksCapacityAndTextLength) {
         } else {
             EXPECT_EQ(Call(HttpQueryC_routine, {kData, 0x02177000, c.capacity, 0}).r0, 1u);
             EXPECT_EQ(Peek32(kErrorWord), c.error);
+            ASSERT_FALSE(sizes_.empty());
+            EXPECT_EQ(sizes_[0], c.block);
         }
     }
 }
