@@ -594,7 +594,9 @@ TEST_F(HttpEntryTest, QueryCFailuresReleaseTheFieldBuffer) {
         EXPECT_EQ(Call(HttpQueryC_routine, {kData, 0x02177000, 4, 0}).r0, 0u);
         EXPECT_EQ(Released(kHeap), c.released);
         EXPECT_EQ(Peek32(kErrorWord), c.error1 ? 1u : 0xEEEEEEEEu);
+        // The request goes back with its handle, both as the creation gave them.
         EXPECT_EQ(Released(kHeaders), c.requestReleased);
+        EXPECT_EQ(Released(kRequest), c.requestReleased);
     }
 }
 
