@@ -50,6 +50,17 @@ protected:
         Plant32(kEntityWord, member1);
         PlantDistinct(kMovesGlobals, 16, 61); // the selection and the work word are the screen's to set
     }
+    // The screen's frame below its two stack arguments and nine saved registers.
+    static constexpr u32 kScreenSp = kStackTop - 2 * 4 - 9 * 4 - (0xB4 + 152);
+    // The waits up to the action menu's close: the screen's opening, the summary's and its
+    // first poll's, the menu's opening, one for each frame it stays open, its close; then `after`.
+    static std::vector<ArgList> WaitsThroughMenu(u32 openFrames, const std::vector<ArgList>& after) {
+        std::vector<ArgList> waits = {{98}, {30}, {30}, {98}, {27}};
+        waits.insert(waits.end(), openFrames, ArgList{27});
+        waits.push_back({27});
+        waits.insert(waits.end(), after.begin(), after.end());
+        return waits;
+    }
     // The screen for the entity word, as RunMemberMovesLoop and overlay 29 call it.
     // Its effect on what it leaves is exactly `rows`: the screen's globals, the
     // entity word, and each member's action record and move slots (each range
@@ -306,10 +317,8 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         {"no later chain start", 1, {P, P, P | J, 0}, 0, 3},
         {"an absent slot skipped", 1, {P, P, 0, P}, 0, 0},
     };
-    // The screen's frame below its two stack arguments and nine saved registers: the items at +0x34,
-    // their flags at +0xA4, the menu's 152-byte parameter record at +0xB4.
-    constexpr u32 sp = kStackTop - 2 * 4 - 9 * 4 - (0xB4 + 152), items = sp + 0x34, flags = sp + 0xA4,
-                  params = sp + 0xB4;
+    // The items at +0x34, their flags at +0xA4, the menu's 152-byte parameter record at +0xB4.
+    constexpr u32 sp = kScreenSp, items = sp + 0x34, flags = sp + 0xA4, params = sp + 0xB4;
     Ov29Through(ActionMenuItemsFill_routine.address, &ActionMenuItemsFill);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,8 +336,8 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         EXPECT_EQ(menu->r2, params);
         EXPECT_EQ(menu->r3, items);
         ExpectCallsTo(ActionMenuItemsFill_routine, {{items, flags, 0}});
-        // The opening wait, the summary's, then the menu's opening wait and its own.
-        ExpectCallsTo(ModeWaitFrame_routine, {{98}, {30}, {30}, {98}, {27}, {27}, {27}, {30}, {27}});
+        // Cancelled at once: the cancel's wait, the summary's poll again (it leaves), the exit's.
+        ExpectCallsTo(ModeWaitFrame_routine, WaitsThroughMenu(0, {{27}, {30}, {27}}));
         // The leader's list 0x14, 0x1E, 0x1D: its last item after the two.
         EXPECT_EQ(Texts(*menu),
                   (std::vector<u32>{0x14 + 0x987, 0x1E + 0x987, 0xA3F, 0xA40, 0x1D + 0x987, kClosingText}));
@@ -377,9 +386,16 @@ TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
         ExpectCallsTo(SndVeneer17c74_routine, std::vector<ArgList>(c.bigSound, {kSound, 0x100}));
         ExpectCallsTo(SndPlayFromIdTable_routine, std::vector<ArgList>(c.tableSound, {0}));
         EXPECT_TRUE(windows.at(MadeBy(MenuAOpenTextIds_routine.address).at(0)).closed);
+        // The menu is asked by its id (past 0x7F), read back signed from the frame's byte; the close
+        // takes the byte.
+        const u32 menu = Sx(MadeBy(MenuAOpenTextIds_routine.address).at(0)); // sign-extended
+        ExpectCallsTo(MenuAIsOpen_routine, {{menu}});
+        ExpectCallsTo(MenuASelectedItem_routine, c.byX ? std::vector<ArgList>{} : std::vector<ArgList>{{menu}});
+        ExpectCallsTo(MenuCloseById_routine, {{kScreenSp + 0x2C}});
         if (c.byX) {
-            // The summary's waits, then the menu's: its opening, each frame it stays open, the close.
-            ExpectCallsTo(ModeWaitFrame_routine, {{98}, {30}, {30}, {98}, {27}, {27}, {27}, {27}, {27}});
+            // X on the menu's first frame: the chosen action's wait, then the exit's; the summary
+            // is not polled again.
+            ExpectCallsTo(ModeWaitFrame_routine, WaitsThroughMenu(1, {{27}, {27}}));
         }
     }
 }
@@ -412,7 +428,8 @@ TEST_F(MovesScreenTest, CancellingOnTheCancelItemSounds) {
     summaryCursor = 1;
     menuPlans = {{0, -1, 0xFFFFFFFF, 5}}; // the cursor on the -1 item
     EXPECT_EQ(Screen(0, 1, 0, {Sel(1), Work(), Ref0(0)}), 1u);
-    ExpectCallsTo(SndPlayFromIdTable_routine, {{0}}); // (table entry)
+    ExpectCallsTo(SndPlayFromIdTable_routine, {{0}});                                           // (table entry)
+    ExpectCallsTo(MenuACursor_routine, {{Sx(MadeBy(MenuAOpenTextIds_routine.address).at(0))}}); // (menu id)
     ExpectCallsTo(Rec68ModuleFlagSet_routine, {{}});
 }
 

@@ -214,12 +214,14 @@ TEST_F(SockSendTest, AStreamNoLongerConnectedWhenItsSendRunsWritesNothing) {
 // A write the connection refuses with a negative count ends the send at once.
 TEST_F(SockSendTest, AWriteRefusedWithANegativeCountEndsTheSend) {
     constexpr u32 kMessage = 0x02138000;
-    u32 result = 0, gathers = 0;
+    u32 result = 0, gathers = 0, buffer = 0;
     Start([&] {
         StartReceiveThread();
         MakePool(8);
         // A datagram socket with worker 2: a 100-byte send buffer (58 after the headers).
         record = MakeSocket({1, 1, 0, 0, 100, 0, 0, 128, 0, {0, 0, 0}, {512, 5, 4}}, kSockFlagCreated);
+        // The buffer as the socket was made, before the send can touch the record.
+        buffer = Rd(record + kIcTxCapacity + 4) + kSockDatagramHeaders;
         PlantDistinct(kMessage, 44, 0x3D);
         Wr(kMessage + kSslAttachSocket, record);
         Wr(kMessage + kSmSendAddress, 0);
@@ -230,7 +232,6 @@ TEST_F(SockSendTest, AWriteRefusedWithANegativeCountEndsTheSend) {
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(result, Err(-76));
-    const u32 buffer = Rd(record + kIcTxCapacity + 4) + kSockDatagramHeaders;
     ExpectCallsTo(SockSendGather_routine, {{buffer, 100 - kSockDatagramHeaders, kMessage}});
     ExpectCallsTo(IpConnWrite_routine, {{buffer, 10}});
     EXPECT_EQ(Rd16(W2() + kSw2Read), 0x21u) << "the ring space is free again";

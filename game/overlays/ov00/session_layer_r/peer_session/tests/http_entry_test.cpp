@@ -27,6 +27,7 @@ protected:
     u32 heapNext_ = kHeap;
     int allocCall_ = 0, refuseAlloc_ = -1; // the 1-based allocation to refuse
     std::vector<u32> released_, aligns_;   // blocks released; alignment asked per allocation
+    std::vector<u32> sizes_;               // the size asked per allocation
     u32 nextId_ = 5;                       // the queue's next request id
     int avoidCall_ = 0, refuseAvoid_ = -1; // the 1-based boundary change to refuse
     bool queueRefuses_ = false;
@@ -47,6 +48,7 @@ protected:
         queueRefuses_ = false;
         released_.clear();
         aligns_.clear();
+        sizes_.clear();
         Fill(kGlobals, kHttpGlobalBytes, 0);
         for (u32 pool : {kHttpGlobalPool, kHttpGlobalStopSetPool}) Plant32(pool, kGlobals);
         Plant32(kGlobals + kHglobAllocHook, kAllocRoutine);
@@ -74,6 +76,7 @@ protected:
 
         Fake(kAllocRoutine, [this](u32* r) {
             aligns_.push_back(r[1]);
+            sizes_.push_back(r[0]);
             if (++allocCall_ == refuseAlloc_) return 0u;
             const u32 block = heapNext_;
             heapNext_ += (r[0] + 15) & ~15u;
@@ -354,10 +357,9 @@ TEST_F(HttpEntryTest, QueryAMarksKindOneWithTheValueAndQueuesIt) {
                              fentest::At32(kRequest + kHrhId, 5), fentest::At32(kGlobals + kHglobCurrentRequest, 5),
                              fentest::At32(kHeaders + kHreqSubmitted, 1)});
     }
-    // (handle word, request word, value text, body buffer, its size, extra text): the two words are the
-    // ones the handle and request were read back from, as the stores above show.
-    const fentest::Call create = CallsTo(HttpRequestCreate_routine.address).at(0);
-    ExpectCallsTo(HttpRequestCreate_routine, {{create.r0, create.r1, kTexts, kTexts + 0x100, 128, 0}});
+    // (handle word, request word, value text, body buffer, its size, extra text): the two words sit in
+    // the routine's frame, below its two saved registers and above its two stack arguments.
+    ExpectCallsTo(HttpRequestCreate_routine, {{kStackTop - 16, kStackTop - 12, kTexts, kTexts + 0x100, 128, 0}});
     EXPECT_EQ(Peek32(kRequest + kHrhKind), 1u);
     EXPECT_EQ(Peek32(kRequest + kHrhKindWordA), 0xCAFEu);
     ExpectCallsTo(HttpQueueAppend_routine, {{kHeaders}}); // (request)
@@ -385,10 +387,15 @@ TEST_F(HttpEntryTest, QueryBSizesTheReplyByTheCount) {
         SCOPED_TRACE(count);
         heapNext_ = kHeap;
         const size_t from = fentest::callLog.calls.size();
+        sizes_.clear(), aligns_.clear();
         EXPECT_EQ(Call(HttpQueryB_routine, {0x02176000, 4711, count}).r0, 1u);
-        // (handle word, request word, address text, the reply buffer, its size, no extra text)
-        const fentest::Call create = CallsTo(HttpRequestCreate_routine.address, from).at(0);
-        ExpectCallsTo(HttpRequestCreate_routine, {{create.r0, create.r1, kTexts + 0x200, kHeap, size, 0}}, from);
+        // (handle word, request word, address text, the reply buffer, its size, no extra text): the two
+        // words in the frame below the nine saved registers, above the two stack arguments.
+        ExpectCallsTo(HttpRequestCreate_routine, {{kStackTop - 64, kStackTop - 60, kTexts + 0x200, kHeap, size, 0}},
+                      from);
+        ASSERT_FALSE(sizes_.empty());
+        EXPECT_EQ(sizes_[0], size) << "the reply buffer first";
+        EXPECT_EQ(aligns_, std::vector<u32>(sizes_.size(), 4)) << "every block word-aligned";
         EXPECT_EQ(Peek32(kRequest + kHrhKindWordB), count);
     }
 }
@@ -485,13 +492,16 @@ TEST_F(HttpEntryTest, QueryCChecksCapacityAndTextLength) {
         const char* name;
         std::string text;
         u32 need, capacity, result, error;
+        u32 block; // the coded text's block: its base64 length and a terminator
     } cases[] = {
-        {"capacity below need", "abc", 100, 99, 0, 7},
-        {"capacity equal to need", "abc", 100, 100, 1, 0xEEEEEEEE},
-        {"need above capacity by the top bit", "abc", 0x80000000, 0x7FFFFFFF, 0, 7},
-        {"32 characters", std::string(32, 'x'), 8, 8, 1, 0xEEEEEEEE},
-        {"33 characters", std::string(33, 'x'), 8, 8, 0, 7},
-        {"a long text", std::string(300, 'y'), 8, 8, 0, 7},
+        {"capacity below need", "abc", 100, 99, 0, 7, 0},
+        {"capacity equal to need", "abc", 100, 100, 1, 0xEEEEEEEE, 4 + 1},
+        {"need above capacity by the top bit", "abc", 0x80000000, 0x7FFFFFFF, 0, 7, 0},
+        // six characters code to 8, seven to 12: the length the coder is asked for shows
+        {"6 characters", "abcdef", 8, 8, 1, 0xEEEEEEEE, 8 + 1},
+        {"32 characters", std::string(32, 'x'), 8, 8, 1, 0xEEEEEEEE, 44 + 1},
+        {"33 characters", std::string(33, 'x'), 8, 8, 0, 7, 0},
+        {"a long text", std::string(300, 'y'), 8, 8, 0, 7, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -507,6 +517,8 @@ TEST_F(HttpEntryTest, QueryCChecksCapacityAndTextLength) {
         } else {
             EXPECT_EQ(Call(HttpQueryC_routine, {kData, 0x02177000, c.capacity, 0}).r0, 1u);
             EXPECT_EQ(Peek32(kErrorWord), c.error);
+            ASSERT_FALSE(sizes_.empty());
+            EXPECT_EQ(sizes_[0], c.block);
         }
     }
 }
@@ -525,8 +537,11 @@ TEST_F(HttpEntryTest, QueryCSendsTheEntryTextAsACodedFormField) {
                             fentest::At32(kGlobals + kHglobCurrentRequest, 5),
                             fentest::At32(kHeaders + kHreqSubmitted, 1)});
     // (handle word, request word, value text, the caller's buffer, the entry's need, extra text)
-    const fentest::Call create = CallsTo(HttpRequestCreate_routine.address).at(0);
-    ExpectCallsTo(HttpRequestCreate_routine, {{create.r0, create.r1, kTexts + 0x500, 0x02177000, 500, 1}});
+    // The two words in the frame below the eight saved registers, above the two stack arguments.
+    ExpectCallsTo(HttpRequestCreate_routine, {{kStackTop - 40, kStackTop - 36, kTexts + 0x500, 0x02177000, 500, 1}});
+    ASSERT_FALSE(sizes_.empty());
+    EXPECT_EQ(sizes_[0], 12u + 1) << "player-7 in base64 and its terminator, first";
+    EXPECT_EQ(aligns_, std::vector<u32>(sizes_.size(), 4)) << "every block word-aligned";
     const auto fields = FormFields();
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].first, "Name6");
@@ -579,7 +594,9 @@ TEST_F(HttpEntryTest, QueryCFailuresReleaseTheFieldBuffer) {
         EXPECT_EQ(Call(HttpQueryC_routine, {kData, 0x02177000, 4, 0}).r0, 0u);
         EXPECT_EQ(Released(kHeap), c.released);
         EXPECT_EQ(Peek32(kErrorWord), c.error1 ? 1u : 0xEEEEEEEEu);
+        // The request goes back with its handle, both as the creation gave them.
         EXPECT_EQ(Released(kHeaders), c.requestReleased);
+        EXPECT_EQ(Released(kRequest), c.requestReleased);
     }
 }
 

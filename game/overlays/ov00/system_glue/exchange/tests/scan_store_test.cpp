@@ -21,14 +21,18 @@ protected:
         SetState(driverState);
         fentest::callLog.calls.clear();
     }
-    // A scan started and its one command sent: the command's block, for its answer.
-    u32 StartScan() {
-        EXPECT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
-        return OneSent(38);
+    // A scan started and its one command sent: the command's block, for its answer. A scan
+    // that fails to start stops the test (callers wrap it in ASSERT_NO_FATAL_FAILURE), so no
+    // answer goes to a command that was never sent.
+    void StartScan(u32& scan) {
+        ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
+        scan = OneSent(38);
     }
     // One scan whose completion carries `senders`.
     void ScanWith(const std::vector<Sender>& senders, u32 result = 0, u32 completion = kSrResultsPresent) {
-        AnswerScan(StartScan(), senders, result, completion);
+        u32 scan = 0;
+        ASSERT_NO_FATAL_FAILURE(StartScan(scan));
+        AnswerScan(scan, senders, result, completion);
     }
     Sender Good(u16 id, u8 signal, u8 seed) { return Sender{id, signal, MakePayload(kPolynomial, seed)}; }
 };
@@ -77,7 +81,7 @@ TEST_F(ScanStoreTest, OpenClearsTheBlockBuildsTheCrcTableAndStartsTheDriver) {
 }
 
 TEST_F(ScanStoreTest, ScanSendsCommand38WithTheBlocksParameters) {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_EQ(Run(SysgExchangeScan_routine.address, {0}), 0xFFFFFFFFu);
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(BlockState(), kSebsOpened) << "a refused scan changes nothing";
@@ -152,7 +156,7 @@ TEST_F(ScanStoreTest, Command11AndCloseGoOutInTheirDriverStates) {
 }
 
 TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     Sender unsealed = Good(0x0202, 0x0B, 2);
     unsealed.payload = MakePayload(kPolynomial, 2, 1, kSpFlagUsable, Seal::kNone);
     Sender badSeal = Good(0x0303, 0x11, 3);
@@ -164,7 +168,8 @@ TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {
     const Sender sealed = Good(0x0101, 0x09, 1);
     // Stale ids in the slots the two stored senders take, past the count: no sender is known there.
     Wr16(kBlock + kSebIds, 0x0101), Wr16(kBlock + kSebIds + 2, 0x0202);
-    const u32 scan = StartScan();
+    u32 scan = 0;
+    ASSERT_NO_FATAL_FAILURE(StartScan(scan));
     AnswerScan(scan, {sealed, unsealed, badSeal, otherKind, otherTag});
 
     EXPECT_EQ(Count(), 2u);
@@ -179,21 +184,21 @@ TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {
 }
 
 TEST_F(ScanStoreTest, RepeatedScansKeepEachSenderOnceInARingOfSixteen) {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     std::vector<Sender> all; // ids with their top bit set: compared as unsigned halfwords
     for (u16 i = 0; i < 17; i++)
         all.push_back(Good(static_cast<u16>(0x8100 + i), static_cast<u8>(4 * i), static_cast<u8>(i)));
     // The one that comes back round to slot 0 differs from its id in the high byte too.
     all[16] = Good(0xC110, 64, 16);
-    ScanWith({all[0], all[1], all[2], all[3], all[4]});
+    ASSERT_NO_FATAL_FAILURE((ScanWith({all[0], all[1], all[2], all[3], all[4]})));
     // Sender 2 again with another record: it is not stored or decrypted again.
     Sender again = Good(0x8102, 0x40, 99);
-    ScanWith({again, all[5], all[6], all[7], all[8]});
+    ASSERT_NO_FATAL_FAILURE((ScanWith({again, all[5], all[6], all[7], all[8]})));
     EXPECT_EQ(Count(), 9u);
     EXPECT_EQ(Slot(2), all[2].payload.bytes);
     EXPECT_EQ(SlotLevel(2), Level(8));
-    ScanWith({all[9], all[10], all[11], all[12], all[13]});
-    ScanWith({all[14], all[15], all[16]});
+    ASSERT_NO_FATAL_FAILURE((ScanWith({all[9], all[10], all[11], all[12], all[13]})));
+    ASSERT_NO_FATAL_FAILURE((ScanWith({all[14], all[15], all[16]})));
 
     EXPECT_EQ(Count(), 16u) << "kept at 16";
     EXPECT_EQ(NextSlot(), 1u);
@@ -207,25 +212,26 @@ TEST_F(ScanStoreTest, RepeatedScansKeepEachSenderOnceInARingOfSixteen) {
 }
 
 TEST_F(ScanStoreTest, ACorruptRecordLeavesTheEarlierSenderInTheSlotTheRingCameBackTo) {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     std::vector<Sender> all;
     for (u16 i = 0; i < 16; i++)
         all.push_back(Good(static_cast<u16>(0x100 + i), static_cast<u8>(4 * i), static_cast<u8>(i)));
     for (u32 i = 0; i < 16; i += kResultsPerScan)
-        ScanWith(std::vector<Sender>(all.begin() + i, all.begin() + std::min<u32>(i + kResultsPerScan, 16)));
+        ASSERT_NO_FATAL_FAILURE(
+            ScanWith(std::vector<Sender>(all.begin() + i, all.begin() + std::min<u32>(i + kResultsPerScan, 16))));
     ASSERT_EQ(Count(), 16u);
     ASSERT_EQ(NextSlot(), 0u);
 
     Sender corrupt = Good(0x0200, 0x40, 50);
     corrupt.payload = MakePayload(kPolynomial, 50, 1, kSpFlagUsable, Seal::kBad);
-    ScanWith({corrupt});
+    ASSERT_NO_FATAL_FAILURE(ScanWith({corrupt}));
     EXPECT_EQ(Slot(0), all[0].payload.bytes) << "sender 0's record stays usable";
     EXPECT_EQ(Id(0), 0x100u);
     EXPECT_EQ(SlotLevel(0), Level(0));
     EXPECT_EQ(NextSlot(), 0u);
 
     const Sender next = Good(0x0201, 0x44, 51);
-    ScanWith({next});
+    ASSERT_NO_FATAL_FAILURE(ScanWith({next}));
     EXPECT_EQ(Slot(0), next.payload.bytes) << "the next good sender takes the slot";
     EXPECT_EQ(Id(0), 0x201u);
     EXPECT_EQ(NextSlot(), 1u);
@@ -240,11 +246,12 @@ TEST_F(ScanStoreTest, AFailedScanStoresNothingButStillReportsAndLeavesResultsRea
                  // both halfwords whole: a high byte of their own counts
                  {0x0100, kSrResultsPresent},
                  {0, 0x0100 | kSrResultsPresent}};
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " " << c.completion);
         fentest::callLog.calls.clear();
-        const u32 scan = StartScan();
+        u32 scan = 0;
+        ASSERT_NO_FATAL_FAILURE(StartScan(scan));
         Wr(kBlock + kSebState, 0x4D4D0000 | kSebsScanning); // the completion stores the whole word
         AnswerScan(scan, {Good(0x0101, 0x09, 1)}, c.result, c.completion);
         EXPECT_EQ(Count(), 0u);
@@ -256,11 +263,11 @@ TEST_F(ScanStoreTest, AFailedScanStoresNothingButStillReportsAndLeavesResultsRea
     // A record kind that is the settings kind only in its low byte is another kind.
     Sender wide = Good(0x0707, 0x11, 7);
     wide.kind = 0x0100 | kSrrKindSettings;
-    ScanWith({wide});
+    ASSERT_NO_FATAL_FAILURE(ScanWith({wide}));
     EXPECT_EQ(Count(), 0u);
     // Sender ids are whole halfwords: 0x0205 is not 0x0105.
-    ScanWith({Good(0x0105, 0x09, 1)});
-    ScanWith({Good(0x0205, 0x0B, 2)});
+    ASSERT_NO_FATAL_FAILURE((ScanWith({Good(0x0105, 0x09, 1)})));
+    ASSERT_NO_FATAL_FAILURE((ScanWith({Good(0x0205, 0x0B, 2)})));
     EXPECT_EQ(Count(), 2u);
     EXPECT_EQ((std::vector<u32>{Id(0), Id(1)}), (std::vector<u32>{0x0105, 0x0205}));
 }
@@ -279,7 +286,7 @@ TEST_F(ScanStoreTest, ScanLevelFromTheSignalByte) {
 
 TEST_F(ScanStoreTest, CandidatesCopyOutOnlyWhileResultsAreReadable) {
     constexpr u32 kEntries = 0x02192000, kEntry = 0x02191F00;
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     Fill(kEntries, 16 * kSysgCandidateBytes, 0xEE);
     Fill(kEntry, kSysgCandidateBytes, 0xEE);
     {
@@ -290,7 +297,7 @@ TEST_F(ScanStoreTest, CandidatesCopyOutOnlyWhileResultsAreReadable) {
     }
 
     const Sender a = Good(0x0101, 0x09, 1), b = Good(0x0202, 0xFE, 2);
-    ScanWith({a, b});
+    ASSERT_NO_FATAL_FAILURE((ScanWith({a, b})));
     for (u32 i : {2u, 0xFFFFFFFFu, 0x80000000u}) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SysgExchangeEntryCopy_routine.address, {i, kEntry}), 0xFFFFFFFFu) << i;
