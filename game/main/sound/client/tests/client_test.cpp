@@ -429,38 +429,53 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(Rd16(kClient + kIdC), 5u);
     EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
 
-    // No C under way, A and B both still loading: the hold waits out A's load, then B's, then stops both.
-    Idle();
-    callLog.calls.clear(), plays.clear(), paths.clear(), blocks = 0, opens = 0, banks = 0;
-    PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
-    PlayingSlot(kHandleB, kStateB, kIdB, 6, 0x1000A, kSongFileB);
-    Wr(kClient + kStateA, kLoading), Wr(kClient + kStateB, kLoading);
-    onFrame = [&](int n) {
-        if (n == 1) Wr(kClient + kStateA, kPlaying);
-        if (n == 2) Wr(kClient + kStateB, kPlaying);
-    };
-    // A refused bank registration (-72) is kept as the bank word it is, whole.
-    Fake(SndInstBankRegister_routine.address, [](u32* r) { r[0] = static_cast<u32>(-72); });
-    Through(SndClientFileLoad_routine.address, &SndClientFileLoad);
-    MemoryWatch watchHold = WatchMemory();
-    Run(SndClientPlayC_routine.address, {7, 0, 128});
-    watchHold.ExpectChanges(
-        watchHold.AsLeftWithin({{kBlocks, kBlocks + 0x2000}}) +
-        std::vector<ChangedBytes>{At32(kClient + kHandleC, 0x10001), At32(kClient + kBankC, static_cast<u32>(-72)),
-                                  At32(kClient + kBankFileC, kBlocks), At32(kClient + kBankFileC + 4, 0x41),
-                                  At32(kClient + kSongFileC, kBlocks + 0x1000), At32(kClient + kSongFileC + 4, 0x42),
-                                  At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying),
-                                  At16(kClient + kIdC, 7), At32(kClient + kStateA, kPlaying),
-                                  At32(kClient + kStateB, kPlaying)}); // the loads ending, the test's own
-    ExpectFieldWidths(watchHold);
-    EXPECT_EQ(frames, 2) << "one frame for A's load, one for B's";
-    // (buffer, path): the bank file, then the song file, both from the one path buffer.
-    const std::vector<fentest::Call> loads = CallsTo(SndClientFileLoad_routine.address);
-    ASSERT_EQ(loads.size(), 2u);
-    ExpectCallsTo(SndClientFileLoad_routine.address,
-                  {{kClient + kBankFileC, loads[0].r1}, {kClient + kSongFileC, loads[0].r1}});
-    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
-    EXPECT_EQ(paths, (std::vector<std::string>{"c/bank7", "c/song"}));
+    // No C under way, A still loading: the hold waits out A's load, then B's if B loads too (a B
+    // already playing is not waited for), then stops both.
+    struct HoldCase {
+        const char* what;
+        bool bLoading;
+        int frames;
+    } holds[] = {{"A loading, B playing", false, 1}, {"A and B both loading", true, 2}};
+    for (const HoldCase& h : holds) {
+        SCOPED_TRACE(h.what);
+        Idle();
+        callLog.calls.clear(), plays.clear(), paths.clear(), blocks = 0, opens = 0, banks = 0;
+        PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
+        PlayingSlot(kHandleB, kStateB, kIdB, 6, 0x1000A, kSongFileB);
+        Wr(kClient + kStateA, kLoading);
+        if (h.bLoading) Wr(kClient + kStateB, kLoading);
+        frames = 0;
+        onFrame = [&](int n) {
+            if (n == 1) Wr(kClient + kStateA, kPlaying);
+            if (n == 2) Wr(kClient + kStateB, kPlaying);
+        };
+        // A refused bank registration (-72) is kept as the bank word it is, whole.
+        Fake(SndInstBankRegister_routine.address, [](u32* r) { r[0] = static_cast<u32>(-72); });
+        Through(SndClientFileLoad_routine.address, &SndClientFileLoad);
+        MemoryWatch watchHold = WatchMemory();
+        Run(SndClientPlayC_routine.address, {7, 0, 128});
+        std::vector<ChangedBytes> rows = {At32(kClient + kHandleC, 0x10001),
+                                          At32(kClient + kBankC, static_cast<u32>(-72)),
+                                          At32(kClient + kBankFileC, kBlocks),
+                                          At32(kClient + kBankFileC + 4, 0x41),
+                                          At32(kClient + kSongFileC, kBlocks + 0x1000),
+                                          At32(kClient + kSongFileC + 4, 0x42),
+                                          At32(kClient + kCActive, 1),
+                                          At32(kClient + kStateC, kPlaying),
+                                          At16(kClient + kIdC, 7),
+                                          At32(kClient + kStateA, kPlaying)}; // the test's own
+        if (h.bLoading) rows.push_back(At32(kClient + kStateB, kPlaying));
+        watchHold.ExpectChanges(watchHold.AsLeftWithin({{kBlocks, kBlocks + 0x2000}}) + rows);
+        ExpectFieldWidths(watchHold);
+        EXPECT_EQ(frames, h.frames) << "one frame for each load waited out";
+        // (buffer, path): the bank file, then the song file, both from the one 128-byte path buffer
+        // on the frame (six saved registers, then the parameter block's 24 bytes below it).
+        const u32 path = kStackTop - 24 - (24 + 128) + 24;
+        ExpectCallsTo(SndClientFileLoad_routine.address,
+                      {{kClient + kBankFileC, path}, {kClient + kSongFileC, path}});
+        ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
+        EXPECT_EQ(paths, (std::vector<std::string>{"c/bank7", "c/song"}));
+    }
 }
 
 // Stop C fades out only a C song that is active and playing, its fade the ms of the frames kept
