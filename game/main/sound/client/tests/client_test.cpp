@@ -855,12 +855,13 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     entryList = {0x11, 0x12};
     Through(SndClientFileLoadMode_routine.address, &SndClientFileLoadMode);
     Run(SndSeqPlay_routine.address, {0x0203, 256});
+    // The play's frame (seven saved registers, a 24-byte parameter block), then the bank load's (six
+    // saved registers, then four halfwords of list and a 256-byte path).
+    const u32 loadSp = kStackTop - 28 - 24 - 24 - 264, listAt = loadSp, path = loadSp + 8;
     // (buffer, path): the song bank's file, then each instrument bank's own buffer, from the one path buffer.
-    const std::vector<fentest::Call> loads = CallsTo(SndClientFileLoadMode_routine.address);
-    ASSERT_EQ(loads.size(), 3u);
-    ExpectCallsTo(SndClientFileLoadMode_routine.address, {{kClient + kSeqBankFile, loads[0].r1},
-                                                          {kClient + kSeqInstFiles, loads[0].r1},
-                                                          {kClient + kSeqInstFiles + 8, loads[0].r1}});
+    ExpectCallsTo(
+        SndClientFileLoadMode_routine.address,
+        {{kClient + kSeqBankFile, path}, {kClient + kSeqInstFiles, path}, {kClient + kSeqInstFiles + 8, path}});
     EXPECT_EQ(paths, (std::vector<std::string>{"seq/grp2", "seq/inst17", "seq/inst18"}));
     EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
     EXPECT_EQ(Rd16(kClient + kSeqRequested), 0x0203u);
@@ -875,14 +876,8 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     ExpectCallsTo(SndInstBankRegister_routine.address, {{Rd(kClient + kSeqInstFiles + kBufferData), 0, 0},
                                                         {Rd(kClient + kSeqInstFiles + 8 + kBufferData), 0, 0}});
     EXPECT_EQ(Rd(kClient + kSeqHandle), (3u << 16) + kLoadedSlot);
-    ASSERT_EQ(CallsTo(SndBankEntryList_routine.address).size(), 1u);
-    const auto list = CallsTo(SndBankEntryList_routine.address)[0];
-    EXPECT_EQ(list.r0, (3u << 16) + kLoadedSlot);
-    EXPECT_EQ(list.r2, 4u);
-    // The four halfwords are the caller's own frame's.
-    EXPECT_GE(list.r1, list.sp);
-    EXPECT_LE(list.r1 + 8, kStackTop);
-    EXPECT_EQ(list.r1 % 2, 0u) << "an array of halfwords";
+    // (handle, list, four entries at most): the halfwords on the load's own frame.
+    ExpectCallsTo(SndBankEntryList_routine.address, {{(3u << 16) + kLoadedSlot, listAt, 4}});
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].handle, (3u << 16) + kLoadedSlot);
     EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0203}), 1u);
@@ -920,19 +915,20 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     EXPECT_EQ(Rd16(kClient + kSeqLoaded), 0x0401u);
 
     // The poll releases the bank once the song has ended.
+    // (handle, tag 0): the last play's, group 4's song 1 on the loaded slot, each poll.
+    const u32 seqHandle = (1u << 16) + kLoadedSlot;
     playState = 1;
+    callLog.calls.clear();
     RunChanging(SndSeqBankPoll_routine.address, {}, {});
     EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
+    ExpectCallsTo(SndPlayStateByHandle_routine.address, {{seqHandle, 0}});
     playState = 0;
-    const u32 seqHandle = Rd(kClient + kSeqHandle);
     callLog.calls.clear();
     // Ended: the bank released (count, loaded id) and the slot idle with no request.
     RunChanging(SndSeqBankPoll_routine.address, {},
                 {At32(kClient + kSeqState, kIdle), At16(kClient + kSeqRequested, kNoSequence),
                  At16(kClient + kSeqLoaded, kNoSequence), At32(kClient + kSeqInstCount, 0)});
-    ASSERT_FALSE(CallsTo(SndPlayStateByHandle_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address)[0].r0, seqHandle)
-        << "the song's state asked by its handle";
+    ExpectCallsTo(SndPlayStateByHandle_routine.address, {{seqHandle, 0}});
     EXPECT_EQ(Rd(kClient + kSeqState), kIdle);
     EXPECT_EQ(Rd16(kClient + kSeqRequested), kNoSequence);
     EXPECT_EQ(Rd16(kClient + kSeqLoaded), kNoSequence);
