@@ -87,7 +87,7 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
             envelopes.push_back({Channel(i) + kChEnvelope, kLevelCeiling}), mods.push_back({Channel(i) + kChMod});
     ExpectCallsTo(SndEnvSetFixed_routine, envelopes);
     ExpectCallsTo(SndModClearOutputs_routine, mods);
-    // (block, index, hardware channel): the left one at index 0, the right at 1; each detached first.
+    // (block, index, hardware channel): the left one at index 0, the right at 1.
     ExpectCallsTo(SndFxClaimChannel_routine, {{kFx, 0, 1}, {kFx, 1, 3}});
     ExpectCallsTo(SndChanDetach_routine, {{Channel(1)}, {Channel(3)}});
     // The capture and delay buffers: (size, alignment), b x 256 bytes each.

@@ -429,38 +429,53 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(Rd16(kClient + kIdC), 5u);
     EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
 
-    // No C under way, A and B both still loading: the hold waits out A's load, then B's, then stops both.
-    Idle();
-    callLog.calls.clear(), plays.clear(), paths.clear(), blocks = 0, opens = 0, banks = 0;
-    PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
-    PlayingSlot(kHandleB, kStateB, kIdB, 6, 0x1000A, kSongFileB);
-    Wr(kClient + kStateA, kLoading), Wr(kClient + kStateB, kLoading);
-    onFrame = [&](int n) {
-        if (n == 1) Wr(kClient + kStateA, kPlaying);
-        if (n == 2) Wr(kClient + kStateB, kPlaying);
-    };
-    // A refused bank registration (-72) is kept as the bank word it is, whole.
-    Fake(SndInstBankRegister_routine.address, [](u32* r) { r[0] = static_cast<u32>(-72); });
-    Through(SndClientFileLoad_routine.address, &SndClientFileLoad);
-    MemoryWatch watchHold = WatchMemory();
-    Run(SndClientPlayC_routine.address, {7, 0, 128});
-    watchHold.ExpectChanges(
-        watchHold.AsLeftWithin({{kBlocks, kBlocks + 0x2000}}) +
-        std::vector<ChangedBytes>{At32(kClient + kHandleC, 0x10001), At32(kClient + kBankC, static_cast<u32>(-72)),
-                                  At32(kClient + kBankFileC, kBlocks), At32(kClient + kBankFileC + 4, 0x41),
-                                  At32(kClient + kSongFileC, kBlocks + 0x1000), At32(kClient + kSongFileC + 4, 0x42),
-                                  At32(kClient + kCActive, 1), At32(kClient + kStateC, kPlaying),
-                                  At16(kClient + kIdC, 7), At32(kClient + kStateA, kPlaying),
-                                  At32(kClient + kStateB, kPlaying)}); // the loads ending, the test's own
-    ExpectFieldWidths(watchHold);
-    EXPECT_EQ(frames, 2) << "one frame for A's load, one for B's";
-    // (buffer, path): the bank file, then the song file, both from the one path buffer.
-    const std::vector<fentest::Call> loads = CallsTo(SndClientFileLoad_routine.address);
-    ASSERT_EQ(loads.size(), 2u);
-    ExpectCallsTo(SndClientFileLoad_routine.address,
-                  {{kClient + kBankFileC, loads[0].r1}, {kClient + kSongFileC, loads[0].r1}});
-    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
-    EXPECT_EQ(paths, (std::vector<std::string>{"c/bank7", "c/song"}));
+    // No C under way, A still loading: the hold waits out A's load, then B's if B loads too (a B
+    // already playing is not waited for), then stops both.
+    struct HoldCase {
+        const char* what;
+        bool bLoading;
+        int frames;
+    } holds[] = {{"A loading, B playing", false, 1}, {"A and B both loading", true, 2}};
+    for (const HoldCase& h : holds) {
+        SCOPED_TRACE(h.what);
+        Idle();
+        callLog.calls.clear(), plays.clear(), paths.clear(), blocks = 0, opens = 0, banks = 0;
+        PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10009, kSongFileA);
+        PlayingSlot(kHandleB, kStateB, kIdB, 6, 0x1000A, kSongFileB);
+        Wr(kClient + kStateA, kLoading);
+        if (h.bLoading) Wr(kClient + kStateB, kLoading);
+        frames = 0;
+        onFrame = [&](int n) {
+            if (n == 1) Wr(kClient + kStateA, kPlaying);
+            if (n == 2) Wr(kClient + kStateB, kPlaying);
+        };
+        // A refused bank registration (-72) is kept as the bank word it is, whole.
+        Fake(SndInstBankRegister_routine.address, [](u32* r) { r[0] = static_cast<u32>(-72); });
+        Through(SndClientFileLoad_routine.address, &SndClientFileLoad);
+        MemoryWatch watchHold = WatchMemory();
+        Run(SndClientPlayC_routine.address, {7, 0, 128});
+        std::vector<ChangedBytes> rows = {At32(kClient + kHandleC, 0x10001),
+                                          At32(kClient + kBankC, static_cast<u32>(-72)),
+                                          At32(kClient + kBankFileC, kBlocks),
+                                          At32(kClient + kBankFileC + 4, 0x41),
+                                          At32(kClient + kSongFileC, kBlocks + 0x1000),
+                                          At32(kClient + kSongFileC + 4, 0x42),
+                                          At32(kClient + kCActive, 1),
+                                          At32(kClient + kStateC, kPlaying),
+                                          At16(kClient + kIdC, 7),
+                                          At32(kClient + kStateA, kPlaying)}; // the test's own
+        if (h.bLoading) rows.push_back(At32(kClient + kStateB, kPlaying));
+        watchHold.ExpectChanges(watchHold.AsLeftWithin({{kBlocks, kBlocks + 0x2000}}) + rows);
+        ExpectFieldWidths(watchHold);
+        EXPECT_EQ(frames, h.frames) << "one frame for each load waited out";
+        // (buffer, path): the bank file, then the song file, both from the one 128-byte path buffer
+        // on the frame (six saved registers, then the parameter block's 24 bytes below it).
+        const u32 path = kStackTop - 24 - (24 + 128) + 24;
+        ExpectCallsTo(SndClientFileLoad_routine.address,
+                      {{kClient + kBankFileC, path}, {kClient + kSongFileC, path}});
+        ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10009, 0}, {0x1000A, 0}});
+        EXPECT_EQ(paths, (std::vector<std::string>{"c/bank7", "c/song"}));
+    }
 }
 
 // Stop C fades out only a C song that is active and playing, its fade the ms of the frames kept
@@ -840,12 +855,13 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     entryList = {0x11, 0x12};
     Through(SndClientFileLoadMode_routine.address, &SndClientFileLoadMode);
     Run(SndSeqPlay_routine.address, {0x0203, 256});
+    // The play's frame (seven saved registers, a 24-byte parameter block), then the bank load's (six
+    // saved registers, then four halfwords of list and a 256-byte path).
+    const u32 loadSp = kStackTop - 28 - 24 - 24 - 264, listAt = loadSp, path = loadSp + 8;
     // (buffer, path): the song bank's file, then each instrument bank's own buffer, from the one path buffer.
-    const std::vector<fentest::Call> loads = CallsTo(SndClientFileLoadMode_routine.address);
-    ASSERT_EQ(loads.size(), 3u);
-    ExpectCallsTo(SndClientFileLoadMode_routine.address, {{kClient + kSeqBankFile, loads[0].r1},
-                                                          {kClient + kSeqInstFiles, loads[0].r1},
-                                                          {kClient + kSeqInstFiles + 8, loads[0].r1}});
+    ExpectCallsTo(
+        SndClientFileLoadMode_routine.address,
+        {{kClient + kSeqBankFile, path}, {kClient + kSeqInstFiles, path}, {kClient + kSeqInstFiles + 8, path}});
     EXPECT_EQ(paths, (std::vector<std::string>{"seq/grp2", "seq/inst17", "seq/inst18"}));
     EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
     EXPECT_EQ(Rd16(kClient + kSeqRequested), 0x0203u);
@@ -860,14 +876,8 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     ExpectCallsTo(SndInstBankRegister_routine.address, {{Rd(kClient + kSeqInstFiles + kBufferData), 0, 0},
                                                         {Rd(kClient + kSeqInstFiles + 8 + kBufferData), 0, 0}});
     EXPECT_EQ(Rd(kClient + kSeqHandle), (3u << 16) + kLoadedSlot);
-    ASSERT_EQ(CallsTo(SndBankEntryList_routine.address).size(), 1u);
-    const auto list = CallsTo(SndBankEntryList_routine.address)[0];
-    EXPECT_EQ(list.r0, (3u << 16) + kLoadedSlot);
-    EXPECT_EQ(list.r2, 4u);
-    // The four halfwords are the caller's own frame's.
-    EXPECT_GE(list.r1, list.sp);
-    EXPECT_LE(list.r1 + 8, kStackTop);
-    EXPECT_EQ(list.r1 % 2, 0u) << "an array of halfwords";
+    // (handle, list, four entries at most): the halfwords on the load's own frame.
+    ExpectCallsTo(SndBankEntryList_routine.address, {{(3u << 16) + kLoadedSlot, listAt, 4}});
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].handle, (3u << 16) + kLoadedSlot);
     EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0203}), 1u);
@@ -905,19 +915,20 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     EXPECT_EQ(Rd16(kClient + kSeqLoaded), 0x0401u);
 
     // The poll releases the bank once the song has ended.
+    // (handle, tag 0): the last play's, group 4's song 1 on the loaded slot, each poll.
+    const u32 seqHandle = (1u << 16) + kLoadedSlot;
     playState = 1;
+    callLog.calls.clear();
     RunChanging(SndSeqBankPoll_routine.address, {}, {});
     EXPECT_EQ(Rd(kClient + kSeqState), kPlaying);
+    ExpectCallsTo(SndPlayStateByHandle_routine.address, {{seqHandle, 0}});
     playState = 0;
-    const u32 seqHandle = Rd(kClient + kSeqHandle);
     callLog.calls.clear();
     // Ended: the bank released (count, loaded id) and the slot idle with no request.
     RunChanging(SndSeqBankPoll_routine.address, {},
                 {At32(kClient + kSeqState, kIdle), At16(kClient + kSeqRequested, kNoSequence),
                  At16(kClient + kSeqLoaded, kNoSequence), At32(kClient + kSeqInstCount, 0)});
-    ASSERT_FALSE(CallsTo(SndPlayStateByHandle_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address)[0].r0, seqHandle)
-        << "the song's state asked by its handle";
+    ExpectCallsTo(SndPlayStateByHandle_routine.address, {{seqHandle, 0}});
     EXPECT_EQ(Rd(kClient + kSeqState), kIdle);
     EXPECT_EQ(Rd16(kClient + kSeqRequested), kNoSequence);
     EXPECT_EQ(Rd16(kClient + kSeqLoaded), kNoSequence);

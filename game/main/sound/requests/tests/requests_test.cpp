@@ -855,7 +855,7 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     EXPECT_EQ(clears[12].r0, row + 24);
     // The request layer: free slots, queues of 17, 16 tokens, the tasks.
     for (u32 i = 0; i < 16; i++) EXPECT_EQ(Rd(Slot(i)), 0u) << i;
-    for (const auto& q : CallsTo(MsgQueueCreate_routine.address)) EXPECT_EQ(q.r1, 17u);
+    ExpectCallsTo(MsgQueueCreate_routine.address, {{kRouterQueue, 17}, {kDispatchQueue, 17}});
     ASSERT_FALSE(CallsTo(SemaphoreInit_routine.address).empty());
     const auto sem = CallsTo(SemaphoreInit_routine.address)[0];
     EXPECT_EQ((std::vector<u32>{sem.r0, sem.r1, sem.r2}), (std::vector<u32>{kSlots, 16, 16}));
@@ -872,8 +872,8 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     }
     const auto tasks = CallsTo(TaskCreate_routine.address);
     ASSERT_EQ(tasks.size(), 3u);
-    EXPECT_EQ((std::vector<u32>{tasks[0].r0, tasks[0].r1, tasks[2].r0, tasks[2].r1}),
-              (std::vector<u32>{0x02330000, 0x02340000, 0x02330200, 0x02340200}));
+    EXPECT_EQ((std::vector<u32>{tasks[0].r0, tasks[0].r1, tasks[1].r0, tasks[1].r1, tasks[2].r0, tasks[2].r1}),
+              (std::vector<u32>{0x02330000, 0x02340000, 0x02330100, 0x02340100, 0x02330200, 0x02340200}));
     ExpectCallsTo(TaskStart_routine.address, {{0x02330000}}); // the update task
     ExpectCallsTo(PrioMutexSetCeiling_routine.address, {{kMutex, 8}});
     EXPECT_EQ(Rd8(taskBlock + 1), 1u);

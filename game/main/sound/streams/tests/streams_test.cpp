@@ -159,15 +159,19 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
         u32 ms, tickLength;
         s32 level; // whole units
         u32 ticks;
+        u32 dividend, divisor; // ms x 1000 over the tick length, sign-extended
+        u32 levelDividend;     // -(level << 16), over the ticks
     } cases[] = {
-        {"stop over 100 ms of 5 ms ticks", false, 100, 5000, 100, 20},
-        {"stop: a low halfword of 0 is one tick", false, 65536, 1000, 100, 1},
-        {"stop at level 0: no fade", false, 100, 5000, 0, 0},
-        {"stop: a tick length past 0x7FFF is a huge sign-extended divisor", false, 100, 0x8000, 100, 1},
-        {"pause over 30 ms of 1 ms ticks", true, 30, 1000, 90, 30},
-        {"pause: a low halfword of 0 ends at once", true, 65536, 1000, 90, 0},
-        {"pause at level 0: no fade", true, 30, 1000, 0, 0},
-        {"pause: a tick length past 0x7FFF divides signed, -3 ticks", true, 100, 0x8000, 90, 0xFFFD},
+        {"stop over 100 ms of 5 ms ticks", false, 100, 5000, 100, 20, 100000, 5000, 0xFF9C0000},
+        {"stop: a low halfword of 0 is one tick", false, 65536, 1000, 100, 1, 65536000, 1000, 0xFF9C0000},
+        {"stop at level 0: no fade", false, 100, 5000, 0, 0, 100000, 5000, 0},
+        {"stop: a tick length past 0x7FFF is a huge sign-extended divisor", false, 100, 0x8000, 100, 1, 100000,
+         0xFFFF8000, 0xFF9C0000},
+        {"pause over 30 ms of 1 ms ticks", true, 30, 1000, 90, 30, 30000, 1000, 0xFFA60000},
+        {"pause: a low halfword of 0 ends at once", true, 65536, 1000, 90, 0, 65536000, 1000, 0},
+        {"pause at level 0: no fade", true, 30, 1000, 0, 0, 30000, 1000, 0},
+        {"pause: a tick length past 0x7FFF divides signed, -3 ticks", true, 100, 0x8000, 90, 0xFFFD, 100000,
+         0xFFFF8000, 0xFFA60000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,10 +200,9 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
         ExpectCallsTo(kEventRoutine, {});
         // The fade's ms over the tick length (sign-extended from its halfword), then the level over the
         // ticks; stop takes the first unsigned.
-        const u32 tickLength = static_cast<u32>(static_cast<s16>(c.tickLength));
         std::vector<ArgList> signedDivs, unsignedDivs;
-        (c.pause ? signedDivs : unsignedDivs).push_back({c.ms * 1000, tickLength});
-        if (c.ticks != 0 && c.level != 0) signedDivs.push_back({static_cast<u32>(-(c.level << 16)), c.ticks});
+        (c.pause ? signedDivs : unsignedDivs).push_back({c.dividend, c.divisor});
+        if (c.ticks != 0 && c.level != 0) signedDivs.push_back({c.levelDividend, c.ticks});
         ExpectCallsTo(HookDivS32_routine.address, signedDivs);
         ExpectCallsTo(HookDivU32_routine.address, unsignedDivs);
     }

@@ -183,8 +183,8 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     EXPECT_EQ(RunLocked(SndSampleFileById_routine.address, {4}), 0u);
     // One file object on the stack for the header and index, closed; the record's own one opened after.
     ASSERT_EQ(CallsTo(FsFileOpen_routine.address).size(), 2u);
-    const u32 header = CallsTo(FsFileOpen_routine.address)[0].r0;
-    EXPECT_EQ(header % 4, 0u);
+    // Seven saved registers, then a 184-byte frame whose file object sits at +28.
+    const u32 header = kStackTop - 28 - 184 + 28;
     ExpectCallsTo(FsFileInit_routine.address, {{header}, {rec + sample::kFile}});
     ExpectCallsTo(FsFileOpen_routine.address, {{header, kSamplePath}, {rec + sample::kFile, kSamplePath}});
     ExpectCallsTo(FsFileClose_routine.address, {{header}});
