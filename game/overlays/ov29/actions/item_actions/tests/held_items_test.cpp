@@ -17,7 +17,7 @@ constexpr u32 T(u32 pool) { return pool & 0xFFFF; }
 // the text lookup leaves out: only the log's argument shows a halfword read.
 constexpr u32 kIdHigh = 0x00010000;
 constexpr bool IsSound(u32 pool) {
-    return pool == 0x022F44DC || pool == 0x022F45C4 || pool == 0x022F48C4 || pool == 0x022F49D4;
+    return pool == 0x022F44DC || pool == 0x022F45C4 || pool == 0x022F48C4 || pool == 0x022F49D4 || pool == 0x022F4BD4;
 }
 constexpr u32 Sent(u32 text) {
     for (u32 pool : kTextPools)
@@ -375,6 +375,7 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     ExpectLogArgs(std::vector<u32>{T(0x022F4BD8)});
     ExpectCallsTo(kRedraw, {{}});
     ExpectCallsTo(FormatEntityName_routine.address, {{1, partner, 0}}); // the partner in slot 1
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F4BD4)});
     ExpectTail(false);
 
     // A second-list partner: no pruning, its holder byte cleared; a carrying slot syncs.
