@@ -17,7 +17,7 @@ constexpr u32 T(u32 pool) { return pool & 0xFFFF; }
 // the text lookup leaves out: only the log's argument shows a halfword read.
 constexpr u32 kIdHigh = 0x00010000;
 constexpr bool IsSound(u32 pool) {
-    return pool == 0x022F44DC || pool == 0x022F45C4 || pool == 0x022F48C4 || pool == 0x022F49D4;
+    return pool == 0x022F44DC || pool == 0x022F45C4 || pool == 0x022F48C4 || pool == 0x022F49D4 || pool == 0x022F4BD4;
 }
 constexpr u32 Sent(u32 text) {
     for (u32 pool : kTextPools)
@@ -45,6 +45,7 @@ protected:
         Ov29Double(kWarpRandom);
         for (u32 pool : kTextPools) Plant32(pool, IsSound(pool) ? T(pool) : kIdHigh | T(pool));
         Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+        Ov29Through(FormatEntityName_routine.address, &FormatEntityName); // its slot and entity compared
         partner = Actor(2);
         dp = ActorData(2);
         Place(partner);
@@ -195,6 +196,7 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 0x0203, 0x0150)) << "holder code: slot 2 + 1";
     EXPECT_EQ(Rec(Item(2)), RecOf(0x01, 3, 0x0203, 0x0150)) << "the list record held by member code 3";
     EXPECT_EQ(SlotName(1), "M2") << "the partner named in slot 1";
+    ExpectCallsTo(FormatEntityName_routine.address, {{1, partner, 0}});
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F48C4)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48D0)});
     ExpectLogArgs(std::vector<u32>{T(0x022F48D0)});
@@ -338,6 +340,7 @@ TEST_F(HeldItemsTest, TakeTheHeldItem) {
     ExpectLogArgs(std::vector<u32>{T(0x022F49D8)});
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F49D4)});
     EXPECT_EQ(SlotName(0), "M2") << "the partner named in slot 0";
+    ExpectCallsTo(FormatEntityName_routine.address, {{0, partner, 0}});
     ExpectTail(true);
     // Fixed: refused.
     Forget();
@@ -371,6 +374,8 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4BD8)});
     ExpectLogArgs(std::vector<u32>{T(0x022F4BD8)});
     ExpectCallsTo(kRedraw, {{}});
+    ExpectCallsTo(FormatEntityName_routine.address, {{1, partner, 0}}); // the partner in slot 1
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F4BD4)});
     ExpectTail(false);
 
     // A second-list partner: no pruning, its holder byte cleared; a carrying slot syncs.

@@ -135,8 +135,10 @@ TEST_F(EntityEffectsTest, SoundAfterEffect37AndSoundOnFlag) {
     const u32 e = PutActor(7);
     Plant32(0x022E3ECC, 0x20C);
     Plant32(0x022E41C8, 0x20D);
+    Ov29Through(PlaySoundIfSet_routine.address, &PlaySoundIfSet); // its entity and id compared
     CallChanging(PlayEffect37Sound_routine, {e}, {});
     EXPECT_EQ(plays, std::vector<Play>{Standard(e, 37, 1, 37)});
+    ExpectCallsTo(PlaySoundIfSet_routine.address, {{e, 0x20C}}); // (entity, sound id)
     EXPECT_EQ(fentest::callLog.calls.back().address, kSoundTarget);
     EXPECT_EQ(fentest::callLog.calls.back().r0, 0x20Cu);
     EXPECT_EQ(fentest::callLog.calls.back().r1, 256u);

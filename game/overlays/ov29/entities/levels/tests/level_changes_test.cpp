@@ -529,6 +529,11 @@ TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
         EXPECT_TRUE(CallsTo(kRaiseTo).empty());
         EXPECT_TRUE(CallsTo(kReport).empty());
         EXPECT_EQ(LoggedPairs(), log ? (std::vector<Logged>{{user, e, kRaiseSame}}) : std::vector<Logged>{});
+        if (log) {
+            ExpectCallsTo(kName, {{0, e, 0}}); // the name in slot 0 for the message
+        } else {
+            ExpectCallsTo(kName, {});
+        }
     }
     // From 97, five steps stop at 100: the total becomes level 100's threshold.
     std::vector<LevelRecord> records;
