@@ -1,7 +1,8 @@
 // The id-list entry checks and the shown-list builder: the filter-flag decision
 // table, the emptiness check by mode, the swap partition of the filters, the
 // pins, the stable sorts in all four orders, and the list moves.
-#include <algorithm>
+#include <set>
+
 #include "game/main/dialogs/id_list/tests/id_list_fixture.h"
 
 namespace id_list_arrange_test {
@@ -334,16 +335,13 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
         callLog.calls.clear();
         Call(IdListArrange_routine, {});
         EXPECT_EQ(Ids(w, 6), High(c.expected)) << "order " << c.order;
-        // Every form asked is of a record's own key (its kind sign-extended, or its second byte): the
-        // rounding above would hide a key asked off by one.
+        // The forms asked are exactly the records' own keys (the kind sign-extended, or the second
+        // byte), each record compared at least once: the rounding above would hide a key asked off by one.
         if (c.order > 2) continue;
-        std::vector<u32> own;
-        for (u32 i = 1; i < 7; i++) own.push_back(c.order == 1 ? static_cast<u32>(keys[i].kind) : keys[i].second);
-        const auto asked = CallsTo(KindBaseForm_routine.address);
-        EXPECT_FALSE(asked.empty());
-        for (const auto& a : asked)
-            EXPECT_NE(std::find(own.begin(), own.end(), a.r0), own.end())
-                << "order " << c.order << std::hex << " " << a.r0;
+        std::set<u32> own, asked;
+        for (u32 i = 1; i < 7; i++) own.insert(c.order == 1 ? static_cast<u32>(keys[i].kind) : keys[i].second);
+        for (const auto& a : CallsTo(KindBaseForm_routine.address)) asked.insert(a.r0);
+        EXPECT_EQ(asked, own) << "order " << c.order;
     }
     // No order, and an order word whose low half alone would be order 1.
     for (u32 order : {0u, 0x10001u}) {

@@ -90,6 +90,18 @@ TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     // (block, index, hardware channel): the left one at index 0, the right at 1.
     ExpectCallsTo(SndFxClaimChannel_routine, {{kFx, 0, 1}, {kFx, 1, 3}});
     ExpectCallsTo(SndChanDetach_routine, {{Channel(1)}, {Channel(3)}});
+    // Each claim detaches its channel before setting its envelope and clearing its modulation; the start
+    // sets both again, channel by channel.
+    const u32 det = SndChanDetach_routine.address, env = SndEnvSetFixed_routine.address,
+              mod = SndModClearOutputs_routine.address;
+    std::vector<fentest::CallRow> order;
+    for (u32 i : {1u, 3u})
+        order.insert(
+            order.end(),
+            {{det, {Channel(i)}}, {env, {Channel(i) + kChEnvelope, kLevelCeiling}}, {mod, {Channel(i) + kChMod}}});
+    for (u32 i : {1u, 3u})
+        order.insert(order.end(), {{env, {Channel(i) + kChEnvelope, kLevelCeiling}}, {mod, {Channel(i) + kChMod}}});
+    fentest::ExpectCallsAmong({det, env, mod}, order);
     // The capture and delay buffers: (size, alignment), b x 256 bytes each.
     ExpectCallsTo(SndVeneer6c9a8_routine, {{1024, 32}, {1024, 32}});
     ExpectCallsTo(SndMgrEntryA_routine, {});

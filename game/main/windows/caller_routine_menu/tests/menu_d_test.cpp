@@ -437,9 +437,13 @@ TEST_F(MenuDTest, AttributeBytesDimRowsAndTheRowHeightSizesTheMarkBox) {
         // (window, x, y, string; style, character advance, line advance) for the dimmed rows.
         const auto dimmed = CallsTo(TextDrawStringSpacedB_routine.address);
         ASSERT_EQ(dimmed.size(), 2u);
+        // The string is what the item routine returned for that row: the buffer it was handed.
+        std::map<u32, u32> itemText;
+        for (const fentest::Call& item : CallsTo(kItemRoutine)) itemText[item.r1] = item.r0;
+        ASSERT_EQ(itemText.count(1) + itemText.count(3), 2u);
         std::vector<fentest::ArgList> dimmedRows;
         for (u32 i = 0; i < 2; i++)
-            dimmedRows.push_back({id, 13, Call(MenuListRowY_routine, {list, 2 * i + 1}).r0, dimmed[i].r3,
+            dimmedRows.push_back({id, 13, Call(MenuListRowY_routine, {list, 2 * i + 1}).r0, itemText[2 * i + 1],
                                   kRowStyleDimmed, kAdvanceA, kAdvanceB});
         ExpectCallsTo(TextDrawStringSpacedB_routine, dimmedRows);
         ExpectCallsTo(TextFillRectTransparent_routine,
@@ -614,7 +618,6 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
         RecompWrite32(r[1], RecompRead32(r[1]) | kInPageNext);
         return 1u;
     });
-    items.inputs.clear();
     Create(kFlags, 5, 5, kInputRoutine);
     Frame();
     callLog.calls.clear();
