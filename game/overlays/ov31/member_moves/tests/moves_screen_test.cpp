@@ -387,7 +387,7 @@ TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
         ExpectCallsTo(SndPlayFromIdTable_routine, std::vector<ArgList>(c.tableSound, {0}));
         EXPECT_TRUE(windows.at(MadeBy(MenuAOpenTextIds_routine.address).at(0)).closed);
         // The menu is asked by its id (past 0x7F), read back signed from the frame's byte; the close
-        // takes the byte.
+        // takes that byte's address.
         const u32 menu = Sx(MadeBy(MenuAOpenTextIds_routine.address).at(0)); // sign-extended
         ExpectCallsTo(MenuAIsOpen_routine, {{menu}});
         ExpectCallsTo(MenuASelectedItem_routine, c.byX ? std::vector<ArgList>{} : std::vector<ArgList>{{menu}});

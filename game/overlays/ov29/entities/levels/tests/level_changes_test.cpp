@@ -529,11 +529,8 @@ TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
         EXPECT_TRUE(CallsTo(kRaiseTo).empty());
         EXPECT_TRUE(CallsTo(kReport).empty());
         EXPECT_EQ(LoggedPairs(), log ? (std::vector<Logged>{{user, e, kRaiseSame}}) : std::vector<Logged>{});
-        if (log) {
-            ExpectCallsTo(kName, {{0, e, 0}}); // the name in slot 0 for the message
-        } else {
-            ExpectCallsTo(kName, {});
-        }
+        // The name in slot 0 for the message, when there is one.
+        ExpectCallsTo(kName, log ? std::vector<fentest::ArgList>{{0, e, 0}} : std::vector<fentest::ArgList>{});
     }
     // From 97, five steps stop at 100: the total becomes level 100's threshold.
     std::vector<LevelRecord> records;
