@@ -49,10 +49,8 @@ TEST_F(DispatcherWalkTest, TheWalkTakesUpTo64PresentTargetsAndStopsAtANullOrAnAb
     List({target, absent, second, 0, target});
     Dispatch(kId);
     EXPECT_EQ(HandledTargets(), (std::vector<u32>{target, second}));
-    // Before each target the user's name goes to slot 0 (r2 handed on as 0).
-    ASSERT_FALSE(CallsTo(kName).empty());
-    const auto name = CallsTo(kName)[0];
-    EXPECT_EQ(std::vector<u32>({name.r0, name.r1, name.r2}), (std::vector<u32>{0, user, 0}));
+    // Before each present target the user's name goes to slot 0 (r2 handed on as 0); none for the absent one.
+    ExpectCallsTo(kName, {{0, user, 0}, {0, user, 0}});
     // A user gone absent ends the walk at the next position.
     RealHandler10([this](u32*) { Free(user); });
     List({target, second});
