@@ -241,7 +241,8 @@ TEST_F(TraitPredicatesTest, SideRelationWithItsOutOfPlayRules) {
     EXPECT_EQ(CallChanging(EntityPairRelation_routine, {b, c}, {}), 0u);
     // The out-of-play test takes the data block, the first entity's first.
     ExpectCallsTo(kOutOfPlay, {{ActorData(1)}, {ActorData(6)}, {ActorData(6)}, {ActorData(7)}});
-    // Side bytes past 0x7F are compared whole: 0x80 and 0x80 are one side.
+    // Side bytes past 0x7F, read the same way on both sides: 0x80 and 0x80 are one side (a side read
+    // sign-extended on one entity alone would part them).
     const u32 side6 = Peek8(ActorData(6) + kDataSide), side7 = Peek8(ActorData(7) + kDataSide);
     Set(6, kDataSide, 0x80);
     Set(7, kDataSide, 0x80);

@@ -258,10 +258,9 @@ TEST_F(DispatcherWalkTest, TheUsersChanceStepFollowsATakenEffectOfItsSetUnlessSu
                                       : EffectHandlerDefault_routine),
                   1u)
             << c.id;
-        // The set is asked of the use's entry once the handler took place.
-        if (c.result != 0) {
-            ExpectCallsTo(kSpecialSet, {{entry}});
-        }
+        // The set is asked of the use's entry once the handler took place, and not at all otherwise.
+        ExpectCallsTo(kSpecialSet,
+                      c.result != 0 ? std::vector<fentest::ArgList>{{entry}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek32(userChance), 0x5A5A5A00u | (c.flagged ? 1u : 0u)) << c.id << " " << c.result;
     }
 }

@@ -3,7 +3,6 @@
 // choice's counts, its rescue and its draws, a room and a junction placed
 // from planted draws, the feature choices, and the link walk with its
 // dead-end repair.
-#include <array>
 #include <functional>
 #include <string>
 
