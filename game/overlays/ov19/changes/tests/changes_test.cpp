@@ -86,7 +86,6 @@ TEST_F(Ov19ChangesTest, ApplyChangesClampsEachFieldAndRebuildsTheListsAroundFiel
     constexpr u32 kKind = 0x100 + kKindRowed;
     Fill(kKindTable + roster::kKindEntrySize * kKind, roster::kKindEntrySize, 0);
     Put16(m + kMemberKind, kKind);
-    MarkPassThrough(IdRowListBuild_routine.address);
     Through(IdRowListBuild_routine.address, &IdRowListBuild);
     Fill(kRecord, kChangeRecordBytes, 0x77);
     Requests(kRecord, {5, 3, 0, 5, -3, 2});
@@ -196,7 +195,6 @@ TEST_F(Ov19ChangesTest, ApplyChangesEdgeRows) {
          2,
          1},
     };
-    MarkPassThrough(IdRowListBuild_routine.address);
     Through(IdRowListBuild_routine.address, &IdRowListBuild);
     const u32 kind = kKindRowed; // as the set-up planted it
     // Field +8 is a signed halfword: the lists' thresholds, before the change and after, extended.

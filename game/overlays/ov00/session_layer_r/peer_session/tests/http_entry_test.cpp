@@ -497,7 +497,7 @@ TEST_F(HttpEntryTest, QueryCChecksCapacityAndTextLength) {
         {"capacity below need", "abc", 100, 99, 0, 7, 0},
         {"capacity equal to need", "abc", 100, 100, 1, 0xEEEEEEEE, 4 + 1},
         {"need above capacity by the top bit", "abc", 0x80000000, 0x7FFFFFFF, 0, 7, 0},
-        // six characters code to 8, seven to 12: the length the coder is asked for shows
+        // six characters code to 8 and seven to 12: a length asked one too many shows
         {"6 characters", "abcdef", 8, 8, 1, 0xEEEEEEEE, 8 + 1},
         {"32 characters", std::string(32, 'x'), 8, 8, 1, 0xEEEEEEEE, 44 + 1},
         {"33 characters", std::string(33, 'x'), 8, 8, 0, 7, 0},

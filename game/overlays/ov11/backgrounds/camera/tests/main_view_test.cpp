@@ -104,7 +104,6 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
 TEST_F(MainViewTest, FrameFollow) {
     Doubles({MapLayerSetViewPos_routine.address, MapLayerUpdate_routine.address, SubLayerFrameUpdate_routine.address,
              ScreenFxAnimate_routine.address});
-    MarkPassThrough(Ov11Record84Pos_routine.address);
     Through(Ov11Record84Pos_routine.address, &Ov11Record84Pos);
     constexpr u32 kViews = 0x021C1000, kViewSize = 84, kOrigin = 0x48, kOriginValid = 0x50;
     Plant32(0x022EB3EC, kViews);
