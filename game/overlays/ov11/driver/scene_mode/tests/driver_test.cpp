@@ -482,7 +482,8 @@ TEST_F(SceneDriverTest, EntryKindsSetTheLeaveInputFlags) {
         EXPECT_EQ(Peek8(kState + kModeGroupB), c.groupB) << c.kind;
         EXPECT_EQ(Peek8(kState + kModeLeaveByStartOnly), 0u);
         EXPECT_EQ(CallsTo(A(SceneDisplayInit)).at(0).r0, c.displayKind) << c.kind;
-        EXPECT_EQ(CallsTo(A(SaveProbeResultGet)).size(), c.kind == 18 ? 1u : 0u);
+        // (the out word 4 into the locals, below r4-r11, lr and 0x34 bytes)
+        ExpectCallsTo(A(SaveProbeResultGet), std::vector<ArgList>(c.kind == 18 ? 1 : 0, {kStackTop - 36 - 0x34 + 4}));
     }
 }
 
