@@ -140,6 +140,12 @@ TEST_F(Ov9TrackListTest, CreationFormatsTheTitlesAndSizesTheWindow) {
         const u32 kept = flags | o9::kMfTrackList | (c.caller ? 0 : o9::kMfDefaultAnchors);
 
         const u32 names = Peek32(object + o9::kTmNames);
+        // (five titles and a terminator of 260 bytes each, the window kind), then (the 428-byte object, the
+        // same kind); the list core's own block follows.
+        const auto allocs = CallsTo(MemAlloc_routine.address);
+        ASSERT_GE(allocs.size(), 2u);
+        EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1, allocs[1].r0, allocs[1].r1}),
+                  (std::vector<u32>{6 * 260, 8, 428, 8}));
         for (u32 i = 0; i < 5; i++) {
             EXPECT_EQ(GuestText(names + i * o9::kItemSize), "T" + std::to_string(101 + i));
             EXPECT_EQ(Peek32(names + i * o9::kItemSize + o9::kItemValue), kTracks[i].sound);

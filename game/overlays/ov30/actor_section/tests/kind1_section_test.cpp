@@ -230,11 +230,8 @@ TEST_F(Kind1SectionTest, RespawnSetsTheFreshFieldsOfEitherList) {
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_EQ(marks[0].r0, 3u);
         if (c.party) {
-            const auto find = CallsTo(FindPartyBlocks_routine.address);
-            ASSERT_EQ(find.size(), 1u);
-            EXPECT_EQ(find[0].r2, 9u);
-            EXPECT_EQ(find[0].r3, 27u);
-            EXPECT_EQ(find[0].stack[0], 3u) << "the display index on the stack";
+            // (the start and count words of the frame below r4-r10 and lr, id, 27, the display index on the stack)
+            ExpectCallsTo(FindPartyBlocks_routine, {{kStackTop - 32 - 16 + 8, kStackTop - 32 - 16 + 12, 9, 27, 3}});
             const auto mark = CallsTo(MarkPartyBlocks_routine.address);
             ASSERT_EQ(mark.size(), 1u);
             EXPECT_EQ(mark[0].r0, 0u);

@@ -95,7 +95,10 @@ TEST_F(ObjectSectionsTest, Kind3ReaderCreatesOnlyMarkedItemsInSlotOrderBetweenIt
     ASSERT_EQ(order.size(), 4u);
     EXPECT_EQ(order.front(), kBeforeKind3);
     EXPECT_EQ(order.back(), kAfterKind3);
-    for (const fentest::Call& c : CallsTo(TileEntityPairOpB_routine.address)) EXPECT_EQ(c.r2, 0u);
+    // (the tile pair at SP + 8, the data bytes at SP, 0), SP below r4-r6, lr and the 16-byte frame; one call
+    // per marked item.
+    const u32 sp = kStackTop - 16 - 16;
+    ExpectCallsTo(TileEntityPairOpB_routine, {{sp + 8, sp, 0}, {sp + 8, sp, 0}});
     // The model creates each in the first free record: slot 5's first.
     EXPECT_EQ(Bytes(Ms(kMsKind3Data), 6), (ByteList{0x03, 0x10, 0x20, 0x30, 0x40, 0x50}));
     EXPECT_EQ(Bytes(Ms(kMsKind3Data) + 6, 6), (ByteList{0x81, 0x12, 0x22, 0x32, 0x42, 0x52}));

@@ -87,6 +87,7 @@ TEST_F(ActorActivationTest, ActivateWith) {
             {"area script", 4, 1, 2, true, true, 0xFFFF, 1, kA, -1, script},
             {"free area", 4, 1, 2, true, false, 0x8009, 0, 0, 0, {}},
             {"area, free activator", 4, 1, 2, false, true, 0x8009, 0, 0, 0, {}},
+            {"area, negative activator", 4, 0xFFFFFFFF, 2, true, true, 0x8009, 0, 0, 0, {}},
             {"negative area", 4, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
         };
         for (const Case& c : cases) {

@@ -392,6 +392,39 @@ TEST_F(ActorClassTest, MovesAndWaits) {
                                  At32(kRec + k.box + 8, kOx + 0x20000), At32(kRec + k.box + 12, kOy + 0x2C00)}),
                   k.number == 3 ? 0u : 0x40u);
     }
+    // Bounds across zero (-0x8000..0x8000 on both axes): a box whose x1 is below zero and whose y0 is above
+    // it lies inside, by signed comparisons of every edge.
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.number);
+        Record(k);
+        Plant32(kRec + k.flags, 0x20);
+        for (u32 at : {k.boundMin, k.boundMin + 4}) Plant32(kRec + at, static_cast<u32>(-0x8000));
+        for (u32 at : {k.boundMax, k.boundMax + 4}) Plant32(kRec + at, 0x8000);
+        Plant32(kRec + k.box, static_cast<u32>(-0x900));
+        Plant32(kRec + k.box + 4, 0x100);
+        Plant32(kRec + k.box + 8, static_cast<u32>(-0x100));
+        Plant32(kRec + k.box + 12, 0xD00);
+        for (u32 a : {EntityKind1TestBlocked_routine.address, EntityKind2TestBlocked_routine.address})
+            Ov11Double(a, fentest::ReturnsValue(0));
+        ForgetCalls();
+        Plant32(kIn, 0x10);
+        Plant32(kIn + 4, 0x10);
+        EXPECT_EQ(EntryChanging(k, kMoveBy, {kIn},
+                                {At32(kRec + k.box, static_cast<u32>(-0x8F0)), At32(kRec + k.box + 4, 0x110),
+                                 At32(kRec + k.box + 8, static_cast<u32>(-0xF0)), At32(kRec + k.box + 12, 0xD10)}),
+                  0u);
+        if (k.number == 1) continue;
+        // Centred on (-0x500, 0x700): (-0x900, 0x100)..(-0x100, 0xD00).
+        Plant32(kIn, static_cast<u32>(-0x500));
+        Plant32(kIn + 4, 0x700);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallWith(k.number == 2 ? EntityKind2MoveTo_routine.address : EntityKind3MoveTo_routine.address,
+                           {kRec, kIn})
+                      .r0,
+                  0u);
+        watch.ExpectChanges({At32(kRec + k.box, static_cast<u32>(-0x900)), At32(kRec + k.box + 4, 0x100),
+                             At32(kRec + k.box + 8, static_cast<u32>(-0x100)), At32(kRec + k.box + 12, 0xD00)});
+    }
     // Kind 1 while its script runs: no bounds, no blocking.
     Ov11Double(ScriptContextIsBusy_routine.address, fentest::ReturnsValue(1));
     Record(kKinds[0]);

@@ -220,13 +220,9 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
         ExpectFieldWidths(watch);
         // (control block, motion, direction and parameter cells; the target cell and the flag word on the
         // stack), each cell a frame slot of its own.
-        const auto poll = CallsTo(ControlInputPoll_routine.address);
-        ASSERT_EQ(poll.size(), 1u);
-        const std::set<u32> cells = {poll[0].r1, poll[0].r2, poll[0].r3, poll[0].stack[0]};
-        EXPECT_EQ(cells.size(), 4u);
-        for (u32 cell : cells) EXPECT_TRUE(ov11test::InStack(cell)) << std::hex << cell;
+        const u32 frame = kStackTop - 36 - 0x38; // (r4-r11, lr; a 0x38 frame)
         ExpectCallsTo(ControlInputPoll_routine,
-                      {{Rec(1, 0) + 0x12C, poll[0].r1, poll[0].r2, poll[0].r3, poll[0].stack[0], 0x01000041}});
+                      {{Rec(1, 0) + 0x12C, frame + 0x08, frame + 0x0C, frame + 0x10, frame + 0x14, 0x01000041}});
         // (record, mode, direction, store flag; the parameter on the stack); (the control block).
         ExpectCallsTo(EntityKind1ApplyMotion_routine,
                       c.applied ? std::vector<ArgList>{{Rec(1, 0), c.mode, static_cast<u32>(c.dir), c.store, c.param}}
@@ -275,14 +271,14 @@ TEST_F(ActorUpdateTest, HeldThenResumed) {
         ExpectFieldWidths(watch);
     }
     {
-        const auto poll = CallsTo(ControlInputPoll_routine.address);
-        ASSERT_EQ(poll.size(), 1u);
-        ExpectCallList({{ControlBlockQuery_routine.address, {Rec(1, 0) + 0x12C}},
-                        {InputResetAllKeepHold_routine.address, {}},
-                        {ControlBlockClearPending_routine.address, {Rec(1, 0) + 0x12C}},
-                        {ControlInputPoll_routine.address,
-                         {Rec(1, 0) + 0x12C, poll[0].r1, poll[0].r2, poll[0].r3, poll[0].stack[0], 0x1}}, // its flags
-                        {EntityKind1TrailReset_routine.address, {}}});
+        const u32 frame = kStackTop - 36 - 0x38;
+        ExpectCallList(
+            {{ControlBlockQuery_routine.address, {Rec(1, 0) + 0x12C}},
+             {InputResetAllKeepHold_routine.address, {}},
+             {ControlBlockClearPending_routine.address, {Rec(1, 0) + 0x12C}},
+             {ControlInputPoll_routine.address,
+              {Rec(1, 0) + 0x12C, frame + 0x08, frame + 0x0C, frame + 0x10, frame + 0x14, 0x1}}, // its flags
+             {EntityKind1TrailReset_routine.address, {}}});
     }
     EXPECT_EQ(Peek8(Rec(1, 0) + 0x156), 0);
     ForgetCalls();

@@ -192,9 +192,8 @@ TEST_F(DecorationsTest, LoadHidesTheSlotsAndLoadsTheKindsResources) {
         diff.ExpectChanges(want);
         // Every slot's block first; then per picture (handle, name, kind), (handle, two arguments, 0),
         // (handle), one handle on the caller's stack serving all three; then the table (name, 0).
-        const auto loads = CallsTo(ResLoadByName_routine.address);
-        const u32 handle = loads.empty() ? 0 : loads[0].r0;
-        EXPECT_TRUE(loads.empty() || ov11test::InStack(handle)) << std::hex << handle;
+        // (r4, r5, lr pushed, then the handle's 8 bytes)
+        const u32 handle = kStackTop - 12 - 8;
         std::vector<fentest::CallRow> calls;
         for (u32 i = 0; i < 48; i++) calls.push_back({GfxParams64Init_routine.address, {kSlots + 72 * i + 8}});
         for (const Load& load : c.pictures) {

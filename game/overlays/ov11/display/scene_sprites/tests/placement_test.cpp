@@ -294,8 +294,7 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     EXPECT_EQ(half(0x1C), 0x8A10u);
     EXPECT_EQ(half(0x26), 0x8A15u | 0x1C0u);
     // (the record on the stack, row 1: the second screen); then the handle it gave.
-    const u32 params = CallsTo(Ov10RecordFromTable28Raw_routine.address).at(0).r0;
-    EXPECT_TRUE(ov11test::InStack(params)) << std::hex << params;
+    const u32 params = kStackTop - 32 - 48; // (r3-r9, lr; the 44-byte record and a word)
     ExpectCallsTo(Ov10RecordFromTable28Raw_routine, {{params, 1}});
     ExpectCallsTo(Ov10Fn2bf35c_routine, {{0x105}});
     EXPECT_EQ(S16(s + kSprFxHandle), 0x105);

@@ -415,9 +415,7 @@ TEST_F(SpriteRecordTest, LoadersNameTheResourceAndStartItsFirstAnimation) {
         Call(c.routine, {s, c.arg, c.flagsWord});
         Within(watch, s);
         // (name buffer on the stack, format, value); then (table, the formatted name, kind).
-        const auto format = CallsTo(StrPrintFormat_routine.address);
-        const u32 name = format.empty() ? 0 : format[0].r0;
-        EXPECT_TRUE(!c.loads || ov11test::InStack(name)) << std::hex << name;
+        const u32 name = kStackTop - 16 - 128; // (r4-r6, lr; the 128-byte buffer)
         ExpectCallsTo(StrPrintFormat_routine, std::vector<ArgList>(c.loads ? 1 : 0, {name, c.format, c.value}));
         ExpectCallsTo(Res56Load_routine, std::vector<ArgList>(c.loads ? 1 : 0, {kResTable, name, c.kind}));
         EXPECT_EQ(S16(s + kSprRes), c.loads ? 9 : 0);

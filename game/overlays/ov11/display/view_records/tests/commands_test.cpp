@@ -149,9 +149,24 @@ TEST_F(ViewCommandTest, ClampTakesLimitsFromTheRightSourceInOrder) {
                                c.source ? std::vector<ChangedBytes>{At32(kCentre, lo), At32(kCentre + 4, hi)}
                                         : std::vector<ChangedBytes>{}),
                   c.source ? 1u : 0u);
-        if (c.view == 0) {
-            EXPECT_TRUE(CallsTo(MapBackdropExists_routine.address).empty());
+        // View 1 asks the backdrop, else the map screen; the camera when neither gave limits. Each source is
+        // handed (the low pair, the high pair) of the clamp's frame: SP below r3-r5, lr and 0x10 bytes.
+        const u32 sp = kStackTop - 16 - 0x10;
+        std::vector<fentest::CallRow> calls;
+        bool found = false;
+        if (c.view == 1) {
+            calls.push_back({MapBackdropExists_routine.address, {}});
+            if (c.backdrop) {
+                calls.push_back({MapBackdropScrollBounds_routine.address, {sp, sp + 8}});
+                found = c.backdropLimits != 0;
+            } else {
+                calls.push_back({TaskGroup3Exists_routine.address, {}});
+                if (c.group3) calls.push_back({TaskGroup3ViewBounds_routine.address, {sp, sp + 8}});
+                found = c.group3 && c.group3Limits;
+            }
         }
+        if (!found) calls.push_back({CamBoundsCompute_routine.address, {sp, sp + 8}});
+        ExpectCallList(calls);
     }
     // The limits are signed: a centre left of a positive low limit comes up
     // to it, one right of a negative high limit comes down to it.

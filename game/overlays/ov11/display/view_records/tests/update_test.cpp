@@ -174,10 +174,8 @@ TEST_F(ViewUpdateTest, ViewOneSharesViewZerosOriginOnceItIsValid) {
     EXPECT_EQ(Centre(1), (std::vector<s32>{0x8080, 0x6B80}));
     {
         // (view, its centre point on the stack), view by view.
-        const auto clamps = CallsTo(Ov11ViewClamp_routine.address);
-        ASSERT_EQ(clamps.size(), 2u);
-        for (const auto& clamp : clamps) EXPECT_TRUE(ov11test::InStack(clamp.r1));
-        ExpectCallsTo(Ov11ViewClamp_routine, {{0, clamps[0].r1}, {1, clamps[1].r1}});
+        const u32 pair = kStackTop - 24 - 0x10 + 8; // (r4-r8, lr; the pair 8 into a 0x10 frame)
+        ExpectCallsTo(Ov11ViewClamp_routine, {{0, pair}, {1, pair}});
     }
     Clamp(1);
     // Far out: an origin past a halfword, which only whole-word copies hand on.

@@ -482,7 +482,8 @@ TEST_F(SceneDriverTest, EntryKindsSetTheLeaveInputFlags) {
         EXPECT_EQ(Peek8(kState + kModeGroupB), c.groupB) << c.kind;
         EXPECT_EQ(Peek8(kState + kModeLeaveByStartOnly), 0u);
         EXPECT_EQ(CallsTo(A(SceneDisplayInit)).at(0).r0, c.displayKind) << c.kind;
-        EXPECT_EQ(CallsTo(A(SaveProbeResultGet)).size(), c.kind == 18 ? 1u : 0u);
+        // (the out word 4 into the locals, below r4-r11, lr and 0x34 bytes)
+        ExpectCallsTo(A(SaveProbeResultGet), std::vector<ArgList>(c.kind == 18 ? 1 : 0, {kStackTop - 36 - 0x34 + 4}));
     }
 }
 
@@ -790,9 +791,7 @@ TEST_F(SceneDriverTest, TheLeaveInputRaisesTheLeaveRequest) {
             << c.kind << " " << int(c.byStart) << " " << c.mask;
         // One snapshot on the driver's stack, taken or cleared by the flag; the touch is tested on it, for a
         // tap anywhere: (snapshot, flag mask, no rectangle).
-        const auto got = CallsTo(A(TouchSnapshotGet)), cleared = CallsTo(A(TouchSnapshotClear));
-        const u32 snap = !got.empty() ? got[0].r0 : !cleared.empty() ? cleared[0].r0 : 0;
-        EXPECT_TRUE(c.kind == 17 || ov11test::InStack(snap)) << std::hex << snap;
+        const u32 snap = kStackTop - 36 - 0x34 + 0x10; // (r4-r11, lr; the snapshot 0x10 into 0x34 of locals)
         ExpectCallsTo(A(TouchSnapshotGet), std::vector<ArgList>(c.snapshot ? 1 : 0, {snap}));
         ExpectCallsTo(A(TouchSnapshotClear), std::vector<ArgList>(c.kind != 17 && !c.snapshot ? 1 : 0, {snap}));
         const size_t touched = CallsTo(A(TouchInRect)).size();

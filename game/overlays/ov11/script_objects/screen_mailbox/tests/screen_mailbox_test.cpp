@@ -59,8 +59,7 @@ TEST_F(ScreenMailboxTest, Captions) {
         std::vector<fentest::CallRow> calls;
         if (c.copied) calls.push_back({TextCopyByIdVeneer_routine.address, {buffer, c.copied}});
         if (c.formatted) {
-            const u32 block = CallsTo(ParamBlockInit_routine.address).at(0).r0;
-            EXPECT_TRUE(ov11test::InStack(block)) << std::hex << block;
+            const u32 block = kStackTop - 16 - 80; // (r4-r6, lr; the 80-byte block over 8 bytes of outgoing words)
             calls.push_back({ParamBlockInit_routine.address, {block}});
             calls.push_back({GameRecCountId_routine.address, {c.number / 100}});
             calls.push_back({TextFormatById_routine.address, {buffer, 64, c.formatted, 1024, block}});
@@ -115,8 +114,7 @@ TEST_F(SceneExitTest, VariablesAndTheNextProcessByMode) {
                                        {RosterTeamRecordsRefill_routine.address, {0}},
                                        {RosterTeamRecordsRefill_routine.address, {1}}});
         if (c.process) {
-            const u32 block = CallsTo(ProcParamSetDefault_routine.address).at(0).r2;
-            EXPECT_TRUE(ov11test::InStack(block)) << std::hex << block;
+            const u32 block = kStackTop - 12 - 0x90; // (r4, r5, lr; the block at the frame's foot)
             calls.push_back({ProcParamSetDefault_routine.address, {c.process, 256, block}});
             EXPECT_EQ(seen[0], c.passed);
             EXPECT_EQ(seen[1], 0u);

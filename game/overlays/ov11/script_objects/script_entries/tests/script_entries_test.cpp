@@ -109,8 +109,7 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     // Each placement without a slot, from the one record on the stack, list by list.
     const auto b = CallsTo(EntityKind2Place_routine.address);
     ASSERT_EQ(b.size(), 2u);
-    const u32 rec = b[0].r1;
-    EXPECT_TRUE(ov11test::InStack(rec)) << std::hex << rec;
+    const u32 rec = kStackTop - 24 - 0x20 + 8; // (r4-r8, lr; the record 8 into a 0x20 frame)
     ExpectCallList({{DebugPrintStub_routine.address, {2, Peek32(0x022E4FC4)}},
                     {EntityKind2Place_routine.address, {0xFFFFFFFF, rec}},
                     {EntityKind2Place_routine.address, {0xFFFFFFFF, rec}},

@@ -261,6 +261,13 @@ TEST_F(ScriptSetsTest, Class2AndClass3Sets) {
     EXPECT_EQ(Signalled(), "3");
     EXPECT_TRUE(CallsTo(ScriptLayoutLoad_routine.address).empty());
     EXPECT_TRUE(CallsTo(ScriptImageRead_routine.address).empty());
+    // The same for class 2 (the area already -1, so not switched): dropped, nothing read.
+    State(-1, 3, 3, 5);
+    ForgetCalls();
+    Set(ScriptClass2Set_routine, {0xFFFFFFFF, kData, 9}, 1, {At(2, 0xFFFF), At8(nameA_, 0), At8(state_, 0)});
+    EXPECT_EQ(Signalled(), "2");
+    EXPECT_TRUE(CallsTo(ScriptLayoutLoad_routine.address).empty());
+    EXPECT_TRUE(CallsTo(ScriptCodeLoad_routine.address).empty());
 }
 
 TEST_F(ScriptSetsTest, SingleScriptsInTheSharedBuffer) {

@@ -135,7 +135,8 @@ TEST_F(MemberRefsTest, PickListAnyMatchTestsEachCandidateUntilOnePasses) {
          {0xFFFFFFFF},
          1,
          {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 0xFFFFFFFF}}},
-        {{{1, 0x0123}, {2, 0x0181}}, {0x181}, 1, {{1, 0x123}, {2, 0x181}}}, // ids past a byte
+        {{{1, 0x0123}, {2, 0x0181}}, {0x181}, 1, {{1, 0x123}, {2, 0x181}}},                // ids past a byte
+        {{{1, 0x8001}, {1, 0xFFFF}}, {0xFFFFFFFF}, 1, {{1, 0xFFFF8001}, {1, 0xFFFFFFFF}}}, // signed halfword ids
         // Kind words past a halfword are no candidates' kinds.
         {{{0x10001, 4}, {0xFFFF0002, 5}, {2, 6}}, {4, 5}, 0, {{2, 6}}},
     };
