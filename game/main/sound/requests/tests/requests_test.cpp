@@ -870,10 +870,9 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
         EXPECT_EQ(stacks[1 + i].r0, stackSizes[i]) << i;
         EXPECT_EQ(stacks[1 + i].r1, 3u) << i;
     }
-    const auto tasks = CallsTo(TaskCreate_routine.address);
-    ASSERT_EQ(tasks.size(), 3u);
-    EXPECT_EQ((std::vector<u32>{tasks[0].r0, tasks[0].r1, tasks[1].r0, tasks[1].r1, tasks[2].r0, tasks[2].r1}),
-              (std::vector<u32>{0x02330000, 0x02340000, 0x02330100, 0x02340100, 0x02330200, 0x02340200}));
+    // Each task from its record and parameters, with an entry argument of 0.
+    ExpectCallsTo(TaskCreate_routine.address,
+                  {{0x02330000, 0x02340000, 0}, {0x02330100, 0x02340100, 0}, {0x02330200, 0x02340200, 0}});
     ExpectCallsTo(TaskStart_routine.address, {{0x02330000}}); // the update task
     ExpectCallsTo(PrioMutexSetCeiling_routine.address, {{kMutex, 8}});
     EXPECT_EQ(Rd8(taskBlock + 1), 1u);
