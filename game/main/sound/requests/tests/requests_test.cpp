@@ -89,6 +89,7 @@ protected:
             tokens--, held++;
         });
         Fake(PrioMutexUnlockPost_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kMutex);
             EXPECT_EQ(r[1], kSlots);
             held--, tokens++;
         });
@@ -97,7 +98,11 @@ protected:
             EXPECT_EQ(r[1], kSlots);
             tokens--, held++;
         });
-        Fake(kLeaveTarget, [this](u32*) { held--, tokens++; });
+        Fake(kLeaveTarget, [this](u32* r) {
+            EXPECT_EQ(r[0], kMutex);
+            EXPECT_EQ(r[1], kSlots);
+            held--, tokens++;
+        });
         Fake(MsgQueueSend_routine.address, [this](u32* r) {
             EXPECT_EQ(r[2], 1u) << "a send waits while the queue is full";
             EXPECT_EQ(held, 0) << "sent with the request mutex held";
