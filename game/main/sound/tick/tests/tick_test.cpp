@@ -139,6 +139,17 @@ TEST_F(SndTickTest, TheSoundThreadNeedsAPriorityAndAStack) {
     EXPECT_TRUE(commands.empty());
 }
 
+// With a priority and room for the stack: the thread on its stack's top, at that priority, then woken.
+TEST_F(SndTickTest, TheSoundThreadStartsOnItsStackAndIsWoken) {
+    Wr8(kThreadPart + mgr::kThreadPriority, 5);
+    callLog.calls.clear();
+    EXPECT_EQ(Run(SndThreadStart_routine.address, {}), 0u);
+    const u32 stack = Rd(kThreadPart + mgr::kThreadStack);
+    ASSERT_NE(stack, 0u);
+    ExpectCallsTo(SysThreadCreate_routine.address, {{kSoundThread, 0x02071014, 0, stack + tick::kThreadStackSize}});
+    ExpectCallsTo(SysThreadWakeupDirect_routine.address, {{kSoundThread}});
+}
+
 // With the alarm tick (tick source 0) the start arms ARM7 alarm 0 with its handler and the
 // stop disarms it; with another source only the timers are stopped.
 TEST_F(SndTickTest, TheAlarmTickArmsAndDisarmsAlarm0) {
