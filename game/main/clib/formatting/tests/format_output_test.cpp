@@ -102,39 +102,22 @@ protected:
 
 TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
     const Case cases[] = {
-        Std("plain text"),
-        Std(""),
-        Std("%d", 42),
-        Std("%i|%d", -7, 0x80000000),
-        Std("%-5d|", 42),
-        Std("%05d", -42),
-        Std("%+5d", 42),
-        Std("% d", 42),
-        Std("%+ d|% +d", 42, 42),
-        Std("%.0d|", 0),
-        Std("%5.0d|", 0),
-        Std("%#o|%#o", 0, 8),
-        Std("%#llo|%#.3llo|%#llo", 0LL, 8LL, 8LL),
-        Std("%#.0x|", 0),
-        Std("%.5d", 42),
-        Std("%06d", -42),
-        Std("%#08x", 255),
-        Std("%+u", 5u),
+        Std("plain text"), Std(""), Std("%d", 42), Std("%i|%d", -7, 0x80000000), Std("%-5d|", 42), Std("%05d", -42),
+        Std("%+5d", 42), Std("% d", 42), Std("%+ d|% +d", 42, 42), Std("%.0d|", 0), Std("%5.0d|", 0),
+        Std("%#o|%#o", 0, 8), Std("%#llo|%#.3llo|%#llo", 0LL, 8LL, 8LL), Std("%#.0x|", 0),
+        // A zero under precision 0: only the alternate octal keeps a digit, whatever the width and side.
+        Std("%#.0o|%#.0llo|%#5.0o|%-#3.0llo|%#.0X|%#.0llx|", 0, 0LL, 0, 0LL, 0, 0LL),
+        Std("%.0u|%.0llu|%-3.0d|%03.0d|%-3.0lld|%03.0llX|", 0u, 0ULL, 0, 0, 0LL, 0LL), Std("%.5d", 42),
+        Std("%06d", -42), Std("%#08x", 255), Std("%+u", 5u),
         Std("%x %X %o %u", 0xDEADBEEF, 0xDEADBEEF, 0777, 0xFFFFFFFF),
-        Std("%hd %hu %hhd %hhu", 0x18000, 0x18000, 0x1FF, 0x1FF),
-        Own("%ld %lu %zu %td", "-1 1 2 3", -1, 1u, 2u, 3),
+        Std("%hd %hu %hhd %hhu", 0x18000, 0x18000, 0x1FF, 0x1FF), Own("%ld %lu %zu %td", "-1 1 2 3", -1, 1u, 2u, 3),
         Std("%lld|%llu|%llx", -1234567890123LL, 18446744073709551615ULL, 0x123456789ABCULL),
-        Std("%jd|%-20lld|", -9223372036854775807LL - 1, 5LL),
-        Std("%.3lld|%.0lld|%lld", 7LL, 0LL, 0LL),
+        Std("%jd|%-20lld|", -9223372036854775807LL - 1, 5LL), Std("%.3lld|%.0lld|%lld", 7LL, 0LL, 0LL),
         Std("%.0lld|%.0llx|%.0lld", 7LL, 0x1FLL, 0x100000000LL), // precision 0 prints a non-zero value
         Std("%020lld|%+lld|% lld|%+lld", -5LL, 5LL, 3LL, -3LL),
-        Std("%#llx|%#llX|%#018llx|%+08lld", 0x1FLL, 0xABCLL, 0xFEDCBA9876LL, 5LL),
-        Std("%010.3d|", 7),
-        Std("%-+8d|%-08d|", 3, 3),
-        Std("%c|%5c|%-5c|", 'A', 'B', 'C'),
-        Std("%%|%d%%", 9),
-        Std("%*d|%-*d|", 4, 1, 4, 2),
-        Std("%.*d", 3, 5),
+        Std("%#llx|%#llX|%#018llx|%+08lld", 0x1FLL, 0xABCLL, 0xFEDCBA9876LL, 5LL), Std("%010.3d|", 7),
+        Std("%-+8d|%-08d|", 3, 3), Std("%c|%5c|%-5c|", 'A', 'B', 'C'), Std("%%|%d%%", 9),
+        Std("%*d|%-*d|", 4, 1, 4, 2), Std("%.*d", 3, 5),
         Std("%.*d|%.*d|%5.*d", -1, 5, -4, 0, -1, 7), // a negative precision counts as none
         Std("%.*d|%.*d|%*d|", 0, 0, 0, 7, 0, 3),     // a precision of 0 is one, a width of 0 none
     };
@@ -163,6 +146,7 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
         Own("%.500ls|%d", std::string(500, 'a').append("|7").c_str(), kLongWide, 7),
         Own("%#x", "0x0", 0),
         Own("%+.0d|%+3.0d|", "|   |", 0, 0),
+        Own("% .0d|% 3.0d|%+.0lld|% 3.0lld|", "|   ||   |", 0, 0, 0LL, 0LL),
         Own("%p", "0x000000ff", 255),
         Own("%05s", "000ef", kText + 4),
         Own("%05c", "0000A", 'A'),
@@ -673,12 +657,50 @@ TEST_F(DecFloatTest, ConversionsMatchHost) {
         const char* format;
         double x;
     } cases[] = {
-        {"%f", 0.0},        {"%e", 0.0},     {"%e", -0.0},        {"%.0e", 1.5},         {"%.0e", 2.5},
-        {"%.0e", 12345.0},  {"%e", 1e100},   {"%E", 1e100},       {"%.0f", 1.5},         {"%.0f", 2.5},
-        {"%.3f", -0.0001},  {"%f", 1e20},    {"%.2f", 0.001234},  {"%g", 100000.0},      {"%g", 1000000.0},
-        {"%g", 0.0001},     {"%g", 0.00001}, {"%g", 0.0},         {"%#g", 1.0},          {"%G", 1e-10},
-        {"%08.2f", -1.5},   {"%+f", 3.25},   {"% .1f", 3.25},     {"%-10.3e|", 42.0},    {"%10.4g|", 3.14159},
-        {"%f", 123456.789}, {"%lf", -7.0},   {"%g", 7654321e293}, {"%G", -7654321e-306},
+        {"%f", 0.0},
+        {"%e", 0.0},
+        {"%e", -0.0},
+        {"%.0e", 1.5},
+        {"%.0e", 2.5},
+        {"%.0e", 12345.0},
+        {"%e", 1e100},
+        {"%E", 1e100},
+        {"%.0f", 1.5},
+        {"%.0f", 2.5},
+        {"%.3f", -0.0001},
+        {"%f", 1e20},
+        {"%.2f", 0.001234},
+        {"%g", 100000.0},
+        {"%g", 1000000.0},
+        {"%g", 0.0001},
+        {"%g", 0.00001},
+        {"%g", 0.0},
+        {"%#g", 1.0},
+        {"%G", 1e-10},
+        {"%08.2f", -1.5},
+        {"%+f", 3.25},
+        {"% .1f", 3.25},
+        {"%-10.3e|", 42.0},
+        {"%10.4g|", 3.14159},
+        {"%f", 123456.789},
+        {"%lf", -7.0},
+        {"%g", 7654321e293},
+        {"%G", -7654321e-306},
+        // Zeros at precision 0 under each flag: the point stays only with the alternate form.
+        {"%.0f", 0.0},
+        {"%#.0f", 0.0},
+        {"%#.0e", 0.0},
+        {"%#.0E", -0.0},
+        {"%#.0g", 0.0},
+        {"%.0e", -0.0},
+        {"%.0g", 0.0},
+        {"%+.0f", 0.0},
+        {"% .0e", 0.0},
+        {"%+#.0g", -0.0},
+        {"%-4.0f|", 0.0},
+        {"%04.0e", 0.0},
+        {"%#4.0f|", -0.0},
+        {"% #.0F", 0.0},
     };
     for (const Case& c : cases) {
         char host[512];
@@ -707,6 +729,7 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
     Expect({"%a", Words(-0.1), "-0x1.999999999999ap-4"});
     Expect({"%.15A", Words(1024.5), "0X1.002000000000000P+10"});
     Expect({"%a|%+a|%A", {0, 0, 0, 0x80000000, 0, 0xFFF00000}, "0x0p0|0x0p0|-INF"});
+    Expect({"%#.0a|% .0A|%-+8.0a|", {0, 0, 0, 0x80000000, 0, 0}, "0x0p0|0x0p0|0x0p0   |"});
     Expect({"%a|%A|%a|%A", {0, 0x7FF00000, 0, 0x7FF00000, 0, 0x7FF80000, 0, 0x7FF80000}, "inf|INF|nan|NAN"});
     Expect({"%.510a", Words(1.0), "%.510a"});
     Expect({"%+.0a|% .0a", {0, 0x3FF00000, 0, 0x3FF00000}, "+0x1p+0| 0x1p+0"});
@@ -750,6 +773,15 @@ TEST_F(DecFloatTest, DecimalConverterBuildsTheTextBeforeTheEnd) {
         CallWith(ClibFormatDecFloat_routine.address, {one[0], one[1], kEnd, 1u | 1u << 16}, {'q' << 8, 0, 6}).r0,
         kEnd - 1);
     unknown.ExpectChanges({At8(kEnd - 1, 0)});
+    // A precision word at the sign bit is below the limit (compared signed): the record rounds to
+    // fewer than no digits, so the zero record, and q not 0 keeps the point.
+    PlantBytes(kBuffer, std::vector<u8>(0x300, 0xEE));
+    MemoryWatch negative = WatchMemory();
+    EXPECT_EQ(
+        CallWith(ClibFormatDecFloat_routine.address, {one[0], one[1], kEnd, 1u | 1u << 16}, {'e' << 8, 0, 0x80000000})
+            .r0,
+        kEnd - 7);
+    negative.ExpectChanges({Text(kEnd - 7, "0.e+00")});
 }
 
 // The hexadecimal converter likewise, on values whose fraction the precision cuts without a rounding.

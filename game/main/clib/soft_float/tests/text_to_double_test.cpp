@@ -74,6 +74,12 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
         {"1e-310", Bits(1e-310), 6, 34},
         // Just above the smallest normal, its low word's top bit set: the tiny test is unsigned.
         {"2.2250749195050969e-308", 0x0010000080000000ull, 23, 0},
+        // Exactly the smallest normal is in range, the largest denormal is not; a negative one by its magnitude.
+        {"2.2250738585072014e-308", 0x0010000000000000ull, 23, 0},
+        {"2.2250738585072009e-308", 0x000FFFFFFFFFFFFFull, 23, 34},
+        {"-2.2250738585072014e-308", 0x8010000000000000ull, 24, 0},
+        {"-2.2250738585072009e-308", 0x800FFFFFFFFFFFFFull, 24, 34},
+        {"-1.7976931348623157e308", 0xFFEFFFFFFFFFFFFFull, 23, 0},
         // Just under the largest double, its low word below 2^31: the limit test is unsigned.
         {"1.7976922776554302e308", 0x7FEFFFFF00000000ull, 22, 0},
         {"1.7976931348623157e308", 0x7FEFFFFFFFFFFFFFull, 22, 0},

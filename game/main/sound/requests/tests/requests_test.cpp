@@ -89,6 +89,7 @@ protected:
             tokens--, held++;
         });
         Fake(PrioMutexUnlockPost_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kMutex);
             EXPECT_EQ(r[1], kSlots);
             held--, tokens++;
         });
@@ -97,7 +98,11 @@ protected:
             EXPECT_EQ(r[1], kSlots);
             tokens--, held++;
         });
-        Fake(kLeaveTarget, [this](u32*) { held--, tokens++; });
+        Fake(kLeaveTarget, [this](u32* r) {
+            EXPECT_EQ(r[0], kMutex);
+            EXPECT_EQ(r[1], kSlots);
+            held--, tokens++;
+        });
         Fake(MsgQueueSend_routine.address, [this](u32* r) {
             EXPECT_EQ(r[2], 1u) << "a send waits while the queue is full";
             EXPECT_EQ(held, 0) << "sent with the request mutex held";
@@ -870,10 +875,9 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
         EXPECT_EQ(stacks[1 + i].r0, stackSizes[i]) << i;
         EXPECT_EQ(stacks[1 + i].r1, 3u) << i;
     }
-    const auto tasks = CallsTo(TaskCreate_routine.address);
-    ASSERT_EQ(tasks.size(), 3u);
-    EXPECT_EQ((std::vector<u32>{tasks[0].r0, tasks[0].r1, tasks[1].r0, tasks[1].r1, tasks[2].r0, tasks[2].r1}),
-              (std::vector<u32>{0x02330000, 0x02340000, 0x02330100, 0x02340100, 0x02330200, 0x02340200}));
+    // Each task from its record and parameters, with an entry argument of 0.
+    ExpectCallsTo(TaskCreate_routine.address,
+                  {{0x02330000, 0x02340000, 0}, {0x02330100, 0x02340100, 0}, {0x02330200, 0x02340200, 0}});
     ExpectCallsTo(TaskStart_routine.address, {{0x02330000}}); // the update task
     ExpectCallsTo(PrioMutexSetCeiling_routine.address, {{kMutex, 8}});
     EXPECT_EQ(Rd8(taskBlock + 1), 1u);

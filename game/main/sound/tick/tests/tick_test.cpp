@@ -139,6 +139,25 @@ TEST_F(SndTickTest, TheSoundThreadNeedsAPriorityAndAStack) {
     EXPECT_TRUE(commands.empty());
 }
 
+// With a priority and room for the stack: the thread on its stack's top, at that priority, then woken;
+// the stop wakes and joins that thread.
+TEST_F(SndTickTest, TheSoundThreadStartsOnItsStackAndIsJoinedAtTheStop) {
+    Wr8(kThreadPart + mgr::kThreadPriority, 5);
+    callLog.calls.clear();
+    EXPECT_EQ(Run(SndThreadStart_routine.address, {}), 0u);
+    const u32 stack = Rd(kThreadPart + mgr::kThreadStack);
+    ASSERT_NE(stack, 0u);
+    ExpectCallsTo(SysThreadCreate_routine.address, {{kSoundThread, 0x02071014, 0, stack + tick::kThreadStackSize}});
+    ExpectCallsTo(SysThreadWakeupDirect_routine.address, {{kSoundThread}});
+    // The stop wakes the same thread to see its running flag down, then joins it.
+    Quiet({SysThreadJoin_routine.address});
+    callLog.calls.clear();
+    Run(SndThreadStop_routine.address, {});
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kThreadRunning), 0u);
+    ExpectCallsTo(SysThreadWakeupDirect_routine.address, {{kSoundThread}});
+    ExpectCallsTo(SysThreadJoin_routine.address, {{kSoundThread}});
+}
+
 // With the alarm tick (tick source 0) the start arms ARM7 alarm 0 with its handler and the
 // stop disarms it; with another source only the timers are stopped.
 TEST_F(SndTickTest, TheAlarmTickArmsAndDisarmsAlarm0) {
