@@ -1,6 +1,7 @@
 // The page layout as the recorded list of draws (x, y, what), and the code
 // grid's positions and colours.
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "game/main/scene/tests/scene_fixture.h"
@@ -66,7 +67,20 @@ protected:
         allocs.clear();
         const size_t freed = CallsTo(MemFree_routine.address).size();
         MemoryWatch watch = WatchMemory();
+        const size_t from = callLog.calls.size();
         Call(EntryViewDrawPage_routine, {view, 3});
+        // Each parameter block a format reads is one the page initialised before it (where the recorded
+        // double stands for the initialiser).
+        std::set<u32> initialised;
+        for (size_t i = from; i < callLog.calls.size(); i++) {
+            const fentest::Call& k = callLog.calls[i];
+            if (k.address == ParamBlockInit_routine.address) initialised.insert(k.r0);
+            const bool reads =
+                k.address == TextFormatById_routine.address || k.address == PhraseChainDraw_routine.address;
+            if (reads && !initialised.empty()) {
+                EXPECT_EQ(initialised.count(k.stack[0]), 1u) << std::hex << "block 0x" << k.stack[0];
+            }
+        }
         watch.ExpectChanges(watch.AsLeftWithin({{kHeapBase, heapTop}}));
         // A line and a buffer, both from the text heap, both handed back.
         ASSERT_EQ(allocs.size(), 2u);
@@ -202,8 +216,9 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     });
     // Signed halfwords whose low bytes alone would sign-extend otherwise.
     Put16(view + 0x10, 0xFE81), Put16(view + 0x12, 0xFE82), Put16(view + 0x14, 0x0103), Put16(view + 0x16, 0x8104);
-    Put8(kScratch + 5, 0x83);                  // key2, a byte read unsigned
-    RemoveRow(ParamBlockInit_routine.address); // the real one clears the words a form leaves
+    Put8(kScratch + 5, 0x83);                          // key2, a byte read unsigned
+    RemoveRow(ParamBlockInit_routine.address);         // the real one clears the words a form leaves
+    Returns(KindNameText_routine.address, 0x02123457); // the name text, printed into line A
     // Forms 6 and 8 add the secondary key, negated when the key's definition flag is clear.
     const struct {
         u32 form, ref, name, flag, value;
@@ -223,6 +238,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         EXPECT_EQ(valueParam, signedKey2 ? f.value : 0u);
         ExpectCallsTo(Def12Flag_routine, signedKey2 ? std::vector<ArgList>{{0x85}} : std::vector<ArgList>{});
         ExpectCallsTo(KindNameText_routine, {{0xFFFFFE81}}); // the kind name of the view's first halfword
+        ExpectCallsTo(EntryStrPrintFormat_routine, {{allocs[0].address, 0x19C04, 0x02123457}});
     }
     // An entry of kind 14 shows fixed texts for its kind name and its grade, and is not graded.
     for (u32 sel : {3u, 0u}) {
@@ -430,6 +446,11 @@ TEST_F(ScenePageTest, StringDrawsNameTheirBuffers) {
         for (const auto& [x, y, what] : c.strings)
             expected.push_back({3, x, y, what == kA ? a : what == kB ? b : what});
         ExpectCallsTo(TextDrawString_routine, expected);
+        // Form 9's two kind lines: the view's wide lines, 36 bytes apart, each converted into B unterminated.
+        const u32 lines = Peek32(view + 0x58);
+        ExpectCallsTo(TextWideToChars_routine, c.form == 9
+                                                   ? std::vector<ArgList>{{b, lines, 18, 0}, {b, lines + 36, 18, 0}}
+                                                   : std::vector<ArgList>{});
     }
 }
 
