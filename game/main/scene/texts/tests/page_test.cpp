@@ -1,7 +1,6 @@
 // The page layout as the recorded list of draws (x, y, what), and the code
 // grid's positions and colours.
 #include <algorithm>
-#include <set>
 #include <tuple>
 
 #include "game/main/scene/tests/scene_fixture.h"
@@ -69,16 +68,17 @@ protected:
         MemoryWatch watch = WatchMemory();
         const size_t from = callLog.calls.size();
         Call(EntryViewDrawPage_routine, {view, 3});
-        // Each parameter block a format reads is one the page initialised before it (where the recorded
-        // double stands for the initialiser).
-        std::set<u32> initialised;
+        // Each parameter block a format reads is the one the page initialised last before it (where the
+        // recorded double stands for the initialiser).
+        u32 initialised = 0;
         for (size_t i = from; i < callLog.calls.size(); i++) {
             const fentest::Call& k = callLog.calls[i];
-            if (k.address == ParamBlockInit_routine.address) initialised.insert(k.r0);
-            const bool reads =
-                k.address == TextFormatById_routine.address || k.address == PhraseChainDraw_routine.address;
-            if (reads && !initialised.empty()) {
-                EXPECT_EQ(initialised.count(k.stack[0]), 1u) << std::hex << "block 0x" << k.stack[0];
+            if (k.address == ParamBlockInit_routine.address) initialised = k.r0;
+            const bool reads = k.address == TextFormatById_routine.address ||
+                               k.address == PhraseChainDraw_routine.address ||
+                               k.address == TextTagFormat_routine.address;
+            if (reads && initialised != 0) {
+                EXPECT_EQ(k.stack[0], initialised) << std::hex << "the block read at 0x" << k.address;
             }
         }
         watch.ExpectChanges(watch.AsLeftWithin({{kHeapBase, heapTop}}));
@@ -302,6 +302,12 @@ TEST_F(ScenePageTest, ValueLineByExtraFlag) {
         }
         if (c.format) {
             EXPECT_TRUE(std::count(formats.begin(), formats.end(), std::pair<u32, u32>{c.format, c.value}) == 1);
+            // Into line A, 256 bytes, no flags.
+            for (const fentest::Call& k : CallsTo(TextFormatById_routine.address)) {
+                if (k.r2 == c.format) {
+                    EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{a, 256, 0}));
+                }
+            }
         }
         const auto strings = CallsTo(TextDrawString_routine.address);
         EXPECT_TRUE(std::any_of(strings.begin(), strings.end(),
