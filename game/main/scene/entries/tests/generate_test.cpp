@@ -712,6 +712,9 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
                       twoIds ? std::vector<ArgList>{{id(c.tpl.valueA)}}
                              : std::vector<ArgList>{{id(c.tpl.valueA)}, {id(c.tpl.valueB)}});
         ExpectCallsTo(Entry32CheckIdB_routine, {{kind, kTpl + 33, id(c.tpl.valueD)}});
+        // A symbol is picked for the entry's own kind and variant.
+        ExpectCallsTo(EntrySymbolPick_routine,
+                      c.symbol ? std::vector<ArgList>{{kind, c.tpl.variant}} : std::vector<ArgList>{});
     }
     // The key is a byte read unsigned: a key past 127 asks for its own extra level.
     Template({.key = 0x85});
