@@ -648,6 +648,7 @@ TEST_F(SceneGenerateTest, IdAFromASliceOfTheIdTable) {
         EXPECT_EQ(Generate(), 0u);
         watch->ExpectChanges(Fields({.variant = 0x85, .idB = 0xFE20}));
         ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
+        ExpectCallsTo(EntryIdListGet_routine, {{Locals() + 16}, {Locals() + 8}}); // id B's list in its own word
         ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFE20, 0}});
     }
 }
