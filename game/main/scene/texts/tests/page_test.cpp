@@ -257,6 +257,14 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         ExpectCallsTo(EntryGradeClamped_routine, {});
         ExpectCallsTo(KindNameText_routine, {});
         EXPECT_EQ(callLog.Count(EntryStrPrintFormat_routine.address), sel == 0 ? 1u : 0u) << "only the name";
+        if (sel == 0) {
+            // The default name, copied into its own buffer, is the one printed into line A.
+            std::vector<u32> names;
+            for (const fentest::Call& k : CallsTo(TextCopyByIdVeneer_routine.address))
+                if (k.r1 == 0x19BD0) names.push_back(k.r0);
+            ASSERT_EQ(names.size(), 1u);
+            ExpectCallsTo(EntryStrPrintFormat_routine, {{allocs[0].address, 0x19BFC, names[0]}});
+        }
     }
 }
 
