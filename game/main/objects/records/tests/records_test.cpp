@@ -104,6 +104,16 @@ TEST_F(RecordSetupTest, SetupBindsTheRecordToItsResourcesSequence) {
     }
 }
 
+// The sequence is bounded by a signed compare: -1 is below any count and is kept, whole in its halfword.
+TEST_F(RecordSetupTest, ANegativeSequenceIsKept) {
+    const u32 g = Load(Spec(1));
+    NewRecord(kRec, g);
+    const u32 header = Call(ObjRecDataHeader_routine, {kRec}).r0;
+    Call(ObjRecInitFromRes_routine, {kRec, header, 1, 0xFFFFFFFF}, {0, 0, 0, 0, 0});
+    EXPECT_EQ(Peek16(kRec + kObjGroup), 1u);
+    EXPECT_EQ(Peek16(kRec + kObjSequence), 0xFFFFu);
+}
+
 TEST_F(RecordSetupTest, SetupResetsTheCountersAndKeepsTheDisplayFlags) {
     BuiltResource res;
     const u32 i = Load(Spec(1), &res), block = Block(i);

@@ -390,17 +390,33 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
         EXPECT_EQ(cells[k].r1, kContainer);
         EXPECT_EQ(cells[k].r2, drawnRows[k]) << k;
     }
-    // Spawner 1 fires once its counter, started at 1, passes 16.
+    // Spawner 1 fires once its counter, started at 1, passes 16. Its draws are planted from here on, one
+    // queue a frame (0 once spent): the count's (3 + draw mod 2), then each item's six (an unused one, the
+    // radial's, the spin's, the row's, the order's, the angle's), then the next period's (base + draw mod 8).
+    std::deque<u32> draws;
+    Fake(Rand16Next_routine.address, [&draws](u32*) {
+        const u32 d = draws.empty() ? 0 : draws.front();
+        if (!draws.empty()) draws.pop_front();
+        return d;
+    });
     for (int frame = 0; frame < 15; frame++) Step();
     EXPECT_TRUE(std::none_of(callLog.calls.begin(), callLog.calls.end(),
                              [](const fentest::Call& c) { return c.address == kOverlayItem && c.r0 == 0x5001; }));
+    // Draws with their high bits set, so each mask shows: radial AND 0xFF, spin AND 15, angle AND 0xEFF.
+    const u32 radialDraws[] = {0xFF81, 0x1242, 0x80C3, 0x0704}, spinDraws[] = {0xFFF7, 0x0019, 0x8A2A, 0x123B},
+              angleDraws[] = {0xFFFF, 0x0180, 0x1234, 0x0E01};
+    draws = {1};
+    for (u32 k = 0; k < 4; k++)
+        draws.insert(draws.end(), {0x5555, radialDraws[k], spinDraws[k], 0, 0, angleDraws[k]});
+    draws.push_back(0x800D);
     Step();
     std::vector<fentest::Call> orbit;
     for (const fentest::Call& c : CallsTo(kOverlayItem))
         if (c.r0 == 0x5001) orbit.push_back(c);
-    // Seed 0x1234's draws: four orbit items, each base plus its own draw (spin AND 15, radial AND K1).
-    const u32 spins[] = {0x1234C, 0x1234E, 0x12340, 0x12342};
-    const u32 radials[] = {0x2303B, 0x230D5, 0x2309F, 0x23019};
+    // Each base (anchor words +0 and +12) plus its own draw under its mask.
+    const u32 spins[] = {0x12340 + 7, 0x12340 + 9, 0x12340 + 10, 0x12340 + 11};
+    const u32 radials[] = {0x23000 + 0x81, 0x23000 + 0x42, 0x23000 + 0xC3, 0x23000 + 0x04};
+    const u32 angles[] = {0xEFF, 0x080, 0x234, 0xE01}; // bit 8 is not the angle's
     ASSERT_EQ(orbit.size(), 4u);
     for (size_t k = 0; k < orbit.size(); k++) {
         SCOPED_TRACE(k);
@@ -409,24 +425,27 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
         EXPECT_EQ(Peek32(c.r1 + 48), 0x8000u);
         EXPECT_EQ(Peek32(c.r1 + 52), 0x6000u);
         EXPECT_EQ(Peek32(c.r1 + 36), 0u);
-        EXPECT_EQ(Peek32(c.r1 + 32) & ~0xEFFu, 0u) << "the angle under its mask";
+        EXPECT_EQ(Peek32(c.r1 + 32), angles[k]);
         EXPECT_EQ(Peek32(c.r1 + 56), spins[k]);
         EXPECT_EQ(Peek32(c.r1 + 60), radials[k]);
         EXPECT_EQ(Peek16(kPool + 68 * Peek16(c.r1) + 16), 0x800u);
     }
+    EXPECT_EQ(Peek32(items + 7148), 16u + 5u); // base 16 and 0x800D mod 8
     // Both counters are whole signed words: one past a halfword carries into its upper half, fires (it is
     // past the period) and is cleared whole.
     // Spawner 1's period, past a halfword here, is drawn anew whole: its base plus a draw below 8.
     Plant32(items + 7136, 0x0001FFFF), Plant32(items + 7140, 0x00010005), Plant32(items + 7148, 0x00010010);
+    draws = {0x7FFE}; // three items
+    for (u32 k = 0; k < 3; k++) draws.insert(draws.end(), {0, 0, 0, 0, 0, 0});
+    draws.push_back(0xC);
     callLog.calls.clear();
     Step();
     EXPECT_EQ(Peek32(items + 7136), 0u);
     EXPECT_EQ(Peek32(items + 7140), 0u);
-    EXPECT_EQ(Peek32(items + 7148), 16u + 4u); // base 16 and the seed's next draw below 8
+    EXPECT_EQ(Peek32(items + 7148), 16u + 4u); // base 16 and 0xC mod 8
     u32 orbits = 0, drifts = 0;
     for (const fentest::Call& c : CallsTo(kOverlayItem)) (c.r0 == 0x5001 ? orbits : drifts)++;
-    EXPECT_GE(orbits, 3u);
-    EXPECT_LE(orbits, 4u);
+    EXPECT_EQ(orbits, 3u);
     EXPECT_EQ(drifts, 3u);
     // A counter below 0 (signed) is not past its period: it only counts, here into another upper half.
     Plant32(items + 7136, 0xFFFEFFFF), Plant32(items + 7140, 0x8000FFFF);

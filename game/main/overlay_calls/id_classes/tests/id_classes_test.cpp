@@ -108,9 +108,11 @@ TEST_F(IdClassesTest, ClassifyAndFoldOverTheIdRange) {
 }
 
 TEST_F(IdClassesTest, ResolveSpecialIds) {
+    Through(GameVarGet_routine.address, &GameVarGet);
     struct Case {
         const char* name;
         u32 id, var32, var49, b13, b0, b20, expected;
+        bool asks49 = false; // a resolved 209 asks variable 0x49
     } cases[] = {
         {"plain id", 77, 0, 0, 0, 0, 0, 77},
         {"1000 is variable 32 as s16", 1000, 0x12345, 0, 0, 0, 0, 0x2345},
@@ -118,17 +120,23 @@ TEST_F(IdClassesTest, ResolveSpecialIds) {
         {"special through byte 0", kSpecial, 0, 0, 1, 41, 99, 42},
         {"special through byte 20", kSpecial, 0, 0, 2, 41, 99, 100},
         {"special 255 is none", kSpecial, 0, 0, 0, 255, 0, 0xFFFFFFFF},
-        {"209 while 0x49 is 4", 209, 0, 4, 0, 0, 0, 210},
-        {"209 otherwise", 209, 0, 3, 0, 0, 0, 209},
-        {"1000 to 209 then 210", 1000, 209, 4, 0, 0, 0, 210},
-        {"special to 209 then 210", kSpecial, 0, 4, 0, 208, 0, 210},
+        {"209 while 0x49 is 4", 209, 0, 4, 0, 0, 0, 210, true},
+        {"209 otherwise", 209, 0, 3, 0, 0, 0, 209, true},
+        {"1000 to 209 then 210", 1000, 209, 4, 0, 0, 0, 210, true},
+        {"special to 209 then 210", kSpecial, 0, 4, 0, 208, 0, 210, true},
         {"210 stays", 210, 0, 4, 0, 0, 0, 210},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Var32(c.var32), Var49(c.var49);
         byte13 = c.b13, byte0 = c.b0, byte20 = c.b20;
+        callLog.calls.clear();
         EXPECT_EQ(Query(IdResolve_routine, {c.id}), c.expected);
+        // Id 1000 reads variable 32 of the global context (0), before any 0x49.
+        std::vector<fentest::ArgList> asked;
+        if (c.id == 1000) asked.push_back({0, 32});
+        if (c.asks49) asked.push_back({0, 0x49});
+        ExpectCallsTo(GameVarGet_routine, asked);
     }
 }
 

@@ -63,7 +63,8 @@ protected:
 };
 
 TEST_F(LayerFramesTest, StreamRunsFillCellsAcrossRows) {
-    Frame(0, 3, 2, -7, {0x1001, 0x0003, 0x2002, 0x0000});
+    // A cell past the sign bit of its halfword (palette 10) is handed on as the halfword it is.
+    Frame(0, 3, 2, -7, {0x1001, 0x0003, 0xA002, 0x0000});
     Put8(kMap + 1, 0);
     Plant32(kIndex, 0), Plant32(kDelay, 0x5555);
     {
@@ -76,7 +77,7 @@ TEST_F(LayerFramesTest, StreamRunsFillCellsAcrossRows) {
                              At16(kWork + kScreenFrameParams + 4, 0x1102),
                              At16(kWork + kScreenFrameParams + 6, 0x1103), At8(kMap + 1, 1)});
     }
-    EXPECT_EQ(cells, (std::vector<Cell>{{5, 2, 0x1001}, {6, 2, 0}, {7, 2, 0}, {5, 3, 0}, {6, 3, 0x2002}, {7, 3, 0}}));
+    EXPECT_EQ(cells, (std::vector<Cell>{{5, 2, 0x1001}, {6, 2, 0}, {7, 2, 0}, {5, 3, 0}, {6, 3, 0xA002}, {7, 3, 0}}));
     // No delay word: nothing written there.
     Plant32(kDelay, 0x5555);
     Draw(0, 0, 0, 0, 0);

@@ -215,8 +215,8 @@ TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
     EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{0x40, 0x40}, {0x48, 0x38}, {0x50, 0x30}, {0x58, 0x28}}));
     for (int step = 0; step < 4; step++) Step(); // frame 1 toward 0xFF00: no pair, preset 0
     callLog.calls.clear();
-    Step(); // the last frame: its own level, then blend preset 0's pair
-    EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{0xFF, 0}, {0x40, 0x40}}));
+    Step(); // the last frame: its own level, then blend preset 0's pair, both on display 1
+    ExpectCallsTo(kPairSet, {{0xFF, 0, 1}, {0x40, 0x40, 1}});
     EXPECT_EQ(Peek8(kWork + 0x663), 0u);
     // Durations are halfwords: over 0x104 frames the level moves 0x3F a frame, under one pair step.
     Fill(kPlayer, 64, 0);
@@ -245,8 +245,8 @@ TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
         Open(1, 1);
         callLog.calls.clear();
         Step();
-        ASSERT_FALSE(Pairs().empty());
-        EXPECT_EQ(Pairs().front(), c.pair);
+        // Preset 2 sets no pair: the one call is the frame's, each value a signed word, on display 1.
+        ExpectCallsTo(kPairSet, {{static_cast<u32>(c.pair.first), static_cast<u32>(c.pair.second), 1}});
         EXPECT_EQ(Peek8(kWork + 0x663), 2u);
     }
 }
@@ -254,19 +254,20 @@ TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
 TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {
     // q0 starts the fade (any bit of its halfword), q1 its signed pace: 99 jumps to the full level, 0 keeps
     // level 0, a negative one counts down from the full level.
+    // Each on its layer: the palette buffer asked of that layer's entry, the pairs on that layer's display.
     struct Case {
         s16 q0, q1;
-        u32 v, levelAfter, step;
-    } cases[] = {{1, 99, kFull / 100, kFull, 0},
-                 {1, 4, kFull / 4 / 100, kFull / 2, kFull / 4},
-                 {1, -4, kFull / 100, kFull - kFull / 4, static_cast<u32>(-static_cast<s32>(kFull / 4))},
-                 {1, 0, 0, 0, 0},
-                 {0x100, -300, kFull / 100, kFull - 10, static_cast<u32>(-10)}};
+        u32 v, levelAfter, step, layer;
+    } cases[] = {{1, 99, kFull / 100, kFull, 0, 0},
+                 {1, 4, kFull / 4 / 100, kFull / 2, kFull / 4, 1},
+                 {1, -4, kFull / 100, kFull - kFull / 4, static_cast<u32>(-static_cast<s32>(kFull / 4)), 0},
+                 {1, 0, 0, 0, 0, 1},
+                 {0x100, -300, kFull / 100, kFull - 10, static_cast<u32>(-10), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.q1);
         Fill(kPlayer, 64, 0);
         Sheet({{3, 0x8000, c.q0, c.q1}, {3, 0xC000, 0, 0}});
-        Open(1, 0);
+        Open(1, c.layer);
         // Stale: the byte beside the fade byte, the level and the step the fade's start must set.
         Put8(kPlayer + 0x1D, 0x5A), Plant32(kPlayer + 0x20, 0x5A5A5A5A), Plant32(kPlayer + 0x24, 0xA5A5A5A5);
         callLog.calls.clear();
@@ -285,7 +286,11 @@ TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {
         }
         EXPECT_EQ(CallsTo(kMarkDirty).size(), 1u);
         ExpectCallsTo(kMarkDirty, {{kPalette}}); // the layer's palette buffer, marked once its colours are in
-        EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{0xFF, 0}, {0x50, 0x50}})); // preset 3, then the fade's
+        // Layer entry s (32 bytes each) and the work block, once a colour and once for the mark.
+        ExpectCallsTo(kCallB, std::vector<ArgList>(17, {kWork + 32 * c.layer, kWork}));
+        // Preset 3's pair, then the fade's, on the layer's display (1 only for layer 1).
+        ExpectCallsTo(kPairSet, {{0xFF, 0, c.layer}, {0x50, 0x50, c.layer}});
+        EXPECT_EQ(Peek8(kWork + 0x662 + c.layer), 3u);
         EXPECT_EQ(Peek32(kPlayer + 0x20), c.levelAfter);
         callLog.calls.clear();
         Step(); // no frame change: no blend pair while the fade is on

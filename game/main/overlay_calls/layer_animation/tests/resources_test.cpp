@@ -164,9 +164,9 @@ TEST_F(LayerResourcesTest, SlotReleaseByKeepFlagAndState) {
         ASSERT_EQ(CallsTo(kFreeTarget).size(), c.frees ? 1u : 0u);
         if (c.frees) {
             ExpectCallsTo(kFreeTarget, {{0, c.data}}); // the heap's (heap, block)
-            ASSERT_EQ(CallsTo(kDebug).size(), 1u);
-            EXPECT_EQ(CallsTo(kDebug)[0].r0, c.format);
-            EXPECT_EQ(CallsTo(kDebug)[0].r1, c.state == 2 ? 3u : Slot(3));
+            // A loaded slot's note names its pack and entry; another's, the slot.
+            ExpectCallsTo(kDebug, c.state == 2 ? std::vector<fentest::ArgList>{{c.format, 3, 9}}
+                                               : std::vector<fentest::ArgList>{{c.format, Slot(3)}});
         }
         // The slot zeroed whole, nothing past it; a free slot untouched.
         if (c.keep || c.data)

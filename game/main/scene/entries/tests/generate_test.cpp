@@ -250,6 +250,10 @@ TEST_F(SceneGenerateTest, OtherKeyModesDrawFromTheByteListAndCheckByKind) {
             const u32 single = c.kind - 2 <= 3 || (c.kind == 10 && c.variant == 4) ? 1 : 0;
             ExpectCallsTo(KeyPairPickRandom_routine, {{2, list, loc + 5, single}});
             ExpectCallsTo(KeyOfferable_routine, {});
+            // A single-key kind checks the drawn key's definition byte; a kept entry asks it again for its
+            // extra part.
+            std::vector<ArgList> byteB(single + (c.result == 0 ? 1 : 0), ArgList{0x90});
+            ExpectCallsTo(Def12ByteB_routine, byteB);
             const bool byA = c.kind == 7, byClass = c.kind == 6 || c.kind == 7;
             ExpectCallsTo(Def12ByteA_routine, byA ? std::vector<ArgList>{{0x90}} : std::vector<ArgList>{});
             ExpectCallsTo(KeyClassLow_routine, byClass && (!byA || c.byteA) ? std::vector<ArgList>{{loc + 5, c.kind}}
@@ -371,6 +375,8 @@ TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
 // Key mode 5: an open special key, its secondary key lowered past the pairs on the fixed list.
 TEST_F(SceneGenerateTest, KeyMode5LowersTheSecondaryKeyPastListedPairs) {
     Template({.kind = 3, .variant = 3, .keyMode = 5});
+    Through(PoolWordStore_routine.address, &PoolWordStore);
+    Through(KeySecondaryCount_routine.address, &KeySecondaryCount);
     // A key with its top bit set: the pair's key byte reaches the map zero-extended.
     Fake(DefId180Map_routine.address, [](u32* r) { return r[0] == 0xC2 ? 4u : 0u; });
     struct Case {
@@ -392,7 +398,11 @@ TEST_F(SceneGenerateTest, KeyMode5LowersTheSecondaryKeyPastListedPairs) {
         ASSERT_EQ(allocs.size(), 1u);
         EXPECT_EQ(allocs[0].size, 3u) << "room for the three special keys";
         EXPECT_EQ(allocs[0].kind, 15u);
-        ExpectCallsTo(MemFree_routine, {{allocs[0].address}});        // freed once, on either path
+        ExpectCallsTo(MemFree_routine, {{allocs[0].address}});   // freed once, on either path
+        ExpectCallsTo(PoolWordStore_routine, {{Locals() + 12}}); // the special source, in the locals
+        // The drawn pair's secondary count: (kind, the template's variant byte, the key).
+        ExpectCallsTo(KeySecondaryCount_routine,
+                      c.open != 0 ? std::vector<ArgList>{{3, kEntry + 2, 0xC2}} : std::vector<ArgList>{});
         const ChangedBytes keys{allocs[0].address, {0xC2, 43, 0xA5}}; // the opener's keys, the heap's filler
         if (c.result != 0) {
             std::vector<ChangedBytes> effect = Emptied(Started(3, 3));
@@ -638,6 +648,7 @@ TEST_F(SceneGenerateTest, IdAFromASliceOfTheIdTable) {
         EXPECT_EQ(Generate(), 0u);
         watch->ExpectChanges(Fields({.variant = 0x85, .idB = 0xFE20}));
         ExpectCallsTo(Rand16BelowAlt_routine, {{3}});
+        ExpectCallsTo(EntryIdListGet_routine, {{Locals() + 16}, {Locals() + 8}}); // id B's list in its own word
         ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 20, 1}, {1, kTpl + 33, 0xFFFFFE20, 0}});
     }
 }
@@ -702,6 +713,9 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
                       twoIds ? std::vector<ArgList>{{id(c.tpl.valueA)}}
                              : std::vector<ArgList>{{id(c.tpl.valueA)}, {id(c.tpl.valueB)}});
         ExpectCallsTo(Entry32CheckIdB_routine, {{kind, kTpl + 33, id(c.tpl.valueD)}});
+        // A symbol is picked for the entry's own kind and variant.
+        ExpectCallsTo(EntrySymbolPick_routine,
+                      c.symbol ? std::vector<ArgList>{{kind, c.tpl.variant}} : std::vector<ArgList>{});
     }
     // The key is a byte read unsigned: a key past 127 asks for its own extra level.
     Template({.key = 0x85});

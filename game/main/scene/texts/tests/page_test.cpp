@@ -66,7 +66,21 @@ protected:
         allocs.clear();
         const size_t freed = CallsTo(MemFree_routine.address).size();
         MemoryWatch watch = WatchMemory();
+        const size_t from = callLog.calls.size();
         Call(EntryViewDrawPage_routine, {view, 3});
+        // Each parameter block a format reads is the one the page initialised last before it (where the
+        // recorded double stands for the initialiser).
+        u32 initialised = 0;
+        for (size_t i = from; i < callLog.calls.size(); i++) {
+            const fentest::Call& k = callLog.calls[i];
+            if (k.address == ParamBlockInit_routine.address) initialised = k.r0;
+            const bool reads = k.address == TextFormatById_routine.address ||
+                               k.address == PhraseChainDraw_routine.address ||
+                               k.address == TextTagFormat_routine.address;
+            if (reads && initialised != 0) {
+                EXPECT_EQ(k.stack[0], initialised) << std::hex << "the block read at 0x" << k.address;
+            }
+        }
         watch.ExpectChanges(watch.AsLeftWithin({{kHeapBase, heapTop}}));
         // A line and a buffer, both from the text heap, both handed back.
         ASSERT_EQ(allocs.size(), 2u);
@@ -202,8 +216,9 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     });
     // Signed halfwords whose low bytes alone would sign-extend otherwise.
     Put16(view + 0x10, 0xFE81), Put16(view + 0x12, 0xFE82), Put16(view + 0x14, 0x0103), Put16(view + 0x16, 0x8104);
-    Put8(kScratch + 5, 0x83);                  // key2, a byte read unsigned
-    RemoveRow(ParamBlockInit_routine.address); // the real one clears the words a form leaves
+    Put8(kScratch + 5, 0x83);                          // key2, a byte read unsigned
+    RemoveRow(ParamBlockInit_routine.address);         // the real one clears the words a form leaves
+    Returns(KindNameText_routine.address, 0x02123457); // the name text, printed into line A
     // Forms 6 and 8 add the secondary key, negated when the key's definition flag is clear.
     const struct {
         u32 form, ref, name, flag, value;
@@ -223,6 +238,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         EXPECT_EQ(valueParam, signedKey2 ? f.value : 0u);
         ExpectCallsTo(Def12Flag_routine, signedKey2 ? std::vector<ArgList>{{0x85}} : std::vector<ArgList>{});
         ExpectCallsTo(KindNameText_routine, {{0xFFFFFE81}}); // the kind name of the view's first halfword
+        ExpectCallsTo(EntryStrPrintFormat_routine, {{allocs[0].address, 0x19C04, 0x02123457}});
     }
     // An entry of kind 14 shows fixed texts for its kind name and its grade, and is not graded.
     for (u32 sel : {3u, 0u}) {
@@ -241,6 +257,14 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         ExpectCallsTo(EntryGradeClamped_routine, {});
         ExpectCallsTo(KindNameText_routine, {});
         EXPECT_EQ(callLog.Count(EntryStrPrintFormat_routine.address), sel == 0 ? 1u : 0u) << "only the name";
+        if (sel == 0) {
+            // The default name, copied into its own buffer, is the one printed into line A.
+            std::vector<u32> names;
+            for (const fentest::Call& k : CallsTo(TextCopyByIdVeneer_routine.address))
+                if (k.r1 == 0x19BD0) names.push_back(k.r0);
+            ASSERT_EQ(names.size(), 1u);
+            ExpectCallsTo(EntryStrPrintFormat_routine, {{allocs[0].address, 0x19BFC, names[0]}});
+        }
     }
 }
 
@@ -286,6 +310,12 @@ TEST_F(ScenePageTest, ValueLineByExtraFlag) {
         }
         if (c.format) {
             EXPECT_TRUE(std::count(formats.begin(), formats.end(), std::pair<u32, u32>{c.format, c.value}) == 1);
+            // Into line A, 256 bytes, no flags.
+            for (const fentest::Call& k : CallsTo(TextFormatById_routine.address)) {
+                if (k.r2 == c.format) {
+                    EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{a, 256, 0}));
+                }
+            }
         }
         const auto strings = CallsTo(TextDrawString_routine.address);
         EXPECT_TRUE(std::any_of(strings.begin(), strings.end(),
@@ -430,6 +460,11 @@ TEST_F(ScenePageTest, StringDrawsNameTheirBuffers) {
         for (const auto& [x, y, what] : c.strings)
             expected.push_back({3, x, y, what == kA ? a : what == kB ? b : what});
         ExpectCallsTo(TextDrawString_routine, expected);
+        // Form 9's two kind lines: the view's wide lines, 36 bytes apart, each converted into B unterminated.
+        const u32 lines = Peek32(view + 0x58);
+        ExpectCallsTo(TextWideToChars_routine, c.form == 9
+                                                   ? std::vector<ArgList>{{b, lines, 18, 0}, {b, lines + 36, 18, 0}}
+                                                   : std::vector<ArgList>{});
     }
 }
 

@@ -372,21 +372,39 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     Put16(view + 0x10, 0xFE81), Put16(view + 0x12, 0x0182), Put16(view + 0x16, 0xFD86);
     Put8(view + 0x45, 0x5A);
     Put8(kScratch + 4, 0x87);
+    Through(PhraseChainAppend_routine.address, &PhraseChainAppend);
     for (auto [form, ref] : {std::pair{2u, 0xFFFFFD86u}, {3u, 0xFFFFFE81u}, {4u, 0x182u}, {5u, 0x87u}}) {
         SCOPED_TRACE(form);
         Put8(view + 0x44, form);
         lastParams = 0;
+        allocs.clear(), callLog.calls.clear();
         Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
         ASSERT_NE(lastParams, 0u);
         EXPECT_EQ(lastParams, InitialisedBlock()) << "the block ParamBlockInit set up is handed on";
         EXPECT_EQ(Peek32(lastParams + 16), ref);
+        // The phrase goes onto the destination, built in the work buffer, from the block and the view.
+        ASSERT_EQ(allocs.size(), 1u);
+        ExpectCallsTo(PhraseChainAppend_routine, {{kScratch + 0x1000, allocs[0].address, lastParams, view}});
     }
     Put8(kScratch + 4, 7);
     // Form 7: nothing between heading and status; kind 14 ends with its own text.
     Put8(view + 0x44, 7);
     Put8(kScratch + 1, 14);
+    allocs.clear(), callLog.calls.clear();
     Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
     EXPECT_EQ(String(kScratch + 0x1000), "[]H%| S#T66328");
+    // Each piece onto the destination; the status and kind 14's text each built in the work buffer.
+    ASSERT_EQ(allocs.size(), 1u);
+    const u32 work = allocs[0].address;
+    ExpectCallsTo(StrConcat_routine, {{dest, kStrings + 0x20},
+                                      {dest, work},
+                                      {dest, kStrings + 0x40},
+                                      {dest, kStrings + 0x30},
+                                      {dest, work},
+                                      {dest, kStrings + 0x50},
+                                      {dest, work}});
+    ExpectCallsTo(EntryViewStatusText_routine, {{view, work, 256}});
+    ExpectCallsTo(TextFormatById_routine, {{work, 256, 0x10318, 0, InitialisedBlock()}});
     // Form 6: the 16-bit name after the separator, ended where the conversion stopped.
     Put8(view + 0x44, 6);
     const std::u16string wide = u"Wide";
@@ -401,8 +419,19 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
         Put8(r[0] + n, 0x55);
         return r[0] + n;
     });
+    allocs.clear(), callLog.calls.clear();
     Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
     EXPECT_EQ(String(kScratch + 0x1000), "[]H% Wide| S#T66328");
+    ASSERT_EQ(allocs.size(), 1u);
+    ExpectCallsTo(StrConcat_routine, {{dest, kStrings + 0x20},
+                                      {dest, allocs[0].address},
+                                      {dest, kStrings + 0x30},
+                                      {dest, allocs[0].address},
+                                      {dest, kStrings + 0x40},
+                                      {dest, kStrings + 0x30},
+                                      {dest, allocs[0].address},
+                                      {dest, kStrings + 0x50},
+                                      {dest, allocs[0].address}});
     // The heading is the view's byte +0x47, a word index into the heading table.
     PlantString(kStrings + 0x140, "J");
     Plant32(kStrings + 0x80 + 4 * 2, kStrings + 0x140);
