@@ -153,7 +153,8 @@ TEST_F(TlibSocketsTest, PollScalesBothTimeWordsToTicksAndPollsAFrameCopy) {
     const u32 k = 0x82EA;
     for (const Case& c : {Case{k, 2, 0, (2ull * k) >> 6}, Case{k, 1, 500000, (1ull * k >> 6) + (500000ull * k >> 6)},
                           Case{0xFFFFFFFF, 0x40000000, 0x40000000, 2 * ((0x40000000ull * 0xFFFFFFFFull) >> 6)},
-                          Case{k, ~0u, 0, (static_cast<fen::u64>(-static_cast<fen::s64>(k))) >> 6}}) {
+                          Case{k, ~0u, 0, (static_cast<fen::u64>(-static_cast<fen::s64>(k))) >> 6},
+                          Case{k, 0, ~0u, (static_cast<fen::u64>(-static_cast<fen::s64>(k))) >> 6}}) {
         ForgetCalls();
         Plant32(kPollTicksPool, c.constant);
         Plant32(kTime, c.seconds), Plant32(kTime + 4, c.micro);
