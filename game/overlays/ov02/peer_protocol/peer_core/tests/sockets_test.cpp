@@ -160,9 +160,9 @@ TEST_F(TlibSocketsTest, PollScalesBothTimeWordsToTicksAndPollsAFrameCopy) {
         Plant32(kTime, c.seconds), Plant32(kTime + 4, c.micro);
         // Both words of the record reach the copy whole.
         Plant32(kRecord, 0x8A7B0009), Plant32(kRecord + 4, 0x90C30001);
-        Fake(SockPoll_routine.address, [](u32* r) {
-            EXPECT_EQ(RecompRead32(r[0]), 0x8A7B0009u);
-            EXPECT_EQ(RecompRead32(r[0] + 4), 0x90C30001u);
+        Fake(SockPoll_routine.address, [this](u32* r) {
+            EXPECT_EQ(Peek32(r[0]), 0x8A7B0009u);
+            EXPECT_EQ(Peek32(r[0] + 4), 0x90C30001u);
             RecompWrite16(r[0] + kPollReturned, 1);
             return 1u;
         });
@@ -202,6 +202,8 @@ TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
     const u32 kMul = 0x41C64E6D, kInc = 0x3039, kScale = 0xFFFF;
     Plant32(kRandomMultiplierPool, kMul), Plant32(kRandomIncrementPool, kInc), Plant32(kRandomScalePool, kScale);
     u32 fallbackFirst[2] = {};
+    MarkPassThrough(TlibMemFill_routine.address);
+    Ov2Double(TlibMemFill_routine.address, [](u32*) { fentest::RunReal(&TlibMemFill); });
     for (int run = 0; run < 3; run++) {
         const bool fromClock = run == 0;
         ForgetCalls();
@@ -223,7 +225,10 @@ TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
             EXPECT_EQ(Peek32(kRandom + kRandomValue), x);
             EXPECT_EQ(got, (((x >> 16) * kScale) >> 16) & 0xFFFF);
         }
-        EXPECT_EQ(Count(SysRtcGetTime_routine.address), 1u);
+        // The time record is cleared, then read, in the routine's own frame.
+        const fentest::Call rtc = CallsTo(SysRtcGetTime_routine.address).at(0);
+        EXPECT_EQ(rtc.r0, rtc.sp);
+        ExpectCallsTo(TlibMemFill_routine.address, {{rtc.r0, 0, 12}});
         watch.ExpectChanges({At32(kRandom + kRandomSeeded, 1), At32(kRandom + kRandomValue, x),
                              At32(kRandom + kRandomMultiplier, kMul), At32(kRandom + kRandomIncrement, kInc)});
     }
