@@ -519,19 +519,23 @@ TEST_F(LinkSceneTest, TheListOpensAfterTheIntroAndLeavingItAsksWhetherToLeave) {
     EXPECT_EQ(prompt[0].stack[0], 0xFFFFFFFEu) << "the cursor, a signed byte";
     // The prompt, its cursor kept: the second item or leaving it reopens the
     // list, the first leaves the phase. ChoicePromptUpdate's answers: running,
-    // cancelled, item 17, item 16.
+    // cancelled, item 17, item 16. The cursor kept is its low byte sign-extended.
     struct Case {
         u32 answer, sub;
         bool ends;
-    } cases[] = {{0xFFFFFFFF, 7, false}, {0xFFFFFFFE, 4, false}, {17, 4, false}, {16, 7, true}};
+        u32 cursor, kept;
+    } cases[] = {{0xFFFFFFFF, 7, false, 0x305, 5},
+                 {0xFFFFFFFE, 4, false, 0x3FF, 0xFFFFFFFF},
+                 {17, 4, false, 0x307, 7},
+                 {16, 7, true, 0x380, 0xFFFFFF80}};
     for (u32 i = 0; i < 4; i++) {
         SCOPED_TRACE(i);
         SetState(kListPhase);
         SetSub(7);
-        cursor = 0x305 + i;
+        cursor = cases[i].cursor;
         choice = {cases[i].answer};
         EXPECT_EQ(Frame(), 0u);
-        EXPECT_EQ(savedIndex[4], 5 + i) << "the cursor's low byte";
+        EXPECT_EQ(savedIndex[4], cases[i].kept);
         EXPECT_EQ(State(), cases[i].ends ? kEndWait : kListPhase);
         EXPECT_EQ(Sub(), cases[i].sub);
     }

@@ -307,14 +307,15 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
 
     // Card 2's statistics window none (-2): its id handed on as the signed byte's whole word, which
     // the drawing ignores (as it would ignore 0xFE); card 2's name window, its member gone, cleared.
+    // Card 0's name window -3: handed on as the signed byte's whole word too.
     membersTwoAndThreeGone();
-    Put8(kPanel + 0x280 + 2, 0xFE);
+    Put8(kPanel + 0x280 + 2, 0xFE), Put8(kPanel + 0x27C, 0xFD);
     OverlayThrough(10, TeamPanelDrawStats_routine.address, &TeamPanelDrawStats);
     OverlayThrough(10, TeamPanelDrawName_routine.address, &TeamPanelDrawName);
     Call(TeamPanelUpdate_routine, {});
     ExpectCallsTo(TeamPanelDrawStats_routine, {{30}, {0xFFFFFFFE}});
-    ExpectCallsTo(TeamPanelDrawName_routine, {{20}, {22}});
-    ExpectCallsTo(WindowFillZeroVeneer_routine, {{30}, {20}, {22}});
+    ExpectCallsTo(TeamPanelDrawName_routine, {{0xFFFFFFFD}, {22}});
+    ExpectCallsTo(WindowFillZeroVeneer_routine, {{30}, {0xFFFFFFFD}, {22}});
 }
 
 TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {

@@ -52,7 +52,7 @@ protected:
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
             if (PanelText(r) || NoticeText(r)) return;
             messages.push_back(
-                {r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
+                {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
         });
         // The record whose byte +1 the closing steps share.
         Plant32(0x023427A4, kByte1Record), Put8(kByte1Record + 1, 7);
@@ -69,10 +69,12 @@ protected:
         if (messages.empty()) return 0;
         EXPECT_EQ(messages.size(), 1u);
         EXPECT_EQ((messages[0].x - 13) | (messages[0].y - 60) | (messages[0].width - 230), 0u);
+        EXPECT_EQ(messages[0].canvas, kDisplay + kStateBgPanels);
+        EXPECT_EQ((messages[0].text - kTexts) % 0x100, 0u) << "the message's own text, from its start";
         return (messages[0].text - kTexts) / 0x100;
     }
     struct Message {
-        u32 x, y, width, height, colour, style, text;
+        u32 canvas, x, y, width, height, colour, style, text;
     };
     std::vector<Message> messages;
     static ChangedBytes Next(u32 step) { return At32(kStepControl + kStepCurrent, step); }

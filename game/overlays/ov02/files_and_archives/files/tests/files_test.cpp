@@ -221,6 +221,7 @@ TEST_F(Ov2FilesTest, NameLoadHandsTheFileToTheLoaderAndFreesIt) {
     std::vector<u8> seen;
     Ov2Fake(kLoaderA, [&](u32* r) { seen = Bytes(r[0], r[2]); });
     Spy(SysDCacheFlushRange_routine.address);
+    OverlayThrough(2, Ov2FileLoad_routine.address, &Ov2FileLoad);
     MemoryWatch watch = WatchMemory();
     Call(Ov2NameLoad_routine, {kNames, kLoaderA});
     // The name with its letter in the name buffer; the file's block taken and given back on the heap,
@@ -233,8 +234,11 @@ TEST_F(Ov2FilesTest, NameLoadHandsTheFileToTheLoaderAndFreesIt) {
     EXPECT_TRUE(Used().empty());
     EXPECT_EQ(CountEntries(), 32u);
     // The loader gets (data, 0, size); the name buffer is what is opened.
+    // The file's size comes back in the routine's own stack word; the block word-aligned.
     const u32 file = CallsTo(FsFileInit_routine.address).at(0).r0, block = CallsTo(kLoaderA).at(0).r0;
-    ExpectCallList({{FsFileInit_routine.address, {file}},
+    const u32 sizeWord = CallsTo(Ov2FileLoad_routine.address).at(0).sp;
+    ExpectCallList({{Ov2FileLoad_routine.address, {kNameBuffer, sizeWord, 4}},
+                    {FsFileInit_routine.address, {file}},
                     {FsFileOpen_routine.address, {file, kNameBuffer}},
                     {FsFileRead_routine.address, {file, block, 0x20}},
                     {FsFileClose_routine.address, {file}},
@@ -294,8 +298,10 @@ TEST_F(Ov2FilesTest, CopyNamedFillsTheMapRowsAndPostsTheirTransfer) {
     {
         // The file's first 192 bytes into the buffer; the arena (the file's block, the task's
         // node) and the queues as their own routines left them.
+        OverlayThrough(2, Ov2FileLoad_routine.address, &Ov2FileLoad);
         MemoryWatch watch = WatchMemory();
         Call(Ov2CopyNamed_routine, {8});
+        ExpectCallsTo(Ov2FileLoad_routine.address, {{kNameBuffer, 0, 4}}); // no size asked, word-aligned
         watch.ExpectChanges(LoadsAsLeft(watch) +
                             std::vector{ChangedBytes{buffer, std::vector<u8>(file.begin(), file.begin() + 192)}});
     }

@@ -153,15 +153,16 @@ TEST_F(TlibSocketsTest, PollScalesBothTimeWordsToTicksAndPollsAFrameCopy) {
     const u32 k = 0x82EA;
     for (const Case& c : {Case{k, 2, 0, (2ull * k) >> 6}, Case{k, 1, 500000, (1ull * k >> 6) + (500000ull * k >> 6)},
                           Case{0xFFFFFFFF, 0x40000000, 0x40000000, 2 * ((0x40000000ull * 0xFFFFFFFFull) >> 6)},
-                          Case{k, ~0u, 0, (static_cast<fen::u64>(-static_cast<fen::s64>(k))) >> 6}}) {
+                          Case{k, ~0u, 0, (static_cast<fen::u64>(-static_cast<fen::s64>(k))) >> 6},
+                          Case{k, 0, ~0u, (static_cast<fen::u64>(-static_cast<fen::s64>(k))) >> 6}}) {
         ForgetCalls();
         Plant32(kPollTicksPool, c.constant);
         Plant32(kTime, c.seconds), Plant32(kTime + 4, c.micro);
         // Both words of the record reach the copy whole.
         Plant32(kRecord, 0x8A7B0009), Plant32(kRecord + 4, 0x90C30001);
-        Fake(SockPoll_routine.address, [](u32* r) {
-            EXPECT_EQ(RecompRead32(r[0]), 0x8A7B0009u);
-            EXPECT_EQ(RecompRead32(r[0] + 4), 0x90C30001u);
+        Fake(SockPoll_routine.address, [this](u32* r) {
+            EXPECT_EQ(Peek32(r[0]), 0x8A7B0009u);
+            EXPECT_EQ(Peek32(r[0] + 4), 0x90C30001u);
             RecompWrite16(r[0] + kPollReturned, 1);
             return 1u;
         });
@@ -201,6 +202,8 @@ TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
     const u32 kMul = 0x41C64E6D, kInc = 0x3039, kScale = 0xFFFF;
     Plant32(kRandomMultiplierPool, kMul), Plant32(kRandomIncrementPool, kInc), Plant32(kRandomScalePool, kScale);
     u32 fallbackFirst[2] = {};
+    MarkPassThrough(TlibMemFill_routine.address);
+    Ov2Double(TlibMemFill_routine.address, [](u32*) { fentest::RunReal(&TlibMemFill); });
     for (int run = 0; run < 3; run++) {
         const bool fromClock = run == 0;
         ForgetCalls();
@@ -222,7 +225,10 @@ TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
             EXPECT_EQ(Peek32(kRandom + kRandomValue), x);
             EXPECT_EQ(got, (((x >> 16) * kScale) >> 16) & 0xFFFF);
         }
-        EXPECT_EQ(Count(SysRtcGetTime_routine.address), 1u);
+        // The time record is cleared, then read, in the routine's own frame.
+        const fentest::Call rtc = CallsTo(SysRtcGetTime_routine.address).at(0);
+        EXPECT_EQ(rtc.r0, rtc.sp);
+        ExpectCallsTo(TlibMemFill_routine.address, {{rtc.r0, 0, 12}});
         watch.ExpectChanges({At32(kRandom + kRandomSeeded, 1), At32(kRandom + kRandomValue, x),
                              At32(kRandom + kRandomMultiplier, kMul), At32(kRandom + kRandomIncrement, kInc)});
     }

@@ -105,8 +105,9 @@ protected:
         // TlibJoinRequest(params, counted result): count 1 when joined, layer A
         // then joined (7) as the join's case code leaves it.
         Ov2Fake(TlibJoinRequest_routine.address, [this](u32* r) {
-            EXPECT_EQ(RecompRead32(r[0] + kJoinNameLength), 10u);
-            EXPECT_EQ(RecompRead32(r[0] + kJoinKeyLength), 3u);
+            EXPECT_EQ(Peek32(r[0] + kJoinNameLength), 10u);
+            EXPECT_EQ(Peek32(r[0] + kJoinKeyLength), 3u);
+            EXPECT_EQ(r[1], Peek32(kCore + kCoreJoinBuffer)) << "the count lands in the join buffer";
             const u32 answer = fentest::PopFront(joins, 0), joined = fentest::PopFront(joinCounts, 1);
             RecompWrite32(r[1], joined);
             if (answer == 0 && joined == 1) RecompWrite32(kConnA + kConnAState, 7);
@@ -141,8 +142,8 @@ protected:
         Ov2Fake(TlibStateMessageSend_routine.address, [this](u32* r) {
             sends.push_back(r[0]);
             sendSockets.push_back(r[3]);
-            EXPECT_EQ(RecompRead32(r[1] + 16), kBase);
-            EXPECT_EQ(RecompRead32(r[1]), kBase - 100);
+            EXPECT_EQ(Peek32(r[1] + 16), kBase);
+            EXPECT_EQ(Peek32(r[1]), kBase - 100);
             EXPECT_EQ(RecompRead8(r[2]), 0x00u);
             EXPECT_EQ(RecompRead8(r[2] + 2), 0xBFu) << "the nonce records carry the own address";
             return fentest::PopFront(sendResults, 0);

@@ -45,16 +45,22 @@ TEST_F(TlibGuardedTest, CallbacksRunUnderTheMutexAndRefuseEmptySizes) {
     CallChanging(TlibGuardedFree_routine, {9, 0, 16}, {});
     EXPECT_TRUE(held.empty());
     // Taken and given back: the mutex and the thread's record as they were.
-    const auto locked = [&](const fen::Routine& routine, std::initializer_list<u32> args) {
+    Through(SysMutexLock_routine.address, &SysMutexLock);
+    Through(SysMutexUnlock_routine.address, &SysMutexUnlock);
+    const auto locked = [&](const fen::Routine& routine, std::initializer_list<u32> args, u32 callback, u32 arg) {
+        ForgetCalls();
         MemoryWatch watch = WatchMemory();
         const u32 out = Call(routine, args).r0;
         watch.ExpectChanges(std::vector{watch.Kept(kMutex, 24)} + watch.AsLeftWithin({{0x02178000, 0x02179000}}));
+        ExpectCallList({{SysMutexLock_routine.address, {kMutex}},
+                        {callback, {arg}},
+                        {SysMutexUnlock_routine.address, {kMutex}}});
         return out;
     };
-    const u32 block = locked(TlibGuardedAlloc_routine, {9, 1});
+    const u32 block = locked(TlibGuardedAlloc_routine, {9, 1}, kAllocFn, 1);
     EXPECT_EQ(block, 0x02171000u);
     EXPECT_EQ(allocated, (std::vector<u32>{1}));
-    locked(TlibGuardedFree_routine, {9, block, 1});
+    locked(TlibGuardedFree_routine, {9, block, 1}, kFreeFn, block);
     EXPECT_EQ(freed, (std::vector<u32>{block}));
     const std::pair<u32, u32> owned{thread.Thread(), 1};
     EXPECT_EQ(held, (std::vector<std::pair<u32, u32>>{owned, owned})) << "each callback runs under the lock";

@@ -236,7 +236,8 @@ TEST_F(TlibLinkTasksTest, ConnectReturnsAtOnceWhenTheRejoinIsRefused) {
     LayerBOpened();
     passEvents = {{13, 12}};
     EXPECT_EQ(Call(TlibApConnect_routine, {}).r0, ~0u - 1);
-    EXPECT_EQ(cancels.size(), 1u);
+    ASSERT_EQ(alarms.size(), 1u);
+    EXPECT_EQ(cancels, std::vector<u32>{alarms[0][0]}) << "the alarm it armed";
     EXPECT_EQ(Call(TlibEventTake_routine, {}).r0, 0u);
     EXPECT_EQ(Peek32(kControl + 32), 0u);
     // The first join refused by the manager: -2 at once, before any alarm, nothing linked.

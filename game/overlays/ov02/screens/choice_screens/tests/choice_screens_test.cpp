@@ -130,6 +130,7 @@ TEST_F(Ov2ChoiceScreensTest, YesNoClosingFollowsItsFlagBytes) {
 TEST_F(Ov2ChoiceScreensTest, TwoWayLoadAndFadeInByTheSubDisplayFlag) {
     ExpectRun(0x0233BC04, Marker(0x0233BC3C), {At8(kSequenceByte, 0x34)}, Own()); // the sequence's low byte
     ExpectCallsTo(Ov2MessageShow_routine, {{32}});
+    ExpectCallsTo(Ov2NoticeShow_routine, {{0x3C, 0xFFFFFFFF, 0}}); // (message, no digit, digit value)
     for (u32 sub : {0u, 1u}) {
         ForgetCalls();
         SetBusy(1, false), SetBusy(0, false);

@@ -52,6 +52,7 @@ protected:
         Spy(HookModU64_routine.address, fentest::UnsignedModulo64);
         // SvcqStationIdBuild (record): the number in its first eight bytes.
         Fake(SvcqStationIdBuild_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0] & 3, 0u) << "the record's words";
             RecompWrite32(r[0], static_cast<u32>(stationId));
             RecompWrite32(r[0] + 4, static_cast<u32>(stationId >> 32));
         });

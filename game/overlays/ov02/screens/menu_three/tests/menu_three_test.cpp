@@ -51,6 +51,7 @@ protected:
         files["menu3xcolours.pal"] = palette;
         Plant32(0x0233AB60, kRegs), Plant32(0x0233AB64, kRegs + 0x10);
         Fake(SvcqStationIdBuild_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0] & 3, 0u) << "the record's words";
             RecompWrite32(r[0], static_cast<u32>(stationId));
             RecompWrite32(r[0] + 4, static_cast<u32>(stationId >> 32));
         });
@@ -147,6 +148,8 @@ TEST_F(Ov2MenuThreeTest, LoadUploadsThePaletteGreyedWithoutAnIdentificationNumbe
         EXPECT_EQ(Bytes(Peek32(kMenu + 4), 40), std::vector<u8>(40, 0xD1));
         EXPECT_EQ(Highlights(), (std::vector<std::vector<u32>>{HighlightOf(2)}));
         EXPECT_TRUE(NamedLoaded());
+        ExpectCallsTo(Ov2CopyNamed_routine, {{16}});
+        ExpectCallsTo(Ov2NoticeShow_routine, {{0x39, 0xFFFFFFFF, 0}}); // (message, no digit, digit value)
         GuestCall(Ov2FileRelease_routine.address, {Peek32(kMenu + 4)});
     }
 }

@@ -257,6 +257,8 @@ TEST_F(Ov2ConnTestTest, LoadAndFadeInDependOnTheHandOver) {
         load.ExpectChanges(OthersAsLeft(load) + std::vector{At8(kState + kConnTestDone, 0),
                                                             At32(kState + kConnTestManager, 1), Next(0x02345330)});
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
+        ExpectCallsTo(Ov2AnimIconCreate_routine, {{0}}); // (palette selector)
+        ExpectCallsTo(Ov2LinkIconCreate_routine, {{0}}); // (kind)
         EXPECT_EQ(Reg(13), kStackTop) << "the caller's stack pointer back as it was";
         EXPECT_EQ(Peek8(kState + kConnTestDone), 0u);
         EXPECT_EQ(notices.size(), loc == 0 ? 1u : 0u) << "the title on a fresh visit only";

@@ -99,6 +99,12 @@ TEST_F(Ov2TextDrawTest, DrawCharOfAnUnknownCodeDrawsTheAlternateGlyph) {
     EXPECT_EQ(Call(Ov2DrawChar_routine, {kCanvas, kFontRec, 20, 30}, {1, '!'}).r0, 11u) << "the default advance";
     ExpectOnlyTheCanvas(high);
     EXPECT_EQ(Drawn(), (Points{{21, 30}})) << "the default left offset";
+    // A code past 0x7FFF is read unsigned: a map of 0x8141 alone knows it, so glyph 0 (advance 5)
+    // is drawn, not the alternate.
+    PlantBytes(kDotMap, {0x41, 0x81, 0x41, 0x81});
+    Fill(kArea, kSide * kSide * 32, 0);
+    EXPECT_EQ(Call(Ov2DrawChar_routine, {kCanvas, kFontRec, 20, 30}, {1, 0x8141}).r0, 5u);
+    EXPECT_EQ(Drawn(), (Points{{20, 30}}));
 }
 
 TEST_F(Ov2TextDrawTest, TextLineInEveryDirection) {
