@@ -267,7 +267,11 @@ TEST_F(SvcrDatagramsTest, Command1ScansTheTailAndAnswersTheChallenge) {
     PlantString(kChannel + kUpMsgReportSecretKey, "Xk3pQ");
     Plant32(kChannel + kSvcqMsgChannelHandler168, 0x02300300);
     Put8(kChannel + kSvcqMsgChannelFlag272, 0x11);
+    Through(StrScanFormat_routine.address, &StrScanFormat);
     ParseChanging(Text(1, payload), {fentest::At8(kChannel + kSvcqMsgChannelFlag272, 0x80)});
+    // (the tail's text, the channel's format, the frame's word 8 up from the seven saved registers and
+    // 1416 bytes of locals)
+    ExpectCallsTo(StrScanFormat_routine, {{kData + 7 + 2, kFormat, kStackTop - 28 - 1416 + 8}});
     auto c = CallsTo(UpMsgCmdC_routine.address);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].r0, kChannel);
