@@ -271,7 +271,9 @@ TEST_F(SvcrWaitTest, TimedStatesFireStrictlyAfterTheirLimit) {
         {17, 0, 1, 0, true},
         {17, 1000, 1000, 0, false},
         {17, 1000, 1001, 0, true},
-        {17, 0xFFFF, 0, 1, true}, // 2^32 ms: the high word alone expires it
+        {17, 0xFFFF, 0, 1, true},       // 2^32 ms: the high word alone expires it
+        {17, 0x9000, 0x9000, 0, false}, // a limit past the halfword's sign is unsigned
+        {17, 0x9000, 0x9001, 0, true},
         {15, 0, 0, 0, false},
         {15, 0, 1, 0, true},
         {15, 300, 300, 0, false},
