@@ -285,7 +285,8 @@ TEST_F(SockRecvTest, InconsistentCountsDisconnectTheSocket) {
     Start([&] {
         StartReceiveThread();
         MakePool(4);
-        MakeSocket(kSockKindStream, 1, 100);
+        // The consumed count past the threshold: a receive that fails posts no release.
+        MakeSocket(kSockKindStream, 1, 4);
         Arrive("ABCDE");
         Wr(W1() + kSw1Consumed, 8);
         n = Recv(10, 0);
@@ -293,6 +294,8 @@ TEST_F(SockRecvTest, InconsistentCountsDisconnectTheSocket) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(n, Err(-28));
     EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated);
+    EXPECT_EQ(FreeCount(), 4u);
+    EXPECT_EQ(Rd(W1() + kSw1Consumed), 8u);
 }
 
 // The direct read: unread data from the consumed offset, the counts signed

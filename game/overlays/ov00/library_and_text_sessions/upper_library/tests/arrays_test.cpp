@@ -476,7 +476,11 @@ TEST_F(ULibArrayTest, ElementSizePastAHalfword) {
     // Past both: the search gives the slot after the last, divided back to index 2.
     fentest::callLog.calls.clear();
     const u32 data = Peek32(a + kUlaData);
+    Through(ULibArrayBinarySearch_routine.address, &ULibArrayBinarySearch);
     CallLong(ULibArrayInsertSorted_routine, {a, twenty, kCompare});
+    // (key, first element, count, element size; on the stack the compare routine and the found word,
+    // the frame's own word above the two arguments)
+    ExpectCallsTo(ULibArrayBinarySearch_routine, {{twenty, data, 2, kSize, kCompare, kStackTop - 16}});
     ExpectCallsTo(HookDivS32_routine.address, {{2 * kSize, kSize}});
     ExpectCallsTo(kReallocHook, {{data, 4 * kSize}});
     expectElements({{5, 0xB2, 0x5B5B0002}, {10, 0xA1, 0x5A5A0001}, {20, 0xC3, 0x5C5C0003}});

@@ -330,6 +330,17 @@ TEST_F(SvcqExchangeTest, HowRepliesEnd) {
     }
 }
 
+// The URL's own port, past 0x7FFF: the connection is given the halfword as it is.
+TEST_F(SvcqExchangeTest, AUrlPortPastTheSignBitReachesTheConnectionWhole) {
+    Url("http://example.com:50000/auth", 4096, 0);
+    Through(IpConnSetEndpoints_routine.address, &IpConnSetEndpoints);
+    chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"};
+    EXPECT_EQ(Exchange(), kSvcqComplete);
+    ExpectCallsTo(IpConnSetEndpoints_routine, {{0, 50000, kServer}}); // (local port to allocate, port, address)
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments[0].dport, 50000u);
+}
+
 TEST_F(SvcqExchangeTest, FailuresLeaveTheirStatus) {
     struct Case {
         const char* what;

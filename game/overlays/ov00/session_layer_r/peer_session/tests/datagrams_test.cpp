@@ -186,28 +186,37 @@ TEST_F(SvcrDatagramsTest, ReceivedDatagramsAreSortedByTheirFirstBytes) {
 }
 
 TEST_F(SvcrDatagramsTest, HeaderChecksAndTheCodesWithoutAnAction) {
+    constexpr s32 kNotDecoded = 1000;
     struct Case {
         const char* name;
         Bytes8 data;
         std::vector<Bytes8> sent;
+        s32 code; // the code the reply header starts with (byte 2, signed)
     } cases[] = {
-        {"7 bytes: empty payload", Text(2, {}), {Header(5)}},
-        {"6 bytes", {0xFE, 0xFD, 2, kId[0], kId[1], kId[2]}, {}},
-        {"wrong marks", {0xFD, 0xFE, 2, kId[0], kId[1], kId[2], kId[3]}, {}},
-        {"code 3", Text(3, {1, 2, 3, 4}), {}},
-        {"code 5", Text(5, {1, 2, 3, 4}), {}},
-        {"code 7", Text(7, {1, 2, 3, 4}), {}},
-        {"code 8", Text(8, {1, 2, 3, 4}), {}},
-        {"code 10", Text(10, {1, 2, 3, 4}), {}},
-        {"code -1", Text(-1, {1, 2, 3, 4}), {}},
-        {"code -128", Text(-128, {1, 2, 3, 4}), {}},
+        {"7 bytes: empty payload", Text(2, {}), {Header(5)}, 2},
+        {"6 bytes", {0xFE, 0xFD, 2, kId[0], kId[1], kId[2]}, {}, kNotDecoded},
+        {"wrong marks", {0xFD, 0xFE, 2, kId[0], kId[1], kId[2], kId[3]}, {}, kNotDecoded},
+        {"code 3", Text(3, {1, 2, 3, 4}), {}, 3},
+        {"code 5", Text(5, {1, 2, 3, 4}), {}, 5},
+        {"code 7", Text(7, {1, 2, 3, 4}), {}, 7},
+        {"code 8", Text(8, {1, 2, 3, 4}), {}, 8},
+        {"code 10", Text(10, {1, 2, 3, 4}), {}, 10},
+        {"code -1", Text(-1, {1, 2, 3, 4}), {}, -1},
+        {"code -128", Text(-128, {1, 2, 3, 4}), {}, -128},
     };
+    // The reply sits in the parse's frame: seven saved registers, 1416 bytes of locals, the reply 12 up.
+    constexpr u32 kReply = kStackTop - 28 - 1416 + 12;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        Through(UpMsgCmdA_routine.address, &UpMsgCmdA);
         ParseChanging(c.data, {});
         EXPECT_EQ(Sent(), c.sent);
+        // (reply, code, the id's bytes)
+        ExpectCallsTo(UpMsgCmdA_routine, c.code == kNotDecoded ? std::vector<fentest::ArgList>{}
+                                                               : std::vector<fentest::ArgList>{
+                                                                     {kReply, static_cast<u32>(c.code), kData + 3}});
     }
 }
 
@@ -258,7 +267,11 @@ TEST_F(SvcrDatagramsTest, Command1ScansTheTailAndAnswersTheChallenge) {
     PlantString(kChannel + kUpMsgReportSecretKey, "Xk3pQ");
     Plant32(kChannel + kSvcqMsgChannelHandler168, 0x02300300);
     Put8(kChannel + kSvcqMsgChannelFlag272, 0x11);
+    Through(StrScanFormat_routine.address, &StrScanFormat);
     ParseChanging(Text(1, payload), {fentest::At8(kChannel + kSvcqMsgChannelFlag272, 0x80)});
+    // (the tail's text, the channel's format, the frame's word 8 up from the seven saved registers and
+    // 1416 bytes of locals)
+    ExpectCallsTo(StrScanFormat_routine, {{kData + 7 + 2, kFormat, kStackTop - 28 - 1416 + 8}});
     auto c = CallsTo(UpMsgCmdC_routine.address);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].r0, kChannel);

@@ -492,8 +492,9 @@ TEST_F(HttpEntryTest, QueryCChecksCapacityAndTextLength) {
         const char* name;
         std::string text;
         u32 need, capacity, result, error;
-        u32 block; // the coded text's block: its base64 length and a terminator
+        u32 block; // the first block asked (the coded text's: its base64 length and a terminator); 0 none
     } cases[] = {
+        // refused rows ask for no block: the checks come before the coded text is sized
         {"capacity below need", "abc", 100, 99, 0, 7, 0},
         {"capacity equal to need", "abc", 100, 100, 1, 0xEEEEEEEE, 4 + 1},
         {"need above capacity by the top bit", "abc", 0x80000000, 0x7FFFFFFF, 0, 7, 0},
@@ -517,9 +518,8 @@ TEST_F(HttpEntryTest, QueryCChecksCapacityAndTextLength) {
         } else {
             EXPECT_EQ(Call(HttpQueryC_routine, {kData, 0x02177000, c.capacity, 0}).r0, 1u);
             EXPECT_EQ(Peek32(kErrorWord), c.error);
-            ASSERT_FALSE(sizes_.empty());
-            EXPECT_EQ(sizes_[0], c.block);
         }
+        EXPECT_EQ(sizes_.empty() ? 0u : sizes_[0], c.block);
     }
 }
 

@@ -271,7 +271,9 @@ TEST_F(SvcrWaitTest, TimedStatesFireStrictlyAfterTheirLimit) {
         {17, 0, 1, 0, true},
         {17, 1000, 1000, 0, false},
         {17, 1000, 1001, 0, true},
-        {17, 0xFFFF, 0, 1, true}, // 2^32 ms: the high word alone expires it
+        {17, 0xFFFF, 0, 1, true},       // 2^32 ms: the high word alone expires it
+        {17, 0x9000, 0x9000, 0, false}, // a limit past the halfword's sign is unsigned
+        {17, 0x9000, 0x9001, 0, true},
         {15, 0, 0, 0, false},
         {15, 0, 1, 0, true},
         {15, 300, 300, 0, false},
@@ -671,6 +673,15 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         if (c.joinTarget != 0) expected.push_back(ToSlot(0, 5, {}));
         for (u32 i : c.slots) expected.push_back(ToSlot(i, 17, {}));
         EXPECT_EQ(sent_, expected);
+        // Each kind-17 send whole: (kind, the slot's peer id, address, port; no argument array, count 0).
+        std::vector<std::vector<u32>> sends17, want17;
+        for (const fentest::Call& s : CallsTo(SvcrPeerSend_routine.address))
+            if (s.r0 == 17) sends17.push_back({s.r0, s.r1, s.r2, s.r3, s.stack[0], s.stack[1]});
+        for (u32 i : c.slots)
+            want17.push_back({17, Peek32(kCtx + kSvcContextPeerId + 4 * i),
+                              Peek32(kCtx + kSvcContextPeerAddress + 4 * i),
+                              Peek16(kCtx + kSvcContextPeerPort + 2 * i), 0, 0});
+        EXPECT_EQ(sends17, want17);
         EXPECT_EQ(log_, c.calls);
         EXPECT_EQ(State(), c.stateAfter);
         if (c.state != 19) {

@@ -151,7 +151,7 @@ TEST_F(UpMsgHandlersIpTest, PartnerAddressComesFromTheServerThenFromThePings) {
                             Rd(e + kUpMsgEntryDeadline)});
         };
         PlantCopy(kUpMsgKindPartner);
-        Plant(kCopy + 12, {10, 1, 2, 5, 0x1F, 0x90}); // 10.1.2.5:8080
+        Plant(kCopy + 12, {10, 0x81, 0x82, 5, 0x1F, 0x90}); // 10.129.130.5:8080: bytes past 0x7F put together
         fentest::callLog.calls.clear();
         {
             // Of the entry's bytes: the server's address and port for the partner, the attempts restarted
@@ -160,7 +160,7 @@ TEST_F(UpMsgHandlersIpTest, PartnerAddressComesFromTheServerThenFromThePings) {
             Call(UpMsgHandleKind5_routine.address, {e, kCopy, kSender});
             watch.ExpectChangesWithin(
                 {{e, e + kUpMsgEntryBytes}},
-                std::vector<fentest::ChangedBytes>{{e + kUpMsgEntryPartnerAddress, {10, 1, 2, 5}},
+                std::vector<fentest::ChangedBytes>{{e + kUpMsgEntryPartnerAddress, {10, 0x81, 0x82, 5}},
                                                    fentest::At16(e + kUpMsgEntryPartnerPort, 8080),
                                                    fentest::At32(e + kUpMsgEntryAttempts, 0),
                                                    fentest::At8(e + kUpMsgEntryPartnerPinged, 0)} +
@@ -189,7 +189,7 @@ TEST_F(UpMsgHandlersIpTest, PartnerAddressComesFromTheServerThenFromThePings) {
     });
     ASSERT_TRUE(ended);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].address, (Bytes_{10, 1, 2, 5}));
+    EXPECT_EQ(seen[0].address, (Bytes_{10, 0x81, 0x82, 5}));
     EXPECT_EQ(seen[0].port, 8080u);
     EXPECT_EQ(seen[0].attempts, 0u);
     EXPECT_EQ(seen[0].pinged, 0u);
@@ -205,7 +205,7 @@ TEST_F(UpMsgHandlersIpTest, PartnerAddressComesFromTheServerThenFromThePings) {
     std::vector<std::vector<u32>> wire;
     for (const Bytes_& f : frames) wire.push_back({KindOf(f), iptest::Be32(f, 30), iptest::Be16(f, 36)});
     EXPECT_EQ(wire, (std::vector<std::vector<u32>>{{kUpMsgKindPartnerAck, 0x0A010203, 40000},
-                                                   {kUpMsgKindPing, 0x0A010205, 8080},
+                                                   {kUpMsgKindPing, 0x0A818205, 8080},
                                                    {kUpMsgKindPing, 0x0A010203, 40000}}));
 }
 

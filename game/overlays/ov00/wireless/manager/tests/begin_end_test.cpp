@@ -76,6 +76,24 @@ protected:
     u8 Running() { return nds->ARM9Read8(kCtl + kWcRunning); }
 };
 
+// The 30-byte message cut into parts of g - 2 bytes: a part of one byte gives
+// 30 of them, one of 31 bytes none.
+TEST_F(WlBeginEndTest, ReassemblyPartsFromThePeerSendSize) {
+    struct Case {
+        u32 g, size, count;
+    } cases[] = {{3, 1, 30}, {8, 6, 5}, {33, 31, 0}, {32, 30, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.g);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(WlReasmSetup_routine.address, {c.g});
+        watch.ExpectChangesWithin({{kReasmRecord, kReasmRecord + 0x20}},
+                                  {fentest::At32(kReasmRecord + kWrPartSize, c.size),
+                                   fentest::At32(kReasmRecord + kWrPartCount, c.count),
+                                   fentest::At32(kReasmRecord + kWrTotal, 30)});
+        Fill(kReasmRecord, 0x20, 0xAA);
+    }
+}
+
 TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSizes) {
     // The ARM7 side becomes ready only after a while: the driver start is retried.
     int readyAt = 0;
