@@ -442,6 +442,7 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
         const u32 buffer = 0x02104400;
         Put8(W() + 1650 + c.item, 9);
         Fill(buffer, 16, 0x5A);
+        ClearCalls();
         // The text with its terminator, and the item's mark; nothing else.
         const std::string text = c.text;
         EXPECT_EQ(
@@ -449,6 +450,14 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
                          {{buffer, std::vector<u8>(text.begin(), text.end() + 1)}, At8(W() + 1650 + c.item, c.mark)}),
             buffer)
             << c.mode << " " << c.item;
+        // The roster is asked about the item's own member (the last digit of its name), each time.
+        const u32 member = static_cast<u32>(text.back() - '0');
+        if (c.mark == 0) {
+            EXPECT_FALSE(Calls(RosterSlotContains_routine).empty()) << c.mode << " " << c.item;
+        }
+        for (const fen::Routine* q :
+             {&RosterSlotContains_routine, &RosterMemberIsSelected_routine, &RosterMemberCanJoin_routine})
+            ExpectCallsTo(*q, std::vector<fentest::ArgList>(Calls(*q).size(), {member}));
         Call(IdListMenuClose_routine, {});
     }
     // Mode 9: a used entry holding V marks the item whatever the kind lists say (the value and the entry's
