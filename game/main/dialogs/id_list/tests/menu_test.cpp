@@ -287,6 +287,10 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     EXPECT_EQ(query(IdListMenuFindId_routine, {5}), 3u);
     EXPECT_EQ(query(IdListMenuFindId_routine, {9}), 6u) << "the last shown";
     EXPECT_EQ(static_cast<s32>(query(IdListMenuFindId_routine, {2})), -1);
+    // Ids are s16 on both sides: an id past the sign bit of its halfword is found by its 16 bits.
+    Put16(w + 18 + 2 * 4, 0x8005);
+    EXPECT_EQ(query(IdListMenuFindId_routine, {0x8005}), 4u);
+    Put16(w + 18 + 2 * 4, 7);
     // With the list window gone (-2) the work answers as closed: the saved ids, as s16.
     Put8(w + 1128, 0xFE), Put16(kOwner, 0xFFFF), Put16(kOwner + 2, 500);
     ClearCalls();
