@@ -87,10 +87,13 @@ TEST_F(MemberPanelTest, StepsFromEntryToExit) {
     CallChanging(MemberPanelFrame_routine, {}, {At32(state, 1)});
     ExpectCallsTo(SceneTaskStart1_routine, {{}});
     CallChanging(MemberPanelFrame_routine, {}, {At32(state, 2)});
-    // The windows from the id, then the hook.
+    // The windows from the id, then the hook; the two kind-H windows each with its template and drawer.
+    ClearCalls();
     CallChanging(
         MemberPanelFrame_routine, {},
         {At8(rec, kPictureId), At8(rec + 1, kHeaderId), At8(rec + 2, kSummaryId), At16(rec + 6, 5), At32(state, 3)});
+    ExpectCallsTo(WinKindHOpen_routine, {{0x02240000, MemberPanelDrawLine_routine.address},
+                                         {0x02240010, MemberPanelDrawSummary_routine.address}});
     EXPECT_EQ(Count(Ov11PanelHook_routine), 1u);
     CallChanging(MemberPanelFrame_routine, {}, {At32(state, 4)});
     // Shown: the same id never refreshes; a new one after the counter passes 29.
