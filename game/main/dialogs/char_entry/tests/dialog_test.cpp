@@ -409,6 +409,11 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         {field1, 0, "DD", 61, 0},  // the text field follows the stylus
         {press5, 3, "DD", 5, 0},   // confirm: no cooldown
     };
+    // The hit test runs as itself, its calls recorded: each frame asks it of the stylus's point for the
+    // hover, and again for a press that comes when the cooldown runs out that frame (it counts down first).
+    Through(DlgA488HitTest_routine.address, &DlgA488HitTest);
+    std::vector<fentest::ArgList> hits;
+    u32 cooldown = 0;
     int n = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(++n);
@@ -416,7 +421,11 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         EXPECT_EQ(Text(), s.text);
         EXPECT_EQ(Peek8(w + 24), s.key);
         EXPECT_EQ(Peek8(w + 30), s.cooldown);
+        hits.push_back({s.in.x, s.in.y});
+        if ((s.in.touchFlags & 2) != 0 && cooldown <= 1) hits.push_back({s.in.x, s.in.y});
+        cooldown = s.cooldown;
     }
+    ExpectCallsTo(DlgA488HitTest_routine, hits);
     // Position 1 is both the cursor and the touched position: the cursor's store keeps to its byte.
     EXPECT_EQ(Bytes(w + 28, 2), (std::vector<u8>{1, 1}));
     EXPECT_EQ(Bytes(w + 21, 1), std::vector<u8>{1});

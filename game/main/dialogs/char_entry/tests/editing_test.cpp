@@ -225,7 +225,14 @@ TEST_F(CharEditTest, KeyboardLabels) {
             EXPECT_EQ(draws[i].r1, c.firstLabels[i].first) << i;
             EXPECT_EQ(drawn[i], c.firstLabels[i].second) << i;
         }
-        EXPECT_EQ(Count(WindowRewind_routine), 1u);
+        // Cleared first and rewound last, the window it was handed both times.
+        ExpectCallsTo(WindowClearContent_routine, {{kTextWindow + 2}});
+        ExpectCallsTo(WindowRewind_routine, {{kTextWindow + 2}});
+        // Layout 2 outside mode 8 asks the character table of each character past key 5, by its code.
+        std::vector<fentest::ArgList> asked;
+        if (c.layout == 2)
+            for (u32 k = 6; k < 84; k++) asked.push_back({KeyCode(2, k)});
+        ExpectCallsTo(IdByteTableA_routine, asked);
     }
     // Refused and accepted characters, the blank without an argument.
     Open(9);
@@ -287,7 +294,9 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     auto draws = Calls(TextDrawString_routine);
     ASSERT_EQ(draws.size(), 1u + 34);
     EXPECT_EQ(drawn[0], "T280") << "the title";
-    EXPECT_EQ(draws[0].r1, (8u * 28 - 24) / 2);
+    EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}),
+              (std::vector<u32>{kTextWindow, (8u * 28 - 24) / 2, 0}))
+        << "the title, centred on the field window's top line";
     EXPECT_EQ(drawn[1], "!W");
     EXPECT_EQ((std::vector<u32>{draws[1].r0, draws[1].r1, draws[1].r2}), (std::vector<u32>{kTextWindow, 0x84, 0x94}));
     EXPECT_EQ(draws[2].r1, 11u + 0x84);
@@ -340,10 +349,9 @@ TEST_F(CharEditTest, TextFieldCharacters) {
         << "position 21 on the second row's y";
     EXPECT_EQ(chars[21].r1, 10u + 13 * 4);
     EXPECT_EQ(chars[4].stack[0], 68u);
-    const auto rules = Calls(TextDrawRule_routine);
-    ASSERT_EQ(rules.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{rules[0].r1, rules[0].r2, rules[0].r3, rules[0].stack[0]}),
-              (std::vector<u32>{3, 29, 234, 0xB1}));
+    // One rule under the whole field, then the window rewound.
+    ExpectCallsTo(TextDrawRule_routine, {{kTextWindow, 3, 29, 234, 0xB1}});
+    ExpectCallsTo(WindowRewind_routine, {{kTextWindow}});
     // Mode 6: groups of five, seven and five; the underline colour follows the group.
     // The cells are u16: the first one far right and low, both top bits set.
     Open(6, std::string(34, '\xC9')); // characters with the top bit set

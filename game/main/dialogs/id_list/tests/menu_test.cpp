@@ -287,6 +287,10 @@ TEST_F(IdListMenuTest, TheTwoIdsOutliveTheMenu) {
     EXPECT_EQ(query(IdListMenuFindId_routine, {5}), 3u);
     EXPECT_EQ(query(IdListMenuFindId_routine, {9}), 6u) << "the last shown";
     EXPECT_EQ(static_cast<s32>(query(IdListMenuFindId_routine, {2})), -1);
+    // Ids are s16 on both sides: an id past the sign bit of its halfword is found by its 16 bits.
+    Put16(w + 18 + 2 * 4, 0x8005);
+    EXPECT_EQ(query(IdListMenuFindId_routine, {0x8005}), 4u);
+    Put16(w + 18 + 2 * 4, 7);
     // With the list window gone (-2) the work answers as closed: the saved ids, as s16.
     Put8(w + 1128, 0xFE), Put16(kOwner, 0xFFFF), Put16(kOwner + 2, 500);
     ClearCalls();
@@ -442,6 +446,7 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
         const u32 buffer = 0x02104400;
         Put8(W() + 1650 + c.item, 9);
         Fill(buffer, 16, 0x5A);
+        ClearCalls();
         // The text with its terminator, and the item's mark; nothing else.
         const std::string text = c.text;
         EXPECT_EQ(
@@ -449,6 +454,14 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
                          {{buffer, std::vector<u8>(text.begin(), text.end() + 1)}, At8(W() + 1650 + c.item, c.mark)}),
             buffer)
             << c.mode << " " << c.item;
+        // The roster is asked about the item's own member (the last digit of its name), each time.
+        const u32 member = static_cast<u32>(text.back() - '0');
+        if (c.mark == 0) {
+            EXPECT_FALSE(Calls(RosterSlotContains_routine).empty()) << c.mode << " " << c.item;
+        }
+        for (const fen::Routine* q :
+             {&RosterSlotContains_routine, &RosterMemberIsSelected_routine, &RosterMemberCanJoin_routine})
+            ExpectCallsTo(*q, std::vector<fentest::ArgList>(Calls(*q).size(), {member}));
         Call(IdListMenuClose_routine, {});
     }
     // Mode 9: a used entry holding V marks the item whatever the kind lists say (the value and the entry's

@@ -87,10 +87,13 @@ TEST_F(MemberPanelTest, StepsFromEntryToExit) {
     CallChanging(MemberPanelFrame_routine, {}, {At32(state, 1)});
     ExpectCallsTo(SceneTaskStart1_routine, {{}});
     CallChanging(MemberPanelFrame_routine, {}, {At32(state, 2)});
-    // The windows from the id, then the hook.
+    // The windows from the id, then the hook; the two kind-H windows each with its template and drawer.
+    ClearCalls();
     CallChanging(
         MemberPanelFrame_routine, {},
         {At8(rec, kPictureId), At8(rec + 1, kHeaderId), At8(rec + 2, kSummaryId), At16(rec + 6, 5), At32(state, 3)});
+    ExpectCallsTo(WinKindHOpen_routine, {{0x02240000, MemberPanelDrawLine_routine.address},
+                                         {0x02240010, MemberPanelDrawSummary_routine.address}});
     EXPECT_EQ(Count(Ov11PanelHook_routine), 1u);
     CallChanging(MemberPanelFrame_routine, {}, {At32(state, 4)});
     // Shown: the same id never refreshes; a new one after the counter passes 29.
@@ -287,7 +290,12 @@ TEST_F(MemberPanelDrawTest, HeaderLine) {
     for (const Case& c : cases) {
         slot = c.slot, team = c.team, join = c.join;
         drawn.clear();
+        ClearCalls();
         CallChanging(MemberPanelDrawLine_routine, {kHeaderId}, {}); // its texts are formatted on its stack
+        // In a slot the member is asked whether it is selected, else whether it can join: by its index.
+        const std::vector<fentest::ArgList> asked = {{2}}, none;
+        ExpectCallsTo(RosterMemberIsSelected_routine, c.slot ? asked : none);
+        ExpectCallsTo(RosterMemberCanJoin_routine, c.slot ? none : asked);
         EXPECT_EQ(drawn, (std::vector<std::string>{"32,0:T7 1302", std::string("76,0:") + c.colour + "Nameabcdef|KQ",
                                                    "208,0:" + std::to_string(0x10000 + 302)}))
             << c.colour;
@@ -408,6 +416,10 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
     std::vector<fentest::ArgList> formats;
     for (const fentest::Call& c : rows) formats.push_back({buffer, 1024, c.r2, 0, block});
     ExpectCallsTo(TextTagFormat_routine, formats);
+    // The rank row formatted by its id into the same buffer, with its size, no flags and the frame's block.
+    const auto rankRow = Calls(TextFormatById_routine);
+    ASSERT_EQ(rankRow.size(), 1u);
+    ExpectCallsTo(TextFormatById_routine, {{buffer, 1024, rankRow[0].r2, 0, block}});
     for (const fen::Routine* rt : {&TextDrawString_routine, &TextDrawId_routine})
         for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kSummaryId) << std::hex << rt->address;
     for (const fentest::Call& c : Calls(TextDrawString_routine)) EXPECT_EQ(c.r3, buffer);

@@ -280,6 +280,8 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
     const u32 w = Work();
     Fill(w + 992, 5, 0x5A); // states and the rebuilt byte as an earlier build might leave them
     Plant32(w + 76, 0x5A5A5A5A);
+    // The cursor shown differs from the one wanted: it takes it and the mark moves to the selected row.
+    Plant32(w + 1004, 0x5A5A5A5A), Plant32(w + 1008, 2);
     ClearCalls();
     auto text = [](u32 at, const std::string& s) {
         return ChangedBytes{at, std::vector<u8>(s.begin(), s.end() + 1)};
@@ -288,10 +290,11 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
                  {At16(kModule + 2, 0), At32(w + 76, 0x01000000u | 0x020407B0), ZerosAt(w + 992, 5),
                   text(kTextBuffer, "E12"), text(w + 224, "E10"), text(w + 352, "E12"), At32(w + 168, w + 224),
                   At32(w + 172, 0), At32(w + 176, w + 352), At32(w + 180, 1), At32(w + 184, 0),
-                  At32(w + 188, 0xFFFFFFFF), At16(w + 164, 2)});
+                  At32(w + 188, 0xFFFFFFFF), At16(w + 164, 2), At32(w + 1004, 2)});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"E10", "E12"}));
     ExpectCallsTo(WinKindISet444_routine, {{kWindowId}});
     ExpectCallsTo(WinKindISet450_routine, {{kWindowId}});
+    ExpectCallsTo(WinKindISetMark_routine, {{kWindowId, 2, 0, 16 * 0 + 16 + 4}});
 }
 
 TEST_F(SlotMenuTest, BarredIdsBarTheirChain) {
@@ -477,6 +480,8 @@ TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {
     ClearCalls();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Sel(), 2);
+    // The snapshot into the update's own local.
+    ExpectCallsTo(TouchSnapshotGet_routine, {{fentest::CallChecks().outerSp - kUpdateFrame + 8}});
     // One box over the touched row: x, y, width, height, then the pool's value and the time.
     ExpectCallsTo(FadeBoxAdd_routine, {{16, 64, 144, 16, 0x01000000 | 0x02040F98, 64}});
     ExpectCallsTo(WinKindIFinish_routine, {{kWindowId}});
@@ -566,14 +571,24 @@ TEST_F(SlotMenuTest, LinksWithL) {
     ClearCalls();
     EXPECT_EQ(Step(), 0u);
     ExpectSounds(std::vector<u32>{2});
-    // Mode 1: a link request ends the window.
+    // Mode 1: a link request for a chain that can join the next ends the window with the select sound;
+    // the last chain, that can neither join nor has a successor, asks both of itself and does nothing.
+    Through(SlotLinkPossible_routine.address, &SlotLinkPossible);
+    Through(Rec8FlagBit1_routine.address, &Rec8FlagBit1);
     Open(1);
     Put16(kModule + 2, 2);
     ClearCalls();
     EXPECT_EQ(Step(), 8u);
+    ExpectCallsTo(SlotLinkPossible_routine, {{2}});
+    ExpectCallsTo(Rec8FlagBit1_routine, {});
+    ExpectCallsTo(SndVeneer17c74_routine, {{0x01000000u | 0x02040F9C, 256}});
     ExpectCallsTo(WinKindIFinish_routine, {{kWindowId}});
     Put16(kModule + 2, 3);
+    ClearCalls();
     EXPECT_EQ(Step(), 0u);
+    ExpectCallsTo(SlotLinkPossible_routine, {{3}});
+    ExpectCallsTo(Rec8FlagBit1_routine, {{3}});
+    ExpectCallsTo(SndVeneer17c74_routine, {});
 }
 
 TEST_F(SlotMenuTest, DrawMarkTestAndResume) {

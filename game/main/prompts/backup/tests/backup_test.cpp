@@ -304,11 +304,14 @@ TEST_F(BackupTest, ProbeLooksAtCopyOneOnlyWhenCopyZeroCannotBeRead) {
             return (q.first == 0 && !c.copy0Readable) || (q.first == 200 * 256 && !c.copy1Readable);
         };
         requests.clear();
+        allocs.clear(), frees.clear();
         Plant32(kOut, 0xDEAD);
         PlantDistinct(kProbeRecord, 12, 3);
         const u32 buffer = heapTop;
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveProbe_routine, {kOut}).r0, c.status);
+        ASSERT_EQ(allocs.size(), 1u);
+        EXPECT_EQ(frees, std::vector<u32>{allocs[0].address}) << "the probe buffer freed on every path";
         for (const BackupRequest& q : requests) EXPECT_EQ(q.length, 56u);
         // Record +8 (the copy index) is the save reader's.
         std::vector<ChangedBytes> rows = {At32(kOut, c.mode), At32(kProbeRecord, c.mode),

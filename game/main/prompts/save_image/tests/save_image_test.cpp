@@ -443,6 +443,32 @@ TEST_F(SaveDataTest, GameVarsReadChecksVariableZeroAgainstItsSignedStartValue) {
     }
 }
 
+// The stream sections keep their stream on their own frame, below the two saved words, and hand every
+// worker its address; section 0 back asks for variable 0's reference into its 8-byte local.
+TEST_F(SaveDataTest, SectionWorkersGetTheSectionsOwnLocals) {
+    constexpr u32 kSec = 0x02120000;
+    struct Case {
+        const fen::Routine* section;
+        std::vector<const fen::Routine*> workers;
+    } cases[] = {
+        {&SaveSecIdFlagsWrite_routine, {&KindFlagSectionWrite_routine}},
+        {&SaveSecIdFlagsRead_routine, {&KindFlagSectionRead_routine}},
+        {&SaveSecProgressWrite_routine, {&ForwardLitArgCallA_routine, &TallySectionWrite_routine}},
+        {&SaveSecProgressRead_routine, {&ForwardLitArgCallB_routine, &TallySectionRead_routine}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(RoutineNameAt(c.section->address));
+        Fill(kSec, 64, 0);
+        callLog.calls.clear();
+        Call(*c.section, {kSec, 64});
+        const u32 stream = fentest::CallChecks().outerSp - 8 - 16; // a 16-byte stream record
+        for (const fen::Routine* w : c.workers) ExpectCallsTo(*w, {{stream}});
+    }
+    callLog.calls.clear();
+    Call(SaveSecGameVarsRead_routine, {kSec, 1024});
+    ExpectCallsTo(GameVarRef_routine, {{fentest::CallChecks().outerSp - 8 - 8, 0, 0}});
+}
+
 TEST_F(SaveDataTest, TheThirdAreaIsReachedFromPage400) {
     constexpr u32 kBuffer = 0x02120000;
     for (const auto& [routine, callee] : {std::pair{&SaveArea400Write_routine, BackupWriteChecked_routine.address},

@@ -624,6 +624,10 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
     Keys({0});
     EXPECT_EQ(State(), 3u);
     ExpectCallsTo(kInputRoutine, {{kInPageNext}}); // (the frame's input bits)
+    // The footer test is handed the list, then the frame's input bits and its touch snapshot.
+    const auto footer = CallsTo(MenuListTouchFooter_routine.address);
+    ASSERT_EQ(footer.size(), 1u);
+    ExpectCallsTo(MenuListTouchFooter_routine, {{list, footer[0].sp + 8, footer[0].sp + 12}});
 }
 
 TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
