@@ -4,7 +4,8 @@
 // from planted draws, the feature choices, and the link walk with its
 // dead-end repair.
 #include <functional>
-#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
 
@@ -26,10 +27,25 @@ protected:
         Run(ResetLayoutCells_routine, {kCells, nx, ny});
     }
     void Choose(u32 nx, u32 ny, s32 p) { Run(ChooseRoomCells_routine, {kCells, nx, ny, static_cast<u32>(p)}); }
-    // A room map listed column by column (cell (i, j) at i * ny + j), '1' a room.
-    static std::function<u32(u32, u32)> Listed(u32 ny, const char* map) {
-        const std::string m = map;
-        return [m, ny](u32 i, u32 j) { return m.at(i * ny + j) == '1' ? 1u : 0u; };
+    // The rooms a choice over nx x ny cells (none empty, nx even) leaves,
+    // worked on the host's copy of the stream as it stands: the ignored or
+    // added draw below 3, the indicator array's 64 swaps, then, for fewer
+    // than two rooms, the first cell whose draw below 100 is under 60.
+    std::function<u32(u32, u32)> Shuffled(u32 nx, u32 ny, s32 p) {
+        Stream h = HostStream();
+        const u32 d = h.Below(3), n = p < 0 ? static_cast<u32>(-p) : static_cast<u32>(p) + d, cells = nx * ny;
+        std::vector<u32> a(256, 0);
+        for (u32 k = 0; k < n; k++) a[k] = 1;
+        for (u32 s = 0; s < 64; s++) {
+            const u32 x = h.Below(cells), y = h.Below(cells);
+            std::swap(a[x], a[y]);
+        }
+        if (n < 2) {
+            for (u32 pass = 0, found = 0; pass < 200 && !found; pass++)
+                for (u32 k = 0; k < cells && !found; k++)
+                    if (h.Below(100) < 60) a[k] = 1, found = 1;
+        }
+        return [a, ny](u32 i, u32 j) { return a[i * ny + j]; };
     }
     // The room choice under a watch: every cell's room byte as `isRoom`
     // gives it, the first pass's count, `more`, and the stream's own bytes.
@@ -132,20 +148,14 @@ TEST_F(LayoutCellsTest, TheResetEmptiesTheExcludedColumnsAndClearsEveryFlag) {
 }
 
 TEST_F(LayoutCellsTest, ANegativeCountGivesExactlyThatManyRoomsAfterOneIgnoredDraw) {
-    // The rooms each run leaves on the stream as it stands after the one
-    // before (the fixture's seed), worked out once from its draws.
-    struct Row {
-        s32 p;
-        const char* rooms;
-    };
-    for (const Row& row : {Row{-3, "000110000010"}, Row{-1, "100000000000"}, Row{-7, "011110001110"}}) {
-        const s32 p = row.p;
+    // Each run on the stream as the one before left it (the fixture's seed first).
+    for (const s32 p : {-3, -1, -7}) {
         SCOPED_TRACE(testing::Message() << "p " << p);
         Reset(4, 3);
         const u32 before = DrawsTaken();
         SetGen8(kLgsMultiRoom, 1);
         // Fewer than two rooms clear the multi-room flag.
-        ChooseChanging(4, 3, p, Listed(3, row.rooms), -p,
+        ChooseChanging(4, 3, p, Shuffled(4, 3, p), -p,
                        p == -1 ? std::vector<fentest::ChangedBytes>{fentest::At8(kGenState + kLgsMultiRoom, 0)}
                                : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Gen32(kLgsRoomCount), -p);
@@ -160,19 +170,16 @@ TEST_F(LayoutCellsTest, ANegativeCountGivesExactlyThatManyRoomsAfterOneIgnoredDr
 TEST_F(LayoutCellsTest, AZeroOrPositiveCountAddsTheDraw) {
     // p = 0 is not negative: the draw is the count; two or more rooms keep
     // the multi-room flag and take no rescue pass.
-    // The rooms listed are those the planted seed's swaps leave.
     struct Row {
         s32 p;
         u32 draw, rooms;
-        const char* map;
     };
-    for (const Row& row :
-         {Row{0, 2, 2, "000100000100"}, Row{1, 1, 2, "100010000000"}, Row{1, 2, 3, "000100001100"}}) {
+    for (const Row& row : {Row{0, 2, 2}, Row{1, 1, 2}, Row{1, 2, 3}}) {
         SCOPED_TRACE(testing::Message() << "p " << row.p << " draw " << row.draw);
         PlantDraws({Rand{3, row.draw}});
         Reset(4, 3);
         SetGen8(kLgsMultiRoom, 1);
-        ChooseChanging(4, 3, row.p, Listed(3, row.map), static_cast<s32>(row.rooms));
+        ChooseChanging(4, 3, row.p, Shuffled(4, 3, row.p), static_cast<s32>(row.rooms));
         EXPECT_EQ(Rooms(4, 3), row.rooms);
         EXPECT_EQ(DrawsTaken(), 1u + 128u);
     }
