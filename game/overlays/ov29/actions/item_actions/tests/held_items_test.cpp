@@ -188,6 +188,9 @@ TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
 }
 
 TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
+    // The list index asked with the floor flag beside the item (the real
+    // routine reads the address alone).
+    Through(GameRecIndexOf_routine.address, &GameRecIndexOf);
     SetItem(Item(2), 0x11, 0, 0x0203, 0x0150); // marked, not fixed: given unmarked
     Ref(0, 3);
     Ref(1, 2);
@@ -200,11 +203,10 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F48C4)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48D0)});
     ExpectLogArgs(std::vector<u32>{T(0x022F48D0)});
-    // The given copy shown in slot 0: a record of its own, not the list's.
-    ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0].first, 0u);
-    EXPECT_NE(Shown()[0].second, Item(2));
-    EXPECT_NE(Shown()[0].second, dp + kDataHeldItem);
+    ExpectCallsTo(GameRecIndexOf_routine, {{Item(2), 0}});
+    // The given copy shown in slot 0: the action's own, at the foot of its
+    // frame (nine saved registers, then 16 bytes), not the list's.
+    ExpectCallsTo(kShowArg, {{0, kStackTop - 9 * 4 - 16}});
     EXPECT_EQ(shownRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 0, 0x0203, 0x0150)})) << "I unmarked";
     EXPECT_TRUE(CallsTo(kSync).empty());
     ExpectTail(true);
@@ -223,10 +225,11 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     // A fixed item given from the floor: the party record is synced and the note follows.
     Forget();
     SetItem(dp + kDataHeldItem, 0, 0, 0, 0);
-    FloorItem(0, 4, 5, RecOf(0x09, 0, 1, 0x0160));
+    const u32 onFloor = FloorItem(0, 4, 5, RecOf(0x09, 0, 1, 0x0160));
     Ref(0, 128, 4, 5);
     Act(GiveItemToEntityAction_routine, {e},
         {Held(RecOf(0x09, 3, 1, 0x0160)), At(Item(0), RecOf(0x09, 3, 1, 0x0160)), Handled(0x0160)}, true);
+    ExpectCallsTo(GameRecIndexOf_routine, {{onFloor, 1}});
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 1, 0x0160)) << "the sync gives it the holder code";
     EXPECT_EQ(Rec(Item(0)), RecOf(0x09, 3, 1, 0x0160)) << "and its copy to the first free game record";
     ExpectCallsTo(kSync, {{dp}});
@@ -341,6 +344,10 @@ TEST_F(HeldItemsTest, TakeTheHeldItem) {
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F49D4)});
     EXPECT_EQ(SlotName(0), "M2") << "the partner named in slot 0";
     ExpectCallsTo(FormatEntityName_routine.address, {{0, partner, 0}});
+    // The unmarked copy shown in slot 0 from the foot of the action's frame
+    // (five saved registers, then 8 bytes), taken before the held one is cleared.
+    ExpectCallsTo(kShowArg, {{0, kStackTop - 5 * 4 - 8}});
+    EXPECT_EQ(shownRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 3, 8, 0x0170)}));
     ExpectTail(true);
     // Fixed: refused.
     Forget();

@@ -753,6 +753,8 @@ TEST_F(AimRecordApplyTest, FinishRestoresPointsForListedIdsOfAPartyTarget) {
         // The s16 id -0x7EDD is no u16 entry 0x8123.
         {-0x7EDD, 0, true, true, false},
     };
+    // The target asked for whole: one byte past it still reads a kind.
+    Ov29Through(EntityExists_at_0231CBC8_routine.address, &EntityExists);
     for (const auto& c : cases) {
         ForgetAll();
         Put8(d + kDataSide, c.side);
@@ -760,6 +762,7 @@ TEST_F(AimRecordApplyTest, FinishRestoresPointsForListedIdsOfAPartyTarget) {
         Plant32(target + kEntKind, c.valid ? kKindActor : 0);
         Record(0x01, c.id);
         Apply(0, 0);
+        ExpectCallsTo(EntityExists_at_0231CBC8_routine, {{target}});
         const auto points = CallsTo(kPoints);
         ASSERT_EQ(points.size(), c.restored ? 1u : 0u) << c.id << " " << c.side << c.bit << c.valid;
         if (c.restored) {

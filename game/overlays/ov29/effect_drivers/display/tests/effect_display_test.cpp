@@ -441,9 +441,9 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     // kind-byte flag); (list, user, inst, stack word 0; stack word 1).
     ASSERT_EQ(CallsTo(kToward).size(), 1u);
     ExpectCallsTo(kToward, {{user, CallsTo(kToward)[0].r1, D, 10}});
-    ASSERT_EQ(CallsTo(DispatchEffectById_routine.address).size(), 1u);
-    ExpectCallsTo(DispatchEffectById_routine.address,
-                  {{CallsTo(DispatchEffectById_routine.address)[0].r0, user, D, 5, 6}});
+    // The hit list at +0x20 of the flight's frame (three stack words kept
+    // to 16 bytes, nine saved registers, then 0x78 bytes).
+    ExpectCallsTo(DispatchEffectById_routine.address, {{kStackTop - 16 - 9 * 4 - 0x78 + 0x20, user, D, 5, 6}});
     // Every shown frame of the flight waits with its own tag; the record's
     // wait before the start is the only other.
     std::vector<fentest::ArgList> waits(13, {48});
@@ -578,9 +578,14 @@ TEST_F(ThrownObjectTest, AnExcludedEntityIsFlownOverAndAMissOfOneTileLands) {
     Put8(Data(first) + kDataLiftMode, 1); // excluded from every effect but four
     const u32 item = Stand(8, 12, 10);
     Plant32(item + kEntKind, 3); // no actor: flown over like an empty tile
+    // Recorded: the exclusion test reads the instance's definition as a
+    // halfword, so an instance one byte off reads the same.
+    Ov29Through(EffectExcludedFor_routine.address, &EffectExcludedFor);
     Throw(10, 0);
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{second});
+    // Each actor reached asked with the thrown instance.
+    ExpectCallsTo(EffectExcludedFor_routine, {{first, D}, {second, D}, {second, D}});
     EXPECT_EQ(started[0].x, 11u * 24 + 12) << "the measuring pass stops at the first entity all the same";
     // One tile into a wall: no hit, the landing runs on the wall's tile.
     Put16(Tile(11, 10) + kTrFlags, kTerrainClosed);

@@ -212,8 +212,14 @@ TEST_F(PlacementTest, AKindTwoObjectOnTheOwnTileTakesARecordWithoutItsInUseBit) 
     PutRec(rec, {0x01, 0, 4, 21});
     shownAt.clear();
     Put8(two + kEntActive, 0);
+    // The flight recorded: it rounds a tile pair one byte off down to the
+    // carrier's own, and its gate flag shows only in the frames it waits.
+    Ov29Through(FlyObjectToTile_routine.address, &FlyObjectToTile);
     fentest::MemoryWatch inUse = WatchMemory();
     ASSERT_EQ(Near(1), 1u);
+    // Onto its own tile first, then to the free one held at the foot of the
+    // frame (two stack words, nine saved registers, then 16 bytes).
+    ExpectCallsTo(FlyObjectToTile_routine, {{obj, obj + kEntTileX, 0}, {obj, kStackTop - 8 - 9 * 4 - 16, 0}});
     ExpectPlacement(inUse, {{11, 10}}, Landed(11, 10) + std::vector{fentest::At8(two + kEntActive, 1)},
                     {{two, two + 0xC0}});
     EXPECT_EQ(shownAt, (std::vector<Pos>{{10, 10}}));

@@ -232,6 +232,7 @@ TEST_F(ScatterFlightTest, AnObjectFliesInAnArcAndIsSetOnTheTargetCorner) {
         EXPECT_EQ(sprites[f].look, LookOfFrame(f) & 7);
         EXPECT_EQ(sprites[f].checkTile, 0u);
         EXPECT_EQ(sprites[f].fixedLook, 1u);
+        EXPECT_EQ(sprites[f].depth, 0u) << "depth mode 0";
     }
     // The last sprite on the corner, on a checked tile, without a look index.
     EXPECT_EQ(sprites[24].x, 8 * 24 + 4);
@@ -240,6 +241,7 @@ TEST_F(ScatterFlightTest, AnObjectFliesInAnArcAndIsSetOnTheTargetCorner) {
     EXPECT_EQ(sprites[24].checkTile, 1u);
     EXPECT_EQ(sprites[24].look, 0xFFu);
     EXPECT_EQ(sprites[24].fixedLook, 1u);
+    EXPECT_EQ(sprites[24].depth, 0u);
     EXPECT_EQ(PixelOf(obj), (Pos{(8 * 24 + 4) * 256, (2 * 24 + 4) * 256}));
     EXPECT_EQ(Peek32(obj + kEntHeight), 0u);
     EXPECT_EQ(frames, 25u);

@@ -118,7 +118,10 @@ protected:
 TEST_F(RecordPickupTest, AValueRecordIsPaidIntoTheSlotWordAndDisappears) {
     classes[5] = 6;
     Lay({0x01, 0, 7, 5});
+    // Recorded: the removal rounds a position one byte off down to the same pair.
+    Ov29Through(TileEntityPairOp_routine.address, &TileEntityPairOp);
     PickUp();
+    ExpectCallsTo(TileEntityPairOp_routine, {{kPos, 1}});
     EXPECT_EQ(SlotWord(), 500u + 1007u);
     EXPECT_EQ(ObjectOn(11, 10), 0u);
     EXPECT_EQ(played, (std::vector<u32>{kValueSound}));

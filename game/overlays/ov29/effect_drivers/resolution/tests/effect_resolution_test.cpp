@@ -7,6 +7,7 @@
 // dispatch (every effect handler behind it), the effect animations and
 // overlay 10's animation flag answer by their contracts.
 #include <algorithm>
+#include <set>
 
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
@@ -422,8 +423,15 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
         r[0] = r[2] == 0 ? 0x22 : 0;
         r[2] = 1;
     });
+    // Recorded: the existence test reads the kind word of a neighbour one byte off as its own.
+    Ov29Through(EntityExists_at_02321438_routine.address, &EntityExists);
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_TRUE(dispatched.empty()) << "taken over";
+    {
+        std::set<u32> asked;
+        for (const auto& c : CallsTo(EntityExists_at_02321438_routine.address)) asked.insert(c.r0);
+        EXPECT_EQ(asked, (std::set<u32>{user, x}));
+    }
     const auto codes = CallsTo(kCode);
     // Every lookup (user, entry, which): the resolution mode's three with which 1, then
     // three with which 0, the last two the take-over test's.
@@ -586,6 +594,8 @@ TEST_F(ResolveEffectMidTest, AKind1UsersBusyDisplayIsAwaitedAfterEachPass) {
     // A first use moves the status panel to the user, with frames of its own.
     Put8(user + kEntAnimStep, 0);
     Run(0, 0, 0, 0, D);
+    // Recorded: the running test rounds a record one byte off down to the user's own.
+    Through(ObjRecIsRunning_routine.address, &ObjRecIsRunning);
     const struct {
         u32 step, object, when, what, frames, passes;
     } cases[] = {
@@ -606,6 +616,10 @@ TEST_F(ResolveEffectMidTest, AKind1UsersBusyDisplayIsAwaitedAfterEachPass) {
         EXPECT_EQ(Run(0, 0, 0, 0, D), 1u) << c.frames;
         EXPECT_EQ(dispatched.size(), c.passes) << c.frames;
         EXPECT_EQ(DisplayWaits(), c.frames);
+        // Each test of the user's own object record.
+        ExpectCallsTo(
+            ObjRecIsRunning_routine,
+            std::vector<fentest::ArgList>(CallsTo(ObjRecIsRunning_routine.address).size(), {user + kEntObject}));
     }
     // A user of another kind never waits.
     Plant32(user + kEntKind, 2);

@@ -364,10 +364,20 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
     SelfDef(kRandom);
     PutInst(Entry(0), kRandom, 0x01, 2);
     Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord);
+    // Recorded, as neither shows an argument one off: the usable test and
+    // the copy's naming into slot 0.
+    Ov29Through(EntryUsable_routine.address, &EntryUsable);
+    Through(DefInstNameToSlot_routine.address, &DefInstNameToSlot);
     EXPECT_EQ(Run(0, 1, 5), 1u);
     EXPECT_EQ(MidIds(), std::vector<u32>{kPicked});
     auto calls = CallsTo(kMid);
     ASSERT_EQ(calls.size(), 1u);
+    // The entry, then the copy the pass resolves, each with the count and
+    // status tests; the copy named into slot 0 of the message block (once
+    // here, once more as its pass names it).
+    ExpectCallsTo(EntryUsable_routine, {{user, Entry(0), 1}, {user, calls[0].stack[1], 1}});
+    ExpectCallsTo(DefInstNameToSlot_routine,
+                  std::vector<fentest::ArgList>(2, {kSecond + kSsParams, 0, calls[0].stack[1], 0}));
     // The copy marked as it resolves, then the entry itself.
     ExpectCallsTo(MarkActionRecord_routine.address, {{user, calls[0].stack[1]}, {user, Entry(0)}});
     // (A, markUsed, msgValue, relaxedCheck; stacked chain flag, the copy)

@@ -11,6 +11,7 @@
 // their contracts.
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/entity_step_fixture.h"
@@ -32,7 +33,8 @@ constexpr u32 kGate = EntityStatusGate_routine.address, kBdC4 = EntityStatusBDC4
               kPoints = ApplyPendingPoints_routine.address, kFollowD = ModeByte0CClear_routine.address,
               kTrigger = CheckTriggerTile_routine.address, kC4Event = EntityStatusC4Event_routine.address,
               kSelf = TryEffectOnSelf_routine.address, kFollowB = ModeEndPending_routine.address,
-              kVeneerC = Veneer2ef9bc_routine.address, kQuiet = WaitMessageRowsIdle_routine.address;
+              kVeneerC = Veneer2ef9bc_routine.address, kQuiet = WaitMessageRowsIdle_routine.address,
+              kExists = EntityExists_at_0230558C_routine.address, kSnap = SetEntityPixelFromTile_routine.address;
 
 class ActionRoutineTest : public EntityStepFixture, public ov29conditions::WithConditions<ActionRoutineTest> {
 protected:
@@ -74,6 +76,11 @@ protected:
         Ov29Through(kFollowB, &ModeEndPending);
         Ov29Through(kVeneerC, &Veneer2ef9bc);
         Ov29Through(kQuiet, &WaitMessageRowsIdle);
+        // Recorded, as neither shows an entity handed one byte off: the
+        // existence test reads the kind word, the snap rounds its tile and
+        // pixel fields down to the same ones.
+        Ov29Through(kExists, &EntityExists);
+        Ov29Through(kSnap, &SetEntityPixelFromTile);
         Spy(kTurnFollowUpC);
         SetMs8(kMsByte793, 1); // the trigger wave has fired: CheckTriggerTile stops early
         SetMs16(kMsHalf1DC, 0xFFFF);
@@ -441,6 +448,11 @@ TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {
     ExpectCallsTo(kFollowA, {{0}, {0}});
     ExpectCallsTo(kSelf, {{leader}, {mover}, {still}});
     ExpectCallsTo(kLeaderEvents, {{0}}); // not forced
+    {
+        std::set<u32> asked;
+        for (const auto& c : CallsTo(kExists)) asked.insert(c.r0);
+        EXPECT_EQ(asked, (std::set<u32>{0, leader, mover, still}));
+    }
     EXPECT_EQ(Peek8(kTileChanged), 0u);
 }
 
@@ -456,6 +468,9 @@ TEST_F(ActionRoutineTest, SnapsWithoutFramesWhenAnimationIsOff) {
     EXPECT_TRUE(CallsTo(kQuiet).empty());
     EXPECT_EQ(S32(e + kEntPixelX), 28 * 6144 + 3072);
     EXPECT_EQ(Peek16(Data(e) + kDataMoveCount), 0u);
+    // The second step started from the pair at the foot of the frame (nine
+    // saved registers, then 8 bytes), then the snap onto its tile.
+    ExpectCallsTo(kSnap, {{e, kStackTop - 9 * 4 - 8}, {e, 0}});
 }
 
 TEST_F(ActionRoutineTest, FastStepsTakeTwelveFrames) {

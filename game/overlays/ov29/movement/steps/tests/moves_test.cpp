@@ -32,6 +32,9 @@ class MovesTest : public MoveFixture {
 protected:
     // The knock-back's frame: nine saved registers, then 16 bytes.
     static constexpr u32 kKnockFrame = kStackTop - 9 * 4 - 16;
+    // The slide's and the hop's: seven saved registers, then 8 bytes, the
+    // running tile pair at its foot.
+    static constexpr u32 kStepFrame = kStackTop - 7 * 4 - 8;
     // The values stored at `at`, in order: a mover's pixel steps.
     static std::vector<u32> StoredAt(fentest::MemoryWatch& watch, u32 at) {
         std::vector<u32> values;
@@ -126,7 +129,7 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
     } cases[] = {{"forbidding grid kind", 0, false, false, kKnockKind, 0},
                  {"actor is the target", 1, true, false, kKnockSame, 1},
                  {"protected target", 1, false, true, kKnockProtected, 1}};
-    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
+    RecordCallees();
     for (const auto& c : cases) {
         Forget();
         KindAllows(c.allows);
@@ -376,7 +379,7 @@ TEST_F(MovesTest, DashRefusals) {
                                                       {Data(actor), Data(actor) + kDataBytes},
                                                       {Tile(10, 13), Tile(10, 13) + kTileBytes}};
     held[target] = {14};
-    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
+    RecordCallees();
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(DashEntity_routine, {actor, target, 2});
@@ -467,9 +470,9 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         EXPECT_EQ(Landed(kVeneerA), c.goes && c.checks ? std::vector<u32>{target} : std::vector<u32>{}) << c.what;
         EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(target)}})) << c.what;
         if (c.goes) {
-            // The next-tile pair at the foot of the frame (seven saved
-            // registers, then 8 bytes) tested, the sound and text, the tile entered.
-            ExpectCallsTo(NeighbourTileTestC_routine, {{target, kStackTop - 7 * 4 - 8}});
+            // The next-tile pair at the foot of the frame tested, the sound
+            // and text, the tile entered.
+            ExpectCallsTo(NeighbourTileTestC_routine, {{target, kStepFrame}});
             ExpectCallsTo(PlaySoundIfSet_routine, {{target, kSlideSound}});
             ExpectCallsTo(LogMessageIfSeen_routine, {{target, kSlideText}});
             ExpectCallsTo(MoveEntityToTile_routine, {{target, static_cast<u32>(nx), static_cast<u32>(ny), 1}});
@@ -579,7 +582,7 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
     }
     // Not shown (every other entity is): the twelve steps run without
     // frames; the last one waits. Each step and the centre placed from the
-    // running pair at the foot of the frame (seven saved registers, then 8 bytes).
+    // running pair at the foot of the frame.
     Forget();
     seen = [this](u32 e) { return e != target; };
     RecordCallees();
@@ -589,7 +592,7 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
     const auto placed = CallsTo(SetEntityPixelFromTile_routine.address);
     ASSERT_FALSE(placed.empty());
     ExpectCallsTo(SetEntityPixelFromTile_routine,
-                  std::vector<fentest::ArgList>(13, fentest::ArgList{target, kStackTop - 7 * 4 - 8}));
+                  std::vector<fentest::ArgList>(13, fentest::ArgList{target, kStepFrame}));
     EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072);
 }
 

@@ -166,10 +166,11 @@ TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
 
 TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
     Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
-    // Held id 21 refuses with 3680.
+    // Held id 21 refuses with 3680, about the stepper and the actor.
     SetItem(Held(), 0x01, 0, 21);
     Call(TileEffectFixHeldRecord_routine, {stepper, actor});
     EXPECT_EQ(Message(), 3680u);
+    ExpectCallsTo(LogMessageIfSeen2_routine.address, {{stepper, actor, 3680}});
     EXPECT_EQ(Peek8(Held() + kGameRecFlags), 0x01u);
     // Not a leader: the list is not looked at; a fixed own record leaves nothing.
     SetItem(Item(0), 0x01, 0, 120);

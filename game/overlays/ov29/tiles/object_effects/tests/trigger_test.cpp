@@ -482,9 +482,14 @@ TEST_F(DispatchTest, EachKindReachesItsRoutine) {
     struct Setter {
         u32 kind, callee, r2, r3;
     };
+    // Kind 9's count drawn for the actor from the rate record, adjusted:
+    // recorded, as its draw does not show an entity one byte off.
+    Ov29Through(StreamRandChance_routine.address, &StreamRandChance);
     for (const Setter& c : {Setter{9, kStatusBD, 4, 1}, // the count from the rate record {4, 4}
                             Setter{10, kStatus119, 1, 1}, Setter{12, kStatusBF, 1, 0}}) {
         Effect(c.kind, obj, A, tile);
+        ExpectCallsTo(StreamRandChance_routine, c.kind == 9 ? std::vector<fentest::ArgList>{{A, kScratch + 0x200, 1}}
+                                                            : std::vector<fentest::ArgList>{});
         const auto calls = CallsTo(c.callee);
         ASSERT_EQ(calls.size(), 1u) << c.kind;
         EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
