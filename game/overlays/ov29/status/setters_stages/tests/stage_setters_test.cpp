@@ -114,6 +114,7 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         {RaiseTargetHalfword28_routine.address, 0x2A, 1, 19, 2, false, 20, 0x3C6C, "T15464", 400},
         {RaiseTargetHalfword28_routine.address, 0x28, 0, 20, 2, false, 20, 0x3C70, "T15464", 398},
         {RaiseTargetHalfword28_routine.address, 0x2A, 1, 5, 1, false, 6, 0x3C6C, "T15460", 400},
+        {RaiseTargetHalfword28_routine.address, 0x28, 0, -3, 1, false, -2, 0x3C6C, "T15460", 398}, // from below 0
     };
     for (const auto& c : cases) {
         Put16(d + c.field, static_cast<u32>(c.before));
@@ -231,6 +232,7 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
         {k24, 0x24, 0, 10, 0x10001, true, 8, 0x380C, "T14344"}, // the low halfword, doubled
         {k24, 0x24, 0, 18, -5, false, 23, 0x380C, "T14344"},    // no upper bound
         {k24, 0x24, 0, -2, -5, false, 3, 0x380C, "T14344"},     // from below 0: the high byte changes too
+        {k24, 0x24, 0, -2, 1, false, 0, 0x380C, "T14340"},      // below 0 lowered: to the floor
         {k28, 0x2A, 1, 3, 1, false, 2, 3472, "T14736"},
         {k28, 0x28, 0, 0, 1, false, 0, 0x3998, "T14736"},
     };
