@@ -185,8 +185,8 @@ TEST_F(HitPowerTest, Id72EndsD5Values1And3AfterAHitWithItsMessage) {
         EXPECT_EQ(Peek8(t + kDataStatusD5), c.ends ? 0u : c.d5);
         EXPECT_EQ(Logged(), c.messages);
         ExpectLogCalls(c.messages, 0, target); // the clear's own message names the target
-        ExpectCallsTo(LogMessageIfSeen2_routine,
-                      c.ends ? std::vector<fentest::ArgList>{{user, target, 0x7364}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(LogMessageIfSeen2_routine, c.ends ? std::vector<fentest::ArgList>{{user, target, 0x7364}}
+                                                        : std::vector<fentest::ArgList>{});
         // The clear reads only its target.
         const auto cleared = CallsTo(ClearStatusD5_routine.address);
         ASSERT_EQ(cleared.size(), c.ends ? 1u : 0u);
