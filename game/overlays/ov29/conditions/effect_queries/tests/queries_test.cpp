@@ -218,6 +218,7 @@ TEST_F(UpkQueriesTest, NeighbourSearchFromOffTheGridIsSigned) {
         {-0x100, 5, 2, 5, 1, 5, 255}, // right of 0 would be column 1
         {5, -1, 0, 6, 5, 0, 0},       // below y -1: row 0
         {5, -0x100, 0, 7, 5, 1, 255}, // below 0 would be row 1
+        {5, 5, 4, 8, 5, 4, 4},        // above: a step of -1 rows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
@@ -286,9 +287,8 @@ TEST_F(UpkQueriesTest, GoalNoteOnlyForAKind1PartyEntity) {
     Ov29Through(kGoalCheck, &GoalObjectTakenCheck);
     const u32 e = PutActor(1);
     EXPECT_EQ(CallChanging(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0x22, 0x33}, {}), 0u);
-    ASSERT_EQ(CallsTo(kGoalCheck).size(), 1u);
-    const fentest::Call c = CallsTo(kGoalCheck)[0];
-    EXPECT_EQ(c.r0, kRecord);
+    // The record in r0 and r1, the caller's r2 and r3 handed on.
+    ExpectCallsTo(kGoalCheck, {{kRecord, kRecord, 0x22, 0x33}});
     ForgetCalls();
     Put8(ActorData(1) + kDataSide, 3);
     EXPECT_EQ(CallChanging(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0, 0}, {}), 3u) << "the side byte";

@@ -236,6 +236,9 @@ protected:
     }
     u32 Level() { return Peek8(kVias + 0x684); }
     static constexpr u32 KindOffset(u32 kind) { return kKinds + 68 * kind + 0x10; }
+    // The request each animation player builds: the bottom of its frame, under
+    // the nine saved registers and its 24 bytes.
+    static constexpr u32 kFrameRequest = kStackTop - 9 * 4 - 24;
     // The pose passes so far (frames of wait kind 0x59).
     u32 PoseFrames() const { return static_cast<u32>(std::count(frames.begin(), frames.end(), 0x59u)); }
     s32 ShownLevel(u32 index) { return static_cast<s16>(Peek16(kVias + 0x600 + 2 + 2 * index)); }
@@ -418,7 +421,7 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     // frame, with the switch flag set.
     const auto screens = CallsTo(PrepareEffectAnimScreen_routine.address);
     ASSERT_EQ(screens.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{screens[0].r0 - screens[0].sp, screens[0].r1}), (std::vector<u32>{0, 1}));
+    EXPECT_EQ((std::vector<u32>{screens[0].r0, screens[0].r1}), (std::vector<u32>{kFrameRequest, 1}));
     // The lead's value by the animation, the fade test by the effect id.
     ExpectCallsTo(kLeadValue, {{40}});
     ExpectCallsTo(kFadeTest, {{40}});
@@ -594,7 +597,7 @@ TEST_F(EffectAnimTest, HitScreenAndBoxWhenOverlay10AsksForIt) {
     // Overlay 10 asked about the request at the bottom of the routine's frame.
     const auto asked = CallsTo(kNeedsScreen);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].r0, asked[0].sp);
+    EXPECT_EQ(asked[0].r0, kFrameRequest);
     EXPECT_EQ(frames, (std::vector<u32>{0x5D, 0x5B}));
     EXPECT_TRUE(CallsTo(kScreenMode).empty()) << "the hit keeps the screen's mode";
 }
@@ -681,7 +684,7 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     ExpectCallsTo(kSetupTest, {{40}});
     const auto held = CallsTo(kAtHeld);
     ASSERT_EQ(held.size(), 1u);
-    EXPECT_EQ(held[0].r0, held[0].sp) << "the request at the bottom of the routine's frame";
+    EXPECT_EQ(held[0].r0, kFrameRequest) << "the request at the bottom of the routine's frame";
     // The animation id is worked out for the user at each use.
     const auto ambient = CallsTo(AmbientIndexFor_routine.address);
     ASSERT_GE(ambient.size(), 4u);

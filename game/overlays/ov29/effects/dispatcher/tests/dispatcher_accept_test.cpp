@@ -210,6 +210,12 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
     Dispatch(kId);
     EXPECT_EQ(HandledTarget(), target);
     ExpectCallsTo(EffectTargetCheckB_routine.address, {{user, entry}}); // the class flag asks of the user
+    // A threshold below zero, compared signed, deflects even a draw of 0 never.
+    Put16(Peek32(0x0232F7BC), 0xFFFB);
+    PlantDraws({{100, 0}});
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), target);
+    EXPECT_EQ(Logged(), std::vector<u32>{}) << "no deflection message";
 }
 
 TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {

@@ -155,10 +155,25 @@ TEST_F(DispatcherRedirectTest, AGuardedTargetPassesTheEffectToANeighbourAtTheCos
         EXPECT_EQ(turns[25], 1u);
         EXPECT_EQ(turns[26], 0u) << "its own facing again";
     }
+    // A cost below zero, compared signed, lets even an empty store pay.
+    Put16(Peek32(0x0232F7AC), 0xFFFD);
+    Guarded(0, 0);
+    Put8(t + kDataDirection, 0);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), neighbour);
 }
 
 TEST_F(DispatcherRedirectTest, TheNeighbourScanStartsPastTheTargetsFacingAndEndsAtIt) {
     Guarded(9, 0);
+    // Facing 2, the scan's first step is 3: above and to the right, a step
+    // up the rows.
+    const u32 above = Other(8, kUserX + 2, kUserY - 1);
+    Put8(t + kDataDirection, 2);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), above);
+    Free(above);
+    Plant32(Tile(kUserX + 2, kUserY - 1) + kTileOccupant, 0);
+    Put16(t + kDataHalf146, 9); // this swap's price given back
     // Target at (11, 10) facing 6 (left: the user's tile), neighbours at directions 6 and 2.
     const u32 right = Other(6, kUserX + 2, kUserY);
     Put8(t + kDataDirection, 6);

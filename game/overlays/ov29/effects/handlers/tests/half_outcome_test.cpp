@@ -85,7 +85,8 @@ TEST_F(HalfOutcomeTest, AHitIsAllElseTheUserPaysHalfTheAmount) {
             EXPECT_EQ(l.entity, user);
             EXPECT_EQ(l.amount, tw.power == 0x100 ? 4u : 8u) << row;
             EXPECT_EQ(l.third, 0u);
-            EXPECT_LE(l.local + 4, callSp) << "a local of the handler";
+            // The handler's word at +0x2C of its 0x30 bytes, under its six pushed registers.
+            EXPECT_EQ(l.local, callSp - 6 * 4 - 0x30 + 0x2C) << "a local of the handler";
             EXPECT_EQ(std::vector<u32>(l.stack, l.stack + 6), (std::vector<u32>{tw.id, 0, tw.constant, 19, 1, 0}))
                 << row;
             EXPECT_EQ(Peek32(s.record), l.amount) << row << ": the record carries the half";

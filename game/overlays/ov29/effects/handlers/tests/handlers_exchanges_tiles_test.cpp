@@ -139,14 +139,14 @@ TEST_F(ExchangesTilesTest, TheE560HandlerLowersAStageOnlyAcrossKindTypes) {
         u32 userType, targetType;
         bool guarded, bypass, gone;
         u32 result;
-        bool lowered, message;
+        bool asked, lowered, message; // asked: the guard condition looked at
     } cases[] = {
-        {"different types", 1, 2, false, false, false, 1, true, false},
-        {"the same type", 2, 2, false, false, false, 0, false, true},
-        {"type 3", 3, 2, false, false, false, 0, false, true},
-        {"guarded by 0x29", 1, 2, true, false, false, 0, false, true},
-        {"an exempt user", 1, 2, true, true, false, 1, true, false},
-        {"a target gone: silent", 2, 2, false, false, true, 0, false, false},
+        {"different types", 1, 2, false, false, false, 1, true, true, false},
+        {"the same type", 2, 2, false, false, false, 0, false, false, true},
+        {"type 3", 3, 2, false, false, false, 0, false, false, true},
+        {"guarded by 0x29", 1, 2, true, false, false, 0, true, false, true},
+        {"an exempt user", 1, 2, true, true, false, 1, true, true, false},
+        {"a target gone: silent", 2, 2, false, false, true, 0, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,10 +159,9 @@ TEST_F(ExchangesTilesTest, TheE560HandlerLowersAStageOnlyAcrossKindTypes) {
         EXPECT_EQ(RunHandler(Ov29EffectHandler_0232E560_routine), c.result);
         own.ExpectStores({});
         // Asked across kind types: (user, target, condition, bypass flag).
-        for (const auto& asked : CallsTo(TargetConditionUnlessBypassedD_at_0232DE20_routine.address)) {
-            EXPECT_EQ((std::vector<u32>{asked.r0, asked.r1, asked.r2, asked.r3}),
-                      (std::vector<u32>{user, target, 0x29, 1}));
-        }
+        ExpectCallsTo(TargetConditionUnlessBypassedD_at_0232DE20_routine.address,
+                      c.asked ? std::vector<fentest::ArgList>{{user, target, 0x29, 1}}
+                              : std::vector<fentest::ArgList>{});
         const auto lowered = CallsTo(kLower24);
         ASSERT_EQ(lowered.size(), c.lowered ? 1u : 0u);
         if (c.lowered) {

@@ -208,6 +208,7 @@ TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
         {"3 gives 1", true, 0, 3, 1, 1, 1},
         {"no points left", true, 0, 40, 0, 1, 0},
         {"both bytes of each field, a base below 0", true, 0x100, -0x20, 0x100, 1, 56},
+        {"a maximum below 0 still gives 1", true, 0, -40, 5, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

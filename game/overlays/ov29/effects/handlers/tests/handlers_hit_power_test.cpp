@@ -14,7 +14,10 @@ using namespace hit_followup_fixture;
 
 class HitPowerTest : public HitFollowupFixture {
 protected:
-    void SetUp() override { HitFollowupFixture::SetUp(); }
+    void SetUp() override {
+        HitFollowupFixture::SetUp();
+        Ov29Through(EffectTargetCheckB_routine.address, &EffectTargetCheckB); // recorded
+    }
     // The power the shared hit was given; 0 when it was not run.
     u32 Power() const { return resolves.size() == 1 ? resolves[0].power : 0; }
 };
@@ -182,7 +185,14 @@ TEST_F(HitPowerTest, Id72EndsD5Values1And3AfterAHitWithItsMessage) {
         EXPECT_EQ(Peek8(t + kDataStatusD5), c.ends ? 0u : c.d5);
         EXPECT_EQ(Logged(), c.messages);
         ExpectLogCalls(c.messages, 0, target); // the clear's own message names the target
-        EXPECT_EQ(Count(ClearStatusD5_routine.address), c.ends ? 1u : 0u);
+        ExpectCallsTo(LogMessageIfSeen2_routine, c.ends ? std::vector<fentest::ArgList>{{user, target, 0x7364}}
+                                                        : std::vector<fentest::ArgList>{});
+        // The clear reads only its target.
+        const auto cleared = CallsTo(ClearStatusD5_routine.address);
+        ASSERT_EQ(cleared.size(), c.ends ? 1u : 0u);
+        if (c.ends) {
+            EXPECT_EQ(cleared[0].r1, target);
+        }
     }
 }
 
@@ -213,6 +223,7 @@ TEST_F(HitPowerTest, Ids60And75HitWithTheUsersD2StateAndSetItWithout) {
             EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
             ExpectCallsTo(ClearStatusD2_routine.address, {{user}});
             EXPECT_EQ(Count(SetStatusD2_routine.address), 0u);
+            ExpectCallsTo(EffectTargetCheckB_routine, {{user, entry}});
         }
         // Missing: the state set on the user with its text, returning 1.
         hit = true;
@@ -229,6 +240,7 @@ TEST_F(HitPowerTest, Ids60And75HitWithTheUsersD2StateAndSetItWithout) {
         EXPECT_EQ(set[0], (std::vector<u32>{user, user, m.state, entry, set[0][4]}));
         EXPECT_EQ(fentest::GuestString(set[0][4]), m.text);
         EXPECT_EQ(Count(ClearStatusD2_routine.address), 0u);
+        ExpectCallsTo(EffectTargetCheckB_routine, {{user, entry}});
     }
 }
 

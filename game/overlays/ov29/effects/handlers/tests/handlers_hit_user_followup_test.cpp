@@ -274,6 +274,9 @@ TEST_F(HitUserFollowupTest, Id135DrainsHalfTheHitOrTurnsItBackBeforeTheHit) {
             ExpectCallsTo(AdjustEntityPoints_routine.address,
                           std::vector<std::vector<u32>>{{user, user, c.amount, 0, 1}});
         }
+        // The user's presence, then its chance (no roll), after the hit.
+        ExpectCallsTo(EntityExists_at_0232800C_routine, {{user}});
+        ExpectCallsTo(EffectChanceOnUser_routine, {{user, 0}});
         // The condition is asked before the hit.
         const auto order = CallOrder();
         EXPECT_LT(std::find(order.begin(), order.end(), TargetConditionUnlessBypassed_at_02328634_routine.address) -

@@ -140,11 +140,11 @@ TEST_F(PointsFieldsTest, TheActionTilesPointsAndTheKindBytePairRepaired) {
         EXPECT_EQ(Peek8(u + kDataPairReplaced), c.replaced || c.pair0 == 10 || c.pair1 == 10 ? 1u : 0u);
         const std::vector<u32> logged = Texts();
         EXPECT_EQ(std::count(logged.begin(), logged.end(), TextOf(0x0232E080)), c.message ? 1 : 0);
+        // The points' change names the target; the message, after it, the user.
+        std::vector<fentest::ArgList> names{{0, target, 0}};
+        if (c.message) names.push_back({0, user, 0});
+        ExpectCallsTo(FormatEntityName_routine, names);
         if (c.message) {
-            const auto name = Args(FormatEntityName_routine);
-            ASSERT_FALSE(name.empty());
-            EXPECT_EQ((std::vector<u32>{name.back()[0], name.back()[1], name.back()[2]}),
-                      (std::vector<u32>{0, user, 0}));
             EXPECT_EQ(Args(LogMessageIfSeen_routine).back()[0], user);
         }
     }
@@ -198,8 +198,7 @@ TEST_F(PointsFieldsTest, OneStageStillBelowTheTopRaisedAtRandom) {
     ExpectLoggedForTarget(std::vector<u32>{TextOf(0x0232DC48)});
     EXPECT_TRUE(CallsTo(kRaise24).empty() && CallsTo(kRaise28).empty());
     EXPECT_TRUE(CallsTo(StreamRandBelow_routine.address).empty());
-    const auto name = Args(FormatEntityName_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{name[0], name[1], name[2]}), (std::vector<u32>{0, target, 0}));
+    ExpectCallsTo(FormatEntityName_routine, {{0, target, 0}});
 
     // Each field alone below the top is the one raised: +0x24 pair by word
     // A and B, then the +0x28 pair by the same words, all by 2.

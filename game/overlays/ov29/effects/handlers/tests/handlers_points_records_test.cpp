@@ -134,11 +134,8 @@ TEST_F(PointsRecordsTest, Id21SharesThePointsEvenlyWithinEachMaximum) {
         EXPECT_EQ(Logged(), std::vector<u32>{0x6404});
         ExpectLoggedForTarget(std::vector<u32>{0x6404});
         EXPECT_TRUE(resolves.empty());
+        ExpectCallsTo(kName, {{0, user, 0}, {1, target, 0}});
     }
-    const auto names = Args(kName);
-    ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{names[0][0], names[0][1], names[0][2]}), (std::vector<u32>{0, user, 0}));
-    EXPECT_EQ((std::vector<u32>{names[1][0], names[1][1], names[1][2]}), (std::vector<u32>{1, target, 0}));
     Put8(u + kDataUseMark, 2);
     Handle(EffectHandler21_routine);
     EXPECT_EQ(Peek8(u + kDataUseMark), 2u) << "a mark already made stays";
@@ -225,9 +222,7 @@ TEST_F(PointsRecordsTest, Id35EmptiesTheCountsOfTheRecordsWithBits0And4) {
     EXPECT_EQ(Peek8(t + kDataFifthAction + 6), 4u) << "the fifth record is not looked at";
     EXPECT_EQ(Logged(), std::vector<u32>{0x68B4});
     ExpectLoggedForTarget(std::vector<u32>{0x168B4});
-    const auto names = Args(kName);
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{names[0][0], names[0][1], names[0][2]}), (std::vector<u32>{1, target, 0}));
+    ExpectCallsTo(kName, {{1, target, 0}});
     for (u32 k = 0; k < 4; k++) Record(k, 0x01, 5);
     EXPECT_EQ(Handle(EffectHandler35_routine), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x68B8});
@@ -276,10 +271,8 @@ TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) 
         std::vector<u32> whole;
         for (u32 id : c.messages) whole.push_back(id == 0x6BB8 ? 0x16BB8 : 0x26BBC);
         ExpectLoggedForTarget(whole);
-        if (!c.messages.empty()) {
-            const auto name = Args(kName).back();
-            EXPECT_EQ((std::vector<u32>{name[0], name[1], name[2]}), (std::vector<u32>{1, target, 0}));
-        }
+        ExpectCallsTo(kName, c.messages.empty() ? std::vector<fentest::ArgList>{}
+                                                : std::vector<fentest::ArgList>{{1, target, 0}});
     }
 }
 

@@ -142,6 +142,7 @@ TEST_F(WarpKnockTest, HeldRecordKnockedBeyondTheTarget) {
     Put16(target + kEntTileY, 5);
     Put8(d + kDataSide, 1);
     Hold(0x01, 2, 0x1234, 0x0456);
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName); // recorded
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler249_routine), 1u);
     // Of the two data blocks only the target's hand, emptied.
@@ -158,8 +159,13 @@ TEST_F(WarpKnockTest, HeldRecordKnockedBeyondTheTarget) {
     EXPECT_EQ(p.sixth & 0xFF, 0u);
     EXPECT_EQ(Bytes(p.record, 6), (std::vector<u8>{0x01, 2, 0x34, 0x12, 0x56, 0x04})) << "the copy it carries";
     EXPECT_EQ(p.data, p.record);
-    EXPECT_LT(p.carrier, kStackTop) << "the carrier in the throw's frame";
-    EXPECT_GT(p.carrier, kStackTop - 0x200);
+    // The handler's frame: four pushed registers, the record's copy at +0
+    // and the step pair at +8 of its 16 bytes; the carrier at +8 of the
+    // drop's own, under its six pushed registers.
+    const u32 copy = kStackTop - 4 * 4 - 16, carrier = copy - 6 * 4 - (8 + kGridEntityBytes) + 8;
+    ExpectCallsTo(kDrop, {{user, target, copy, copy + 8}});
+    EXPECT_EQ(p.carrier, carrier) << "the carrier in the throw's frame";
+    ExpectCallsTo(FormatEntityName_routine, {{0, user, 0}, {1, target, 0}, {0, carrier, 0}});
     EXPECT_EQ(Peek32(p.carrier + kEntKind), 3u);
     EXPECT_EQ(fen::Sext16(ov29test::HalfAt(p.carrierBytes, 4)), 9u) << "x + the step of facing 3";
     EXPECT_EQ(ov29test::HalfAt(p.carrierBytes, 6), 14u) << "y + 9";

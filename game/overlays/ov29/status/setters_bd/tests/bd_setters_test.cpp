@@ -266,6 +266,12 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
             EXPECT_EQ(CallsTo(c.routine == 0 ? kVeneerTargetD : kVeneerTargetB).size(), 1u) << "the display";
         }
     }
+    // A counter past a signed byte halves as the byte it is.
+    Condition(target, 47, true);
+    Forget();
+    const auto high = Watch(0, 50);
+    Call(SetStatusBD_B_routine, {user, target, 0x9A});
+    high->ExpectChanges(With({At8(d + kDataStatusBD, 3), At8(d + kDataStatusBE, 0x4D)}));
     Forget();
     Put8(d + kDataStatusBD, 1);
     Put8(d + kDataStatusBE, 1);

@@ -28,6 +28,7 @@ constexpr u32 kPools[] = {0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x0231
                           0x02313F48, 0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60, // scale 34
                           0x023140CC, 0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};            // scale 3C
 constexpr u32 kMax34 = 0x02313F58, kMax3C = 0x023140D4;
+constexpr u32 kHasCondition = EntityHasCondition_routine.address;
 // The effect ids the display wrappers take from their literal words, each
 // planted with an id of its own so a row names which one was shown: raise 24
 // index 0, scale 34 up at index 0 and down at index 1, scale 3C down at
@@ -65,6 +66,7 @@ protected:
         // StatusD5Special(entity): recorded; the target holds no special +0xD5 status.
         Ov29Through(kSpecial, &StatusD5Special, [this](u32* r) { EXPECT_EQ(r[0], target); });
         Ov29Through(kProtect, &TargetBlockCheckC);
+        Ov29Through(kHasCondition, &EntityHasCondition);
         Plant32(kProtectText, 0x1C28);
         user = Actor(4);
         target = Actor(5);
@@ -114,6 +116,7 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         {RaiseTargetHalfword28_routine.address, 0x2A, 1, 19, 2, false, 20, 0x3C6C, "T15464", 400},
         {RaiseTargetHalfword28_routine.address, 0x28, 0, 20, 2, false, 20, 0x3C70, "T15464", 398},
         {RaiseTargetHalfword28_routine.address, 0x2A, 1, 5, 1, false, 6, 0x3C6C, "T15460", 400},
+        {RaiseTargetHalfword28_routine.address, 0x28, 0, -3, 1, false, -2, 0x3C6C, "T15460", 398}, // from below 0
     };
     for (const auto& c : cases) {
         Put16(d + c.field, static_cast<u32>(c.before));
@@ -128,6 +131,7 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         ExpectCallsTo(kLog2, {{user, target, Sent(c.text)}});
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
         EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, c.effect}})) << std::hex << c.field;
+        ExpectCallsTo(kHasCondition, {{target, 97}});
     }
     // Text argument 1 names the field by index.
     Run(RaiseTargetHalfword24_routine.address, 1, 1);
@@ -173,6 +177,7 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
         EXPECT_EQ(static_cast<s16>(Peek16(d + 0x2E)), c.after);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         ExpectCallsTo(kLog2, {{user, target, Sent(c.text)}});
+        ExpectCallsTo(kHasCondition, {{target, 97}});
     }
     Condition(target, 97, false);
 
@@ -208,7 +213,9 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     }
     Put16(d + 0x30, 2);
     Condition(user, 107);
+    ForgetCalls();
     EXPECT_EQ(CallChanging(TargetHalfword30Test_routine, {user, target}, {}), 0u) << "the user's condition 107";
+    ExpectCallsTo(kHasCondition, {{user, 107}});
     Condition(user, 107, false);
     Condition(target, 72, false);
     EXPECT_EQ(CallChanging(TargetHalfword30Test_routine, {user, target}, {}), 0u);
@@ -231,6 +238,7 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
         {k24, 0x24, 0, 10, 0x10001, true, 8, 0x380C, "T14344"}, // the low halfword, doubled
         {k24, 0x24, 0, 18, -5, false, 23, 0x380C, "T14344"},    // no upper bound
         {k24, 0x24, 0, -2, -5, false, 3, 0x380C, "T14344"},     // from below 0: the high byte changes too
+        {k24, 0x24, 0, -2, 1, false, 0, 0x380C, "T14340"},      // below 0 lowered: to the floor
         {k28, 0x2A, 1, 3, 1, false, 2, 3472, "T14736"},
         {k28, 0x28, 0, 0, 1, false, 0, 0x3998, "T14736"},
     };
@@ -245,6 +253,7 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
         ExpectCallsTo(kLog2, {{user, target, Sent(c.text)}});
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
         ASSERT_EQ(effects.size(), 1u);
+        ExpectCallsTo(kHasCondition, {{target, 97}});
     }
     Condition(target, 97, false);
     Run(k24, 0, 1, {0, 0});
