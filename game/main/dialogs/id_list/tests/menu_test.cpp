@@ -464,6 +464,14 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
             ExpectCallsTo(*q, std::vector<fentest::ArgList>(Calls(*q).size(), {member}));
         Call(IdListMenuClose_routine, {});
     }
+    // A name filling its whole field, the next record's first byte right after it: the copy takes the ten bytes.
+    selected = 0;
+    Open(0);
+    PlantBytes(kRoster + 68 * 6 + 58, {'L', 'o', 'n', 'g', 'N', 'a', 'm', 'e', 'A', 'B', 'Q'});
+    Run(IdListItemText_routine, {0x02104400, 2});
+    EXPECT_EQ(String(0x02104400), "126FLongNameAB");
+    Call(IdListMenuClose_routine, {});
+    Write();
     // Mode 9: a used entry holding V marks the item whatever the kind lists say (the value and the entry's
     // id unsigned halfwords with the top bit set).
     listsHave = 1;

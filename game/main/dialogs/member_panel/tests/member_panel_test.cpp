@@ -385,6 +385,8 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
             return s.rfind("56,4#", 0) == 0 || s.rfind("104,4#", 0) == 0;
         });
         EXPECT_EQ(types, c.second ? 2u : 1u);
+        // Every id drawn, the second type's included, goes to the summary's window.
+        for (const fentest::Call& d : Calls(TextDrawId_routine)) EXPECT_EQ(d.r0, kSummaryId) << c.second;
         // The rank text of a tenth of the value, held to 0..99 (text 66569 is drawn last by the rank row).
         EXPECT_EQ(params[66569][2], 0x02200000u + (c.value62 < 0 ? 0 : c.value62 >= 990 ? 99 : 12));
         ASSERT_FALSE(drawn.empty());
