@@ -314,6 +314,7 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
          [&] { Wr16(kReqState + kRequestedB, 9), Wr16(kReqState + kPlayingB, 9); },
          {9, X, X, 12, X},
          {{kRequestedB, 9}, {kPlayingB, kNoSong}, {kVolumeB, 0}}},
+        {"volume B: nothing playing", SndReqVolumeB_routine.address, {3, 4}, [] {}, {}, {{kVolumeB, 256}}},
         {"volume B",
          SndReqVolumeB_routine.address,
          {3, 4},

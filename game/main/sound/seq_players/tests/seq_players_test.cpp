@@ -701,6 +701,18 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
     EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, 1}), err::kPlayerBusy);
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kPlayerBusy, h, 0}));
+    // A negative code of the rewind ends the play before the start; one of the start is the result.
+    Wr8(p + player::kStopLock, 0);
+    Wr8(p + player::kPlaying, 0);
+    Fake(SndPlayerRewind_routine.address, [](u32* r) { r[0] = 0xFFFFFFF3; });
+    callLog.calls.clear();
+    EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, 1}), 0xFFFFFFF3u);
+    ExpectCallsTo(SndPlayerStart_at_0206DB7C_routine, {});
+    Fake(SndPlayerRewind_routine.address, [](u32* r) { r[0] = 0; });
+    Fake(SndPlayerStart_at_0206DB7C_routine.address, [](u32* r) { r[0] = 0xFFFFFFF5; });
+    callLog.calls.clear();
+    EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, 1}), 0xFFFFFFF5u);
+    ExpectCallsTo(SndPlayerStart_at_0206DB7C_routine, {{p, 0, 0, kParams}});
 }
 
 TEST_F(SndSeqPlayersTest, FadeTimesBecomeTicks) {

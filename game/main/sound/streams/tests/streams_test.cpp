@@ -334,7 +334,15 @@ TEST_F(StreamsTest, StreamVolumeFollowsLevelAndBothFactors) {
     struct Case {
         s32 level;
         u32 a, b;
-    } cases[] = {{100, 120, 90}, {127, 127, 127}, {0, 127, 127}, {127, 0, 127}, {64, 127, 0}, {-20, 127, 127}};
+    } cases[] = {{100, 120, 90},
+                 {127, 127, 127},
+                 {0, 127, 127},
+                 {127, 0, 127},
+                 {64, 127, 0},
+                 {-20, 127, 127},
+                 // Both factors are unsigned bytes: past 0x7F they still scale up.
+                 {100, 200, 90},
+                 {-20, 127, 0xFF}};
     for (const Case& c : cases) {
         Plant32(kStreamA + kSmLevel, static_cast<u32>(c.level) << 16);
         Put8(kStreamA + kSmVolumeA, c.a), Put8(kStreamA + kSmVolumeB, c.b);
