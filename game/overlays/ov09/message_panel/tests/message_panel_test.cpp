@@ -141,6 +141,10 @@ TEST_F(Ov9MessagePanelTest, TheFramesFromOpeningToStart) {
         ForgetCalls();
         SetP32(o9::kTpNotice, 0);
         KeyFrame(keys | kInStart);
+        // The frame's one sample, under the panel's own flags.
+        const auto sampled = CallsTo(ListInputSample_routine.address);
+        ASSERT_EQ(sampled.size(), 1u);
+        EXPECT_EQ(sampled[0].r1, kFlags);
         EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundRefused});
         EXPECT_EQ(P32(o9::kTpNotice), 120);
         EXPECT_EQ(State(), 2u);
