@@ -227,10 +227,20 @@ TEST_F(Ov20PickMenuTest, CountAndHintWindowsDrawTheirTexts) {
         hint.ExpectChangesWithin({{b, b + kPickBytes}}, {}); // the hint reads no block
     }
     EXPECT_EQ(drawn.back(), "F" + std::to_string(kHintText) + ":0/0/0");
+    // Both draws' frames lie below three saved words: the text formatted from
+    // the frame's parameter block into its buffer, drawn from there.
+    const u32 sp = kStackTop - 12 - (4 + kParamBlockSize + kTextBufferBytes);
+    const auto formats = CallsTo(TextFormatById_routine.address);
+    ASSERT_EQ(formats.size(), 2u);
+    for (const auto& c : formats) {
+        EXPECT_EQ(c.r0, sp + 4 + kParamBlockSize);
+        EXPECT_EQ(c.stack[0], sp + 4);
+    }
     for (const auto& c : CallsTo(TextDrawString_routine.address)) {
         EXPECT_EQ(c.r0, id);
         EXPECT_EQ(c.r1, 2u);
         EXPECT_EQ(c.r2, 2u);
+        EXPECT_EQ(c.r3, sp + 4 + kParamBlockSize);
     }
     // Each draw rewinds its window after the clear and after the text.
     ExpectCallsTo(WindowRewind_routine, {{id}, {id}, {id}, {id}});
