@@ -44,6 +44,17 @@ protected:
         return Block();
     }
     u32 Step() { return Call(Ov20InfoStep_routine, {}).r0; }
+    // Each format call writes the frame's buffer from the frame's parameter
+    // block, below `saved` pushed words and the draw frame.
+    void ExpectFormatsFromFrame(u32 saved, size_t count) {
+        const u32 sp = kStackTop - 4 * saved - (4 + kParamBlockSize + kTextBufferBytes);
+        const auto formats = CallsTo(TextFormatById_routine.address);
+        ASSERT_EQ(formats.size(), count);
+        for (const auto& c : formats) {
+            EXPECT_EQ(c.r0, sp + 4 + kParamBlockSize);
+            EXPECT_EQ(c.stack[0], sp + 4);
+        }
+    }
     // A window whose content the draw routines clear.
     u32 DrawWindow() {
         const u32 id = NewWindow(windows::kPanObjectSize);
@@ -240,6 +251,7 @@ TEST_F(Ov20InfoPanelTest, RequirementsDrawOneLinePerPairCoveredOrShort) {
         EXPECT_EQ(rule[0].r2, 16u);
         EXPECT_EQ(rule[0].r3, 208u);
         EXPECT_EQ(rule[0].stack[0], 23u);
+        ExpectFormatsFromFrame(9, c.lines.size());
         ExpectCallsTo(WindowRewind_routine, {{id}, {id}}); // the clear's, then the drawn lines'
         const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * id;
         EXPECT_EQ(Bytes(Peek32(slot + windows::kSlotContent), 4), std::vector<u8>(4, 0)) << "the content cleared";
@@ -258,6 +270,7 @@ TEST_F(Ov20InfoPanelTest, TitleAndFixedTextsDrawTheirLines) {
     title.ExpectChangesWithin({{b, b + kInfoBytes}, {kReq, kReq + 0x40}}, {}); // read only
     EXPECT_EQ(drawn, std::vector<std::string>{"F" + std::to_string(kTitleText) + ":171/0/0"});
     EXPECT_EQ(CallsTo(TextDrawString_routine.address)[0].r2, 2u);
+    ExpectFormatsFromFrame(3, 1);
     drawn.clear();
     ForgetCalls();
     fentest::MemoryWatch fixed = WatchMemory();
@@ -271,6 +284,7 @@ TEST_F(Ov20InfoPanelTest, TitleAndFixedTextsDrawTheirLines) {
     EXPECT_EQ(draws[0].r2, 0u);
     EXPECT_EQ(draws[1].r2, 24u);
     EXPECT_EQ(Count(TextDrawRule_routine.address), 1u);
+    ExpectFormatsFromFrame(3, 2);
 }
 
 TEST_F(Ov20InfoPanelTest, CloseTakesTheWindowsDownAndFreesTheBlock) {

@@ -96,7 +96,19 @@ TEST_F(Ov20PickMenuTest, ItemTextNamesTheEntryAndReportsItsMark) {
         PlantString(kBuffer, "");
         Plant32(kFlag, 0x77);
         fentest::MemoryWatch watch = WatchMemory();
+        ForgetCalls();
         EXPECT_EQ(Call(Ov20PickItemText_routine, {kBuffer, c.line, kFlag}).r0, c.result);
+        // Each name formatted into the caller's buffer; a stored id's record
+        // built first in the frame's one slot (four words pushed, an
+        // eight-byte frame) through the veneer's (record, id, 0, value).
+        const auto named = CallsTo(GameRecFormatNameA_routine.address);
+        ASSERT_EQ(named.size(), c.result ? 1u : 0u);
+        for (const auto& n : named) EXPECT_EQ(n.r0, kBuffer);
+        if (c.line == 1) {
+            const u32 record = kStackTop - 16 - 8;
+            ExpectCallsTo(kRecInitTarget, {{record, 40, 0, 0}});
+            ExpectCallsTo(GameRecFormatNameA_routine, {{kBuffer, record, 0}});
+        }
         // The name and its terminator, the mark word; a filler line leaves both alone.
         std::vector<fentest::ChangedBytes> changes;
         if (c.result) {
@@ -215,10 +227,20 @@ TEST_F(Ov20PickMenuTest, CountAndHintWindowsDrawTheirTexts) {
         hint.ExpectChangesWithin({{b, b + kPickBytes}}, {}); // the hint reads no block
     }
     EXPECT_EQ(drawn.back(), "F" + std::to_string(kHintText) + ":0/0/0");
+    // Both draws' frames lie below three saved words: the text formatted from
+    // the frame's parameter block into its buffer, drawn from there.
+    const u32 sp = kStackTop - 12 - (4 + kParamBlockSize + kTextBufferBytes);
+    const auto formats = CallsTo(TextFormatById_routine.address);
+    ASSERT_EQ(formats.size(), 2u);
+    for (const auto& c : formats) {
+        EXPECT_EQ(c.r0, sp + 4 + kParamBlockSize);
+        EXPECT_EQ(c.stack[0], sp + 4);
+    }
     for (const auto& c : CallsTo(TextDrawString_routine.address)) {
         EXPECT_EQ(c.r0, id);
         EXPECT_EQ(c.r1, 2u);
         EXPECT_EQ(c.r2, 2u);
+        EXPECT_EQ(c.r3, sp + 4 + kParamBlockSize);
     }
     // Each draw rewinds its window after the clear and after the text.
     ExpectCallsTo(WindowRewind_routine, {{id}, {id}, {id}, {id}});

@@ -47,6 +47,7 @@ protected:
         Spy(HoldListRemoveMarked_routine.address);
         Spy(GameStoreAddRec_routine.address, [this](u32* r) { stored = Bytes(r[0], 6); });
         Ov11Fake(ParamPictureStart_routine.address, [](u32*) {});
+        OverlayThrough(20, Ov20OpenChoice_routine.address, &Ov20OpenChoice);
         Fake(SndIsActiveIdC_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], 4u);
             return soundActive;
@@ -65,17 +66,20 @@ protected:
         watch.ExpectFieldWidths(WorkFieldWidth(w));
         return result;
     }
-    // The texts of the choice prompts opened, as ids.
-    std::vector<u32> ChoiceTexts() {
+    // The choice prompts opened (each over the screen's work block, one prompt
+    // started per opening): argument `k` of each, r1 the text id, r2 the items.
+    std::vector<u32> Choices(u32 k) {
         std::vector<u32> out;
-        for (const auto& c : CallsTo(ChoicePromptInit_routine.address)) out.push_back(c.stack[1]);
+        const auto opened = CallsTo(Ov20OpenChoice_routine.address);
+        for (const auto& c : opened) {
+            EXPECT_EQ(c.r0, w);
+            out.push_back(k == 1 ? c.r1 : c.r2);
+        }
+        EXPECT_EQ(Count(ChoicePromptInit_routine.address), opened.size());
         return out;
     }
-    std::vector<u32> ChoiceItems() {
-        std::vector<u32> out;
-        for (const auto& c : CallsTo(ChoicePromptInit_routine.address)) out.push_back(c.stack[0]);
-        return out;
-    }
+    std::vector<u32> ChoiceTexts() { return Choices(1); }
+    std::vector<u32> ChoiceItems() { return Choices(2); }
     void Pick(s32 id) { Put16(kGameState + gamestate::kReqPicked, static_cast<u32>(id)); }
     u32 w = 0;
     u32 recsFull = 0, soundActive = 0;

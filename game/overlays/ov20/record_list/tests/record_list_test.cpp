@@ -91,6 +91,7 @@ TEST_F(Ov20RecordListTest, OpenBuildsTheMenuItemsAndTheInfoPanel) {
         SCOPED_TRACE(mode);
         Plant32(kListPtr, 0x0BADF00D);
         fentest::MemoryWatch watch = WatchMemory();
+        const size_t from = fentest::callLog.calls.size();
         const u32 b = Open(mode, 3);
         // The block over the heap's 0xA5: every field the open sets, the rest left; the
         // items, the list and the panel are their own blocks (checked below).
@@ -121,6 +122,14 @@ TEST_F(Ov20RecordListTest, OpenBuildsTheMenuItemsAndTheInfoPanel) {
                                    fentest::At32(b + kLbCursor + kMcPage, 0)});
         EXPECT_EQ(built, (std::vector<u32>{mode, 3, 77}));
         const u32 items = Peek32(b + kLbItems);
+        // Each record built in the frame's one slot (eight words pushed, an
+        // eight-byte frame) through the veneer's (record, id, 0, value), then
+        // named from there into its item.
+        const u32 record = kStackTop - 32 - 8;
+        ExpectCallsTo(kRecInitTarget, {{record, 11, 0, 0}, {record, 12, 0, 0}, {record, 13, 0, 0}}, from);
+        ExpectCallsTo(GameRecFormatNameA_routine,
+                      {{items, record, 0}, {items + kItemBytes, record, 0}, {items + 2 * kItemBytes, record, 0}},
+                      from);
         for (u32 i = 0; i < 3; i++) {
             EXPECT_EQ(String(items + kItemBytes * i), "N" + std::to_string(11 + i));
             EXPECT_EQ(Peek32(items + kItemBytes * i + kItemValue), i);

@@ -419,6 +419,8 @@ TEST_F(MovesScreenTest, MoveUpAndMoveDown) {
         ExpectCallsTo(Rec68SelectedSet_routine, {{down ? 2u : 0u}});   // (index)
         ExpectCallsTo(EntitySlotsLoad_routine, {{leader}});            // the whole entity word
         ExpectCallsTo(WinKindISet444_routine, {{kSummaryWindow}});
+        // The move's redraw wait, then the summary's poll again (it leaves) and the exit's.
+        ExpectCallsTo(ModeWaitFrame_routine, WaitsThroughMenu(0, {{27}, {30}, {27}}));
     }
 }
 

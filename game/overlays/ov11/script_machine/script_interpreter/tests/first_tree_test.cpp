@@ -2,6 +2,7 @@
 // resume dispatcher carries out, the owner opcodes against recording doubles
 // of every owner-kind callback, turns towards actors and points, and the two
 // banks of view opcodes.
+#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 #include "game/overlays/ov11/script_machine/script_interpreter/tests/interpreter_test.h"
 
 namespace first_tree_test {
@@ -290,6 +291,7 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
     // Actor 7 in slot 4, actor 9 in slot 0.
     Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 4 : r[0] == 9 ? 0 : 0xFFFFFFFF; });
     Stub(EntityKind1Size_routine.address, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
+    Through(ScriptOperandTilePair_routine.address, &ScriptOperandTilePair);
     struct Case {
         const char* what;
         u32 opcode;
@@ -321,6 +323,16 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
         }
         ExpectCallsTo(EntityKind1Centre_routine, std::vector<ArgList>(c.opcode != 341 ? 1 : 0, {c.slot, centreAt}));
         ExpectCallsTo(EntityKind1Size_routine, std::vector<ArgList>(c.opcode == 339 ? 1 : 0, {c.slot, sizeAt}));
+        if (c.opcode == 341) {
+            // The tile point's own pairs in the interpreter's work area (nine words
+            // pushed): the owner's position and extent, then the point over the
+            // position from operands 1 to 4; then the owner's box as for an actor.
+            namespace in = ov11::interp;
+            const u32 sp = kStackTop - 36 - in::kWSize;
+            ExpectCallsTo(Cb(in::kKindPositionFn), {{kOwner, sp + in::kWT}, {kOwner, sp + in::kWP}});
+            ExpectCallsTo(Cb(in::kKindExtentFn), {{kOwner, sp + in::kWU}, {kOwner, sp + in::kWQ}});
+            fentest::ExpectCallsTo(ScriptOperandTilePair_routine.address, {{kCode + 4, sp + in::kWT}});
+        }
     }
     ForgetCalls();
     EXPECT_EQ(RunRow(339, {2, 8}), 2u) << "no such actor";

@@ -40,27 +40,39 @@ protected:
 };
 
 TEST_F(ScriptEntriesTest, EntriesByKeyAndValue) {
-    Fake(OverlayCallValueRead_routine.address, [](u32* r) { fen::St16(r[0], r[1] == 9 ? 0xFFFF : r[1]); });
+    // The cell holds the entry's value id when asked (9 reads as -1).
+    Fake(OverlayCallValueRead_routine.address, [](u32* r) {
+        EXPECT_EQ(fen::Ld16(r[0]), r[1]);
+        fen::St16(r[0], r[1] == 9 ? 0xFFFF : r[1]);
+    });
     struct Case {
         u32 key, value, cls, byte;
         u32 found, script, image;
         u32 byteOut;
+        u32 reads = 0; // the key-3 entries' values read, in order, up to the match
     } cases[] = {
         {1, 7, 1, 0x12, 1, kImage + 0x22, kImage, 0x12},
         {1, 0xFFFFFFFF, 1, 0x7F, 1, kImage + 0x20, kImage, 0x7F},
         {1, 0x10005, 1, 0x80, 1, kImage + 0x20, kImage, 0}, // values compare in 16 bits
         {2, 0xFFFFFFFF, 1, 0, 0, 0, 0, 0xFF},
-        {3, 0xFFFFFFFF, 5, 0xFF, 1, kImage + 0x24, kImage, 0}, // -1 is no wildcard: the read value matches
-        {3, 9, 4, 0, 0, 0, 0, 0xFF},
+        {3, 0xFFFFFFFF, 5, 0xFF, 1, kImage + 0x24, kImage, 0, 1}, // -1 is no wildcard: the read value matches
+        {3, 9, 4, 0, 0, 0, 0, 0xFF, 2},
         {2, 0, 2, 3, 1, kImage2 + 0x80, kImage2, 3},
         {0x8001, 0x8005, 1, 5, 1, kImage + 0x10026, kImage, 5},
-        {3, 0x180, 6, 0x40, 1, kImage + 0x28, kImage, 0x40},
+        {3, 0x180, 6, 0x40, 1, kImage + 0x28, kImage, 0x40, 2},
     };
+    // The cell: below the caller's argument (an eight-byte slot), six saved
+    // words, the eight-byte frame and the two words pushed around the call,
+    // at the frame's first word.
+    const u32 cell = kStackTop - 8 - 24 - 8;
+    const std::vector<ArgList> keyThree = {{cell, 9}, {cell, 0x180}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.value << " class " << c.cls);
         PlantDistinct(kRecord, kStartRecordSize, c.key);
+        ForgetCalls();
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Find(c.key, c.value, c.cls, c.byte), c.found);
+        ExpectCallsTo(OverlayCallValueRead_routine, {keyThree.begin(), keyThree.begin() + c.reads});
         // The record is emptied first; a found entry fills its script, bases, class and byte.
         diff.ExpectChanges(
             {At32(kRecord + kStartCodeBase, c.image), At32(kRecord + kStartScript, c.script),
