@@ -89,6 +89,11 @@ TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
     });
     EXPECT_EQ(kindPosted, 8u);
     EXPECT_EQ(statePosted, kStateQueued);
+    // The request goes out blocking: a full queue makes the requester wait, not drop it.
+    std::vector<u32> sendFlags;
+    for (const fentest::Call& k : CallsTo(MsgQueueSend_routine.address))
+        if (k.r0 == kQueue) sendFlags.push_back(k.r2);
+    EXPECT_EQ(sendFlags, (std::vector<u32>{1}));
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Peek32(kReply + 16), 5000u);
     EXPECT_EQ(Peek32(kReply + 20), 5000u);

@@ -230,6 +230,20 @@ TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
         pairs.push_back(Pairs().front());
     }
     EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>(4, {0x40, 0x40})));
+    // A negative duration is signed too: the delay left, -4 then -5 .. -7, never
+    // reaches 0, so the frame holds and (d - left) / d runs 0, -1/4, -1/2, -3/4,
+    // the level moving away from the next one by 0x1000 a step.
+    Fill(kPlayer, 64, 0);
+    Sheet({{-4, 0x8000, 0, 0}, {4, 0xC000, 0, 0}});
+    Open(1, 1);
+    pairs.clear();
+    for (int step = 0; step < 4; step++) {
+        callLog.calls.clear();
+        Step();
+        ASSERT_FALSE(Pairs().empty());
+        pairs.push_back(Pairs().front());
+    }
+    EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{0x40, 0x40}, {0x38, 0x48}, {0x30, 0x50}, {0x28, 0x58}}));
     // Levels are signed: -0x1080 shifts down to -17, whose remainder keeps the
     // sign and whose half truncates toward zero.
     struct Case {

@@ -179,9 +179,17 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         EXPECT_TRUE(std::any_of(strings.begin(), strings.end(), [&](const fentest::Call& k) {
             return k.r1 == 66 && k.r2 == c.gradeY && k.r3 == 0x02340100;
         }));
-        EXPECT_TRUE(std::any_of(strings.begin(), strings.end(),
-                                [&](const fentest::Call& k) { return k.r1 == 86 && k.r2 == c.gradeY; }));
+        ASSERT_GE(allocs.size(), 2u);
+        const u32 lineA = allocs[allocs.size() - 2].address;
+        EXPECT_TRUE(std::any_of(strings.begin(), strings.end(), [&](const fentest::Call& k) {
+            return k.r1 == 86 && k.r2 == c.gradeY && k.r3 == lineA;
+        }));
         EXPECT_TRUE(std::count(formats.begin(), formats.end(), std::pair<u32, u32>{0x19C38, 0x00030102}) == 1);
+        for (const fentest::Call& k : CallsTo(TextFormatById_routine.address)) {
+            if (k.r2 == 0x19C38) {
+                EXPECT_EQ(k.r0, lineA) << "the grade's number formatted into line A";
+            }
+        }
         // The grade of the key part, by the entry's kind only past selector 0.
         for (u32 grade : {EntryGradeClamped_routine.address, EntryGrade_routine.address}) {
             ASSERT_EQ(CallsTo(grade).size(), 1u);
@@ -470,7 +478,8 @@ TEST_F(ScenePageTest, StringDrawsNameTheirBuffers) {
 
 TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
     Spy(GameRecFormatName_routine.address);
-    RemoveRow(ParamBlockInit_routine.address); // the real one clears the words a kind leaves
+    // The real one clears the words a kind leaves, recorded: DrawPage matches each block read with it.
+    Through(ParamBlockInit_routine.address, &ParamBlockInit);
     struct Case {
         u32 objKind; // 0: no object
         u32 sel, d;
@@ -497,7 +506,7 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         Put16(view + 0x2C, 0xFE05); // signed halfwords whose high bytes are no sign of the low ones
         Put16(view + 0x3C, 0xFD7F);
         Plant32(view + 0x20, 0x81234567);
-        u32 tagNumber = 0, tagName = 0, tagValue = 0;
+        u32 tagNumber = 0, tagName = 0, tagValue = 0, tagString = 0;
         std::vector<u32> tagArgs;
         constexpr u32 kTagText = kScratch + 0xA00;
         Returns(TextByIdToScratch_routine.address, kTagText);
@@ -506,6 +515,7 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
             tagName = Peek32(fen::StackArg(0) + 0);
             tagNumber = Peek32(fen::StackArg(0) + 16);
             tagValue = Peek32(fen::StackArg(0) + 36);
+            tagString = Peek32(fen::StackArg(0) + 56);
         });
         DrawPage(view);
         // Detail kinds 0 to 4 and 6 are formatted from tags: 0 and 1 take the word at +0x20,
@@ -526,8 +536,28 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
             EXPECT_EQ(tagNumber, c.d >= 2 && c.d <= 4 ? 0xFFFFFE05u : 0u);
             EXPECT_EQ(tagName, c.d == 6 ? 0xFFFFFD7Fu : 0u);
         }
-        if (tagged && c.objKind != 0 && c.d == 6) {
-            EXPECT_EQ(tagName, 0xFFFFFD7Fu) << "the object's value, signed";
+        if (tagged && c.objKind != 0) {
+            // The object's block, initialised whole: only its one word set.
+            EXPECT_EQ(tagName, c.d == 6 ? 0xFFFFFD7Fu : 0u) << "the object's value, signed";
+            EXPECT_EQ(tagString, c.d == 2 ? allocs.back().address : 0u) << "the name formatted into buffer B";
+            EXPECT_EQ(tagNumber, 0u);
+            EXPECT_EQ(tagValue, 0u);
+        }
+        if (tagged) {
+            const u32 id = c.objKind == 0 ? 0x8100 + 0x11 * c.d : c.d == 2 ? 0x19C54 : 0x19C5C;
+            ExpectCallsTo(TextByIdToScratch_routine, {{id}});
+        } else {
+            EXPECT_EQ(callLog.Count(TextByIdToScratch_routine.address), 0u);
+        }
+        if (c.objKind == 0 && c.text && !tagged) {
+            // The copied detail text is the string drawn.
+            const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
+            const auto strings = CallsTo(TextDrawString_routine.address);
+            ASSERT_FALSE(copies.empty());
+            EXPECT_EQ(copies.back().r0, allocs.back().address) << "into buffer B";
+            EXPECT_TRUE(std::any_of(strings.begin(), strings.end(), [&](const fentest::Call& k) {
+                return k.r1 == 66 && k.r2 == (c.sel == 0 ? 97u : 110u) && k.r3 == allocs.back().address;
+            }));
         }
         const u32 y2 = c.sel == 0 ? 97 : 110;
         u32 label = 0;
