@@ -80,12 +80,15 @@ TEST_F(DrvInterfaceTest, StartupLaysOutTheStagingBlockAndFillsTheRing) {
     EXPECT_EQ(irqDepth, 0);
     // The ring hands out the blocks in address order; a fetch moves only the
     // queue's read index and count.
+    Spy(SysDCacheInvalidateRange_routine.address);
     for (u32 i = 0; i < 10; i++) {
         EXPECT_EQ(Rd16(Block(i)), kDrvRequestFree) << i;
         if (i == 0 || i == 9) {
+            fentest::callLog.calls.clear();
             EXPECT_EQ(RunChanging(DrvRequestFetch_routine.address, {},
                                   {At32(kQueue + 0x18, (i + 1) % 10), At32(kQueue + 0x1C, 9 - i)}),
                       Block(i));
+            ExpectCallsTo(SysDCacheInvalidateRange_routine, {{Block(i), 2}}); // the command halfword
         } else {
             EXPECT_EQ(Run(DrvRequestFetch_routine.address, {}), Block(i)) << i;
         }
