@@ -163,8 +163,10 @@ TEST_F(DrvInterfaceTest, BeginComparesTheDriverStateWithEveryAllowedValue) {
         {"a match before a mismatch", 1, {1, 2, 3, 4, 5}, 0},
     };
     ASSERT_EQ(Start(), 0u);
+    Spy(SysDCacheInvalidateRange_routine.address);
     for (const Case& c : cases) {
         SetState(c.state);
+        fentest::callLog.calls.clear();
         std::vector<u32> regs{static_cast<u32>(c.allowed.size())}, stack;
         for (u32 v : c.allowed) (regs.size() < 4 ? regs : stack).push_back(v);
         while (regs.size() < 4) regs.push_back(0xDEAD); // unused registers hold junk
@@ -180,6 +182,7 @@ TEST_F(DrvInterfaceTest, BeginComparesTheDriverStateWithEveryAllowedValue) {
             sp += 4 * static_cast<u32>(stack.size());
         });
         EXPECT_EQ(out, c.result) << c.what;
+        ExpectCallsTo(SysDCacheInvalidateRange_routine, {{kStatus, 2}}); // the state halfword
     }
     Wr16(kInterface + kDiStarted, 0);
     SetState(7);
