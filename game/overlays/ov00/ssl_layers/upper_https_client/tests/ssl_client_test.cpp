@@ -480,6 +480,7 @@ TEST_F(UpSslHandshakeTest, WithoutAContextBytesPassThroughWhenTheyFit) {
     const Octets in = Ramp(40, 3);
     Fill(kOut, 64, 0xEE);
     PutBytes(kIn, in);
+    Fill(kIn + 40, 8, 0x11); // a byte past the input that a longer copy would take
     Plant32(kCounts, 40), Plant32(kCounts + 4, 39);
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -490,6 +491,7 @@ TEST_F(UpSslHandshakeTest, WithoutAContextBytesPassThroughWhenTheyFit) {
     EXPECT_EQ(consumed, 40u);
     EXPECT_EQ(produced, 40u);
     EXPECT_EQ(BytesAt(kOut, 40), in);
+    EXPECT_EQ(BytesAt(kOut + 40, 24), Octets(24, 0xEE)) << "exactly the input's length copied";
 }
 
 TEST_F(UpSslHandshakeTest, ApplicationDataBeforeTheServersCipherIsRefused) {

@@ -80,12 +80,15 @@ TEST_F(DrvInterfaceTest, StartupLaysOutTheStagingBlockAndFillsTheRing) {
     EXPECT_EQ(irqDepth, 0);
     // The ring hands out the blocks in address order; a fetch moves only the
     // queue's read index and count.
+    Spy(SysDCacheInvalidateRange_routine.address);
     for (u32 i = 0; i < 10; i++) {
         EXPECT_EQ(Rd16(Block(i)), kDrvRequestFree) << i;
         if (i == 0 || i == 9) {
+            fentest::callLog.calls.clear();
             EXPECT_EQ(RunChanging(DrvRequestFetch_routine.address, {},
                                   {At32(kQueue + 0x18, (i + 1) % 10), At32(kQueue + 0x1C, 9 - i)}),
                       Block(i));
+            ExpectCallsTo(SysDCacheInvalidateRange_routine, {{Block(i), 2}}); // the command halfword
         } else {
             EXPECT_EQ(Run(DrvRequestFetch_routine.address, {}), Block(i)) << i;
         }
@@ -160,8 +163,10 @@ TEST_F(DrvInterfaceTest, BeginComparesTheDriverStateWithEveryAllowedValue) {
         {"a match before a mismatch", 1, {1, 2, 3, 4, 5}, 0},
     };
     ASSERT_EQ(Start(), 0u);
+    Spy(SysDCacheInvalidateRange_routine.address);
     for (const Case& c : cases) {
         SetState(c.state);
+        fentest::callLog.calls.clear();
         std::vector<u32> regs{static_cast<u32>(c.allowed.size())}, stack;
         for (u32 v : c.allowed) (regs.size() < 4 ? regs : stack).push_back(v);
         while (regs.size() < 4) regs.push_back(0xDEAD); // unused registers hold junk
@@ -177,6 +182,7 @@ TEST_F(DrvInterfaceTest, BeginComparesTheDriverStateWithEveryAllowedValue) {
             sp += 4 * static_cast<u32>(stack.size());
         });
         EXPECT_EQ(out, c.result) << c.what;
+        ExpectCallsTo(SysDCacheInvalidateRange_routine, {{kStatus, 2}}); // the state halfword
     }
     Wr16(kInterface + kDiStarted, 0);
     SetState(7);

@@ -140,6 +140,8 @@ TEST_F(DrvStatusTest, LinkLevelOnlyWhileLinked) {
 TEST_F(DrvStatusTest, StatusWordBlockAddressAndSharedCopy) {
     Wr16(kStatusWord, 0x1FFE);
     EXPECT_EQ(Ask(DrvStatusWord_routine), 0x1FFEu);
+    Wr16(kStatusWord, 0x9FFE);
+    EXPECT_EQ(Ask(DrvStatusWord_routine), 0x9FFEu) << "a mask of 16 bits, not sign-extended";
     EXPECT_EQ(Ask(DrvStatusBlock_routine), kStatus);
     for (u32 i = 0; i < kDrvStatusBytes; i += 4) Wr(kStatus + i, 0x01010101 * (i & 0xFF));
     Fill(kCopy, 2048, 0xEE);
