@@ -156,9 +156,22 @@ TEST_F(Ov2WlWorkersTest, StartAWaitsForTheReadyDriverAndReportsTheSearchCommand)
         {"another search answer", false, 7, 10, 1},
         {"ready at once", false, 1, 1, 1},
     };
+    // The real fill and driver calls, each with its first three registers.
+    std::vector<std::vector<u32>> fills, forwards, macs, copies;
+    const auto record = [this](const fen::Routine& routine, void (*linked)(), std::vector<std::vector<u32>>& log) {
+        MarkPassThrough(routine.address);
+        Spy(routine.address, [&log, linked](u32* r) {
+            log.push_back({r[0], r[1], r[2]});
+            linked();
+        });
+    };
+    record(SysCpuFill16_routine, SysCpuFill16, fills), record(DrvForwardD_routine, DrvForwardD, forwards);
+    record(DrvScanTimeFromMac_routine, DrvScanTimeFromMac, macs);
+    record(DrvCopySharedData_routine, DrvCopySharedData, copies);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
+        fills.clear(), forwards.clear(), macs.clear(), copies.clear();
         if (Staging() != 0) StopDriver();
         if (c.driverUp) StartDriver();
         Call(Ov2WlBlockAllocA_routine, {});
@@ -171,6 +184,20 @@ TEST_F(Ov2WlWorkersTest, StartAWaitsForTheReadyDriverAndReportsTheSearchCommand)
         std::vector<ChangedBytes> rows = std::vector{ZerosAt(a + kWlStations, 840)};
         if (!c.driverUp) rows = rows + Params(a, a + kWlParamsA) + SharedAsLeft(watch, a + kWlSharedA);
         watch.ExpectChanges(DriverAsLeft(watch, c.driverUp ? Rig::kStaging : a) + rows);
+        using Calls = std::vector<std::vector<u32>>;
+        EXPECT_EQ(fills, (Calls{{0, a + kWlStations, 840}})) << "the found stations cleared";
+        EXPECT_EQ(forwards, (Calls{{a, kValueA, 3}})) << "the start on block A with its completion value";
+        if (c.driverUp) {
+            EXPECT_EQ(copies, Calls{});
+            EXPECT_EQ(macs, Calls{});
+        }
+        // Every poll copies into block A's shared data; the scan time from its hardware address area.
+        for (const auto& copy : copies) EXPECT_EQ(copy[0], a + kWlSharedA);
+        if (!c.driverUp) {
+            EXPECT_FALSE(copies.empty());
+            ASSERT_EQ(macs.size(), 1u);
+            EXPECT_EQ(macs[0][0], a + kWlMacArea);
+        }
         if (c.driverUp) {
             EXPECT_EQ(Staging(), Rig::kStaging) << "the running driver stays";
             EXPECT_TRUE(Sent().empty());
