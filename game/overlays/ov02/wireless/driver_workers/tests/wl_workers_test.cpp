@@ -288,9 +288,21 @@ TEST_F(Ov2WlWorkersTest, StartBRunsTheLinkOrFreesItsBlockAgain) {
         {"the link command fails", false, 0, 0},
         {"the link runs", false, 1, 1},
     };
+    // The real driver start and owner profile copy: their registers (the copy's with the stack pointer).
+    std::vector<std::vector<u32>> forwards, owners;
+    MarkPassThrough(DrvForwardD_routine.address), MarkPassThrough(SysOwnerInfoGet_routine.address);
+    Spy(DrvForwardD_routine.address, [&](u32* r) {
+        forwards.push_back({r[0], r[1], r[2]});
+        DrvForwardD();
+    });
+    Spy(SysOwnerInfoGet_routine.address, [&](u32* r) {
+        owners.push_back({r[0], r[fen::SP]});
+        SysOwnerInfoGet();
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
+        forwards.clear(), owners.clear();
         if (Staging() != 0) StopDriver();
         if (c.driverUp) StartDriver();
         Ov2Fake(Ov2WlDrvCmd38B_routine.address, [&](u32* r) {
@@ -325,6 +337,13 @@ TEST_F(Ov2WlWorkersTest, StartBRunsTheLinkOrFreesItsBlockAgain) {
         EXPECT_EQ(Count(Ov2WlDrvCmd38B_routine.address), c.driverUp ? 0u : 1u) << "a refused start goes no further";
         ExpectCallsTo(SysTickGet_routine, {{}});
         ASSERT_NE(b, 0u);
+        using Calls = std::vector<std::vector<u32>>;
+        EXPECT_EQ(forwards, (Calls{{b, kValueB, 3}})) << "the start on block B with its completion value";
+        // The profile copied into the routine's own frame, at its stack pointer.
+        ASSERT_EQ(owners.size(), c.driverUp ? 0u : 1u);
+        if (!c.driverUp) {
+            EXPECT_EQ(owners[0][0], owners[0][1]);
+        }
         // Allocated zeroed (the driver's staging area and shared data as the driver left them), the
         // argument and the ticks stored before the driver is asked.
         std::vector<ChangedBytes> rows =
