@@ -235,6 +235,7 @@ TEST_F(Ov2WlWorkersTest, StopABringsTheDriverToReadyThenSendsTheStop) {
     // The driver's commands run for real; the rows see each one tried, refused or not.
     OverlayThrough(0, DrvCmdSend1_routine.address, &DrvCmdSend1);
     OverlayThrough(0, DrvCmdSend2_routine.address, &DrvCmdSend2);
+    OverlayThrough(0, DrvCopySharedData_routine.address, &DrvCopySharedData);
     StartDriver();
     Call(Ov2WlBlockAllocA_routine, {});
     for (const Case& c : cases) {
@@ -250,6 +251,10 @@ TEST_F(Ov2WlWorkersTest, StopABringsTheDriverToReadyThenSendsTheStop) {
         using Rows = std::vector<fentest::ArgList>;
         ExpectCallsTo(DrvCmdSend1_routine, c.first ? Rows{{kStopValueA}} : Rows{});
         ExpectCallsTo(DrvCmdSend2_routine, c.stop ? Rows{{kStopValueA}} : Rows{});
+        // Each look at the driver's state copies into block A's shared data.
+        const std::vector<fentest::Call> copies = CallsTo(DrvCopySharedData_routine.address);
+        EXPECT_FALSE(copies.empty());
+        for (const fentest::Call& copy : copies) EXPECT_EQ(copy.r0, A() + kWlSharedA);
         watch.ExpectChanges(DriverAsLeft(watch) + SharedAsLeft(watch, A() + kWlSharedA) +
                             std::vector{At8(A() + kWlStopFlagA, 1)});
         EXPECT_EQ(Sent(), c.sent);
