@@ -76,6 +76,9 @@ protected:
             SysAlarmCancel();
         });
         Ov2Double(TlibConnAStateStep_routine.address, fentest::ReturnsValue(0));
+        // Layer A's scan runs as linked, its calls recorded.
+        MarkPassThrough(TlibConnAScan_routine.address & ~1u);
+        Ov2Double(TlibConnAScan_routine.address & ~1u, [](u32*) { TlibConnAScan(); });
         // The case code lies before its tables: their entries are negative (sign-extended) offsets.
         AddRows({RegistryEntry{kCaseTarget, 1, 2, 0, 0, &CaseCode}});
         caseRegs.clear();
@@ -256,6 +259,7 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
         Plant32(kConnA + 0x18, c.state);
         messages = c.messages;
         allocated.clear(), freed.clear(), alarms.clear(), cancels.clear(), caseRegs.clear();
+        ForgetCalls();
         const u32 buffer = next_;
         {
             // Its argument, buffer, alarm and messages are on its frame.
@@ -263,6 +267,8 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
             EXPECT_EQ(Call(TlibScanRequest_routine, {0x99}).r0, c.result);
             watch.ExpectChanges(TheirsAsLeft(watch));
         }
+        // Any network: no address, no name, length 0, the scan's own parameter word.
+        ExpectCallsTo(TlibConnAScan_routine, {{0, 0, 0, 0x21}});
         EXPECT_EQ(allocated, (std::vector<u32>{0x3000}));
         EXPECT_EQ(freed, c.frees == 0 ? std::vector<u32>{} : std::vector<u32>{buffer}) << "the scan buffer goes back";
         ASSERT_EQ(alarms.size(), c.alarm ? 1u : 0u);
@@ -337,6 +343,7 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         Plant32(kParams + kJoinMode, c.mode), Plant32(kParams + kJoinKeyLength, c.keyLength);
         Plant32(kConnA + 0x18, c.state);
         messages = c.messages, caseRegs.clear(), alarms.clear(), cancels.clear();
+        ForgetCalls();
         PlantCallerRegisters("mode 2 hands the caller's r5 on");
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibJoinRequest_routine, {kParams, kCounted}).r0, c.result);
@@ -349,6 +356,12 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         std::vector<ChangedBytes> rows{ChangedBytes{kSettings, want}};
         if (c.count != 0xEE) rows.push_back(At32(kCounted, c.count));
         watch.ExpectChanges(TheirsAsLeft(watch) + rows);
+        // The named network: no address, its name and length, the join's parameter word.
+        if (c.kind != 0) {
+            ExpectCallsTo(TlibConnAScan_routine, {{0, kParams + kJoinName, 10, 0x22}});
+        } else {
+            ExpectCallsTo(TlibConnAScan_routine, {});
+        }
         // Armed only once the scan is under way: ticks, high word 0, the handler, argument 18.
         ASSERT_EQ(alarms.size(), c.kind != 0 && c.state == 3 ? 1u : 0u);
         if (!alarms.empty()) {

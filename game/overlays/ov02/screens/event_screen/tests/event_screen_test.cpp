@@ -86,6 +86,7 @@ TEST_F(Ov2EventScreenTest, CloseWaitsForTheLinkSessionAndLeavesByTheOutcome) {
     EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
     for (u32 x : {0u, 2u, 1u}) {
         ForgetCalls(), ResetNamed(), PlantIcons();
+        Recorded<Ov2BgCanvasEnd>(Ov2BgCanvasEnd_routine.address);
         SetBusy(0, false), SetBusy(1, true);
         Put8(kOutcome, x);
         Plant32(kSession, kWork);
@@ -101,7 +102,8 @@ TEST_F(Ov2EventScreenTest, CloseWaitsForTheLinkSessionAndLeavesByTheOutcome) {
             Own());
         EXPECT_TRUE(LinkIconGone());
         EXPECT_TRUE(AnimIconGone());
-        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x15}}));
+        ExpectCallsTo(Ov2BgCanvasEnd_routine, {{0}}); // the message box's panel, on the main screen
+        ExpectCallsTo(Ov2ClearVisiblePlanes_routine, {{0, 0x15}});
     }
 }
 
