@@ -597,11 +597,13 @@ TEST_F(ResolveEffectMidTest, AKind1UsersBusyDisplayIsAwaitedAfterEachPass) {
     // Recorded: the running test rounds a record one byte off down to the user's own.
     Through(ObjRecIsRunning_routine.address, &ObjRecIsRunning);
     const struct {
-        u32 step, object, when, what, frames, passes;
+        u32 step, object, when, what, frames, passes, tests;
     } cases[] = {
-        {1, 0x8000, 2, kStop, 2, 2},   {1, 0xA000, 0, kNone, 0, 2}, // finished: no wait
-        {1, 0x8000, 0, kNone, 200, 2},                              // at most 100 frames a pass
-        {0, 0x8000, 0, kNone, 0, 2},   {1, 0x8000, 2, kGone, 2, 1}, // gone while waiting: no second pass
+        {1, 0x8000, 2, kStop, 2, 2, 3 + 1},
+        {1, 0xA000, 0, kNone, 0, 2, 1 + 1}, // finished: no wait
+        {1, 0x8000, 0, kNone, 200, 2, 200}, // at most 100 frames a pass
+        {0, 0x8000, 0, kNone, 0, 2, 0},
+        {1, 0x8000, 2, kGone, 2, 1, 2}, // gone while waiting: no second pass, nor a third test
     };
     for (const auto& c : cases) {
         Plant32(user + kEntKind, kKindActor);
@@ -617,9 +619,7 @@ TEST_F(ResolveEffectMidTest, AKind1UsersBusyDisplayIsAwaitedAfterEachPass) {
         EXPECT_EQ(dispatched.size(), c.passes) << c.frames;
         EXPECT_EQ(DisplayWaits(), c.frames);
         // Each test of the user's own object record.
-        ExpectCallsTo(
-            ObjRecIsRunning_routine,
-            std::vector<fentest::ArgList>(CallsTo(ObjRecIsRunning_routine.address).size(), {user + kEntObject}));
+        ExpectCallsTo(ObjRecIsRunning_routine, std::vector<fentest::ArgList>(c.tests, {user + kEntObject}));
     }
     // A user of another kind never waits.
     Plant32(user + kEntKind, 2);
