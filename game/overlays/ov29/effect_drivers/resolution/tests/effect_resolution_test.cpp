@@ -7,7 +7,6 @@
 // dispatch (every effect handler behind it), the effect animations and
 // overlay 10's animation flag answer by their contracts.
 #include <algorithm>
-#include <set>
 
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
@@ -427,11 +426,9 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
     Ov29Through(EntityExists_at_02321438_routine.address, &EntityExists);
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_TRUE(dispatched.empty()) << "taken over";
-    {
-        std::set<u32> asked;
-        for (const auto& c : CallsTo(EntityExists_at_02321438_routine.address)) asked.insert(c.r0);
-        EXPECT_EQ(asked, (std::set<u32>{user, x}));
-    }
+    // The two target-check tests of the user (usability, use message), the
+    // pass's own, then the scan's of its one listed neighbour.
+    ExpectCallsTo(EntityExists_at_02321438_routine, {{user}, {user}, {user}, {x}});
     const auto codes = CallsTo(kCode);
     // Every lookup (user, entry, which): the resolution mode's three with which 1, then
     // three with which 0, the last two the take-over test's.
