@@ -438,12 +438,13 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(dispatched[0].msgValue, 5u);
     EXPECT_EQ(dispatched[0].countUse, 6u);
     // (user, the end of the measured line, inst, the tile count as the
-    // kind-byte flag); (list, user, inst, stack word 0; stack word 1).
-    ASSERT_EQ(CallsTo(kToward).size(), 1u);
-    ExpectCallsTo(kToward, {{user, CallsTo(kToward)[0].r1, D, 10}});
-    // The hit list at +0x20 of the flight's frame (three stack words kept
-    // to 16 bytes, nine saved registers, then 0x78 bytes).
-    ExpectCallsTo(DispatchEffectById_routine.address, {{kStackTop - 16 - 9 * 4 - 0x78 + 0x20, user, D, 5, 6}});
+    // kind-byte flag); (list, user, inst, stack word 0; stack word 1). The
+    // line's end at +0x0C and the hit list at +0x20 of the flight's frame
+    // (three stack words kept to 16 bytes, nine saved registers, then 0x78
+    // bytes).
+    const u32 frame = kStackTop - 16 - 9 * 4 - 0x78;
+    ExpectCallsTo(kToward, {{user, frame + 0x0C, D, 10}});
+    ExpectCallsTo(DispatchEffectById_routine.address, {{frame + 0x20, user, D, 5, 6}});
     // Every shown frame of the flight waits with its own tag; the record's
     // wait before the start is the only other.
     std::vector<fentest::ArgList> waits(13, {48});

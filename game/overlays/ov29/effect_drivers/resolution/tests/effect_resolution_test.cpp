@@ -7,7 +7,6 @@
 // dispatch (every effect handler behind it), the effect animations and
 // overlay 10's animation flag answer by their contracts.
 #include <algorithm>
-#include <set>
 
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
@@ -427,11 +426,9 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
     Ov29Through(EntityExists_at_02321438_routine.address, &EntityExists);
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_TRUE(dispatched.empty()) << "taken over";
-    {
-        std::set<u32> asked;
-        for (const auto& c : CallsTo(EntityExists_at_02321438_routine.address)) asked.insert(c.r0);
-        EXPECT_EQ(asked, (std::set<u32>{user, x}));
-    }
+    // The two target-check tests of the user (usability, use message), the
+    // pass's own, then the scan's of its one listed neighbour.
+    ExpectCallsTo(EntityExists_at_02321438_routine, {{user}, {user}, {user}, {x}});
     const auto codes = CallsTo(kCode);
     // Every lookup (user, entry, which): the resolution mode's three with which 1, then
     // three with which 0, the last two the take-over test's.
@@ -597,11 +594,13 @@ TEST_F(ResolveEffectMidTest, AKind1UsersBusyDisplayIsAwaitedAfterEachPass) {
     // Recorded: the running test rounds a record one byte off down to the user's own.
     Through(ObjRecIsRunning_routine.address, &ObjRecIsRunning);
     const struct {
-        u32 step, object, when, what, frames, passes;
+        u32 step, object, when, what, frames, passes, tests;
     } cases[] = {
-        {1, 0x8000, 2, kStop, 2, 2},   {1, 0xA000, 0, kNone, 0, 2}, // finished: no wait
-        {1, 0x8000, 0, kNone, 200, 2},                              // at most 100 frames a pass
-        {0, 0x8000, 0, kNone, 0, 2},   {1, 0x8000, 2, kGone, 2, 1}, // gone while waiting: no second pass
+        {1, 0x8000, 2, kStop, 2, 2, 3 + 1},
+        {1, 0xA000, 0, kNone, 0, 2, 1 + 1}, // finished: no wait
+        {1, 0x8000, 0, kNone, 200, 2, 200}, // at most 100 frames a pass
+        {0, 0x8000, 0, kNone, 0, 2, 0},
+        {1, 0x8000, 2, kGone, 2, 1, 2}, // gone while waiting: no second pass, nor a third test
     };
     for (const auto& c : cases) {
         Plant32(user + kEntKind, kKindActor);
@@ -617,9 +616,7 @@ TEST_F(ResolveEffectMidTest, AKind1UsersBusyDisplayIsAwaitedAfterEachPass) {
         EXPECT_EQ(dispatched.size(), c.passes) << c.frames;
         EXPECT_EQ(DisplayWaits(), c.frames);
         // Each test of the user's own object record.
-        ExpectCallsTo(
-            ObjRecIsRunning_routine,
-            std::vector<fentest::ArgList>(CallsTo(ObjRecIsRunning_routine.address).size(), {user + kEntObject}));
+        ExpectCallsTo(ObjRecIsRunning_routine, std::vector<fentest::ArgList>(c.tests, {user + kEntObject}));
     }
     // A user of another kind never waits.
     Plant32(user + kEntKind, 2);

@@ -375,14 +375,17 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
     // The entry, then the copy the pass resolves, each with the count and
     // status tests; the copy named into slot 0 of the message block (once
     // here, once more as its pass names it).
-    ExpectCallsTo(EntryUsable_routine, {{user, Entry(0), 1}, {user, calls[0].stack[1], 1}});
-    ExpectCallsTo(DefInstNameToSlot_routine,
-                  std::vector<fentest::ArgList>(2, {kSecond + kSsParams, 0, calls[0].stack[1], 0}));
+    // The copy at +0x18 of the driver's frame (one stack word kept to 8
+    // bytes, nine saved registers, then 0x38 bytes).
+    const u32 copy = kStackTop - 8 - 9 * 4 - 0x38 + 0x18;
+    ExpectCallsTo(EntryUsable_routine, {{user, Entry(0), 1}, {user, copy, 1}});
+    ExpectCallsTo(DefInstNameToSlot_routine, std::vector<fentest::ArgList>(2, {kSecond + kSsParams, 0, copy, 0}));
     // The copy marked as it resolves, then the entry itself.
-    ExpectCallsTo(MarkActionRecord_routine.address, {{user, calls[0].stack[1]}, {user, Entry(0)}});
+    ExpectCallsTo(MarkActionRecord_routine.address, {{user, copy}, {user, Entry(0)}});
     // (A, markUsed, msgValue, relaxedCheck; stacked chain flag, the copy)
-    EXPECT_EQ((fentest::ArgList{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0]}),
-              (fentest::ArgList{user, 1, 5, 0, 0}));
+    EXPECT_EQ(
+        (fentest::ArgList{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0], calls[0].stack[1]}),
+        (fentest::ArgList{user, 1, 5, 0, 0, copy}));
     EXPECT_NE(calls[0].stack[1], Entry(0)) << "a copy, not the entry";
     EXPECT_EQ(Peek16(Entry(0) + kEeEffectId), kRandom) << "the entry keeps its id";
     EXPECT_EQ(Peek8(Entry(0)) & 0x10, 0x10u) << "marked last used";

@@ -161,6 +161,7 @@ TEST_F(DispatcherRedirectTest, AGuardedTargetPassesTheEffectToANeighbourAtTheCos
     Put8(t + kDataDirection, 0);
     Dispatch(kId);
     EXPECT_EQ(HandledTarget(), neighbour);
+    EXPECT_EQ(Peek16(t + kDataHalf146) | Peek16(t + kDataHalf148) << 16, 3u) << "0 less -3 in 16 bits";
 }
 
 TEST_F(DispatcherRedirectTest, TheNeighbourScanStartsPastTheTargetsFacingAndEndsAtIt) {

@@ -14,10 +14,7 @@ using namespace hit_followup_fixture;
 
 class HitPowerTest : public HitFollowupFixture {
 protected:
-    void SetUp() override {
-        HitFollowupFixture::SetUp();
-        Ov29Through(EffectTargetCheckB_routine.address, &EffectTargetCheckB); // recorded
-    }
+    void SetUp() override { HitFollowupFixture::SetUp(); }
     // The power the shared hit was given; 0 when it was not run.
     u32 Power() const { return resolves.size() == 1 ? resolves[0].power : 0; }
 };
@@ -185,8 +182,7 @@ TEST_F(HitPowerTest, Id72EndsD5Values1And3AfterAHitWithItsMessage) {
         EXPECT_EQ(Peek8(t + kDataStatusD5), c.ends ? 0u : c.d5);
         EXPECT_EQ(Logged(), c.messages);
         ExpectLogCalls(c.messages, 0, target); // the clear's own message names the target
-        ExpectCallsTo(LogMessageIfSeen2_routine, c.ends ? std::vector<fentest::ArgList>{{user, target, 0x7364}}
-                                                        : std::vector<fentest::ArgList>{});
+        ov29log::ExpectLog2Calls(c.ends ? std::vector<u32>{0x7364} : std::vector<u32>{}, user, target);
         // The clear reads only its target.
         const auto cleared = CallsTo(ClearStatusD5_routine.address);
         ASSERT_EQ(cleared.size(), c.ends ? 1u : 0u);

@@ -144,9 +144,8 @@ TEST_F(PointsFieldsTest, TheActionTilesPointsAndTheKindBytePairRepaired) {
         std::vector<fentest::ArgList> names{{0, target, 0}};
         if (c.message) names.push_back({0, user, 0});
         ExpectCallsTo(FormatEntityName_routine, names);
-        if (c.message) {
-            EXPECT_EQ(Args(LogMessageIfSeen_routine).back()[0], user);
-        }
+        ExpectCallsTo(LogMessageIfSeen_routine, c.message ? std::vector<fentest::ArgList>{{user, TextOf(0x0232E080)}}
+                                                          : std::vector<fentest::ArgList>{});
     }
 }
 

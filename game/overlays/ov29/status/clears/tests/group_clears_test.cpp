@@ -613,7 +613,7 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
     // Each second-list entity asked about, then, for the special one only
     // (the last), each party member: slot 4's bystander is never a member.
     std::vector<fentest::ArgList> asked;
-    for (u32 slot = kPartySlots; slot < 20; slot++) asked.push_back({Actor(slot)});
+    for (u32 slot = kPartySlots; slot < kPartySlots + kSecondListSlots; slot++) asked.push_back({Actor(slot)});
     for (u32 slot = 0; slot < kPartySlots; slot++) asked.push_back({Actor(slot)});
     EXPECT_EQ(asked[15][0], held);
     ExpectCallsTo(kExistsE, asked);

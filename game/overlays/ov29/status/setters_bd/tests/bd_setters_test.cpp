@@ -244,18 +244,20 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
         u32 counter;
         std::vector<u32> texts;
         u32 status;
+        u32 argument;
     } cases[] = {
-        {0, 1, false, 50, {0x1E64}, 5}, {0, 4, false, 9, {0x1E68}, 5},  {0, 0, true, 4, {0x1E68}, 5},
-        {0, 3, false, 50, {0x1E64}, 5}, {0, 5, false, 50, {0x1E64}, 5}, {0, 6, false, 50, {0x1E64}, 5},
-        {1, 4, false, 9, {0x1D58}, 3},  {1, 5, false, 9, {0x1D58}, 3},  {0, 2, false, 50, {0x1E6C}, 2},
-        {1, 3, false, 50, {0x1D54}, 3}, {1, 1, true, 4, {0x1D58}, 3},   {1, 0, false, 9, {0x1D58}, 3},
+        {0, 1, false, 50, {0x1E64}, 5, 9},     {0, 4, false, 9, {0x1E68}, 5, 9},  {0, 0, true, 4, {0x1E68}, 5, 9},
+        {0, 3, false, 50, {0x1E64}, 5, 9},     {0, 5, false, 50, {0x1E64}, 5, 9}, {0, 6, false, 50, {0x1E64}, 5, 9},
+        {1, 4, false, 9, {0x1D58}, 3, 9},      {1, 5, false, 9, {0x1D58}, 3, 9},  {0, 2, false, 50, {0x1E6C}, 2, 9},
+        {1, 3, false, 50, {0x1D54}, 3, 9},     {1, 1, true, 4, {0x1D58}, 3, 9},   {1, 0, false, 9, {0x1D58}, 3, 9},
+        {1, 0, true, 0x4D, {0x1D58}, 3, 0x9A}, // past a signed byte: halved as the byte it is
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.routine << " " << c.before);
+        SCOPED_TRACE(testing::Message() << c.routine << " " << c.before << " " << c.argument);
         Condition(target, 47, c.halves);
         Forget();
         const auto watch = Watch(c.before, 50);
-        Call(c.routine == 0 ? SetStatusBD_D_routine : SetStatusBD_B_routine, {user, target, 9});
+        Call(c.routine == 0 ? SetStatusBD_D_routine : SetStatusBD_B_routine, {user, target, c.argument});
         watch->ExpectChanges(With({At8(d + kDataStatusBD, c.status), At8(d + kDataStatusBE, c.counter)}));
         EXPECT_EQ(Logged(), c.texts) << c.routine << " " << c.before;
         ExpectLogArgs(c.texts);
@@ -266,12 +268,6 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
             EXPECT_EQ(CallsTo(c.routine == 0 ? kVeneerTargetD : kVeneerTargetB).size(), 1u) << "the display";
         }
     }
-    // A counter past a signed byte halves as the byte it is.
-    Condition(target, 47, true);
-    Forget();
-    const auto high = Watch(0, 50);
-    Call(SetStatusBD_B_routine, {user, target, 0x9A});
-    high->ExpectChanges(With({At8(d + kDataStatusBD, 3), At8(d + kDataStatusBE, 0x4D)}));
     Forget();
     Put8(d + kDataStatusBD, 1);
     Put8(d + kDataStatusBE, 1);
