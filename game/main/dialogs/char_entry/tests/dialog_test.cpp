@@ -393,27 +393,26 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         Input in;
         u32 result;
         std::string text;
-        u32 key, cooldown;
+        u32 key, cooldown, hits;
     } steps[] = {
-        {key61, 0, "", 61, 0},     // hover selects, no sound
-        {press61, 0, "D", 61, 5},  // press types it and starts the cooldown
-        {press67, 0, "D", 61, 4},  // neither selected nor pressed
-        {press67, 0, "D", 61, 3},  //
-        {press67, 0, "D", 61, 2},  //
-        {press67, 0, "D", 61, 1},  //
-        {press67, 0, "DD", 61, 5}, // hover still refused, the press acts on the old selection
-        {lifted, 0, "DD", 61, 4},  //
-        {lifted, 0, "DD", 61, 3},  //
-        {lifted, 0, "DD", 61, 2},  //
-        {lifted, 0, "DD", 61, 1},  //
-        {field1, 0, "DD", 61, 0},  // the text field follows the stylus
-        {press5, 3, "DD", 5, 0},   // confirm: no cooldown
+        {key61, 0, "", 61, 0, 1},     // hover selects, no sound
+        {press61, 0, "D", 61, 5, 2},  // press types it and starts the cooldown
+        {press67, 0, "D", 61, 4, 1},  // neither selected nor pressed
+        {press67, 0, "D", 61, 3, 1},  //
+        {press67, 0, "D", 61, 2, 1},  //
+        {press67, 0, "D", 61, 1, 1},  //
+        {press67, 0, "DD", 61, 5, 2}, // hover still refused, the press acts on the old selection
+        {lifted, 0, "DD", 61, 4, 1},  //
+        {lifted, 0, "DD", 61, 3, 1},  //
+        {lifted, 0, "DD", 61, 2, 1},  //
+        {lifted, 0, "DD", 61, 1, 1},  //
+        {field1, 0, "DD", 61, 0, 1},  // the text field follows the stylus
+        {press5, 3, "DD", 5, 0, 2},   // confirm: no cooldown
     };
     // The hit test runs as itself, its calls recorded: each frame asks it of the stylus's point for the
     // hover, and again for a press that comes when the cooldown runs out that frame (it counts down first).
     Through(DlgA488HitTest_routine.address, &DlgA488HitTest);
     std::vector<fentest::ArgList> hits;
-    u32 cooldown = 0;
     int n = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(++n);
@@ -421,9 +420,8 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         EXPECT_EQ(Text(), s.text);
         EXPECT_EQ(Peek8(w + 24), s.key);
         EXPECT_EQ(Peek8(w + 30), s.cooldown);
-        hits.push_back({s.in.x, s.in.y});
-        if ((s.in.touchFlags & 2) != 0 && cooldown <= 1) hits.push_back({s.in.x, s.in.y});
-        cooldown = s.cooldown;
+        const fentest::ArgList point = {s.in.x, s.in.y};
+        hits.insert(hits.end(), s.hits, point);
     }
     ExpectCallsTo(DlgA488HitTest_routine, hits);
     // Position 1 is both the cursor and the touched position: the cursor's store keeps to its byte.

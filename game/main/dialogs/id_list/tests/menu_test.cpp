@@ -432,13 +432,16 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
         u32 mode, item, sel, join, have;
         const char* text;
         u32 mark;
+        const char* asked; // C: the slot's contents, S: the selection, J: whether the member can join
     };
     // Shown in modes 0 and 9: 1 3 6 5 7 8 9, resp. 1 3 6; record 6 holds an active slot.
     const Case cases[] = {
-        {0, 2, 1, 0, 0, "126YNm6", 0},  {0, 2, 0, 0, 0, "126FNm6", 0},  {0, 3, 0, 0, 0, "125WNm5", 0},
-        {0, 3, 0, 1, 0, "125DNm5", 0},  {3, 0, 0, 0, 0, "125DNm5", 0}, // mode 3 lists 5 7 8 9
-        {9, 2, 1, 0, 1, "126YNm6", 0},  {9, 1, 1, 0, 1, "123DNm3", 0},  {9, 2, 1, 0, 0, "126-Nm6", 3},
-        {12, 0, 0, 0, 0, "121DNm1", 0}, {13, 0, 0, 0, 0, "121WNm1", 0}, // the check runs past mode 12 only
+        {0, 2, 1, 0, 0, "126YNm6", 0, "CS"},  {0, 2, 0, 0, 0, "126FNm6", 0, "CS"},
+        {0, 3, 0, 0, 0, "125WNm5", 0, "CJ"},  {0, 3, 0, 1, 0, "125DNm5", 0, "CJ"},
+        {3, 0, 0, 0, 0, "125DNm5", 0, "C"}, // mode 3 lists 5 7 8 9
+        {9, 2, 1, 0, 1, "126YNm6", 0, "CS"},  {9, 1, 1, 0, 1, "123DNm3", 0, "C"},
+        {9, 2, 1, 0, 0, "126-Nm6", 3, ""},    {12, 0, 0, 0, 0, "121DNm1", 0, "C"},
+        {13, 0, 0, 0, 0, "121WNm1", 0, "CJ"}, // the check runs past mode 12 only
     };
     for (const Case& c : cases) {
         selected = c.sel, canJoin = c.join, listsHave = c.have;
@@ -454,14 +457,15 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
                          {{buffer, std::vector<u8>(text.begin(), text.end() + 1)}, At8(W() + 1650 + c.item, c.mark)}),
             buffer)
             << c.mode << " " << c.item;
-        // The roster is asked about the item's own member (the last digit of its name), each time.
+        // The roster is asked about the item's own member (the last digit of its name), once by each it asks.
         const u32 member = static_cast<u32>(text.back() - '0');
-        if (c.mark == 0) {
-            EXPECT_FALSE(Calls(RosterSlotContains_routine).empty()) << c.mode << " " << c.item;
-        }
-        for (const fen::Routine* q :
-             {&RosterSlotContains_routine, &RosterMemberIsSelected_routine, &RosterMemberCanJoin_routine})
-            ExpectCallsTo(*q, std::vector<fentest::ArgList>(Calls(*q).size(), {member}));
+        const std::string asked = c.asked;
+        const std::pair<const fen::Routine*, char> askers[] = {{&RosterSlotContains_routine, 'C'},
+                                                               {&RosterMemberIsSelected_routine, 'S'},
+                                                               {&RosterMemberCanJoin_routine, 'J'}};
+        for (const auto& [q, letter] : askers)
+            ExpectCallsTo(*q, asked.find(letter) != std::string::npos ? std::vector<fentest::ArgList>{{member}}
+                                                                      : std::vector<fentest::ArgList>{});
         Call(IdListMenuClose_routine, {});
     }
     // A name filling its whole field, the next record's first byte right after it: the copy takes the ten bytes.

@@ -419,12 +419,11 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
     for (const fentest::Call& c : rows) formats.push_back({buffer, 1024, c.r2, 0, block});
     ExpectCallsTo(TextTagFormat_routine, formats);
     // The rank row formatted by its id into the same buffer, with its size, no flags and the frame's block.
-    const auto rankRow = Calls(TextFormatById_routine);
-    ASSERT_EQ(rankRow.size(), 1u);
-    ExpectCallsTo(TextFormatById_routine, {{buffer, 1024, rankRow[0].r2, 0, block}});
-    for (const fen::Routine* rt : {&TextDrawString_routine, &TextDrawId_routine})
-        for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kSummaryId) << std::hex << rt->address;
-    for (const fentest::Call& c : Calls(TextDrawString_routine)) EXPECT_EQ(c.r3, buffer);
+    ExpectCallsTo(TextFormatById_routine, {{buffer, 1024, 66570, 0, block}});
+    for (const fentest::Call& c : Calls(TextDrawString_routine)) {
+        EXPECT_EQ(c.r0, kSummaryId);
+        EXPECT_EQ(c.r3, buffer);
+    }
     // Each row's text looked up by its whole id (value 55's bonus text and the rank row's share one),
     // each drawn at its place.
     ExpectCallsTo(TextByIdToScratch_routine,

@@ -106,12 +106,48 @@ TEST_F(RecordSetupTest, SetupBindsTheRecordToItsResourcesSequence) {
 
 // The sequence is bounded by a signed compare: -1 is below any count and is kept, whole in its halfword.
 TEST_F(RecordSetupTest, ANegativeSequenceIsKept) {
-    const u32 g = Load(Spec(1));
+    BuiltResource res;
+    const u32 g = Load(Spec(1), &res), block = Block(g);
     NewRecord(kRec, g);
     const u32 header = Call(ObjRecDataHeader_routine, {kRec}).r0;
-    Call(ObjRecInitFromRes_routine, {kRec, header, 1, 0xFFFFFFFF}, {0, 0, 0, 0, 0});
-    EXPECT_EQ(Peek16(kRec + kObjGroup), 1u);
-    EXPECT_EQ(Peek16(kRec + kObjSequence), 0xFFFFu);
+    // Entry -1 of group 1's sequence list is the word before it: group 0's last sequence.
+    const u32 frames = Peek32(Peek32(block + res.groups + 8) - 4);
+    EXPECT_EQ(Peek8(frames + kFrameDuration), 4u);
+    MemoryWatch watch = WatchMemory();
+    Call(ObjRecInitFromRes_routine, {kRec, header, 1, 0xFFFFFFFF}, {0x123, 7, 0x8001, 5, 2});
+    const auto at = [](u32 o, u32 v) {
+        return RecordFieldWidth(o) == 4   ? At32(kRec + o, v)
+               : RecordFieldWidth(o) == 2 ? At16(kRec + o, v)
+                                          : At8(kRec + o, v);
+    };
+    watch.ExpectChanges({at(kObjState, kStateLive | kStateLoop),
+                         at(kObjStep, 1),
+                         at(kObjFrameTime, 0),
+                         at(kObjDelayMask, 0x8001),
+                         at(kObjDelay, 0x8001),
+                         at(kObjElapsed, 0),
+                         at(kObjOffsetX, 0),
+                         at(kObjOffsetY, 0),
+                         at(kObjBase, 0x123),
+                         at(kObjImage, 0xFFFF),
+                         at(kObjShown, 0xFFFF),
+                         at(kObjFlags, 0),
+                         at(kObjFlagsSeen, 0),
+                         at(kObjGroup, 1),
+                         at(kObjSequence, 0xFFFF),
+                         at(kObjImages, block + res.imageTable),
+                         at(kObjCells, block + res.cellTable),
+                         at(kObjImageData, block + res.imageData),
+                         at(kObjFormat, 0),
+                         at(kObjPoints, block + res.pointTable),
+                         at(kObjPalette, 7),
+                         at(kObjTarget, 2),
+                         at(kObjCount, 2),
+                         at(kObjLoopFrame, 0),
+                         at(kObjFirstFrame, frames),
+                         at(kObjNextFrame, frames)});
+    watch.ExpectFieldWidths(
+        [](u32 a) { return a >= kRec && a < kRec + kObjRecSize ? RecordFieldWidth(a - kRec) : 0; });
 }
 
 TEST_F(RecordSetupTest, SetupResetsTheCountersAndKeepsTheDisplayFlags) {

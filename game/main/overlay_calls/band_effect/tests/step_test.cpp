@@ -393,22 +393,18 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     // Spawner 1 fires once its counter, started at 1, passes 16. Its draws are planted from here on, one
     // queue a frame (0 once spent): the count's (3 + draw mod 2), then each item's six (an unused one, the
     // radial's, the spin's, the row's, the order's, the angle's), then the next period's (base + draw mod 8).
-    std::deque<u32> draws;
-    Fake(Rand16Next_routine.address, [&draws](u32*) {
-        const u32 d = draws.empty() ? 0 : draws.front();
-        if (!draws.empty()) draws.pop_front();
-        return d;
-    });
+    Spy(Rand16Next_routine.address, fentest::Scripted({}));
     for (int frame = 0; frame < 15; frame++) Step();
     EXPECT_TRUE(std::none_of(callLog.calls.begin(), callLog.calls.end(),
                              [](const fentest::Call& c) { return c.address == kOverlayItem && c.r0 == 0x5001; }));
     // Draws with their high bits set, so each mask shows: radial AND 0xFF, spin AND 15, angle AND 0xEFF.
     const u32 radialDraws[] = {0xFF81, 0x1242, 0x80C3, 0x0704}, spinDraws[] = {0xFFF7, 0x0019, 0x8A2A, 0x123B},
               angleDraws[] = {0xFFFF, 0x0180, 0x1234, 0x0E01};
-    draws = {1};
+    std::vector<u32> draws = {1};
     for (u32 k = 0; k < 4; k++)
         draws.insert(draws.end(), {0x5555, radialDraws[k], spinDraws[k], 0, 0, angleDraws[k]});
     draws.push_back(0x800D);
+    Spy(Rand16Next_routine.address, fentest::Scripted(draws));
     Step();
     std::vector<fentest::Call> orbit;
     for (const fentest::Call& c : CallsTo(kOverlayItem))
@@ -438,6 +434,7 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     draws = {0x7FFE}; // three items
     for (u32 k = 0; k < 3; k++) draws.insert(draws.end(), {0, 0, 0, 0, 0, 0});
     draws.push_back(0xC);
+    Spy(Rand16Next_routine.address, fentest::Scripted(draws));
     callLog.calls.clear();
     Step();
     EXPECT_EQ(Peek32(items + 7136), 0u);

@@ -219,31 +219,32 @@ TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {
     ExpectCallsTo(kPairSet, {{0xFF, 0, 1}, {0x40, 0x40, 1}});
     EXPECT_EQ(Peek8(kWork + 0x663), 0u);
     // Durations are halfwords: over 0x104 frames the level moves 0x3F a frame, under one pair step.
-    Fill(kPlayer, 64, 0);
-    Sheet({{0x104, 0x8000, 0, 0}, {4, 0xC000, 0, 0}, {1, 0xFF00, 0, 0}});
-    Open(1, 1);
-    pairs.clear();
-    for (int step = 0; step < 4; step++) {
-        callLog.calls.clear();
-        Step();
-        ASSERT_FALSE(Pairs().empty());
-        pairs.push_back(Pairs().front());
+    // A negative duration is signed too: the delay left, -4 then -5 .. -7, never reaches 0, so the frame
+    // holds and (d - left) / d runs 0, -1/4, -1/2, -3/4, the level moving away from the next one by
+    // 0x1000 a step.
+    using Pair = std::pair<s32, s32>;
+    struct Held {
+        std::vector<std::tuple<s16, u32, s16, s16>> sheet;
+        std::vector<Pair> pairs;
+    };
+    const Held held[] = {
+        {{{0x104, 0x8000, 0, 0}, {4, 0xC000, 0, 0}, {1, 0xFF00, 0, 0}}, std::vector<Pair>(4, {0x40, 0x40})},
+        {{{-4, 0x8000, 0, 0}, {4, 0xC000, 0, 0}}, {{0x40, 0x40}, {0x38, 0x48}, {0x30, 0x50}, {0x28, 0x58}}},
+    };
+    for (const Held& h : held) {
+        SCOPED_TRACE(std::get<0>(h.sheet[0]));
+        Fill(kPlayer, 64, 0);
+        Sheet(h.sheet);
+        Open(1, 1);
+        pairs.clear();
+        for (int step = 0; step < 4; step++) {
+            callLog.calls.clear();
+            Step();
+            ASSERT_FALSE(Pairs().empty());
+            pairs.push_back(Pairs().front());
+        }
+        EXPECT_EQ(pairs, h.pairs);
     }
-    EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>(4, {0x40, 0x40})));
-    // A negative duration is signed too: the delay left, -4 then -5 .. -7, never
-    // reaches 0, so the frame holds and (d - left) / d runs 0, -1/4, -1/2, -3/4,
-    // the level moving away from the next one by 0x1000 a step.
-    Fill(kPlayer, 64, 0);
-    Sheet({{-4, 0x8000, 0, 0}, {4, 0xC000, 0, 0}});
-    Open(1, 1);
-    pairs.clear();
-    for (int step = 0; step < 4; step++) {
-        callLog.calls.clear();
-        Step();
-        ASSERT_FALSE(Pairs().empty());
-        pairs.push_back(Pairs().front());
-    }
-    EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{0x40, 0x40}, {0x38, 0x48}, {0x30, 0x50}, {0x28, 0x58}}));
     // Levels are signed: -0x1080 shifts down to -17, whose remainder keeps the
     // sign and whose half truncates toward zero.
     struct Case {

@@ -384,7 +384,7 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
         EXPECT_EQ(Peek32(lastParams + 16), ref);
         // The phrase goes onto the destination, built in the work buffer, from the block and the view.
         ASSERT_EQ(allocs.size(), 1u);
-        ExpectCallsTo(PhraseChainAppend_routine, {{kScratch + 0x1000, allocs[0].address, lastParams, view}});
+        ExpectCallsTo(PhraseChainAppend_routine, {{kScratch + 0x1000, allocs[0].address, InitialisedBlock(), view}});
     }
     Put8(kScratch + 4, 7);
     // Form 7: nothing between heading and status; kind 14 ends with its own text.

@@ -705,6 +705,7 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
     Wr8(p + player::kStopLock, 0);
     Wr8(p + player::kPlaying, 0);
     Fake(SndPlayerRewind_routine.address, [](u32* r) { r[0] = 0xFFFFFFF3; });
+    Through(SndPlayerStart_at_0206DB7C_routine.address, &SndPlayerStart_at_0206DB7C); // recorded, so a start shows
     callLog.calls.clear();
     EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, 1}), 0xFFFFFFF3u);
     ExpectCallsTo(SndPlayerStart_at_0206DB7C_routine, {});

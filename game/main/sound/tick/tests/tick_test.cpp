@@ -143,19 +143,34 @@ TEST_F(SndTickTest, TheSoundThreadNeedsAPriorityAndAStack) {
 // the stop wakes and joins that thread.
 TEST_F(SndTickTest, TheSoundThreadStartsOnItsStackAndIsJoinedAtTheStop) {
     Wr8(kThreadPart + mgr::kThreadPriority, 5);
+    // Marks of an earlier run, each told apart.
+    Wr8(kThreadPart + mgr::kThread3346, 0x11), Wr8(kThreadPart + mgr::kThread3347, 0x22);
+    Wr8(kThreadPart + mgr::kThreadRunning, 0x44), Wr(kThreadPart + mgr::kThreadStack, 0x33333333);
     callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndThreadStart_routine.address, {}), 0u);
     const u32 stack = Rd(kThreadPart + mgr::kThreadStack);
     ASSERT_NE(stack, 0u);
-    ExpectCallsTo(SysThreadCreate_routine.address, {{kSoundThread, 0x02071014, 0, stack + tick::kThreadStackSize}});
+    EXPECT_LE(stack + tick::kThreadStackSize, kHeapBuffer + kHeapBytes);
+    // The heap's own bytes are its tests'; the tick start posts commands only.
+    watch.ExpectChanges(
+        std::vector<ChangedBytes>{At8(kThreadPart + mgr::kThread3346, 0), At8(kThreadPart + mgr::kThread3347, 0),
+                                  At8(kThreadPart + mgr::kThreadRunning, 1),
+                                  At32(kThreadPart + mgr::kThreadStack, stack), watch.Kept(kIme, 2)} +
+        watch.AsLeftWithin({{kHeapBuffer, kHeapBuffer + kHeapBytes}, {kData + 0xFF00, kData + 0x10000}}) +
+        Posted(watch));
+    ExpectCallsTo(SysThreadCreate_routine.address,
+                  {{kSoundThread, 0x02071014, 0, stack + tick::kThreadStackSize, tick::kThreadStackSize, 5}});
     ExpectCallsTo(SysThreadWakeupDirect_routine.address, {{kSoundThread}});
-    // The stop wakes the same thread to see its running flag down, then joins it.
+    // The stop wakes the same thread to see its running flag down, joins it, then frees its stack.
     Quiet({SysThreadJoin_routine.address});
+    Through(SndHeapFree_routine.address, &SndHeapFree);
     callLog.calls.clear();
     Run(SndThreadStop_routine.address, {});
     EXPECT_EQ(Rd8(kThreadPart + mgr::kThreadRunning), 0u);
     ExpectCallsTo(SysThreadWakeupDirect_routine.address, {{kSoundThread}});
     ExpectCallsTo(SysThreadJoin_routine.address, {{kSoundThread}});
+    ExpectCallsTo(SndHeapFree_routine.address, {{stack}});
 }
 
 // With the alarm tick (tick source 0) the start arms ARM7 alarm 0 with its handler and the

@@ -625,9 +625,11 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
     EXPECT_EQ(State(), 3u);
     ExpectCallsTo(kInputRoutine, {{kInPageNext}}); // (the frame's input bits)
     // The footer test is handed the list, then the frame's input bits and its touch snapshot.
-    const auto footer = CallsTo(MenuListTouchFooter_routine.address);
-    ASSERT_EQ(footer.size(), 1u);
-    ExpectCallsTo(MenuListTouchFooter_routine, {{list, footer[0].sp + 8, footer[0].sp + 12}});
+    // The update runs in the handler walk's frame (r4-r6 and LR) and keeps its locals below its own
+    // seven registers and 56 bytes.
+    constexpr u32 kRunFrame = 16, kUpdateFrame = 28 + 56;
+    const u32 update = fentest::CallChecks().outerSp - kRunFrame - kUpdateFrame;
+    ExpectCallsTo(MenuListTouchFooter_routine, {{list, update + 8, update + 12}});
 }
 
 TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
