@@ -4,7 +4,6 @@
 // input reset when control resumes, the animation refresh, and the party
 // line: the leader's trail and its reset, a follower's walk, distance, speed,
 // lag jump, turn and animation.
-#include <set>
 
 #include <cstdlib>
 #include <map>
