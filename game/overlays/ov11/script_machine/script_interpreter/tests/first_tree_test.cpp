@@ -2,7 +2,6 @@
 // resume dispatcher carries out, the owner opcodes against recording doubles
 // of every owner-kind callback, turns towards actors and points, and the two
 // banks of view opcodes.
-#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 #include "game/overlays/ov11/script_machine/script_interpreter/tests/interpreter_test.h"
 
 namespace first_tree_test {
@@ -315,10 +314,10 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
         SCOPED_TRACE(c.what);
         // (owner, facing); the actor's (slot, centre cell) and, for 339, (slot, size cell) of its own.
         ExpectCallsTo(Cb(0x2C), {{kOwner, c.facing}});
-        // The pairs lie in the interpreter's work area (nine words pushed): the actor's centre and
-        // size where the tile point puts the owner's position and extent.
+        // The pairs lie in the interpreter's work area: the actor's centre and size where the tile
+        // point puts the owner's position and extent.
         namespace in = ov11::interp;
-        const u32 sp = kStackTop - 36 - in::kWSize;
+        const u32 sp = kWork;
         ExpectCallsTo(EntityKind1Centre_routine,
                       std::vector<ArgList>(c.opcode != 341 ? 1 : 0, {c.slot, sp + in::kWT}));
         ExpectCallsTo(EntityKind1Size_routine, std::vector<ArgList>(c.opcode == 339 ? 1 : 0, {c.slot, sp + in::kWU}));
