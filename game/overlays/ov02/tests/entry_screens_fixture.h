@@ -170,11 +170,10 @@ protected:
     }
 
     // ---- The shared step services' doubles ----
-    static std::u16string Text16(u32 a, u32 limit = 64) {
-        EXPECT_EQ(a & 1, 0u) << "a text of halfwords starts on one";
+    std::u16string Text16(u32 a, u32 limit = 64) {
         std::u16string s;
         for (u32 i = 0; i < limit; i++) {
-            const u16 c = RecompRead16(a + 2 * i);
+            const u16 c = Peek16(a + 2 * i);
             if (c == 0) break;
             s.push_back(static_cast<char16_t>(c));
         }

@@ -259,6 +259,17 @@ protected:
             return 0u;
         });
     }
+    // Each format call writes the frame's buffer from the frame's parameter
+    // block, below `saved` pushed words and the draw frame.
+    void ExpectFormatsFromFrame(u32 saved, size_t count) {
+        const u32 sp = kStackTop - 4 * saved - (4 + kParamBlockSize + kTextBufferBytes);
+        const auto formats = CallsTo(TextFormatById_routine.address);
+        ASSERT_EQ(formats.size(), count);
+        for (const auto& c : formats) {
+            EXPECT_EQ(c.r0, sp + 4 + kParamBlockSize);
+            EXPECT_EQ(c.stack[0], sp + 4);
+        }
+    }
 
     // A kind-B menu answered with the value of its entry `index` (or cancelled).
     void AnswerMenuB(u32 id, u32 index, bool cancelled = false) {

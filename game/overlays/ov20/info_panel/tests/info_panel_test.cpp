@@ -44,17 +44,6 @@ protected:
         return Block();
     }
     u32 Step() { return Call(Ov20InfoStep_routine, {}).r0; }
-    // Each format call writes the frame's buffer from the frame's parameter
-    // block, below `saved` pushed words and the draw frame.
-    void ExpectFormatsFromFrame(u32 saved, size_t count) {
-        const u32 sp = kStackTop - 4 * saved - (4 + kParamBlockSize + kTextBufferBytes);
-        const auto formats = CallsTo(TextFormatById_routine.address);
-        ASSERT_EQ(formats.size(), count);
-        for (const auto& c : formats) {
-            EXPECT_EQ(c.r0, sp + 4 + kParamBlockSize);
-            EXPECT_EQ(c.stack[0], sp + 4);
-        }
-    }
     // A window whose content the draw routines clear.
     u32 DrawWindow() {
         const u32 id = NewWindow(windows::kPanObjectSize);

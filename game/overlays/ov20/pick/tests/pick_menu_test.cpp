@@ -85,12 +85,17 @@ protected:
 
 TEST_F(Ov20PickMenuTest, ItemTextNamesTheEntryAndReportsItsMark) {
     const u32 b = MakePick({{0, 2, 1, 0}, {1, 5, 0, 0}, {2, -1, 1, 0}, {0, 2, 0, 0}}, 1);
+    constexpr u32 kHeld = kGameState + 12, kSlot = kStackTop - 16 - 8;
     struct Case {
         u32 line;
         u32 result;
         std::string text;
         u32 flag;
-    } cases[] = {{0, kBuffer, "N30x4", 1}, {1, kBuffer, "N40x0", 0}, {2, 0, "", 0x77}, {3, kBuffer, "N30x4", 0}};
+        u32 record; // the name's record: the held one, or the frame's slot
+    } cases[] = {{0, kBuffer, "N30x4", 1, kHeld},
+                 {1, kBuffer, "N40x0", 0, kSlot},
+                 {2, 0, "", 0x77, 0},
+                 {3, kBuffer, "N30x4", 0, kHeld}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         PlantString(kBuffer, "");
@@ -101,14 +106,14 @@ TEST_F(Ov20PickMenuTest, ItemTextNamesTheEntryAndReportsItsMark) {
         // Each name formatted into the caller's buffer; a stored id's record
         // built first in the frame's one slot (four words pushed, an
         // eight-byte frame) through the veneer's (record, id, 0, value).
-        const auto named = CallsTo(GameRecFormatNameA_routine.address);
-        ASSERT_EQ(named.size(), c.result ? 1u : 0u);
-        for (const auto& n : named) EXPECT_EQ(n.r0, kBuffer);
-        if (c.line == 1) {
-            const u32 record = kStackTop - 16 - 8;
-            ExpectCallsTo(kRecInitTarget, {{record, 40, 0, 0}});
-            ExpectCallsTo(GameRecFormatNameA_routine, {{kBuffer, record, 0}});
-        }
+        if (c.result)
+            ExpectCallsTo(GameRecFormatNameA_routine, {{kBuffer, c.record, 0}});
+        else
+            ExpectCallsTo(GameRecFormatNameA_routine, {});
+        if (c.record == kSlot)
+            ExpectCallsTo(kRecInitTarget, {{kSlot, 40, 0, 0}});
+        else
+            ExpectCallsTo(kRecInitTarget, {});
         // The name and its terminator, the mark word; a filler line leaves both alone.
         std::vector<fentest::ChangedBytes> changes;
         if (c.result) {
@@ -229,13 +234,8 @@ TEST_F(Ov20PickMenuTest, CountAndHintWindowsDrawTheirTexts) {
     EXPECT_EQ(drawn.back(), "F" + std::to_string(kHintText) + ":0/0/0");
     // Both draws' frames lie below three saved words: the text formatted from
     // the frame's parameter block into its buffer, drawn from there.
+    ExpectFormatsFromFrame(3, 2);
     const u32 sp = kStackTop - 12 - (4 + kParamBlockSize + kTextBufferBytes);
-    const auto formats = CallsTo(TextFormatById_routine.address);
-    ASSERT_EQ(formats.size(), 2u);
-    for (const auto& c : formats) {
-        EXPECT_EQ(c.r0, sp + 4 + kParamBlockSize);
-        EXPECT_EQ(c.stack[0], sp + 4);
-    }
     for (const auto& c : CallsTo(TextDrawString_routine.address)) {
         EXPECT_EQ(c.r0, id);
         EXPECT_EQ(c.r1, 2u);

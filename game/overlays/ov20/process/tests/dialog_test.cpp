@@ -67,19 +67,20 @@ protected:
         return result;
     }
     // The choice prompts opened (each over the screen's work block, one prompt
-    // started per opening): argument `k` of each, r1 the text id, r2 the items.
-    std::vector<u32> Choices(u32 k) {
-        std::vector<u32> out;
+    // started per opening): their text ids and item tables.
+    struct Opened {
+        std::vector<u32> texts, items;
+    };
+    Opened Choices() {
+        Opened out;
         const auto opened = CallsTo(Ov20OpenChoice_routine.address);
         for (const auto& c : opened) {
             EXPECT_EQ(c.r0, w);
-            out.push_back(k == 1 ? c.r1 : c.r2);
+            out.texts.push_back(c.r1), out.items.push_back(c.r2);
         }
         EXPECT_EQ(Count(ChoicePromptInit_routine.address), opened.size());
         return out;
     }
-    std::vector<u32> ChoiceTexts() { return Choices(1); }
-    std::vector<u32> ChoiceItems() { return Choices(2); }
     void Pick(s32 id) { Put16(kGameState + gamestate::kReqPicked, static_cast<u32>(id)); }
     u32 w = 0;
     u32 recsFull = 0, soundActive = 0;
@@ -148,7 +149,7 @@ TEST_F(Ov20DialogTest, StepsMoveAsTheirTableSays) {
         EXPECT_EQ(Step(), c.stepAfter);
         EXPECT_EQ(Peek32(w + kWkSubstate), c.substateAfter);
         EXPECT_EQ(prompted, c.texts);
-        EXPECT_EQ(ChoiceTexts(), c.choiceTexts);
+        EXPECT_EQ(Choices().texts, c.choiceTexts);
         choiceAnswers.clear();
         textAnswers.clear();
     }
@@ -187,9 +188,9 @@ TEST_F(Ov20DialogTest, TheKindMenuSetsTheKindAndItsItemTables) {
             EXPECT_EQ(Peek8(w + kWkApplied), 0u);
         }
         if (c.items) {
-            EXPECT_EQ(ChoiceItems(), std::vector<u32>{*c.items});
+            EXPECT_EQ(Choices().items, std::vector<u32>{*c.items});
         } else if (c.step < 2) {
-            EXPECT_TRUE(ChoiceItems().empty());
+            EXPECT_TRUE(Choices().items.empty());
         }
         choiceAnswers.clear();
     }
@@ -215,8 +216,9 @@ TEST_F(Ov20DialogTest, ConfirmationsFormatTheRecordIdAndThePairSum) {
         EXPECT_EQ(Peek32(w + kWkParamWord), c.paramWord);
         EXPECT_EQ(Peek32(w + kWkParamWord2), c.paramWord2);
         EXPECT_EQ(Peek32(w + kWkParams + kParamValues), 0u) << "the block initialised";
-        EXPECT_EQ(ChoiceTexts(), c.choiceTexts);
-        for (u32 items : ChoiceItems()) EXPECT_EQ(items, kYesNo);
+        const Opened opened = Choices();
+        EXPECT_EQ(opened.texts, c.choiceTexts);
+        EXPECT_EQ(opened.items, std::vector<u32>(c.choiceTexts.size(), kYesNo));
         EXPECT_EQ(prompted, c.texts);
         EXPECT_EQ(Step(), c.step + 1);
     }
@@ -241,8 +243,9 @@ TEST_F(Ov20DialogTest, ConfirmationsFormatTheRecordIdAndThePairSum) {
     textAnswers = {1};
     choiceAnswers = {kPromptOpen};
     Frame(56);
-    EXPECT_EQ(ChoiceTexts(), std::vector<u32>{kT + 28});
-    EXPECT_EQ(ChoiceItems(), std::vector<u32>{kLeaveItems});
+    const Opened opened = Choices();
+    EXPECT_EQ(opened.texts, std::vector<u32>{kT + 28});
+    EXPECT_EQ(opened.items, std::vector<u32>{kLeaveItems});
     EXPECT_EQ(Count(ChoicePromptUpdate_routine.address), 1u);
     EXPECT_EQ(Step(), 57u);
 }

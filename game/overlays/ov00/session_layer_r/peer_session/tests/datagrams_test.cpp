@@ -186,23 +186,23 @@ TEST_F(SvcrDatagramsTest, ReceivedDatagramsAreSortedByTheirFirstBytes) {
 }
 
 TEST_F(SvcrDatagramsTest, HeaderChecksAndTheCodesWithoutAnAction) {
-    constexpr s32 kNotDecoded = 1000;
     struct Case {
         const char* name;
         Bytes8 data;
         std::vector<Bytes8> sent;
+        bool decoded;
         s32 code; // the code the reply header starts with (byte 2, signed)
     } cases[] = {
-        {"7 bytes: empty payload", Text(2, {}), {Header(5)}, 2},
-        {"6 bytes", {0xFE, 0xFD, 2, kId[0], kId[1], kId[2]}, {}, kNotDecoded},
-        {"wrong marks", {0xFD, 0xFE, 2, kId[0], kId[1], kId[2], kId[3]}, {}, kNotDecoded},
-        {"code 3", Text(3, {1, 2, 3, 4}), {}, 3},
-        {"code 5", Text(5, {1, 2, 3, 4}), {}, 5},
-        {"code 7", Text(7, {1, 2, 3, 4}), {}, 7},
-        {"code 8", Text(8, {1, 2, 3, 4}), {}, 8},
-        {"code 10", Text(10, {1, 2, 3, 4}), {}, 10},
-        {"code -1", Text(-1, {1, 2, 3, 4}), {}, -1},
-        {"code -128", Text(-128, {1, 2, 3, 4}), {}, -128},
+        {"7 bytes: empty payload", Text(2, {}), {Header(5)}, true, 2},
+        {"6 bytes", {0xFE, 0xFD, 2, kId[0], kId[1], kId[2]}, {}, false, 0},
+        {"wrong marks", {0xFD, 0xFE, 2, kId[0], kId[1], kId[2], kId[3]}, {}, false, 0},
+        {"code 3", Text(3, {1, 2, 3, 4}), {}, true, 3},
+        {"code 5", Text(5, {1, 2, 3, 4}), {}, true, 5},
+        {"code 7", Text(7, {1, 2, 3, 4}), {}, true, 7},
+        {"code 8", Text(8, {1, 2, 3, 4}), {}, true, 8},
+        {"code 10", Text(10, {1, 2, 3, 4}), {}, true, 10},
+        {"code -1", Text(-1, {1, 2, 3, 4}), {}, true, -1},
+        {"code -128", Text(-128, {1, 2, 3, 4}), {}, true, -128},
     };
     // The reply sits in the parse's frame: seven saved registers, 1416 bytes of locals, the reply 12 up.
     constexpr u32 kReply = kStackTop - 28 - 1416 + 12;
@@ -214,9 +214,10 @@ TEST_F(SvcrDatagramsTest, HeaderChecksAndTheCodesWithoutAnAction) {
         ParseChanging(c.data, {});
         EXPECT_EQ(Sent(), c.sent);
         // (reply, code, the id's bytes)
-        ExpectCallsTo(UpMsgCmdA_routine, c.code == kNotDecoded ? std::vector<fentest::ArgList>{}
-                                                               : std::vector<fentest::ArgList>{
-                                                                     {kReply, static_cast<u32>(c.code), kData + 3}});
+        if (c.decoded)
+            ExpectCallsTo(UpMsgCmdA_routine, {{kReply, static_cast<u32>(c.code), kData + 3}});
+        else
+            ExpectCallsTo(UpMsgCmdA_routine, {});
     }
 }
 

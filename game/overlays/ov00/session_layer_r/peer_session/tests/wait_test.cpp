@@ -677,10 +677,8 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         std::vector<std::vector<u32>> sends17, want17;
         for (const fentest::Call& s : CallsTo(SvcrPeerSend_routine.address))
             if (s.r0 == 17) sends17.push_back({s.r0, s.r1, s.r2, s.r3, s.stack[0], s.stack[1]});
-        for (u32 i : c.slots)
-            want17.push_back({17, Peek32(kCtx + kSvcContextPeerId + 4 * i),
-                              Peek32(kCtx + kSvcContextPeerAddress + 4 * i),
-                              Peek16(kCtx + kSvcContextPeerPort + 2 * i), 0, 0});
+        const u32 ids[] = {kHost, kM1, kM2}; // as the fixture planted the slots
+        for (u32 i : c.slots) want17.push_back({17, ids[i], 0xC0A80001 + i, 0x8000 | 0x1111 * (i + 1), 0, 0});
         EXPECT_EQ(sends17, want17);
         EXPECT_EQ(log_, c.calls);
         EXPECT_EQ(State(), c.stateAfter);

@@ -236,7 +236,7 @@ TEST_F(Ov2FilesTest, NameLoadHandsTheFileToTheLoaderAndFreesIt) {
     // The loader gets (data, 0, size); the name buffer is what is opened.
     // The file's size comes back in the routine's own stack word; the block word-aligned.
     const u32 file = CallsTo(FsFileInit_routine.address).at(0).r0, block = CallsTo(kLoaderA).at(0).r0;
-    const u32 sizeWord = CallsTo(Ov2FileLoad_routine.address).at(0).sp;
+    const u32 sizeWord = kStackTop - 16; // the lowest of its four pushed words
     ExpectCallList({{Ov2FileLoad_routine.address, {kNameBuffer, sizeWord, 4}},
                     {FsFileInit_routine.address, {file}},
                     {FsFileOpen_routine.address, {file, kNameBuffer}},

@@ -225,10 +225,10 @@ TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
             EXPECT_EQ(Peek32(kRandom + kRandomValue), x);
             EXPECT_EQ(got, (((x >> 16) * kScale) >> 16) & 0xFFFF);
         }
-        // The time record is cleared, then read, in the routine's own frame.
-        const fentest::Call rtc = CallsTo(SysRtcGetTime_routine.address).at(0);
-        EXPECT_EQ(rtc.r0, rtc.sp);
-        ExpectCallsTo(TlibMemFill_routine.address, {{rtc.r0, 0, 12}});
+        // The time record is cleared, then read, in the routine's own frame (below two saved registers).
+        constexpr u32 kClock = kStackTop - 8 - 16;
+        ExpectCallsTo(TlibMemFill_routine.address, {{kClock, 0, 12}});
+        ExpectCallsTo(SysRtcGetTime_routine.address, {{kClock}});
         watch.ExpectChanges({At32(kRandom + kRandomSeeded, 1), At32(kRandom + kRandomValue, x),
                              At32(kRandom + kRandomMultiplier, kMul), At32(kRandom + kRandomIncrement, kInc)});
     }

@@ -156,22 +156,14 @@ TEST_F(Ov2WlWorkersTest, StartAWaitsForTheReadyDriverAndReportsTheSearchCommand)
         {"another search answer", false, 7, 10, 1},
         {"ready at once", false, 1, 1, 1},
     };
-    // The real fill and driver calls, each with its first three registers.
-    std::vector<std::vector<u32>> fills, forwards, macs, copies;
-    const auto record = [this](const fen::Routine& routine, void (*linked)(), std::vector<std::vector<u32>>& log) {
-        MarkPassThrough(routine.address);
-        Spy(routine.address, [&log, linked](u32* r) {
-            log.push_back({r[0], r[1], r[2]});
-            linked();
-        });
-    };
-    record(SysCpuFill16_routine, SysCpuFill16, fills), record(DrvForwardD_routine, DrvForwardD, forwards);
-    record(DrvScanTimeFromMac_routine, DrvScanTimeFromMac, macs);
-    record(DrvCopySharedData_routine, DrvCopySharedData, copies);
+    // The real fill and driver calls, recorded.
+    Through(SysCpuFill16_routine.address, &SysCpuFill16);
+    OverlayThrough(0, DrvForwardD_routine.address, &DrvForwardD);
+    OverlayThrough(0, DrvScanTimeFromMac_routine.address, &DrvScanTimeFromMac);
+    OverlayThrough(0, DrvCopySharedData_routine.address, &DrvCopySharedData);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
-        fills.clear(), forwards.clear(), macs.clear(), copies.clear();
         if (Staging() != 0) StopDriver();
         if (c.driverUp) StartDriver();
         Call(Ov2WlBlockAllocA_routine, {});
@@ -184,26 +176,23 @@ TEST_F(Ov2WlWorkersTest, StartAWaitsForTheReadyDriverAndReportsTheSearchCommand)
         std::vector<ChangedBytes> rows = std::vector{ZerosAt(a + kWlStations, 840)};
         if (!c.driverUp) rows = rows + Params(a, a + kWlParamsA) + SharedAsLeft(watch, a + kWlSharedA);
         watch.ExpectChanges(DriverAsLeft(watch, c.driverUp ? Rig::kStaging : a) + rows);
-        using Calls = std::vector<std::vector<u32>>;
-        EXPECT_EQ(fills, (Calls{{0, a + kWlStations, 840}})) << "the found stations cleared";
-        EXPECT_EQ(forwards, (Calls{{a, kValueA, 3}})) << "the start on block A with its completion value";
+        // The found stations cleared; the start on block A with its completion value.
+        ExpectCallsTo(SysCpuFill16_routine, {{0, a + kWlStations, 840}});
+        ExpectCallsTo(DrvForwardD_routine, {{a, kValueA, 3}});
         if (c.driverUp) {
-            EXPECT_EQ(copies, Calls{});
-            EXPECT_EQ(macs, Calls{});
-        }
-        // Every poll copies into block A's shared data; the scan time from its hardware address area.
-        for (const auto& copy : copies) EXPECT_EQ(copy[0], a + kWlSharedA);
-        if (!c.driverUp) {
-            EXPECT_FALSE(copies.empty());
-            ASSERT_EQ(macs.size(), 1u);
-            EXPECT_EQ(macs[0][0], a + kWlMacArea);
-        }
-        if (c.driverUp) {
+            ExpectCallsTo(DrvCopySharedData_routine, {});
+            ExpectCallsTo(DrvScanTimeFromMac_routine, {});
             EXPECT_EQ(Staging(), Rig::kStaging) << "the running driver stays";
             EXPECT_TRUE(Sent().empty());
             EXPECT_EQ(Count(Ov2WlDrvCmd38A_routine.address), 0u);
             continue;
         }
+        // Every poll copies into block A's shared data (as many as the slices took); the scan time
+        // from its hardware address area.
+        const size_t polls = CallsTo(DrvCopySharedData_routine.address).size();
+        EXPECT_GE(polls, 1u);
+        ExpectCallsTo(DrvCopySharedData_routine, std::vector<fentest::ArgList>(polls, {a + kWlSharedA}));
+        ExpectCallsTo(DrvScanTimeFromMac_routine, {{a + kWlMacArea}});
         // The driver runs on block A with the value as command 0's completion.
         EXPECT_EQ(Staging(), a);
         EXPECT_EQ(CallbackOf(0), kValueA);
@@ -293,21 +282,12 @@ TEST_F(Ov2WlWorkersTest, StartBRunsTheLinkOrFreesItsBlockAgain) {
         {"the link command fails", false, 0, 0},
         {"the link runs", false, 1, 1},
     };
-    // The real driver start and owner profile copy: their registers (the copy's with the stack pointer).
-    std::vector<std::vector<u32>> forwards, owners;
-    MarkPassThrough(DrvForwardD_routine.address), MarkPassThrough(SysOwnerInfoGet_routine.address);
-    Spy(DrvForwardD_routine.address, [&](u32* r) {
-        forwards.push_back({r[0], r[1], r[2]});
-        DrvForwardD();
-    });
-    Spy(SysOwnerInfoGet_routine.address, [&](u32* r) {
-        owners.push_back({r[0], r[fen::SP]});
-        SysOwnerInfoGet();
-    });
+    // The real driver start and owner profile copy, recorded.
+    OverlayThrough(0, DrvForwardD_routine.address, &DrvForwardD);
+    Through(SysOwnerInfoGet_routine.address, &SysOwnerInfoGet);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
-        forwards.clear(), owners.clear();
         if (Staging() != 0) StopDriver();
         if (c.driverUp) StartDriver();
         Ov2Fake(Ov2WlDrvCmd38B_routine.address, [&](u32* r) {
@@ -342,13 +322,13 @@ TEST_F(Ov2WlWorkersTest, StartBRunsTheLinkOrFreesItsBlockAgain) {
         EXPECT_EQ(Count(Ov2WlDrvCmd38B_routine.address), c.driverUp ? 0u : 1u) << "a refused start goes no further";
         ExpectCallsTo(SysTickGet_routine, {{}});
         ASSERT_NE(b, 0u);
-        using Calls = std::vector<std::vector<u32>>;
-        EXPECT_EQ(forwards, (Calls{{b, kValueB, 3}})) << "the start on block B with its completion value";
-        // The profile copied into the routine's own frame, at its stack pointer.
-        ASSERT_EQ(owners.size(), c.driverUp ? 0u : 1u);
-        if (!c.driverUp) {
-            EXPECT_EQ(owners[0][0], owners[0][1]);
-        }
+        // The start on block B with its completion value.
+        ExpectCallsTo(DrvForwardD_routine, {{b, kValueB, 3}});
+        // The profile copied into the routine's own frame, below its four saved registers.
+        if (c.driverUp)
+            ExpectCallsTo(SysOwnerInfoGet_routine, {});
+        else
+            ExpectCallsTo(SysOwnerInfoGet_routine, {{kStackTop - 16 - 84}});
         // Allocated zeroed (the driver's staging area and shared data as the driver left them), the
         // argument and the ticks stored before the driver is asked.
         std::vector<ChangedBytes> rows =

@@ -218,16 +218,10 @@ TEST_F(Ov2WlHostTest, ActivationEventsByMode) {
         {11, 4, kWlBusy, 0, 9, kWlBusy, 0, false, false},
         {12, 4, kWlBusy, 0, 9, kWlBusy, 0, false, false},
     };
-    // The real sequence start of the driver, its registers and stack word recorded.
-    std::vector<std::vector<u32>> sequences;
-    MarkPassThrough(DrvCmdSequenceA_routine.address);
-    Spy(DrvCmdSequenceA_routine.address, [&](u32* r) {
-        sequences.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
-        DrvCmdSequenceA();
-    });
+    // The real sequence start of the driver, recorded.
+    Through(DrvCmdSequenceA_routine.address, &DrvCmdSequenceA);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " mode " << c.mode << " state " << c.state);
-        sequences.clear();
         ForgetCalls();
         traces.clear();
         SetState(c.state);
@@ -250,8 +244,10 @@ TEST_F(Ov2WlHostTest, ActivationEventsByMode) {
                             std::vector{At32(kLink + kWlState, c.finalState), At32(kLink + kWlResult, c.result)});
         EXPECT_EQ(Count(DrvCmdSequenceAStart_routine.address), c.sequenceA ? 1u : 0u);
         // Mode 4: the exchange area, port 13, seven slots of 68-byte records, one stack word of 1.
-        using Calls = std::vector<std::vector<u32>>;
-        EXPECT_EQ(sequences, (c.code == 10 && c.mode == 4 ? Calls{{kLink + kWlExchangeA, 13, 7, 68, 1}} : Calls{}));
+        if (c.code == 10 && c.mode == 4)
+            ExpectCallsTo(DrvCmdSequenceA_routine, {{kLink + kWlExchangeA, 13, 7, 68, 1}});
+        else
+            ExpectCallsTo(DrvCmdSequenceA_routine, {});
         // The ring on the exchange area: port 13, 68-byte records, running.
         const u32 ring = kLink + kWlExchangeA;
         EXPECT_EQ(Peek16(ring + kRingPort), c.ringStarts ? 13u : 0xEEEEu);

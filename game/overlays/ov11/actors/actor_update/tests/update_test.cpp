@@ -4,7 +4,6 @@
 // input reset when control resumes, the animation refresh, and the party
 // line: the leader's trail and its reset, a follower's walk, distance, speed,
 // lag jump, turn and animation.
-#include <set>
 
 #include <cstdlib>
 #include <map>
@@ -32,6 +31,8 @@ struct Poll {
 
 class ActorUpdateTest : public ActorFixture {
 protected:
+    // The update's frame: below r4-r11 and lr, 0x38 bytes of locals.
+    static constexpr u32 kFrame = kStackTop - 36 - 0x38;
     void SetUp() override {
         ActorFixture::SetUp();
         Ov11Double(ScriptInterpret_routine.address,
@@ -220,9 +221,8 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
         ExpectFieldWidths(watch);
         // (control block, motion, direction and parameter cells; the target cell and the flag word on the
         // stack), each cell a frame slot of its own.
-        const u32 frame = kStackTop - 36 - 0x38; // (r4-r11, lr; a 0x38 frame)
         ExpectCallsTo(ControlInputPoll_routine,
-                      {{Rec(1, 0) + 0x12C, frame + 0x08, frame + 0x0C, frame + 0x10, frame + 0x14, 0x01000041}});
+                      {{Rec(1, 0) + 0x12C, kFrame + 0x08, kFrame + 0x0C, kFrame + 0x10, kFrame + 0x14, 0x01000041}});
         // (record, mode, direction, store flag; the parameter on the stack); (the control block).
         ExpectCallsTo(EntityKind1ApplyMotion_routine,
                       c.applied ? std::vector<ArgList>{{Rec(1, 0), c.mode, static_cast<u32>(c.dir), c.store, c.param}}
@@ -271,13 +271,12 @@ TEST_F(ActorUpdateTest, HeldThenResumed) {
         ExpectFieldWidths(watch);
     }
     {
-        const u32 frame = kStackTop - 36 - 0x38;
         ExpectCallList(
             {{ControlBlockQuery_routine.address, {Rec(1, 0) + 0x12C}},
              {InputResetAllKeepHold_routine.address, {}},
              {ControlBlockClearPending_routine.address, {Rec(1, 0) + 0x12C}},
              {ControlInputPoll_routine.address,
-              {Rec(1, 0) + 0x12C, frame + 0x08, frame + 0x0C, frame + 0x10, frame + 0x14, 0x1}}, // its flags
+              {Rec(1, 0) + 0x12C, kFrame + 0x08, kFrame + 0x0C, kFrame + 0x10, kFrame + 0x14, 0x1}}, // its flags
              {EntityKind1TrailReset_routine.address, {}}});
     }
     EXPECT_EQ(Peek8(Rec(1, 0) + 0x156), 0);

@@ -153,19 +153,16 @@ TEST_F(ViewCommandTest, ClampTakesLimitsFromTheRightSourceInOrder) {
         // handed (the low pair, the high pair) of the clamp's frame: SP below r3-r5, lr and 0x10 bytes.
         const u32 sp = kStackTop - 16 - 0x10;
         std::vector<fentest::CallRow> calls;
-        bool found = false;
         if (c.view == 1) {
             calls.push_back({MapBackdropExists_routine.address, {}});
             if (c.backdrop) {
                 calls.push_back({MapBackdropScrollBounds_routine.address, {sp, sp + 8}});
-                found = c.backdropLimits != 0;
             } else {
                 calls.push_back({TaskGroup3Exists_routine.address, {}});
                 if (c.group3) calls.push_back({TaskGroup3ViewBounds_routine.address, {sp, sp + 8}});
-                found = c.group3 && c.group3Limits;
             }
         }
-        if (!found) calls.push_back({CamBoundsCompute_routine.address, {sp, sp + 8}});
+        if (c.source == 0 || c.source == 3) calls.push_back({CamBoundsCompute_routine.address, {sp, sp + 8}});
         ExpectCallList(calls);
     }
     // The limits are signed: a centre left of a positive low limit comes up

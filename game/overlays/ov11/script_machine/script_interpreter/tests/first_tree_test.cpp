@@ -2,7 +2,6 @@
 // resume dispatcher carries out, the owner opcodes against recording doubles
 // of every owner-kind callback, turns towards actors and points, and the two
 // banks of view opcodes.
-#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 #include "game/overlays/ov11/script_machine/script_interpreter/tests/interpreter_test.h"
 
 namespace first_tree_test {
@@ -315,20 +314,16 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
         SCOPED_TRACE(c.what);
         // (owner, facing); the actor's (slot, centre cell) and, for 339, (slot, size cell) of its own.
         ExpectCallsTo(Cb(0x2C), {{kOwner, c.facing}});
-        const auto centre = CallsTo(EntityKind1Centre_routine.address),
-                   size = CallsTo(EntityKind1Size_routine.address);
-        const u32 centreAt = centre.empty() ? 0 : centre[0].r1, sizeAt = size.empty() ? 0 : size[0].r1;
-        if (c.opcode == 339) {
-            EXPECT_NE(centreAt, sizeAt);
-        }
-        ExpectCallsTo(EntityKind1Centre_routine, std::vector<ArgList>(c.opcode != 341 ? 1 : 0, {c.slot, centreAt}));
-        ExpectCallsTo(EntityKind1Size_routine, std::vector<ArgList>(c.opcode == 339 ? 1 : 0, {c.slot, sizeAt}));
+        // The pairs lie in the interpreter's work area: the actor's centre and size where the tile
+        // point puts the owner's position and extent.
+        namespace in = ov11::interp;
+        const u32 sp = kWork;
+        ExpectCallsTo(EntityKind1Centre_routine,
+                      std::vector<ArgList>(c.opcode != 341 ? 1 : 0, {c.slot, sp + in::kWT}));
+        ExpectCallsTo(EntityKind1Size_routine, std::vector<ArgList>(c.opcode == 339 ? 1 : 0, {c.slot, sp + in::kWU}));
         if (c.opcode == 341) {
-            // The tile point's own pairs in the interpreter's work area (nine words
-            // pushed): the owner's position and extent, then the point over the
+            // The tile point's own pairs: the owner's position and extent, then the point over the
             // position from operands 1 to 4; then the owner's box as for an actor.
-            namespace in = ov11::interp;
-            const u32 sp = kStackTop - 36 - in::kWSize;
             ExpectCallsTo(Cb(in::kKindPositionFn), {{kOwner, sp + in::kWT}, {kOwner, sp + in::kWP}});
             ExpectCallsTo(Cb(in::kKindExtentFn), {{kOwner, sp + in::kWU}, {kOwner, sp + in::kWQ}});
             fentest::ExpectCallsTo(ScriptOperandTilePair_routine.address, {{kCode + 4, sp + in::kWT}});

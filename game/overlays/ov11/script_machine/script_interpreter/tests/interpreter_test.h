@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace interpreter_fixture {
@@ -29,6 +30,8 @@ inline void ExpectCalls(const std::vector<Expect>& want, const std::string& what
 class ScriptInterpreterTest : public Ov11Test {
 protected:
     static constexpr u32 kLocals = kCtx + kRunLocals;
+    // The interpreter's work area, below its nine saved words.
+    static constexpr u32 kWork = kStackTop - 36 - ov11::interp::kWSize;
 
     void SetUp() override {
         Ov11Test::SetUp();

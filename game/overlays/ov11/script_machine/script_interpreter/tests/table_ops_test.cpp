@@ -3,7 +3,6 @@
 // choice lists built from the item instructions, member remarks, the scene
 // teardown, fade levels and colour records, and the host-request endings by
 // the kind of context.
-#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 #include "game/overlays/ov11/script_machine/script_interpreter/tests/interpreter_test.h"
 
 namespace table_ops_test {
@@ -345,8 +344,8 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         EXPECT_EQ(RunRow(opcode, {5, 0x4001}), 2u);
         SCOPED_TRACE(opcode);
         const u32 p = Only(service).r0;
-        // The work area's first pair, below the interpreter's nine saved words.
-        EXPECT_EQ(p, kStackTop - 36 - ov11::interp::kWSize + ov11::interp::kWP);
+        // The work area's first pair.
+        EXPECT_EQ(p, kWork + ov11::interp::kWP);
         ExpectCallList({{service, {p}}}); // (the pair)
         EXPECT_EQ(Peek32(p), 5u);
         EXPECT_EQ(Peek32(p + 4), 0xFFFFC001u);

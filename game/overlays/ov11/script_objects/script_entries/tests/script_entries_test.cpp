@@ -40,10 +40,12 @@ protected:
 };
 
 TEST_F(ScriptEntriesTest, EntriesByKeyAndValue) {
-    // The cell holds the entry's value id when asked (9 reads as -1).
-    Fake(OverlayCallValueRead_routine.address, [](u32* r) {
-        EXPECT_EQ(fen::Ld16(r[0]), r[1]);
-        fen::St16(r[0], r[1] == 9 ? 0xFFFF : r[1]);
+    // The read sees only its cell: the entry's value id, rewritten with its value (9 reads as -1).
+    std::vector<u32> cellIds;
+    Fake(OverlayCallValueRead_routine.address, [&cellIds](u32* r) {
+        const u32 id = fen::Ld16(r[0]);
+        cellIds.push_back(id);
+        fen::St16(r[0], id == 9 ? 0xFFFF : id);
     });
     struct Case {
         u32 key, value, cls, byte;
@@ -65,14 +67,16 @@ TEST_F(ScriptEntriesTest, EntriesByKeyAndValue) {
     // words, the eight-byte frame and the two words pushed around the call,
     // at the frame's first word.
     const u32 cell = kStackTop - 8 - 24 - 8;
-    const std::vector<ArgList> keyThree = {{cell, 9}, {cell, 0x180}};
+    const std::vector<u32> keyThree = {9, 0x180};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.value << " class " << c.cls);
         PlantDistinct(kRecord, kStartRecordSize, c.key);
         ForgetCalls();
+        cellIds.clear();
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Find(c.key, c.value, c.cls, c.byte), c.found);
-        ExpectCallsTo(OverlayCallValueRead_routine, {keyThree.begin(), keyThree.begin() + c.reads});
+        ExpectCallsTo(OverlayCallValueRead_routine, std::vector<ArgList>(c.reads, {cell}));
+        EXPECT_EQ(cellIds, std::vector<u32>(keyThree.begin(), keyThree.begin() + c.reads)) << "the ids in the cell";
         // The record is emptied first; a found entry fills its script, bases, class and byte.
         diff.ExpectChanges(
             {At32(kRecord + kStartCodeBase, c.image), At32(kRecord + kStartScript, c.script),
