@@ -117,6 +117,13 @@ protected:
         Plant32(kRec + k.depth + 4, 0x60222);
         Put16(kRec + k.anim, 0x40);
     }
+    // A record free to move (flags 0x20) whose blocking tests never block.
+    void UnblockedMover(const Kind& k) {
+        Record(k);
+        Plant32(kRec + k.flags, 0x20);
+        for (u32 a : {EntityKind1TestBlocked_routine.address, EntityKind2TestBlocked_routine.address})
+            Ov11Double(a, fentest::ReturnsValue(0));
+    }
     std::vector<u32> Words(u32 at, u32 n) {
         std::vector<u32> out;
         for (u32 i = 0; i < n; i++) out.push_back(Peek32(at + 4 * i));
@@ -360,14 +367,11 @@ TEST_F(ActorClassTest, MovesAndWaits) {
     // words of the step, box and bounds move it there.
     for (const Kind& k : kKinds) {
         SCOPED_TRACE(k.number);
-        Record(k);
-        Plant32(kRec + k.flags, 0x20);
+        UnblockedMover(k);
         Plant32(kRec + k.boundMin, kOx - 0x20000);
         Plant32(kRec + k.boundMin + 4, kOy - 0x20000);
         Plant32(kRec + k.boundMax, kOx + 0x20000);
         Plant32(kRec + k.boundMax + 4, kOy + 0x20000);
-        for (u32 a : {EntityKind1TestBlocked_routine.address, EntityKind2TestBlocked_routine.address})
-            Ov11Double(a, fentest::ReturnsValue(0));
         ForgetCalls();
         Plant32(kIn, static_cast<u32>(-0x10100));
         Plant32(kIn + 4, 0x10200);
@@ -377,13 +381,10 @@ TEST_F(ActorClassTest, MovesAndWaits) {
     // whole width.
     for (const Kind& k : kKinds) {
         SCOPED_TRACE(k.number);
-        Record(k);
-        Plant32(kRec + k.flags, 0x20);
+        UnblockedMover(k);
         Plant32(kRec + k.width, 0x10800);
         Plant32(kRec + k.box + 8, kOx + 0x11800);
         Plant32(kRec + k.boundMax, kOx + 0x20000);
-        for (u32 a : {EntityKind1TestBlocked_routine.address, EntityKind2TestBlocked_routine.address})
-            Ov11Double(a, fentest::ReturnsValue(0));
         ForgetCalls();
         Plant32(kIn, 0x10000);
         Plant32(kIn + 4, 0);
@@ -396,16 +397,13 @@ TEST_F(ActorClassTest, MovesAndWaits) {
     // it lies inside, by signed comparisons of every edge.
     for (const Kind& k : kKinds) {
         SCOPED_TRACE(k.number);
-        Record(k);
-        Plant32(kRec + k.flags, 0x20);
+        UnblockedMover(k);
         for (u32 at : {k.boundMin, k.boundMin + 4}) Plant32(kRec + at, static_cast<u32>(-0x8000));
         for (u32 at : {k.boundMax, k.boundMax + 4}) Plant32(kRec + at, 0x8000);
         Plant32(kRec + k.box, static_cast<u32>(-0x900));
         Plant32(kRec + k.box + 4, 0x100);
         Plant32(kRec + k.box + 8, static_cast<u32>(-0x100));
         Plant32(kRec + k.box + 12, 0xD00);
-        for (u32 a : {EntityKind1TestBlocked_routine.address, EntityKind2TestBlocked_routine.address})
-            Ov11Double(a, fentest::ReturnsValue(0));
         ForgetCalls();
         Plant32(kIn, 0x10);
         Plant32(kIn + 4, 0x10);
