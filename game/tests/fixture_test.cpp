@@ -462,6 +462,17 @@ TEST_F(FixtureTest, CallListsAreComparedWholeWithEveryArgument) {
     EXPECT_FALSE(FailuresOf([&] { ExpectCallsTo(kRoutine, {{1, 2}}); }).empty()) << "a call too many";
 }
 
+// Bit 0 of a Thumb routine's address is not part of the registry's key: a double
+// set up at the odd address answers the calls to it (it once sat in a row no call
+// reached, and the linked routine ran unrecorded).
+TEST_F(FixtureTest, ADoubleAtAThumbAddressAnswersItsCalls) {
+    constexpr u32 kThumb = kRoutine | 1;
+    Spy(kThumb);
+    Fake(kHelper, [](u32*) { GuestCall(kThumb, {7, 8}); });
+    Call(fen::Routine{kHelper, kMainProgram}, {});
+    ExpectCallsTo(kThumb, {{7, 8}});
+}
+
 // A caller of kRoutine, noting r1-r3 and r12 as the call left them.
 std::array<u32, 4> scratchAfter;
 void ReadsScratchAfterACall() {

@@ -221,12 +221,7 @@ protected:
 
     // A recording double at an overlay-2 address (a test row of the overlay,
     // so that it answers before a linked routine there).
-    void Ov2Double(u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
-        AddRows({RegistryEntry{address & ~1u, static_cast<u8>(address & 1), 2, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
+    void Ov2Double(u32 address, fentest::DoubleAction action = {}) { OverlayDouble(2, address, std::move(action)); }
     template <class Body>
     void Ov2Fake(u32 address, Body body) {
         if constexpr (std::is_void_v<std::invoke_result_t<Body&, u32*>>)
