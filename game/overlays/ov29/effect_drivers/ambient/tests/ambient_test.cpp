@@ -160,6 +160,13 @@ TEST_F(AmbientTest, TheResetClearsTheStateAndMakesTheIdentityTable) {
         fentest::ZerosAt(Ms(kTimers), 16), fentest::ZerosAt(Ms(kFloors), 16)};
     for (u32 i = 0; i < 256; i++) changes.push_back({Ms(kMsColourMap) + 4 * i, {u8(i), u8(i), u8(i)}});
     watch.ExpectChanges(changes);
+    // The byte fields sit side by side, each cleared in turn: a store too
+    // wide leaves the same bytes and shows by its width only.
+    watch.ExpectFieldWidths([this](u32 at) -> u32 {
+        for (u32 f : {kBase, kIndex, kCycle, kCounterA, kCounterB, kOverride})
+            if (at == Ms(f)) return 1;
+        return at - Ms(kTimers) < 16 || at - Ms(kFloors) < 16 ? 2 : 0;
+    });
 }
 
 TEST_F(AmbientTest, TheHighestRunningTimerDecidesTheIndex) {

@@ -460,6 +460,11 @@ TEST_F(OutcomeWrappersTest, TheFinishCalledDirectlyRollsAppliesAndReturnsTheReco
     hit.ExpectChangesWithin(within,
                             {fentest::At8(Data(x) + kDataRefusedUse, 0), fentest::At8(Data(x) + kDataRefusedNote, 0),
                              fentest::At8(Data(y) + kDataKindRequest, 1)});
+    // The two refusal bytes are cleared one after the other: a clear too
+    // wide of the first is covered by the second.
+    hit.ExpectFieldWidths([this](u32 at) -> u32 {
+        return at == Data(x) + kDataRefusedUse || at == Data(x) + kDataRefusedNote ? 1 : 0;
+    });
     EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0xFFFF8005, 1, 0})) << "x from the stack word's low half, signed";
     ExpectCallsTo(kRoll, {{x, y, I, 1, 0}});
     ASSERT_EQ(CallsTo(kApply).size(), 1u);

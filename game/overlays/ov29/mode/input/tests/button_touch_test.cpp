@@ -50,6 +50,17 @@ protected:
                                                 {kTouch + kHeldFrames, kTouch + kHeldFrames + 4},
                                                 {kTouch + kLatch, kTouch + kLatch + 1},
                                                 {kThreads, kSnapshotMutex + 0x40}}));
+        // A gesture bit or a count over a field that already holds its upper
+        // bytes at 0 shows only by the width of the store.
+        watch.ExpectFieldWidths([](u32 at) -> u32 {
+            switch (at - kTouch) {
+            case kGestures: return 2;
+            case kHeldFrames: return 4;
+            case kGestureFlag:
+            case kLatch: return 1;
+            default: return 0;
+            }
+        });
         // Left held, the input thread's next lock would wait for good.
         EXPECT_EQ(Peek32(kSnapshotMutex + ov29real::kMutexOwner), 0u) << "the snapshot's mutex is given back";
         EXPECT_EQ(Peek32(kSnapshotMutex + ov29real::kMutexCount), 0u);

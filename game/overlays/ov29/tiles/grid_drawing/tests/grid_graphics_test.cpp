@@ -159,6 +159,7 @@ protected:
 
 TEST_F(GridGraphicsTest, GraphicsLoadedAndTheLayersSetUp) {
     Put8(kLayers + 576, 0x5C);
+    Put8(kLayers + 577, 0xA7); // beside the kind, no field of the layer's set-up
     fentest::MemoryWatch watch = WatchMemory();
     Call(GridGraphicsLoad_routine, {});
     // The layers' set-up, the transfer queue, the pack's blocks and the
@@ -190,6 +191,7 @@ TEST_F(GridGraphicsTest, GraphicsLoadedAndTheLayersSetUp) {
     EXPECT_EQ(Peek32(kSecond + 32), 0x02331000u) << "the second layer's sprites of kind 1";
     EXPECT_EQ(DrawsTaken(), 4u) << "two wobble phases a layer";
     EXPECT_EQ(Peek8(kLayers + 576), 0u);
+    EXPECT_EQ(Peek8(kLayers + 577), 0xA7u) << "the kind cleared as a byte";
     EXPECT_EQ(Peek32(kLayers + 596), 0xFFFFFEE0u);
     EXPECT_EQ(Peek32(kLayers + 600), 0xFFFFFF40u);
     const auto modes = CallsTo(kSetMode);

@@ -5,6 +5,9 @@
 // veneer into the store routine of its pool word (a recording double: the
 // routine is game data) with the real dirty mark; and the scrolling sprite
 // layers with the real parameter-block set-up and the mode's real stream.
+#include <map>
+#include <set>
+
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
@@ -224,6 +227,18 @@ TEST_F(ScrollLayerTest, InitCreatesAShownLayerWithTwoDrawnPhases) {
                            fentest::At16(b + 16, 4096), fentest::At16(b + 18, 4096), {b + 44, {255, 255, 255}}};
             }
         watch.ExpectChanges(want);
+        // The block's own fields go over the fresh block's zeros (which the
+        // parameter set-up stores by words): a store of another width leaves
+        // the same bytes and shows by its width only.
+        const std::map<u32, std::set<u32>> widths = {{0, {2, 4}}, {2, {2}},     {22, {2}},   {24, {2, 4}},
+                                                     {26, {2}},   {28, {2, 4}}, {60, {1, 4}}};
+        for (const fentest::BusStore& st : watch.Stores()) {
+            if (st.address < kLayer || st.address >= Sprite(3, 0)) continue;
+            const auto w = widths.find((st.address - kLayer) % 64);
+            if (w != widths.end()) {
+                EXPECT_TRUE(w->second.count(st.width)) << std::hex << st.address << " " << st.width;
+            }
+        }
     }
     EXPECT_EQ(DrawsTaken(), 2u);
     EXPECT_EQ(Peek32(kLayer + 604), 1000u);
@@ -291,7 +306,7 @@ TEST_F(ScrollLayerTest, ShownNeedsAModeAndShowingAgainFadesIn) {
     for (const Show& c : showCases) {
         SCOPED_TRACE(c.what);
         Put8(kLayer + 621, c.before);
-        Plant32(kLayer + 580, 0x9000);
+        Plant32(kLayer + 580, 0x12349000); // a level past a halfword, cleared whole
         Put8(kLayer + 622, 0);
         // The shown byte; a layer shown again restarts its ramp from 0.
         std::vector<fentest::ChangedBytes> rows = {fentest::At8(kLayer + 621, c.value)};

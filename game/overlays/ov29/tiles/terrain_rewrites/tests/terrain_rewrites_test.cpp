@@ -300,7 +300,9 @@ TEST_F(TerrainRewritesTest, UnreachedOpenedTilesBecomeRingTerrain) {
     Terrain(0, 3, kTerrainOpen | kOpened);         // border, opened before, unreached
     Terrain(0, 4, kTerrainOpen | kOpened | kKeep); // kept
     Terrain(0, 6, kOpened);                        // a wall: never unreached
+    Put16(Tile(0, 3) + kTrDisplay, 0x0A43);        // beside the flags the ring terrain rewrites
     Run(RebuildGridTerrain_routine);
+    EXPECT_EQ(Peek16(Tile(0, 3) + kTrDisplay), 0x0A43u) << "the halfword beside the flags kept";
     EXPECT_EQ(Flags(20, 15), 2u | kOpened | kUnreached);
     EXPECT_EQ(Flags(30, 15), kTerrainOpen | kOpened);
     EXPECT_EQ(Flags(25, 20), kTerrainOpen | kUnreached);
@@ -326,8 +328,10 @@ TEST_F(TerrainRewritesTest, UnreachedOpenedTilesBecomeRingTerrain) {
 TEST_F(TerrainRewritesTest, OneTriggerTileSpreadsFlag40OverTheGrid) {
     SetMs8(kMsAreaIndex, 5);
     Terrain(30, 20, kTerrainOpen | kTerrainTrigger);
-    Terrain(24, 15, kKeep); // a flag above the low byte, which the spread keeps
+    Terrain(24, 15, kKeep);                 // a flag above the low byte, which the spread keeps
+    Put16(Tile(0, 0) + kTrDisplay, 0x0A43); // a border tile's, beside the flags the spread sets
     Run(RebuildGridTerrain_routine);
+    EXPECT_EQ(Peek16(Tile(0, 0) + kTrDisplay), 0x0A43u);
     EXPECT_EQ(Flags(24, 15), kKeep | kTerrainTrigger);
     EXPECT_EQ(Ms8(kMsAreaIndex), 0u);
     for (const Tile2& t : {Tile2{0, 0}, Tile2{55, 31}, Tile2{10, 10}})

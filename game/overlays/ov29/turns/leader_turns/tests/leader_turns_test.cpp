@@ -526,7 +526,8 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
         if (pass == 2) Put8(ActorData(2) + kDataMoreActions, 1);
     };
     shown = {next};
-    SetMs16(kMsHalf780, 3);
+    SetMs16(kMsHalf780, 0x103);  // past a byte
+    SetMs16(kMsHalf782, 0x5A5C); // the next halfword, not the index's
     SetMs8(kMsTurnUsed, 1);
     EXPECT_EQ(Loop(), 1u);
     EXPECT_EQ(Outer(kSwitch).size(), 1u);
@@ -546,6 +547,7 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
     EXPECT_EQ(processSeen[1].change, 0u) << "cleared before every action";
     EXPECT_EQ(Ms32(kMsLeaderChange), 0u);
     EXPECT_EQ(Ms16(kMsHalf780), 0u) << "another action restarts the turn index";
+    EXPECT_EQ(Ms16(kMsHalf782), 0x5A5Cu);
     EXPECT_EQ(CallsOf(kWait), (std::vector<u32>{12, 12, 12})) << "an idle action routine waits a frame";
     ExpectOuter(kWait, {{12}, {12}, {12}});
     ExpectOuter(kSwitch, {{}});
