@@ -102,7 +102,7 @@ TEST_F(Ov2WlSwitchTest, LinkSwitchByTheLinkState) {
         SetStep(2);
         SetState(c.state);
         Plant32(kExchange + kSessionAttempts, 0x00090009); // both halves set: the count is cleared whole
-        Put16(kExchange + kSessionHalf64A, 0);
+        Put16(kExchange + kSessionHalf64A, 0xA5A5); // an earlier channel's both bytes: the new one replaces them
         Put16(kLink + kWlBestChannels, 0x0010);
         MemoryWatch watch = WatchMemory();
         Call(Ov2WlLinkSwitch_routine, {});
