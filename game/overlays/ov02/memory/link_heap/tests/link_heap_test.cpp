@@ -51,6 +51,13 @@ TEST_F(Ov2LinkHeapTest, PoolForThreeHoldsThreeAndStopsOnAFourth) {
     // Zeroed: bottom and top 0, four slots.
     made.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(pool, 24), At16(pool + kRingCapacity, 4)} +
                        HeapBookkeeping());
+    // Past the allocation's zero words, the header's own stores: capacity a halfword, bottom and top a byte.
+    std::vector<std::vector<u32>> header;
+    for (const fentest::BusStore& st : made.Stores())
+        if (st.address >= pool && st.address < pool + kRingSlots && (st.width != 4 || st.value != 0))
+            header.push_back({st.address, st.width, st.value});
+    EXPECT_EQ(header, (std::vector<std::vector<u32>>{
+                          {pool + kRingCapacity, 2, 4}, {pool + kRingBottom, 1, 0}, {pool + kRingTop, 1, 0}}));
     MemoryWatch empty = WatchMemory();
     EXPECT_EQ(Call(Ov2RingPop_routine, {pool}).r0, 0u) << "a new pool is empty";
     empty.ExpectUnchanged();

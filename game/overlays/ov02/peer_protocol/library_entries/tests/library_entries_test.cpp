@@ -5,6 +5,7 @@
 // contracts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov02/tests/ov2_fixture.h"
@@ -55,6 +56,14 @@ protected:
         Plant32(at + kSetupKeyCode, code), Plant32(at + kSetupStatus, status);
     }
     std::vector<std::vector<u32>> written;
+    // The routine's own stores in [from, to) as address, width and value: over a zeroed record a
+    // store's width shows only here.
+    static std::vector<std::vector<u32>> StoresIn(MemoryWatch& watch, u32 from, u32 to) {
+        std::vector<std::vector<u32>> out;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address >= from && st.address < to) out.push_back({st.address, st.width, st.value});
+        return out;
+    }
 };
 
 TEST_F(Ov2LibraryEntriesTest, RequestCarriesTheIdentityParametersAndHardwareAddress) {
@@ -74,6 +83,14 @@ TEST_F(Ov2LibraryEntriesTest, RequestCarriesTheIdentityParametersAndHardwareAddr
     put(262, {1, 0, 0xFF, 0xFF, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF}), put(272, {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
     watch.ExpectChanges(std::vector<ChangedBytes>{At8(kGlobal, 0), At32(kGlobal + 4, q), {q, request}} +
                         HeapBookkeeping());
+    // The kind, then the identity block, then the parameters, each a halfword.
+    std::vector<std::vector<u32>> halves = {{q, 2, 3}};
+    for (u32 at = 2; at < 272; at += 2) halves.push_back({q + at, 2, request[at] | u32{request[at + 1]} << 8});
+    std::vector<std::vector<u32>> stored = StoresIn(watch, q, q + 272);
+    // Past the allocation's own zeroing, a run of zero words.
+    const auto zeroing = std::find_if(stored.begin(), stored.end(),
+                                      [](const std::vector<u32>& st) { return st[1] != 4 || st[2] != 0; });
+    EXPECT_EQ(std::vector<std::vector<u32>>(zeroing, stored.end()), halves);
     ExpectCallsTo(TlibSessionStartA_routine.address, {{kAllocFn, kFreeFn}});
 }
 
@@ -158,6 +175,10 @@ TEST_F(Ov2LibraryEntriesTest, ExchangeResultFillsTheWorkRecord) {
     // builder and the marked write left them.
     watch.ExpectChanges(watch.AsLeftWithin({{kSettings, kSettings + 1024}, {kArena, kArena + kArenaBytes}}) +
                         std::vector{ChangedBytes{kEdit, want}});
+    EXPECT_EQ(StoresIn(watch, kEdit + kWorkKeyKind, kEdit + kWorkStatus + 1),
+              (std::vector<std::vector<u32>>{
+                  {kEdit + kWorkKeyKind, 1, 2}, {kEdit + kWorkKeyKind, 1, 2}, {kEdit + kWorkStatus, 1, 1}}))
+        << "the key kind and the status, a byte each";
     EXPECT_EQ(Bytes(kSlot1 + 64, 64), Bytes(kEdit + 64, 64)) << "names and keys written into slot 1";
     EXPECT_EQ(Peek32(kSlot1 + kSlotAddress), 0u) << "the address automatic";
 }
@@ -189,6 +210,11 @@ TEST_F(Ov2LibraryEntriesTest, WorkerResultImportsTheKeysOfItsLength) {
         // The result only read: the work record as built, the slots and heap as the builder left them.
         watch.ExpectChanges(watch.AsLeftWithin({{kSettings, kSettings + 1024}, {kArena, kArena + kArenaBytes}}) +
                             std::vector{ChangedBytes{kEdit, want}});
+        EXPECT_EQ(StoresIn(watch, kEdit + kWorkKeyKind, kEdit + kWorkStatus + 1),
+                  (std::vector<std::vector<u32>>{{kEdit + kWorkKeyKind, 1, c.kind},
+                                                 {kEdit + kWorkKeyKind, 1, c.kind},
+                                                 {kEdit + kWorkStatus, 1, 2}}))
+            << "the key kind and the status, a byte each";
     }
 }
 

@@ -30,6 +30,14 @@ protected:
         m.insert(m.end(), body.begin(), body.end());
         return m;
     }
+    // The routine's own stores in [from, to) as address, width and value: the header halfwords
+    // that a later store writes over show only here.
+    static std::vector<std::vector<u32>> StoresIn(MemoryWatch& watch, u32 from, u32 to) {
+        std::vector<std::vector<u32>> out;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address >= from && st.address < to) out.push_back({st.address, st.width, st.value});
+        return out;
+    }
 };
 
 TEST_F(TlibRecordsTest, RecordsArePaddedToEightBytes) {
@@ -46,37 +54,51 @@ TEST_F(TlibRecordsTest, RecordsArePaddedToEightBytes) {
         Bytes_ want = {0x02, 0x03, 0, static_cast<u8>(c.length)};
         for (u32 i = 0; i < c.size - 4; i++) want.push_back(i < c.length ? static_cast<u8>(i + 1) : 0);
         watch.ExpectChanges({{kBuf, want}});
+        EXPECT_EQ(StoresIn(watch, kBuf, kBuf + 4),
+                  (std::vector<std::vector<u32>>{
+                      {kBuf, 2, 0}, {kBuf + 2, 2, 0}, {kBuf, 2, 0x0302}, {kBuf + 2, 2, c.length << 8}}));
     }
     Fill(kMsg, 32, 0xEE);
     MemoryWatch start = WatchMemory();
     EXPECT_EQ(Call(TlibMessageStart_routine, {kMsg, 7, kValue, 5}).r0, 24u);
     start.ExpectChanges({{kMsg, Bytes(kMsg, 24)}}); // the header and its first record, nothing past them
     EXPECT_EQ(Bytes(kMsg, 12), (Bytes_{0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 7, 0, 5})) << "the length little-endian";
+    // A record of 0x100 bytes: the header length takes both bytes, as one halfword.
+    Fill(kMsg, 0x110 + 8, 0xEE);
+    MemoryWatch longer = WatchMemory();
+    EXPECT_EQ(Call(TlibMessageStart_routine, {kMsg, 7, kValue, 0x100}).r0, 0x110u);
+    longer.ExpectChanges({{kMsg, Bytes(kMsg, 0x110)}});
+    EXPECT_EQ(Bytes(kMsg, 12), (Bytes_{0x08, 0x01, 0, 0, 0, 0, 0, 0, 0, 7, 1, 0}));
+    EXPECT_EQ(StoresIn(longer, kMsg, kMsg + 8),
+              (std::vector<std::vector<u32>>{
+                  {kMsg, 2, 0}, {kMsg + 2, 2, 0}, {kMsg + 4, 2, 0}, {kMsg + 6, 2, 0}, {kMsg, 2, 0x108}}));
 }
 
 TEST_F(TlibRecordsTest, TheWalkStopsAtTheEndNotInsideARecord) {
     // Records of lengths 2 and 12; the second runs past an end set 8 bytes into it. Its type has
-    // both bytes and the top bit set: the whole big-endian halfword, unsigned.
-    PlantBytes(kMsg, Message({Record(1, {0, 1}), Record(0x8109, Bytes_(12, 0xAB))}));
+    // both bytes and the top bit set: the whole big-endian halfword, unsigned. The second record
+    // begins on a 64 KiB line, so the cursor's whole word moves.
+    constexpr u32 kEdgeMsg = 0x0216FFF0;
+    PlantBytes(kEdgeMsg, Message({Record(1, {0, 1}), Record(0x8109, Bytes_(12, 0xAB))}));
     const u32 cursor = kWords, type = kWords + 4, length = kWords + 8;
-    Plant32(cursor, kMsg + 8);
-    const u32 end = kMsg + 8 + 8 + 8;
+    Plant32(cursor, kEdgeMsg + 8);
+    const u32 end = kEdgeMsg + 8 + 8 + 8;
     MemoryWatch first = WatchMemory();
-    EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, kMsg + 12);
-    first.ExpectChanges({At32(type, 1), At32(length, 2), At32(cursor, kMsg + 16)});
+    EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, kEdgeMsg + 12);
+    first.ExpectChanges({At32(type, 1), At32(length, 2), At32(cursor, kEdgeMsg + 16)});
     MemoryWatch second = WatchMemory();
-    EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, kMsg + 20)
+    EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, kEdgeMsg + 20)
         << "returned though it overruns";
-    second.ExpectChanges({At32(type, 0x8109), At32(length, 12), At32(cursor, kMsg + 32)});
+    second.ExpectChanges({At32(type, 0x8109), At32(length, 12), At32(cursor, kEdgeMsg + 32)});
     Plant32(type, 0x55), Plant32(length, 0x66);
     MemoryWatch past = WatchMemory();
     EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, 0u);
     past.ExpectUnchanged(); // at the end: nothing stored
     // The first record's type and length; its cursor is the routine's own local.
-    EXPECT_EQ(CallChanging(TlibRecordFirst_routine, {kMsg, type, length}, {At32(type, 1), At32(length, 2)}),
-              kMsg + 12);
-    Put16(kMsg, 0), Plant32(type, 0x55), Plant32(length, 0x66);
-    EXPECT_EQ(CallChanging(TlibRecordFirst_routine, {kMsg, type, length}, {}), 0u) << "an empty message";
+    EXPECT_EQ(CallChanging(TlibRecordFirst_routine, {kEdgeMsg, type, length}, {At32(type, 1), At32(length, 2)}),
+              kEdgeMsg + 12);
+    Put16(kEdgeMsg, 0), Plant32(type, 0x55), Plant32(length, 0x66);
+    EXPECT_EQ(CallChanging(TlibRecordFirst_routine, {kEdgeMsg, type, length}, {}), 0u) << "an empty message";
 }
 
 TEST_F(TlibRecordsTest, TheTypeTwoFrameCarriesItsFixedRecords) {
@@ -114,11 +136,11 @@ TEST_F(TlibRecordsTest, TheTypeOneCheckReadsRecordsOneTwoAndFive) {
     for (const Case& c : {
              Case{"1 and 2 without 5", {Record(1, {0, 1}), Record(2, {0, 1})}, 1, 0},
              Case{"with 5 set", {Record(5, {0, 3}), Record(1, {0, 1}), Record(7, {9}), Record(2, {0, 1})}, 1, 1},
-             Case{"record 1 holds 2", {Record(1, {0, 2}), Record(2, {0, 1})}, 0, 0xEE},
+             Case{"record 1 holds 2", {Record(1, {0, 2}), Record(2, {0, 1})}, 0, 0xEEEEEEEE},
              Case{"a later record wins", {Record(1, {0, 2}), Record(2, {0, 1}), Record(1, {0, 1})}, 1, 0},
              // The values are big-endian halfwords: a high byte counts.
-             Case{"record 1 holds 0x101", {Record(1, {1, 1}), Record(2, {0, 1})}, 0, 0xEE},
-             Case{"record 2 holds 0x101", {Record(1, {0, 1}), Record(2, {1, 1})}, 0, 0xEE},
+             Case{"record 1 holds 0x101", {Record(1, {1, 1}), Record(2, {0, 1})}, 0, 0xEEEEEEEE},
+             Case{"record 2 holds 0x101", {Record(1, {0, 1}), Record(2, {1, 1})}, 0, 0xEEEEEEEE},
              Case{"5 holds 1", {Record(1, {0, 1}), Record(2, {0, 1}), Record(5, {0, 1})}, 1, 1},
              Case{"5 holds 0x100", {Record(1, {0, 1}), Record(2, {0, 1}), Record(5, {1, 0})}, 1, 1},
              Case{"5 holds 0", {Record(1, {0, 1}), Record(2, {0, 1}), Record(5, {0, 0})}, 1, 0},
@@ -127,7 +149,7 @@ TEST_F(TlibRecordsTest, TheTypeOneCheckReadsRecordsOneTwoAndFive) {
         Bytes_ msg = Message(c.records);
         PlantBytes(kMsg, msg);
         Call(TlibFrameBuild_routine, {kFrame, 1, kMsg, static_cast<u32>(msg.size())}, {0});
-        Plant32(kWords, 0xEE);
+        Plant32(kWords, 0xEEEEEEEE);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibType1FrameCheck_routine, {kFrame, kWords}).r0, c.result);
         watch.ExpectChanges({At32(kWords, c.flag)}); // the flag word only

@@ -318,8 +318,15 @@ TEST_F(Ov2LinkSessionTest, EventWithoutACallbackIsDeliveredLate) {
     const u32 node = Create(0);
     const u32 s = Session();
     Put8(s + kSessionState, 5);
+    MemoryWatch late = WatchMemory();
     Call(Ov2LinkSessionTask_routine, {node});
     EXPECT_EQ(Peek8(s + kSessionUndelivered), 1u);
+    // The late flag is a byte: the end request beside it is not written.
+    std::vector<std::vector<u32>> flagStores;
+    for (const fentest::BusStore& st : late.Stores())
+        if (st.address >= s + kSessionUndelivered && st.address <= s + kSessionEndRequested)
+            flagStores.push_back({st.address, st.width, st.value});
+    EXPECT_EQ(flagStores, (std::vector<std::vector<u32>>{{s + kSessionUndelivered, 1, 1}}));
     EXPECT_EQ(Bytes(s + kSessionInfo, 22), Bytes(kInfo, 22));
     Call(Ov2LinkSessionTask_routine, {node});
     EXPECT_TRUE(events.empty());

@@ -102,7 +102,7 @@ TEST_F(Ov2WlSwitchTest, LinkSwitchByTheLinkState) {
         SetStep(2);
         SetState(c.state);
         Plant32(kExchange + kSessionAttempts, 0x00090009); // both halves set: the count is cleared whole
-        Put16(kExchange + kSessionHalf64A, 0);
+        Put16(kExchange + kSessionHalf64A, 0xA5A5); // an earlier channel's both bytes: the new one replaces them
         Put16(kLink + kWlBestChannels, 0x0010);
         MemoryWatch watch = WatchMemory();
         Call(Ov2WlLinkSwitch_routine, {});
@@ -198,7 +198,7 @@ TEST_F(Ov2WlSwitchTest, FramesAndAcknowledgementsPaceATransfer) {
     Valid(1, 0x10000); // fresh: the valid word is whole, this one set in its upper half only
     // Code 189 starts the transfer.
     PeerCode(189);
-    Put16(kExchange + kXchFrameIndex, 7);
+    Put16(kExchange + kXchFrameIndex, 0x5A07); // stale, both bytes
     Plant32(kExchange + kXchCode16, 0x5A5A5A5A);
     const u32 idleCode = kExchange + kXchIdleCode, index = kExchange + kXchFrameIndex,
               code16 = kExchange + kXchCode16;
@@ -215,6 +215,8 @@ TEST_F(Ov2WlSwitchTest, FramesAndAcknowledgementsPaceATransfer) {
     Put16(index, 34);
     Plant32(code16, 0xFFFFFFFF); // an even count again: frame 35, the last before the wrap
     CallChanging(Ov2WlPeerRecordScan_routine, {}, {At32(code16, 0), At16(index, 35)});
+    Put16(index, 0x0123), Plant32(code16, 1); // past the frames by its high byte: the whole halfword wraps
+    CallChanging(Ov2WlPeerRecordScan_routine, {}, {At32(code16, 2), At16(index, 0)});
     for (u32 code : {32u, 0x110u, 0x8010u}) { // other codes do not count, whatever their low byte
         PeerCode(code);
         CallChanging(Ov2WlPeerRecordScan_routine, {}, {});
