@@ -607,6 +607,7 @@ TEST_F(ActionItemUseTest, OutcomeRecord) {
         u32 cond66, flag0, flag1, value;
     };
     const Case cases[] = {
+        {2, 0, 1, {0x2E}, 0, 0, 1, 99}, // the far bit clears flag 0 only, flag 1 beside it kept
         {0, 1, 0, {}, 0, 0, 0, 10},     {1, 1, 0, {}, 0, 0, 0, 99},     {2, 1, 0, {0x2E}, 0, 1, 1, 99},
         {3, 1, 0, {}, 0, 0, 0, 0},      {0, 0, 1, {}, 0, 0, 0, 99},     {0, 1, 1, {}, 0, 0, 0, 10},
         {0, 1, 0, {0x16}, 0, 1, 0, 99}, {2, 1, 0, {0x2E}, 1, 1, 1, 99}, {0, 1, 0, {}, 1, 1, 0, 99},

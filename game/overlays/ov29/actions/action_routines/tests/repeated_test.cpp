@@ -258,8 +258,10 @@ TEST_F(RepeatedActionTest, EntryStopsOnLeaderChangeAndRefusedGrid) {
 TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
     Shielded(true);
     Forget();
+    Put8(d + kDataAimed, 0x5C); // the stop flag's odd address: a halfword clear takes this byte
     Call(UseEffectIdRepeatedly_routine, {e, 0x40});
     EXPECT_EQ(instances.size(), 2u);
+    EXPECT_EQ(Peek8(d + kDataAimed), 0x5Cu) << "the stop flag is a byte";
     // DefInstInit's flags 0x05 with 0x0C added, and the count 10 over the definition's.
     for (const Instance& i : instances)
         EXPECT_EQ(i, (Instance{0x0D, 10, 0, 0, 0x40})) << "+0x18C cleared before each";

@@ -65,6 +65,8 @@ protected:
         for (size_t i = 0; i < found.size(); i++)
             rows.push_back(At32(kTiles + 4 * static_cast<u32>(i), found[i].second << 16 | found[i].first));
         watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kState + 0x40}}));
+        // The count is a word, cleared first: a halfword count above it leaves the same bytes.
+        watch.ExpectFieldWidths([](u32 a) { return a == kTileCount ? 4u : 0u; });
     }
     u32 self = 0;
 };
@@ -158,6 +160,7 @@ protected:
             rows.push_back(At32(kWeights + 4 * static_cast<u32>(i), found[i].second));
         }
         watch.ExpectChanges(rows);
+        watch.ExpectFieldWidths([](u32 a) { return a == kCount ? 4u : 0u; }); // a word, as the tiles'
     }
     // Condition 3 on the entity: the line to a candidate is walked.
     void WalkLines() { Plant32(ActorData(0) + kDataCondEffective, 1u << 3); }

@@ -82,6 +82,9 @@ TEST_F(AnimStartTest, StartRecordsIdAndDirectionAndStartsTheObject) {
                          fentest::At8(e + kEntAnimFlag, 0), fentest::At16(e + kEntObject + kObjRequestedSeq, 0x0123),
                          fentest::At16(e + kEntObject + kObjCurrentSeq, 0x0123),
                          fentest::At8(e + kEntObject + kObjFrame, 255), fentest::At16(kRandCell, nextState)});
+    // The state and the flag beside it both end 0: only the stores' widths tell them apart.
+    watch.ExpectFieldWidths(
+        [e](u32 a) { return a == e + kEntAnimState || a == e + kEntAnimFlag || a == e + kEntAnimStep ? 1u : 0u; });
     // ObjRecSetupAndStart(object, animation, facing, s16 first unit; palette, phase, loop 0, target 0).
     ExpectCallsTo(kStart, {{e + kEntObject, 0x8B, 6, 0xFFFFFFF0, 0xC4, phase, 0, 0}});
     EXPECT_FALSE(PanelsShown());

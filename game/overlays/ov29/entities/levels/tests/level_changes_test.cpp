@@ -133,6 +133,13 @@ protected:
     void ExpectLevelEffect(MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
         watch.ExpectChangesWithin({{d, d + kDataBytes}, {kBufA, kBufA + 2}, {kBufB, kBufB + 2}},
                                   rows + watch.AsLeftWithin({{d + kDataStatusMask, d + kDataStatusMask + 8}}));
+        // The total is a word; written back unchanged, only its stores' width shows (the
+        // routines run through their doubles, so every store is looked at).
+        for (const auto& st : watch.AllStores()) {
+            if (st.address == d + kDataTotal) {
+                EXPECT_EQ(st.width, 4u) << "a store to the total";
+            }
+        }
     }
     static std::vector<fentest::ChangedBytes> Changed(u32 level, u32 total, u32 points, u32 max, std::array<u32, 4> b,
                                                       u32 dd) {

@@ -54,6 +54,10 @@ protected:
         Plant32(entity + kEntKind, kKindFree);
         if (data) Fill(data, kDataBytes, 0xA5);
     }
+    // The kind is a word: a small kind over a free record's 0 shows its width no other way.
+    static void ExpectKindWord(fentest::MemoryWatch& watch, u32 entity) {
+        watch.ExpectFieldWidths([entity](u32 a) { return a == entity + kEntKind ? 4u : 0u; });
+    }
 };
 
 TEST_F(CreationTest, SecondActorTakesTheFirstFreeSlotAndItsBlocks) {
@@ -98,6 +102,7 @@ TEST_F(CreationTest, SecondActorTakesTheFirstFreeSlotAndItsBlocks) {
         fentest::At32(Ms(kMsThirdListPtrs) + 12, e),
         fentest::ZerosAt(Ms(kMsThirdListPtrs) + 16, 4 * (kThirdListSlots - 4)),
     });
+    ExpectKindWord(watch, e);
     // The allocation request (list 2, the caller's r1), the flag of the index
     // it gave, and the claims in that order.
     ExpectCallsTo(kAlloc, {{2, 0x55}});
@@ -214,6 +219,7 @@ TEST_F(CreationTest, Kind2ObjectTakesTheFirstFreeRecord) {
                              fentest::At32(e + kEntHeight, 0), fentest::At8(e + kEntByte22, 0),
                              fentest::At16(e + kEntTileX, 7), fentest::At16(e + kEntTileY, 0xFFFE),
                              fentest::At16(e + kEntSerial, 0)});
+        ExpectKindWord(watch, e);
     }
     for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind2(k) + kEntKind, kKindObject2);
     fentest::MemoryWatch watch = WatchMemory();
@@ -263,6 +269,7 @@ TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
         EXPECT_EQ(e, c.made ? Kind3(0) : 0u);
         watch.ExpectChanges(c.made ? made(Kind3(0), Ms(kMsKind3Data), 3, 2, 19456, 13312)
                                    : std::vector<fentest::ChangedBytes>{});
+        ExpectKindWord(watch, Kind3(0));
         ExpectCallsTo(kCell, c.looked ? std::vector<fentest::ArgList>{{3, 2}} : std::vector<fentest::ArgList>{});
     }
     // (257, -257): halves past a byte, negative pixels, no clamping; the
@@ -276,6 +283,7 @@ TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
         EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, Kind3(1));
         watch.ExpectChanges(made(Kind3(1), Ms(kMsKind3Data) + 6, 0x101, 0xFEFF, 257 * 6144 + 1024,
                                  static_cast<u32>(-257 * 6144 + 1024)));
+        ExpectKindWord(watch, Kind3(1));
     }
     // Only the last record free; then none.
     for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind3(k) + kEntKind, kKindObject3);
@@ -287,6 +295,7 @@ TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
         EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, last);
         watch.ExpectChanges(made(last, Ms(kMsKind3Data) + 6 * (kPoolRecords - 1), 0x101, 0xFEFF, 257 * 6144 + 1024,
                                  static_cast<u32>(-257 * 6144 + 1024)));
+        ExpectKindWord(watch, last);
     }
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, 0u);
@@ -314,6 +323,7 @@ TEST_F(CreationTest, SpecialMarkerOnlyWithASpecialPosition) {
     watch.ExpectChanges({fentest::At32(e + kEntKind, kKindSpecial), fentest::At32(e + kEntHeight, 0),
                          fentest::At8(e + kEntByte22, 0), fentest::At16(e + kEntTileX, 4),
                          fentest::At16(e + kEntTileY, 9), fentest::At16(e + kEntSerial, 0)});
+    ExpectKindWord(watch, e);
 }
 
 TEST_F(CreationTest, ThirdListHoldsTheExistingActorsInSlotOrder) {

@@ -266,6 +266,8 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
                     At32(Ms(kMsThirdListPtrs) + 4, tied), At32(Ms(kMsThirdListPtrs) + 8, fourth),
                     At32(Ms(kMsThirdListPtrs) + 12, past),
                     ZerosAt(Ms(kMsThirdListPtrs) + 16, 4 * (kThirdListSlots - 4))});
+    // The kind is a word: an actor's 1 freed at a halfword leaves the same bytes.
+    watch.ExpectFieldWidths([e](u32 a) { return a == e + kEntKind ? 4u : 0u; });
     // (column, row) of the tile it left; (entity, release-index flag 1).
     ExpectCallsTo(kDrawTiles, {{7, 9}});
     ExpectCallsTo(kBlocks, {{e, 1}});

@@ -294,6 +294,8 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     for (u32 i = 1; i <= 30; i++) want[0x58 + i] = 0;
     for (u32 i = 0x02; i < 0x16; i++) want[i] = Peek8(kReport + i); // the name, compared apart
     watch.ExpectChanges(std::vector<fentest::ChangedBytes>{{kReport, want}} + watch.AsLeftWithin(TextBuffers()));
+    // +0x42 and +0x43 are cleared as two bytes: a halfword at either leaves the same zeros.
+    watch.ExpectFieldWidths([](u32 a) { return a == kReport + 0x42 || a == kReport + 0x43 ? 1u : 0u; });
     // (entity, condition), the second time a real callee's trait test; the
     // bonuses (report, id, held record, value, the condition's answer).
     ExpectCallsTo(kCondition, {{e, 111}, {e, 111}});

@@ -1389,6 +1389,7 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
     // clang-format on
     for (const Case& c : cases) {
         SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsRunInterrupt, 0);
+        SetMs8(kMsRestoredNoTurns, 0x5D); // the byte a halfword at the odd +0x007 would take
         Plant32(0x022F1E00, c.idleLimit);
         Put8(LeaderData() + kDataByte104, c.interact), Put8(LeaderData() + kDataByte105, c.interact);
         menuAction = c.action, menuBlocks = c.blocks;
@@ -1403,6 +1404,7 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
         EXPECT_EQ((std::vector<u32>{m.r0, m.r1, m.r2}), c.args) << c.name;
         EXPECT_EQ(Ms8(kMsTurnsBlocked), c.want8) << c.name;
         EXPECT_EQ(Ms8(kMsRunInterrupt), c.want7) << c.name;
+        EXPECT_EQ(Ms8(kMsRestoredNoTurns), 0x5Du) << c.name;
         EXPECT_EQ(frame, c.frames) << c.name;
         EXPECT_EQ(CallsTo(kInteract).size(), c.args[0] == 1 && c.input.third ? 1u : 0u) << c.name;
     }
