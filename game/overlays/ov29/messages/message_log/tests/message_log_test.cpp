@@ -78,6 +78,15 @@ protected:
         for (u32 i = 0; i < n; i++) out.push_back(String(Row(i)));
         return out;
     }
+    // The row state and the parameter flags are words, the indices and the
+    // countdown halfwords, the window a byte: their small values over small
+    // ones show a wrong width only by the store.
+    static u32 FieldWidth(u32 a) {
+        if (a == kSecond + kSsRowState || a == kSecond + kSsParamFlags) return 4;
+        if (a == kSecond + kSsCountdown || a == kSecond + kSsWrite || a == kSecond + kSsRead) return 2;
+        return a == kSecond + kSsRowWindow ? 1 : 0;
+    }
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { watch.ExpectFieldWidths(FieldWidth); }
     std::vector<Line> lines;
     std::map<u32, u32> shown;
 };
@@ -94,6 +103,7 @@ TEST_F(Ov29MessageLogTest, AMessageIsCutIntoLinesThatTheSinkGetsAndTheRingKeeps)
                             KeptRow(0, "one"), KeptRow(1, "two"), KeptRow(2, "three"), At16(kSecond + kSsWrite, 3),
                             At16(kSecond + kSsCountdown, 240), At32(kSecond + kSsRowState, kRowsWanted)} +
                         LeaderFlagsReset());
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(lines, (std::vector<Line>{{"one", 1, 1}, {"two", 0, 0}, {"three", 0, 0}}));
     EXPECT_EQ(RowTexts(3), (std::vector<std::string>{"one", "two", "three"}));
     EXPECT_EQ(Bytes(kSecond + kSsGroupFlags, 4), (std::vector<u8>{1, 0, 0, 0}));
@@ -343,19 +353,11 @@ TEST_F(Ov29MessageLogTest, TheRowWindowOpensWhenAllowedPrintsRowByRowAndClosesWh
     ForgetCalls();
     // Each step's whole effect on the message state (the window's own bytes
     // are the log window routines'): the countdown falls every step.
-    // The row state and the parameter flags are words, the indices and the
-    // countdown halfwords, the window a byte: their small values over small
-    // ones show a wrong width only by the store.
-    const auto width = [](u32 a) -> u32 {
-        if (a == kSecond + kSsRowState || a == kSecond + kSsParamFlags) return 4;
-        if (a == kSecond + kSsCountdown || a == kSecond + kSsWrite || a == kSecond + kSsRead) return 2;
-        return a == kSecond + kSsRowWindow ? 1 : 0;
-    };
     const auto step = [&](const std::vector<fentest::ChangedBytes>& rows) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(MessageRowsStep_routine, {});
         watch.ExpectChangesWithin({{kHolder, kHolder + 16}, {kSecond, kSecond + kSecondBytes}}, rows);
-        watch.ExpectFieldWidths(width);
+        watch.ExpectFieldWidths(FieldWidth);
     };
     const auto countdown = [](u32 n) { return At16(kSecond + kSsCountdown, n); };
     const auto read = [](u32 n) { return At16(kSecond + kSsRead, n); };

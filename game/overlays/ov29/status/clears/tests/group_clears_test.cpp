@@ -143,6 +143,18 @@ protected:
     }
     // The ids planted with the high halfword.
     std::set<u32> pooled;
+    // The kind pair, its saved copy, their flags and the low-points pair are
+    // bytes apiece: a halfword store whose second byte the next store writes
+    // again shows only by its width.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([this](u32 a) -> u32 {
+            const u32 o = a - t;
+            const bool byte = o == kDataKindBytes || o == kDataKindBytes + 1 ||
+                              (o >= kDataPairReplaced && o <= kDataSavedPair + 1) || o == kDataKindReplaced ||
+                              o == kDataByte104 || o == kDataByte105;
+            return byte ? 1 : 0;
+        });
+    }
     u32 user = 0, target = 0, t = 0, watched = 0, result = 0;
 };
 
@@ -418,6 +430,7 @@ TEST_F(GroupClearsTest, SavedKindPairRestoredOnlyWhileReplaced) {
         watch.ExpectChanges(
             std::vector<fentest::ChangedBytes>{{t + kDataKindBytes, {8, 9}}, fentest::ZerosAt(t + 0xA9, 3)} +
             LogLeft(watch));
+        CheckStoreWidths(watch);
     }
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02307DBC)});
     ExpectLogCalls(std::vector<u32>{Id(0x02307DBC)});
@@ -459,6 +472,7 @@ TEST_F(GroupClearsTest, KindPairResetTakesTheKindTablesBytesAfterTheSavedPairSil
                                                    fentest::At8(t + kDataKindReplaced, 0)};
         if (c.replaced != 0) rows.push_back(fentest::ZerosAt(t + kDataPairReplaced, 3));
         watch.ExpectChanges(rows);
+        CheckStoreWidths(watch);
         EXPECT_TRUE(Logged().empty()) << "the saved pair goes back silently";
         EXPECT_TRUE(names.empty());
     }

@@ -264,10 +264,10 @@ TEST_F(BFSettersTest, RefusalsAndCheckOnly) {
 
 TEST_F(BFSettersTest, ANewStatusSpreadsToTheOtherSidesNeighbours) {
     // Around (10, 10): below an other-side actor, below-right a same-side
-    // actor, right an object, above an out-of-play other-side actor, left
-    // another other-side actor.
+    // actor, right an object, above an out-of-play other-side actor,
+    // above-left another other-side actor (a step below 0 on both axes).
     const u32 foe = Stand(0, 10, 11), friendly = Stand(6, 11, 11), object = Stand(7, 11, 10), away = Stand(2, 10, 9),
-              foe2 = Stand(3, 9, 10);
+              foe2 = Stand(3, 9, 9);
     // A ninth step, just past the table, to one more other-side actor two
     // tiles right: never looked at.
     const u32 beyond = Stand(1, 12, 10);
