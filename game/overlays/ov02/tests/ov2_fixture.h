@@ -231,6 +231,14 @@ protected:
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
     static u32 Count(u32 address) { return fentest::callLog.Count(address); }
+    // The routine's own stores in [from, to) as address, width and value: over a zeroed record, or
+    // under a later store to the same bytes, a store's width shows only here.
+    static std::vector<std::vector<u32>> StoresIn(fentest::MemoryWatch& watch, u32 from, u32 to) {
+        std::vector<std::vector<u32>> out;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address >= from && st.address < to) out.push_back({st.address, st.width, st.value});
+        return out;
+    }
 
     // Runs a routine that is expected to stop the system: false when it never
     // came back within a few hundred slices.

@@ -420,10 +420,6 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
     ExpectCallsTo(TextTagFormat_routine, formats);
     // The rank row formatted by its id into the same buffer, with its size, no flags and the frame's block.
     ExpectCallsTo(TextFormatById_routine, {{buffer, 1024, 66570, 0, block}});
-    for (const fentest::Call& c : Calls(TextDrawString_routine)) {
-        EXPECT_EQ(c.r0, kSummaryId);
-        EXPECT_EQ(c.r3, buffer);
-    }
     // Each row's text looked up by its whole id (value 55's bonus text and the rank row's share one),
     // each drawn at its place.
     ExpectCallsTo(TextByIdToScratch_routine,

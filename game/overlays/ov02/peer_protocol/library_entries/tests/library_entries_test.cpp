@@ -56,14 +56,6 @@ protected:
         Plant32(at + kSetupKeyCode, code), Plant32(at + kSetupStatus, status);
     }
     std::vector<std::vector<u32>> written;
-    // The routine's own stores in [from, to) as address, width and value: over a zeroed record a
-    // store's width shows only here.
-    static std::vector<std::vector<u32>> StoresIn(MemoryWatch& watch, u32 from, u32 to) {
-        std::vector<std::vector<u32>> out;
-        for (const fentest::BusStore& st : watch.Stores())
-            if (st.address >= from && st.address < to) out.push_back({st.address, st.width, st.value});
-        return out;
-    }
 };
 
 TEST_F(Ov2LibraryEntriesTest, RequestCarriesTheIdentityParametersAndHardwareAddress) {

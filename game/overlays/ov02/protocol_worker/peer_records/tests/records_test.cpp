@@ -30,14 +30,6 @@ protected:
         m.insert(m.end(), body.begin(), body.end());
         return m;
     }
-    // The routine's own stores in [from, to) as address, width and value: the header halfwords
-    // that a later store writes over show only here.
-    static std::vector<std::vector<u32>> StoresIn(MemoryWatch& watch, u32 from, u32 to) {
-        std::vector<std::vector<u32>> out;
-        for (const fentest::BusStore& st : watch.Stores())
-            if (st.address >= from && st.address < to) out.push_back({st.address, st.width, st.value});
-        return out;
-    }
 };
 
 TEST_F(TlibRecordsTest, RecordsArePaddedToEightBytes) {

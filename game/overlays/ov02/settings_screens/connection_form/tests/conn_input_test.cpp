@@ -83,11 +83,8 @@ TEST_F(ConnFormInputTest, CursorMoves) {
         if (c.toScroll != c.scroll) {
             EXPECT_EQ(moved, std::vector<u32>{c.toScroll == 0 ? 0u : 55u});
             // The offset is a halfword, though both ends of the list fit in a byte.
-            std::vector<std::vector<u32>> scrollStores;
-            for (const fentest::BusStore& st : watch.Stores())
-                if (st.address >= kState + kFormScroll && st.address < kState + kFormScroll + 2)
-                    scrollStores.push_back({st.address, st.width, st.value});
-            EXPECT_EQ(scrollStores, (std::vector<std::vector<u32>>{{kState + kFormScroll, 2, c.toScroll}}));
+            EXPECT_EQ(StoresIn(watch, kState + kFormScroll, kState + kFormScroll + 2),
+                      (std::vector<std::vector<u32>>{{kState + kFormScroll, 2, c.toScroll}}));
         }
     }
 }

@@ -33,11 +33,8 @@ TEST_F(Ov2TextPanelTest, BackgroundPanelOpensWithBufferMapAndTransferTask) {
                                           std::vector{ZerosAt(buffer, c.w * c.h * 32), At16(bgcnt, 0x0C03)});
             CheckStoreWidths(watch);
             // The control register written whole twice: the mosaic bit off, then the map block.
-            std::vector<std::vector<u32>> control;
-            for (const fentest::BusStore& st : watch.Stores())
-                if (st.address >= bgcnt && st.address < bgcnt + 2)
-                    control.push_back({st.address, st.width, st.value});
-            EXPECT_EQ(control, (std::vector<std::vector<u32>>{{bgcnt, 2, 0xFFBF}, {bgcnt, 2, 0x0C03}}));
+            EXPECT_EQ(StoresIn(watch, bgcnt, bgcnt + 2),
+                      (std::vector<std::vector<u32>>{{bgcnt, 2, 0xFFBF}, {bgcnt, 2, 0x0C03}}));
         }
         EXPECT_EQ(Peek32(panel + kCanvasArea), buffer);
         EXPECT_EQ(buffer % 32, 0u);
@@ -131,11 +128,8 @@ TEST_F(Ov2TextPanelTest, ObjPanelOpensInObjCharacterMemoryAndCloses) {
         CheckStoreWidths(open);
         {
             // An OBJ panel's unit is a halfword (the same place holds a background panel's task word).
-            std::vector<std::vector<u32>> unit;
-            for (const fentest::BusStore& st : open.Stores())
-                if (st.address >= panel + kPanelUnit && st.address < panel + kPanelUnit + 2)
-                    unit.push_back({st.address, st.width, st.value});
-            EXPECT_EQ(unit, (std::vector<std::vector<u32>>{{panel + kPanelUnit, 2, 0x0C}}));
+            EXPECT_EQ(StoresIn(open, panel + kPanelUnit, panel + kPanelUnit + 2),
+                      (std::vector<std::vector<u32>>{{panel + kPanelUnit, 2, 0x0C}}));
         }
         // The screen's range channel: (w x h + 3) / 4 units from its top (here ending at unit 0x0C + that).
         const u32 units = (c.w * c.h + 3) / 4, node = Peek32(panel + kPanelLink);

@@ -322,11 +322,8 @@ TEST_F(Ov2LinkSessionTest, EventWithoutACallbackIsDeliveredLate) {
     Call(Ov2LinkSessionTask_routine, {node});
     EXPECT_EQ(Peek8(s + kSessionUndelivered), 1u);
     // The late flag is a byte: the end request beside it is not written.
-    std::vector<std::vector<u32>> flagStores;
-    for (const fentest::BusStore& st : late.Stores())
-        if (st.address >= s + kSessionUndelivered && st.address <= s + kSessionEndRequested)
-            flagStores.push_back({st.address, st.width, st.value});
-    EXPECT_EQ(flagStores, (std::vector<std::vector<u32>>{{s + kSessionUndelivered, 1, 1}}));
+    EXPECT_EQ(StoresIn(late, s + kSessionUndelivered, s + kSessionEndRequested + 1),
+              (std::vector<std::vector<u32>>{{s + kSessionUndelivered, 1, 1}}));
     EXPECT_EQ(Bytes(s + kSessionInfo, 22), Bytes(kInfo, 22));
     Call(Ov2LinkSessionTask_routine, {node});
     EXPECT_TRUE(events.empty());

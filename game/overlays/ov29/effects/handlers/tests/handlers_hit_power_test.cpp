@@ -14,7 +14,6 @@ using namespace hit_followup_fixture;
 
 class HitPowerTest : public HitFollowupFixture {
 protected:
-    void SetUp() override { HitFollowupFixture::SetUp(); }
     // The power the shared hit was given; 0 when it was not run.
     u32 Power() const { return resolves.size() == 1 ? resolves[0].power : 0; }
 };
