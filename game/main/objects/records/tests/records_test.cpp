@@ -113,6 +113,10 @@ TEST_F(RecordSetupTest, ANegativeSequenceIsKept) {
     // Entry -1 of group 1's sequence list is the word before it: group 0's last sequence.
     const u32 frames = Peek32(Peek32(block + res.groups + 8) - 4);
     EXPECT_EQ(Peek8(frames + kFrameDuration), 4u);
+    // The fields the init clears hold something first, so a clear left out shows.
+    for (u32 o :
+         {kObjFrameTime, kObjElapsed, kObjOffsetX, kObjOffsetY, kObjFlags, kObjFlagsSeen, kObjFormat, kObjLoopFrame})
+        for (u32 b = 0; b < RecordFieldWidth(o); b++) Put8(kRec + o + b, 0x77);
     MemoryWatch watch = WatchMemory();
     Call(ObjRecInitFromRes_routine, {kRec, header, 1, 0xFFFFFFFF}, {0x123, 7, 0x8001, 5, 2});
     const auto at = [](u32 o, u32 v) {

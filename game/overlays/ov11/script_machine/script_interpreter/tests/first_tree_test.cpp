@@ -317,16 +317,16 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
         // The pairs lie in the interpreter's work area: the actor's centre and size where the tile
         // point puts the owner's position and extent.
         namespace in = ov11::interp;
-        const u32 sp = kWork;
         ExpectCallsTo(EntityKind1Centre_routine,
-                      std::vector<ArgList>(c.opcode != 341 ? 1 : 0, {c.slot, sp + in::kWT}));
-        ExpectCallsTo(EntityKind1Size_routine, std::vector<ArgList>(c.opcode == 339 ? 1 : 0, {c.slot, sp + in::kWU}));
+                      std::vector<ArgList>(c.opcode != 341 ? 1 : 0, {c.slot, kWork + in::kWT}));
+        ExpectCallsTo(EntityKind1Size_routine,
+                      std::vector<ArgList>(c.opcode == 339 ? 1 : 0, {c.slot, kWork + in::kWU}));
         if (c.opcode == 341) {
             // The tile point's own pairs: the owner's position and extent, then the point over the
             // position from operands 1 to 4; then the owner's box as for an actor.
-            ExpectCallsTo(Cb(in::kKindPositionFn), {{kOwner, sp + in::kWT}, {kOwner, sp + in::kWP}});
-            ExpectCallsTo(Cb(in::kKindExtentFn), {{kOwner, sp + in::kWU}, {kOwner, sp + in::kWQ}});
-            fentest::ExpectCallsTo(ScriptOperandTilePair_routine.address, {{kCode + 4, sp + in::kWT}});
+            ExpectCallsTo(Cb(in::kKindPositionFn), {{kOwner, kWork + in::kWT}, {kOwner, kWork + in::kWP}});
+            ExpectCallsTo(Cb(in::kKindExtentFn), {{kOwner, kWork + in::kWU}, {kOwner, kWork + in::kWQ}});
+            fentest::ExpectCallsTo(ScriptOperandTilePair_routine.address, {{kCode + 4, kWork + in::kWT}});
         }
     }
     ForgetCalls();
