@@ -6,7 +6,6 @@
 // routine is game data) with the real dirty mark; and the scrolling sprite
 // layers with the real parameter-block set-up and the mode's real stream.
 #include <map>
-#include <set>
 
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
@@ -230,13 +229,12 @@ TEST_F(ScrollLayerTest, InitCreatesAShownLayerWithTwoDrawnPhases) {
         // The block's own fields go over the fresh block's zeros (which the
         // parameter set-up stores by words): a store of another width leaves
         // the same bytes and shows by its width only.
-        const std::map<u32, std::set<u32>> widths = {{0, {2, 4}}, {2, {2}},     {22, {2}},   {24, {2, 4}},
-                                                     {26, {2}},   {28, {2, 4}}, {60, {1, 4}}};
+        const std::map<u32, u32> widths = {{0, 2}, {2, 2}, {22, 2}, {24, 2}, {26, 2}, {28, 2}, {60, 1}};
         for (const fentest::BusStore& st : watch.Stores()) {
-            if (st.address < kLayer || st.address >= Sprite(3, 0)) continue;
+            if (st.address < kLayer || st.address >= Sprite(3, 0) || (st.width == 4 && st.value == 0)) continue;
             const auto w = widths.find((st.address - kLayer) % 64);
             if (w != widths.end()) {
-                EXPECT_TRUE(w->second.count(st.width)) << std::hex << st.address << " " << st.width;
+                EXPECT_EQ(st.width, w->second) << std::hex << st.address;
             }
         }
     }
