@@ -64,13 +64,9 @@ TEST_F(Ov2HeapTest, NewHeapIsOneFreeBlockInTheRootList) {
         watch.ExpectChanges(Created(kArena, kEnd, 0));
         // The ready flag a word; group id and features a halfword each (the block header after them
         // writes over a wider store).
-        std::vector<std::vector<u32>> stored;
-        for (const fentest::BusStore& st : watch.Stores())
-            if (st.address == kRootReady ||
-                (st.address >= heap + kHeapGroupId && st.address < kHeapHeaderBytes + heap))
-                stored.push_back({st.address, st.width, st.value});
-        EXPECT_EQ(stored, (std::vector<std::vector<u32>>{
-                              {kRootReady, 4, 1}, {heap + kHeapGroupId, 2, 0}, {heap + kHeapFeatures, 2, 0}}));
+        EXPECT_EQ(StoresIn(watch, kRootReady, kRootReady + 1), (std::vector<std::vector<u32>>{{kRootReady, 4, 1}}));
+        EXPECT_EQ(StoresIn(watch, heap + kHeapGroupId, heap + kHeapHeaderBytes),
+                  (std::vector<std::vector<u32>>{{heap + kHeapGroupId, 2, 0}, {heap + kHeapFeatures, 2, 0}}));
     }
     EXPECT_EQ(Peek32(heap + kHeapKind), kHeapSignature);
     EXPECT_EQ(Peek32(heap + kHeapDataStart), kData);
