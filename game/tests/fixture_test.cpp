@@ -471,6 +471,7 @@ TEST_F(FixtureTest, ADoubleAtAThumbAddressAnswersItsCalls) {
     Fake(kHelper, [](u32*) { GuestCall(kThumb, {7, 8}); });
     Call(fen::Routine{kHelper, kMainProgram}, {});
     ExpectCallsTo(kThumb, {{7, 8}});
+    ExpectCallsTo(kRoutine, {{7, 8}}); // either form of the address
 }
 
 // A caller of kRoutine, noting r1-r3 and r12 as the call left them.

@@ -139,7 +139,7 @@ TEST_F(Ov2LibraryEntriesTest, EndImportsOnlyACleanFinishedExchangeWhenAsked) {
             std::vector{At32(kGlobal + 4, 0)});
         EXPECT_EQ(String(kEdit + kWorkName, 8), c.imported ? "peer" : "") << "the result imported";
         EXPECT_EQ(written.size(), c.imported ? 1u : 0u) << "and slot 1 committed";
-        EXPECT_EQ(CallOrder().front(), TlibSessionClose_routine.address);
+        EXPECT_EQ(CallOrder().front(), TlibSessionClose_routine.address & ~1u) << "the session closed first";
         EXPECT_EQ(Request(), 0u);
         EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
     }

@@ -202,8 +202,7 @@ TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
     const u32 kMul = 0x41C64E6D, kInc = 0x3039, kScale = 0xFFFF;
     Plant32(kRandomMultiplierPool, kMul), Plant32(kRandomIncrementPool, kInc), Plant32(kRandomScalePool, kScale);
     u32 fallbackFirst[2] = {};
-    MarkPassThrough(TlibMemFill_routine.address);
-    Ov2Double(TlibMemFill_routine.address, [](u32*) { fentest::RunReal(&TlibMemFill); });
+    OverlayThrough(2, TlibMemFill_routine.address, &TlibMemFill);
     for (int run = 0; run < 3; run++) {
         const bool fromClock = run == 0;
         ForgetCalls();

@@ -77,7 +77,7 @@ protected:
         });
         Ov2Double(TlibConnAStateStep_routine.address, fentest::ReturnsValue(0));
         // Layer A's scan runs as linked, its calls recorded.
-        OverlayThrough(2, TlibConnAScan_routine.address & ~1u, &TlibConnAScan);
+        OverlayThrough(2, TlibConnAScan_routine.address, &TlibConnAScan);
         // The case code lies before its tables: their entries are negative (sign-extended) offsets.
         AddRows({RegistryEntry{kCaseTarget, 1, 2, 0, 0, &CaseCode}});
         caseRegs.clear();
