@@ -343,9 +343,8 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         Stub(service);
         EXPECT_EQ(RunRow(opcode, {5, 0x4001}), 2u);
         SCOPED_TRACE(opcode);
-        const u32 p = Only(service).r0;
         // The work area's first pair.
-        EXPECT_EQ(p, kWork + ov11::interp::kWP);
+        const u32 p = kWork + ov11::interp::kWP;
         ExpectCallList({{service, {p}}}); // (the pair)
         EXPECT_EQ(Peek32(p), 5u);
         EXPECT_EQ(Peek32(p + 4), 0xFFFFC001u);

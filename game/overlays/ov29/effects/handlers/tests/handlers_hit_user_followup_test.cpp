@@ -225,8 +225,7 @@ TEST_F(HitUserFollowupTest, Id116EndsWith0WhenItsUserIsGoneAfterTheHitAnd140With
     EXPECT_EQ(Handle(EffectHandler116_routine), 0u);
     own.ExpectStores({});
     EXPECT_TRUE(losses.empty());
-    ASSERT_EQ(Args(EntityExists_at_0232800C_routine.address).size(), 1u);
-    EXPECT_EQ(Args(EntityExists_at_0232800C_routine.address)[0][0], user) << "the user's presence";
+    ExpectCallsTo(EntityExists_at_0232800C_routine, {{user}}); // the user's presence
     fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler140_routine), 1u) << "no presence test; the user's chance fails";
     own2.ExpectStores({});
