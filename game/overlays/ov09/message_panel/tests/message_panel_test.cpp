@@ -142,8 +142,7 @@ TEST_F(Ov9MessagePanelTest, TheFramesFromOpeningToStart) {
         // The frame's one sample, under the panel's own flags, into the
         // handler's touch snapshot: below the window runner's four saved
         // words, the handler's six and its frame, 12 bytes in.
-        ExpectCallsTo(ListInputSample_routine.address,
-                      {{kStackTop - 16 - 24 - (12 + o9::kSnapshotSize) + 12, kFlags}});
+        ExpectCallsTo(ListInputSample_routine, {{kStackTop - 16 - 24 - (12 + o9::kSnapshotSize) + 12, kFlags}});
         EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundRefused});
         EXPECT_EQ(P32(o9::kTpNotice), 120);
         EXPECT_EQ(State(), 2u);
