@@ -259,15 +259,18 @@ protected:
             return 0u;
         });
     }
+    // A draw frame below `saved` pushed words: a word, the parameter block,
+    // then the text buffer.
+    static u32 FrameBlock(u32 saved) { return kStackTop - 4 * saved - (4 + kParamBlockSize + kTextBufferBytes) + 4; }
+    static u32 FrameBuffer(u32 saved) { return FrameBlock(saved) + kParamBlockSize; }
     // Each format call writes the frame's buffer from the frame's parameter
     // block, below `saved` pushed words and the draw frame.
     void ExpectFormatsFromFrame(u32 saved, size_t count) {
-        const u32 sp = kStackTop - 4 * saved - (4 + kParamBlockSize + kTextBufferBytes);
         const auto formats = CallsTo(TextFormatById_routine.address);
         ASSERT_EQ(formats.size(), count);
         for (const auto& c : formats) {
-            EXPECT_EQ(c.r0, sp + 4 + kParamBlockSize);
-            EXPECT_EQ(c.stack[0], sp + 4);
+            EXPECT_EQ(c.r0, FrameBuffer(saved));
+            EXPECT_EQ(c.stack[0], FrameBlock(saved));
         }
     }
 

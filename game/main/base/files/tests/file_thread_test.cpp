@@ -89,11 +89,9 @@ TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
     });
     EXPECT_EQ(kindPosted, 8u);
     EXPECT_EQ(statePosted, kStateQueued);
-    // The request goes out blocking: a full queue makes the requester wait, not drop it.
-    std::vector<u32> sendFlags;
-    for (const fentest::Call& k : CallsTo(MsgQueueSend_routine.address))
-        if (k.r0 == kQueue) sendFlags.push_back(k.r2);
-    EXPECT_EQ(sendFlags, (std::vector<u32>{1}));
+    // (queue, message, wait): the slot the request was copied into, the first free one, goes out
+    // blocking: a full queue makes the requester wait, not drop it.
+    ExpectCallsTo(MsgQueueSend_routine, {{kQueue, SlotTable(), 1}}, before);
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Peek32(kReply + 16), 5000u);
     EXPECT_EQ(Peek32(kReply + 20), 5000u);
@@ -387,15 +385,16 @@ TEST_F(FileThreadTest, TransferKindsHandTheirParameterWordsOnWhole) {
             CallIn(FileRequestRun_routine.address, {kReq});
         });
         EXPECT_EQ(State(), 0u);
-        const auto calls = CallsTo(routine->address);
-        ASSERT_EQ(calls.size(), 2u);
-        ASSERT_EQ(lentEach.size(), 2u);
-        EXPECT_NE(lentEach[0], 0u);
+        EXPECT_EQ(lentEach, (std::vector<u32>{kHandle, kHandle})) << "the working handle lent to each try";
         const u32 path = SlotTable() + 40;
-        for (const Event& e : calls) {
-            // FileOpReadWhole takes no maximum: its r3 is not part of the call.
-            EXPECT_EQ((std::vector<u32>{e.r0, e.r1, e.r2, max ? e.r3 : 0x10005u, e.stack[0]}),
-                      (std::vector<u32>{lentEach[0], kReply, kDst, 0x10005, path}));
+        if (max) {
+            // (handle, reply, destination, maximum, path)
+            ExpectCallsTo(*routine, std::vector<ArgList>(2, {kHandle, kReply, kDst, 0x10005, path}));
+        } else {
+            // (handle, reply, destination, _, path): r3 is no argument.
+            std::vector<ArgList> seen;
+            for (const Event& e : CallsTo(routine->address)) seen.push_back({e.r0, e.r1, e.r2, e.stack[0]});
+            EXPECT_EQ(seen, std::vector<ArgList>(2, {kHandle, kReply, kDst, path}));
         }
     }
 }

@@ -324,24 +324,26 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
     struct Case {
         u32 order;
         std::vector<u32> expected;
+        // Orders 1 and 2: the records whose form is asked, in order: each inserted one's once, then each
+        // one it passes in the sorted part until the first it goes before.
+        std::vector<u32> asked;
     };
-    const Case cases[] = {{1, {6, 3, 4, 1, 2, 5}},  // -200 -100 -100 500 500 600
-                          {2, {3, 4, 6, 1, 2, 5}},  // 230 230 220 200 200 130
-                          {3, {6, 3, 4, 1, 2, 5}},  // 0 1 1 3 3 8
-                          {4, {6, 3, 4, 1, 2, 5}}}; // a c c m m x
+    const Case cases[] = {
+        {1, {6, 3, 4, 1, 2, 5}, {5, 1, 5, 2, 1, 5, 3, 1, 4, 3, 1, 6, 3}},       // -200 -100 -100 500 500 600
+        {2, {3, 4, 6, 1, 2, 5}, {5, 1, 5, 2, 1, 5, 3, 1, 4, 3, 1, 6, 3, 4, 1}}, // 230 230 220 200 200 130
+        {3, {6, 3, 4, 1, 2, 5}, {}},                                            // 0 1 1 3 3 8
+        {4, {6, 3, 4, 1, 2, 5}, {}}};                                           // a c c m m x
     for (const Case& c : cases) {
         const u32 w = WorkWith(High({5, 1, 2, 3, 4, 6}));
         Order(0, c.order);
         callLog.calls.clear();
         Call(IdListArrange_routine, {});
         EXPECT_EQ(Ids(w, 6), High(c.expected)) << "order " << c.order;
-        // The forms asked are exactly the records' own keys (the kind sign-extended, or the second
-        // byte), each record compared at least once: the rounding above would hide a key asked off by one.
-        if (c.order > 2) continue;
-        std::set<u32> own, asked;
-        for (u32 i = 1; i < 7; i++) own.insert(c.order == 1 ? static_cast<u32>(keys[i].kind) : keys[i].second);
-        for (const auto& a : CallsTo(KindBaseForm_routine.address)) asked.insert(a.r0);
-        EXPECT_EQ(asked, own) << "order " << c.order;
+        // Each form asked of the record's own key (the kind sign-extended, or the second byte), once per
+        // compare: the rounding above would hide a key asked off by one.
+        std::vector<ArgList> asked;
+        for (u32 i : c.asked) asked.push_back({c.order == 1 ? static_cast<u32>(keys[i].kind) : keys[i].second});
+        ExpectCallsTo(KindBaseForm_routine, asked);
     }
     // No order, and an order word whose low half alone would be order 1.
     for (u32 order : {0u, 0x10001u}) {

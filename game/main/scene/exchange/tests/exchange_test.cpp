@@ -64,6 +64,9 @@ protected:
         return out;
     }
     std::string name = "Ann";
+    // ExchangeStep's frame: r4-r6 and LR pushed, then the link request, the message's text block and its
+    // name buffer below them.
+    static constexpr u32 kStepSp = kStackTop - 16 - 0xA0, kMsgBlock = kStepSp + 0x24, kMsgName = kMsgBlock + 80;
 };
 
 TEST_F(SceneExchangeTest, CreateZeroesTheWorkAndKeepsTheSlotAsAHalfword) {
@@ -233,10 +236,9 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(Peek8(kBlock + 0x100), 4u) << "stored in the first empty slot";
     EXPECT_EQ(CallsTo(kLinkRole).size(), 1u) << "the stored entry ends the frame: the role is asked once";
     // (kind, text, block, name): the block names the name buffer.
-    const fentest::Call msg = CallsTo(kPromptName).at(0);
-    ExpectCallsTo(kPromptName, {{28, 0x00A17004, msg.r2, msg.r3}});
-    EXPECT_EQ(String(msg.r3), sender);
-    EXPECT_EQ(Peek32(msg.r2 + 0x38), msg.r3);
+    ExpectCallsTo(kPromptName, {{28, 0x00A17004, kMsgBlock, kMsgName}});
+    EXPECT_EQ(String(kMsgName), sender);
+    EXPECT_EQ(Peek32(kMsgBlock + 0x38), kMsgName);
     ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
     // The shown entry's prompt: the panel follows it every frame and is freed when it is done.
     for (auto [prompt, state] : {std::pair{17u, 0x2000u}, {19u, 0x2000u}, {18u, 0x4000u}}) {
@@ -278,11 +280,13 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), 0x2000u);
-    EXPECT_EQ(String(CallsTo(kPromptName).at(0).r3), "FIXED");
+    ExpectCallsTo(kPromptName, {{28, 0x00A17004, kMsgBlock, kMsgName}});
+    EXPECT_EQ(String(kMsgName), "FIXED");
+    EXPECT_EQ(Peek32(kMsgBlock + 0x38), kMsgName);
     // The message's block cleared first, then the received entry stored and shown.
     ExpectCallsAmong(
         {ParamBlockInit_routine.address, ForwardArea24A_routine.address, SceneCtlPanelCreate_routine.address},
-        {{ParamBlockInit_routine.address, {CallsTo(kPromptName).at(0).r2}},
+        {{ParamBlockInit_routine.address, {kMsgBlock}},
          {ForwardArea24A_routine.address, {w + 0x70}},
          {SceneCtlPanelCreate_routine.address, {w + 0x70, 0}}});
     // Kind 14 variant 2 is never stored.
@@ -306,10 +310,9 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(Peek32(w), 0x2000u);
     EXPECT_EQ(Peek8(kBlock + 0x100), 0u);
     ExpectCallsTo(GameVar4BForward_routine, {{2, 1}});
-    const fentest::Call named = CallsTo(kPromptName).at(0);
-    ExpectCallsTo(kPromptName, {{28, 0x00A17004, named.r2, named.r3}});
-    ExpectCallsTo(ParamBlockInit_routine, {{named.r2}});
-    EXPECT_EQ(Peek32(named.r2 + 0x38), named.r3);
+    ExpectCallsTo(kPromptName, {{28, 0x00A17004, kMsgBlock, kMsgName}});
+    ExpectCallsTo(ParamBlockInit_routine, {{kMsgBlock}});
+    EXPECT_EQ(Peek32(kMsgBlock + 0x38), kMsgName);
     ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
     // Neither role yet after the transfer: the frame ends with nothing shown, the state kept.
     Script<kLinkRole>({5, 5});

@@ -91,6 +91,32 @@ protected:
         EXPECT_EQ((std::vector<u32>{frees[freed].r0, frees[freed + 1].r0}),
                   (std::vector<u32>{allocs[0].address, allocs[1].address}));
     }
+    // The strings a page of a kind-1 entry draws, in order, its value line empty: `first` (the title, form
+    // 9's kind lines), the first value (none for selector 15), kind and status lines in A, the value text in
+    // B at `valueX`, the fixed string beside the title, the value line past selector 0, the grade's string
+    // and number, then `last` (the detail line).
+    std::vector<ArgList> PageStrings(u32 sel, u32 valueX, std::vector<ArgList> first, std::vector<ArgList> last) {
+        const u32 a = allocs.at(0).address, b = allocs.at(1).address, gradeY = sel == 0 ? 84 : 97;
+        std::vector<ArgList> out = std::move(first);
+        if (sel != 15) out.push_back({3, 66, 45, a});
+        out.insert(out.end(), {{3, valueX, 45, b}, {3, 108, 1, kBeside}, {3, 66, 58, a}, {3, 66, 71, a}});
+        if (sel != 0) out.push_back({3, 66, 84, a});
+        out.insert(out.end(), {{3, 66, gradeY, kGradeString}, {3, 86, gradeY, a}});
+        out.insert(out.end(), last.begin(), last.end());
+        return out;
+    }
+    // Grade 1 clamped, its string kGradeString; grade 2 unclamped, its word 0x00030102.
+    void PlantGrades() {
+        Returns(EntryGradeClamped_routine.address, 1);
+        Returns(EntryGrade_routine.address, 2);
+        Plant32(kScratch + 0x944, kGradeString);
+        Plant32(kScratch + 0x988, 0x00030102);
+    }
+    // EntryViewDrawPage's frame: r4-r11 and LR pushed, two 44-byte name buffers from +4, then its three
+    // parameter blocks.
+    static constexpr u32 kPageSp = kStackTop - 36 - (4 + 2 * 44 + 3 * 80), kName1 = kPageSp + 4, kName2 = kName1 + 44,
+                         kBlockP = kName2 + 44;
+    static constexpr u32 kGradeString = 0x02340100, kBeside = 0x19C0C;
     std::vector<Draw> draws, symbols;
     std::vector<u32> colours;
 };
@@ -137,12 +163,11 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     } cases[] = {{0, 5, 1, 84, 175, 0},    {3, 7, 1, 97, 172, 0}, {3, 4, 9, 97, 175, 2},
                  {3, 0x85, 1, 97, 172, 0}, {3, 6, 1, 97, 175, 0}, {3, 3, 1, 97, 172, 0}}; // values 4 to 6 at 175
     // Grade 1 clamped (its string), 2 unclamped (its word, bits above 16, into the parameter block).
-    Returns(EntryGradeClamped_routine.address, 1);
-    Returns(EntryGrade_routine.address, 2);
     for (u32 i = 0; i < 4; i++) {
         Plant32(kScratch + 0x940 + 4 * i, 0x02340000 + 0x100 * i);
         Plant32(kScratch + 0x980 + 4 * i, 0x00010000 * (i + 1) + 0x100 + i);
     }
+    PlantGrades();
     std::vector<std::pair<u32, u32>> formats; // (text id, first parameter word)
     Fake(TextFormatById_routine.address, [&](u32* r) {
         EXPECT_EQ((std::vector<u32>{r[1], r[3]}), (std::vector<u32>{256, 0}));
@@ -174,22 +199,16 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{4, 58, 0x19C10}), 1) << "the label under the title";
         EXPECT_EQ(twoLines, c.lines9);
         EXPECT_EQ(callLog.Count(PhraseChainDraw_routine.address), c.form == 9 ? 0u : 1u);
-        // The grade's string and its formatted number, on the grade line.
-        const auto strings = CallsTo(TextDrawString_routine.address);
-        EXPECT_TRUE(std::any_of(strings.begin(), strings.end(), [&](const fentest::Call& k) {
-            return k.r1 == 66 && k.r2 == c.gradeY && k.r3 == 0x02340100;
-        }));
-        ASSERT_GE(allocs.size(), 2u);
-        const u32 lineA = allocs[allocs.size() - 2].address;
-        EXPECT_TRUE(std::any_of(strings.begin(), strings.end(), [&](const fentest::Call& k) {
-            return k.r1 == 86 && k.r2 == c.gradeY && k.r3 == lineA;
-        }));
-        EXPECT_TRUE(std::count(formats.begin(), formats.end(), std::pair<u32, u32>{0x19C38, 0x00030102}) == 1);
-        for (const fentest::Call& k : CallsTo(TextFormatById_routine.address)) {
-            if (k.r2 == 0x19C38) {
-                EXPECT_EQ(k.r0, lineA) << "the grade's number formatted into line A";
-            }
-        }
+        // The grade's string and its number formatted into line A, on the grade line; the detail line's tag
+        // text in A below it.
+        ASSERT_EQ(allocs.size(), 2u);
+        const u32 lineA = allocs[0].address, bufferB = allocs[1].address;
+        const std::vector<ArgList> kindLines = {{3, 4, 17, bufferB}, {3, 4, 30, bufferB}};
+        ExpectCallsTo(TextDrawString_routine,
+                      PageStrings(c.sel, c.valueX, c.lines9 ? kindLines : std::vector<ArgList>{},
+                                  {{3, 66, c.gradeY + 13, lineA}}));
+        ExpectCallsTo(TextFormatById_routine, {{lineA, 256, 0x19C38, 0, kBlockP}});
+        EXPECT_EQ(formats, (std::vector<std::pair<u32, u32>>{{0x19C38, 0x00030102}}));
         // The grade of the key part, by the entry's kind only past selector 0.
         for (u32 grade : {EntryGradeClamped_routine.address, EntryGrade_routine.address}) {
             ASSERT_EQ(CallsTo(grade).size(), 1u);
@@ -255,6 +274,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         callLog.calls.clear();
         PutEntry(kScratch, {.state = 5, .kind = 14, .key = 0x85});
         const u32 page = PlantView(sel, 1);
+        Put16(kScratch + 0x900, 0x8700); // value text 0
         DrawPage(page);
         const u32 gradeY = sel == 0 ? 84 : 97;
         EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{66, 45, 0x19C00}), sel == 0 ? 0 : 1);
@@ -265,14 +285,13 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         ExpectCallsTo(EntryGradeClamped_routine, {});
         ExpectCallsTo(KindNameText_routine, {});
         EXPECT_EQ(callLog.Count(EntryStrPrintFormat_routine.address), sel == 0 ? 1u : 0u) << "only the name";
-        if (sel == 0) {
-            // The default name, copied into its own buffer, is the one printed into line A.
-            std::vector<u32> names;
-            for (const fentest::Call& k : CallsTo(TextCopyByIdVeneer_routine.address))
-                if (k.r1 == 0x19BD0) names.push_back(k.r0);
-            ASSERT_EQ(names.size(), 1u);
-            ExpectCallsTo(EntryStrPrintFormat_routine, {{allocs[0].address, 0x19BFC, names[0]}});
-        }
+        // Selector 0: the default name, copied into the frame's second name buffer, printed into line A.
+        // Past it the empty value line copies its text into A. Value text 0 into B either way.
+        ASSERT_EQ(allocs.size(), 2u);
+        const u32 a = allocs[0].address, b = allocs[1].address;
+        ExpectCallsTo(TextCopyByIdVeneer_routine, sel == 0 ? std::vector<ArgList>{{kName2, 0x19BD0}, {b, 0x8700}}
+                                                           : std::vector<ArgList>{{b, 0x8700}, {a, 0x19C20}});
+        if (sel == 0) ExpectCallsTo(EntryStrPrintFormat_routine, {{a, 0x19BFC, kName2}});
     }
 }
 
@@ -291,6 +310,7 @@ TEST_F(ScenePageTest, ValueLineByExtraFlag) {
         {1, 0x85, 0xFE10, 0, 0x19C24, 0, 0xFFFFFE10},
         {1, 0x85, 0x0100, 0, 0x19C24, 0, 0x100},
     };
+    PlantGrades();
     u32 at = 0;
     std::vector<std::pair<u32, u32>> formats; // (text id, the parameter word)
     Fake(TextFormatById_routine.address, [&](u32* r) { formats.push_back({r[2], Peek32(fen::StackArg(0) + at)}); });
@@ -318,16 +338,14 @@ TEST_F(ScenePageTest, ValueLineByExtraFlag) {
         }
         if (c.format) {
             EXPECT_TRUE(std::count(formats.begin(), formats.end(), std::pair<u32, u32>{c.format, c.value}) == 1);
-            // Into line A, 256 bytes, no flags.
-            for (const fentest::Call& k : CallsTo(TextFormatById_routine.address)) {
-                if (k.r2 == c.format) {
-                    EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{a, 256, 0}));
-                }
-            }
         }
-        const auto strings = CallsTo(TextDrawString_routine.address);
-        EXPECT_TRUE(std::any_of(strings.begin(), strings.end(),
-                                [&](const fentest::Call& k) { return k.r1 == 66 && k.r2 == 84 && k.r3 == a; }));
+        // Into line A, 256 bytes, no flags, from the page's block; the grade's number after it.
+        std::vector<ArgList> formatted;
+        if (c.format) formatted.push_back({a, 256, c.format, 0, kBlockP});
+        formatted.push_back({a, 256, 0x19C38, 0, kBlockP});
+        ExpectCallsTo(TextFormatById_routine, formatted);
+        // Line A drawn on the value line at 84, among the page's strings.
+        ExpectCallsTo(TextDrawString_routine, PageStrings(3, 172, {}, {{3, 66, 110, a}}));
     }
 }
 
@@ -480,16 +498,18 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
     Spy(GameRecFormatName_routine.address);
     // The real one clears the words a kind leaves, recorded: DrawPage matches each block read with it.
     Through(ParamBlockInit_routine.address, &ParamBlockInit);
+    PlantGrades();
+    constexpr u32 kA = 1, kB = 2;
     struct Case {
         u32 objKind; // 0: no object
         u32 sel, d;
         u32 label; // id drawn at (4, y2), 0 for none
-        bool text; // a string drawn at (66, y2)
+        u32 text;  // the string drawn at (66, y2): kA, kB, 0 for none
     } cases[] = {
-        {0, 0, 2, 0x19C40, true}, {0, 14, 5, 0x19C3C, true}, {0, 3, 9, 0x19C40, true},  {0, 3, 4, 0x19C40, true},
-        {0, 15, 2, 0, false},     {7, 0, 2, 0x19C4C, true},  {5, 3, 6, 0x19C58, true},  {7, 0, 3, 0, false},
-        {6, 0, 2, 0, false},      {6, 0, 6, 0, false},       {0, 14, 7, 0x19C3C, true}, {0, 3, 8, 0x19C40, true},
-        {0, 3, 6, 0x19C40, true}, {0, 14, 0, 0x19C3C, true}, {0, 3, 1, 0x19C40, true},
+        {0, 0, 2, 0x19C40, kA}, {0, 14, 5, 0x19C3C, kB}, {0, 3, 9, 0x19C40, kB},  {0, 3, 4, 0x19C40, kA},
+        {0, 15, 2, 0, 0},       {7, 0, 2, 0x19C4C, kA},  {5, 3, 6, 0x19C58, kA},  {7, 0, 3, 0, 0},
+        {6, 0, 2, 0, 0},        {6, 0, 6, 0, 0},         {0, 14, 7, 0x19C3C, kB}, {0, 3, 8, 0x19C40, kB},
+        {0, 3, 6, 0x19C40, kA}, {0, 14, 0, 0x19C3C, kA}, {0, 3, 1, 0x19C40, kA},
     };
     // The detail texts' u16 ids by detail kind, each with its top bit set.
     for (u32 i = 0; i < 8; i++) Put16(kScratch + 0x9C0 + 2 * i, 0x8100 + 0x11 * i);
@@ -520,16 +540,13 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         DrawPage(view);
         // Detail kinds 0 to 4 and 6 are formatted from tags: 0 and 1 take the word at +0x20,
         // 2 to 4 the s16 at +0x2C, 6 the s16 at +0x3C, each into its own word.
-        const bool tagged = c.text && (c.objKind != 0 || c.d <= 4 || c.d == 6);
+        const bool tagged = c.text != 0 && (c.objKind != 0 || c.d <= 4 || c.d == 6);
         EXPECT_EQ(callLog.Count(TextTagFormat_routine.address), tagged ? 1u : 0u);
         if (tagged) {
             // Formatted into buffer A from the scratch text, and buffer A is the string drawn.
             ASSERT_GE(allocs.size(), 2u);
             const u32 bufferA = allocs[allocs.size() - 2].address;
             EXPECT_EQ(tagArgs, (std::vector<u32>{bufferA, 300, kTagText, 4}));
-            const auto strings = CallsTo(TextDrawString_routine.address);
-            EXPECT_TRUE(std::any_of(strings.begin(), strings.end(),
-                                    [&](const fentest::Call& k) { return k.r1 == 66 && k.r3 == bufferA; }));
         }
         if (tagged && c.objKind == 0) {
             EXPECT_EQ(tagValue, c.d <= 1 ? 0x81234567u : 0u);
@@ -552,14 +569,19 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         if (c.objKind == 0 && c.text && !tagged) {
             // The copied detail text is the string drawn.
             const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
-            const auto strings = CallsTo(TextDrawString_routine.address);
             ASSERT_FALSE(copies.empty());
             EXPECT_EQ(copies.back().r0, allocs.back().address) << "into buffer B";
-            EXPECT_TRUE(std::any_of(strings.begin(), strings.end(), [&](const fentest::Call& k) {
-                return k.r1 == 66 && k.r2 == (c.sel == 0 ? 97u : 110u) && k.r3 == allocs.back().address;
-            }));
         }
         const u32 y2 = c.sel == 0 ? 97 : 110;
+        // The detail line's string, formatted into A or copied into B, after every other string of the page
+        // (an object's formatted title from B first).
+        ASSERT_EQ(allocs.size(), 2u);
+        const u32 detailText = c.text == kA ? allocs[0].address : allocs[1].address;
+        ExpectCallsTo(
+            TextDrawString_routine,
+            PageStrings(c.sel, 172,
+                        c.objKind != 0 ? std::vector<ArgList>{{3, 4, 0, allocs[1].address}} : std::vector<ArgList>{},
+                        c.text != 0 ? std::vector<ArgList>{{3, 66, y2, detailText}} : std::vector<ArgList>{}));
         u32 label = 0;
         bool text = false;
         for (const Draw& d : draws) {
@@ -567,7 +589,7 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
             if (std::get<0>(d) == 66 && std::get<1>(d) == y2) text = true;
         }
         EXPECT_EQ(label, c.label);
-        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(text, c.text != 0);
         if (c.objKind == 0 && c.text) {
             // Kinds past 7 take the one pooled id.
             const u32 id = c.d <= 7 ? 0x8100 + 0x11 * c.d : 0x19C48;

@@ -101,10 +101,8 @@ TEST_F(Ov9MessagePanelTest, CreationSizesTheWindowAndCentresTheText) {
         if (c.caller) rows.push_back({object + o9::kKoParams, params});
         watch.ExpectChangesWithin({record},
                                   rows + watch.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}));
-        // The object first: (688 bytes, the window kind).
-        const auto allocs = CallsTo(MemAlloc_routine.address);
-        ASSERT_FALSE(allocs.empty());
-        EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1}), (std::vector<u32>{688, 8}));
+        // (size, kind): the 688-byte object, then the window's content, 64 bytes a tile.
+        ExpectCallsTo(MemAlloc_routine, {{688, 8}, {c.w * c.h * 64, 8}});
         const u32 s = Slot(id);
         EXPECT_EQ(Peek32(s + kTplRoutine), c.caller ? Ov9PanelUpdate_routine.address : 0xDEADu);
         EXPECT_EQ(Peek8(s + kTplWidth), c.w);
@@ -144,8 +142,7 @@ TEST_F(Ov9MessagePanelTest, TheFramesFromOpeningToStart) {
         // The frame's one sample, under the panel's own flags, into the
         // handler's touch snapshot: below the window runner's four saved
         // words, the handler's six and its frame, 12 bytes in.
-        ExpectCallsTo(ListInputSample_routine.address,
-                      {{kStackTop - 16 - 24 - (12 + o9::kSnapshotSize) + 12, kFlags}});
+        ExpectCallsTo(ListInputSample_routine, {{kStackTop - 16 - 24 - (12 + o9::kSnapshotSize) + 12, kFlags}});
         EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundRefused});
         EXPECT_EQ(P32(o9::kTpNotice), 120);
         EXPECT_EQ(State(), 2u);

@@ -109,12 +109,13 @@ TEST_F(Ov9TrackListTest, CreationFormatsTheTitlesAndSizesTheWindow) {
         s32 rows;
         s32 current;
         u32 cursor, perPage;
+        u32 height; // tiles
     };
     // clang-format off
     const Case cases[] = {
-        {"default template, all rows", false, false, 0, 3, 3, 5},
-        {"caller's template and block, three rows", true, true, 3, 4, 4, 3},
-        {"no current track", false, true, -2, -1, 0, 5},
+        {"default template, all rows", false, false, 0, 3, 3, 5, 9},
+        {"caller's template and block, three rows", true, true, 3, 4, 4, 3, 6},
+        {"no current track", false, true, -2, -1, 0, 5, 9},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -140,12 +141,13 @@ TEST_F(Ov9TrackListTest, CreationFormatsTheTitlesAndSizesTheWindow) {
         const u32 kept = flags | o9::kMfTrackList | (c.caller ? 0 : o9::kMfDefaultAnchors);
 
         const u32 names = Peek32(object + o9::kTmNames);
-        // (five titles and a terminator of 260 bytes each, the window kind), then (the 428-byte object, the
-        // same kind); the list core's own block follows.
-        const auto allocs = CallsTo(MemAlloc_routine.address);
-        ASSERT_GE(allocs.size(), 2u);
-        EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1, allocs[1].r0, allocs[1].r1}),
-                  (std::vector<u32>{6 * 260, 8, 428, 8}));
+        const u32 s = Slot(id);
+        // Width from the widest title ("T101": 24 pixels) unless given; the
+        // height from the list core's row count; default anchors at (20, 20).
+        const u32 w = c.caller ? 10 : Call(MenuListWidthTiles_routine, {kept, c.block ? kBlock : 0, 24 + 16}).r0;
+        // (size, kind): five titles and a terminator of 260 bytes each, the 428-byte object, then the
+        // window's content, 64 bytes a tile.
+        ExpectCallsTo(MemAlloc_routine, {{6 * 260, 8}, {428, 8}, {w * c.height * 64, 8}});
         for (u32 i = 0; i < 5; i++) {
             EXPECT_EQ(GuestText(names + i * o9::kItemSize), "T" + std::to_string(101 + i));
             EXPECT_EQ(Peek32(names + i * o9::kItemSize + o9::kItemValue), kTracks[i].sound);
@@ -162,13 +164,10 @@ TEST_F(Ov9TrackListTest, CreationFormatsTheTitlesAndSizesTheWindow) {
         EXPECT_EQ(Peek8(object + o9::kTmCancelled), 0u);
         EXPECT_EQ(P32(o9::kTpButton1), 0) << "the player's timers are reset";
 
-        const u32 s = Slot(id);
         EXPECT_EQ(Peek32(s + kTplRoutine), Ov9TrackMenuUpdate_routine.address);
         EXPECT_EQ(Peek32(s + kSlotObject), object);
-        // Width from the widest title ("T101": 24 pixels) unless given; the
-        // height from the list core's row count; default anchors at (20, 20).
-        const u32 w = c.caller ? 10 : Call(MenuListWidthTiles_routine, {kept, c.block ? kBlock : 0, 24 + 16}).r0;
         EXPECT_EQ(Peek8(s + kTplWidth), w);
+        EXPECT_EQ(Peek8(s + kTplHeight), c.height);
         if (c.caller) {
             EXPECT_EQ(Peek8(s + kTplX), 4u);
             EXPECT_EQ(Peek8(s + kTplY), 5u);

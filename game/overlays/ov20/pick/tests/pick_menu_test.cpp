@@ -106,14 +106,9 @@ TEST_F(Ov20PickMenuTest, ItemTextNamesTheEntryAndReportsItsMark) {
         // Each name formatted into the caller's buffer; a stored id's record
         // built first in the frame's one slot (four words pushed, an
         // eight-byte frame) through the veneer's (record, id, 0, value).
-        if (c.result)
-            ExpectCallsTo(GameRecFormatNameA_routine, {{kBuffer, c.record, 0}});
-        else
-            ExpectCallsTo(GameRecFormatNameA_routine, {});
-        if (c.record == kSlot)
-            ExpectCallsTo(kRecInitTarget, {{kSlot, 40, 0, 0}});
-        else
-            ExpectCallsTo(kRecInitTarget, {});
+        ExpectCallsTo(GameRecFormatNameA_routine,
+                      std::vector<fentest::ArgList>(c.result ? 1 : 0, {kBuffer, c.record, 0}));
+        ExpectCallsTo(kRecInitTarget, std::vector<fentest::ArgList>(c.record == kSlot ? 1 : 0, {kSlot, 40, 0, 0}));
         // The name and its terminator, the mark word; a filler line leaves both alone.
         std::vector<fentest::ChangedBytes> changes;
         if (c.result) {
@@ -235,13 +230,7 @@ TEST_F(Ov20PickMenuTest, CountAndHintWindowsDrawTheirTexts) {
     // Both draws' frames lie below three saved words: the text formatted from
     // the frame's parameter block into its buffer, drawn from there.
     ExpectFormatsFromFrame(3, 2);
-    const u32 sp = kStackTop - 12 - (4 + kParamBlockSize + kTextBufferBytes);
-    for (const auto& c : CallsTo(TextDrawString_routine.address)) {
-        EXPECT_EQ(c.r0, id);
-        EXPECT_EQ(c.r1, 2u);
-        EXPECT_EQ(c.r2, 2u);
-        EXPECT_EQ(c.r3, sp + 4 + kParamBlockSize);
-    }
+    ExpectCallsTo(TextDrawString_routine, {{id, 2, 2, FrameBuffer(3)}, {id, 2, 2, FrameBuffer(3)}});
     // Each draw rewinds its window after the clear and after the text.
     ExpectCallsTo(WindowRewind_routine, {{id}, {id}, {id}, {id}});
 }

@@ -117,11 +117,13 @@ TEST_F(ViewCommandTest, ShakeRestartsOnlyForANewModeAndQueriesAnswer) {
 TEST_F(ViewCommandTest, ClampTakesLimitsFromTheRightSourceInOrder) {
     struct Case {
         u32 view, backdrop, backdropLimits, group3, group3Limits, cameraLimits;
-        u32 source; // 1 backdrop, 2 map screen, 3 camera, 0 none
+        u32 source;        // 1 backdrop, 2 map screen, 3 camera, 0 none
+        const char* asked; // B/b the backdrop's test and limits, G/g the map screen's, C the camera's limits
     };
     const Case cases[] = {
-        {0, 1, 1, 1, 1, 1, 3}, {0, 1, 1, 1, 1, 0, 0}, {1, 1, 1, 1, 1, 1, 1}, {1, 1, 0, 1, 1, 1, 3},
-        {1, 0, 1, 1, 1, 1, 2}, {1, 0, 1, 1, 0, 0, 0}, {1, 0, 0, 0, 0, 1, 3},
+        {0, 1, 1, 1, 1, 1, 3, "C"},   {0, 1, 1, 1, 1, 0, 0, "C"},   {1, 1, 1, 1, 1, 1, 1, "Bb"},
+        {1, 1, 0, 1, 1, 1, 3, "BbC"}, {1, 0, 1, 1, 1, 1, 2, "BGg"}, {1, 0, 1, 1, 0, 0, 0, "BGgC"},
+        {1, 0, 0, 0, 0, 1, 3, "BGC"},
     };
     constexpr u32 kCentre = 0x02150300;
     auto limits = [](s32 lo, s32 hi, u32 result) {
@@ -149,20 +151,16 @@ TEST_F(ViewCommandTest, ClampTakesLimitsFromTheRightSourceInOrder) {
                                c.source ? std::vector<ChangedBytes>{At32(kCentre, lo), At32(kCentre + 4, hi)}
                                         : std::vector<ChangedBytes>{}),
                   c.source ? 1u : 0u);
-        // View 1 asks the backdrop, else the map screen; the camera when neither gave limits. Each source is
-        // handed (the low pair, the high pair) of the clamp's frame: SP below r3-r5, lr and 0x10 bytes.
+        // Each source's limits are asked into (the low pair, the high pair) of the clamp's frame: SP below
+        // r3-r5, lr and 0x10 bytes.
         const u32 sp = kStackTop - 16 - 0x10;
         std::vector<fentest::CallRow> calls;
-        if (c.view == 1) {
-            calls.push_back({MapBackdropExists_routine.address, {}});
-            if (c.backdrop) {
-                calls.push_back({MapBackdropScrollBounds_routine.address, {sp, sp + 8}});
-            } else {
-                calls.push_back({TaskGroup3Exists_routine.address, {}});
-                if (c.group3) calls.push_back({TaskGroup3ViewBounds_routine.address, {sp, sp + 8}});
-            }
-        }
-        if (c.source == 0 || c.source == 3) calls.push_back({CamBoundsCompute_routine.address, {sp, sp + 8}});
+        for (const char* a = c.asked; *a; a++)
+            calls.push_back(*a == 'B'   ? fentest::CallRow{MapBackdropExists_routine.address, {}}
+                            : *a == 'b' ? fentest::CallRow{MapBackdropScrollBounds_routine.address, {sp, sp + 8}}
+                            : *a == 'G' ? fentest::CallRow{TaskGroup3Exists_routine.address, {}}
+                            : *a == 'g' ? fentest::CallRow{TaskGroup3ViewBounds_routine.address, {sp, sp + 8}}
+                                        : fentest::CallRow{CamBoundsCompute_routine.address, {sp, sp + 8}});
         ExpectCallList(calls);
     }
     // The limits are signed: a centre left of a positive low limit comes up

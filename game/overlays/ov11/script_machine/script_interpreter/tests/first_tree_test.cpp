@@ -326,7 +326,7 @@ TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
             // position from operands 1 to 4; then the owner's box as for an actor.
             ExpectCallsTo(Cb(in::kKindPositionFn), {{kOwner, kWork + in::kWT}, {kOwner, kWork + in::kWP}});
             ExpectCallsTo(Cb(in::kKindExtentFn), {{kOwner, kWork + in::kWU}, {kOwner, kWork + in::kWQ}});
-            fentest::ExpectCallsTo(ScriptOperandTilePair_routine.address, {{kCode + 4, kWork + in::kWT}});
+            ExpectCallsTo(ScriptOperandTilePair_routine, {{kCode + 4, kWork + in::kWT}});
         }
     }
     ForgetCalls();
