@@ -74,14 +74,9 @@ TEST_F(UpkQueriesTest, FlagTestsAreOffUnderCondition111) {
         for (u32 address : {kGatedC, kGatedH}) {
             ForgetCalls();
             EXPECT_EQ(CallAt(address, {e, c.value}).r0, c.result) << std::hex << address << " " << c.value;
-            ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
-            EXPECT_EQ(CallsTo(kConditionTest)[0].r0, e);
-            EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
-            ASSERT_EQ(CallsTo(kFlags62).size(), c.condition111 ? 0u : 1u);
-            if (!c.condition111) {
-                EXPECT_EQ(CallsTo(kFlags62)[0].r0, e);
-                EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.value);
-            }
+            std::vector<fentest::CallRow> want = {{kConditionTest, {e, 111}}};
+            if (!c.condition111) want.push_back({kFlags62, {e, c.value}});
+            ExpectCallList(want);
         }
     }
 }
@@ -108,13 +103,9 @@ TEST_F(UpkQueriesTest, HeldRecordFlagTestOfIdsFrom428) {
         Hold(6, c.id, c.flags);
         ForgetCalls();
         EXPECT_EQ(CallChanging(EntityFlags62From66_routine, {e}, {}), c.result) << c.flags << " " << c.id;
-        ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
-        EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
-        ASSERT_EQ(CallsTo(kFlags62).size(), c.asked ? 1u : 0u) << c.flags << " " << c.id;
-        if (c.asked) {
-            EXPECT_EQ(CallsTo(kFlags62)[0].r0, e);
-            EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.id);
-        }
+        std::vector<fentest::CallRow> want = {{kConditionTest, {e, 111}}};
+        if (c.asked) want.push_back({kFlags62, {e, c.id}});
+        ExpectCallList(want);
     }
 }
 

@@ -173,8 +173,7 @@ TEST_F(StatusGatesTest, BlockingTestsOfBothCopies) {
     Set(5, kDataStatus, 219);
     ForgetCalls();
     both("out of play", 1);
-    ASSERT_FALSE(CallsTo(kOutOfPlay).empty());
-    EXPECT_EQ(CallsTo(kOutOfPlay)[0].r0, d) << "the data block, not the entity";
+    ExpectCallsTo(kOutOfPlay, {{d}, {d}}); // the data block, not the entity, once for each gate
     Set(5, kDataStatus, 0);
     // The low-points state of a trait-43 entity below half its points.
     Traits(5, 43);
