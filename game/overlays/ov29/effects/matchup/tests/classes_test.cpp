@@ -113,12 +113,9 @@ TEST_F(OutcClassesTest, FactorCombinesBothClassesWithTheNullRule) {
         if (c.nulled) marks.push_back(fentest::At8(Ms(kMsOutcomeBreakdown) + kObNulled, 1));
         if (c.trait == 87) marks.push_back(fentest::At8(Ms(kMsOutcomeBreakdown) + kObBypassed, 1));
         watch.ExpectChanges(marks);
-        std::vector<u32> asked;
-        for (const fentest::Call& k : CallsTo(kClass)) {
-            EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{user, target, c.type}));
-            asked.push_back(k.r2);
-        }
-        EXPECT_EQ(asked, c.asked) << c.byte0 << " " << c.byte1 << " " << c.type;
+        std::vector<fentest::ArgList> rows;
+        for (u32 i : c.asked) rows.push_back({user, target, i, c.type}); // (user, target, index, type)
+        ExpectCallsTo(kClass, rows);
     }
 }
 
