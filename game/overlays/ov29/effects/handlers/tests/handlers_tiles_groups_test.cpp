@@ -141,39 +141,30 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         ExpectLogCalls(std::vector<u32>{c.text});
         EXPECT_EQ(Peek16(Tile(11, 9) + kTrFlags), c.after);
+        const std::vector<u32> updates = {kVeneerA, kShape, kThirdTurn, kMasks, kVeneerB, kRedraw, kView};
         if (c.refused) {
             EXPECT_EQ(CallsTo(kLog1).size(), 1u) << "the user's message";
-            EXPECT_TRUE(CallsTo(kMasks).empty());
-            EXPECT_TRUE(CallsTo(kRedraw).empty());
+            fentest::ExpectCallsAmong(updates, {});
             continue;
         }
         ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
-        EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerA)[0].r0), 11u);
-        EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerA)[0].r0 + 2), 9u);
-        // Every tile's edge bytes, row by row, changed or not.
-        const auto masks = CallsTo(kMasks);
-        ASSERT_EQ(masks.size(), 56u * 32u);
-        for (u32 k = 0; k < masks.size(); k++) // (column, row), the columns of a row in turn
-            ASSERT_EQ((std::vector<u32>{masks[k].r0, masks[k].r1}), (std::vector<u32>{k % 56, k / 56})) << k;
-        const auto shapes = CallsTo(kShape);
+        const u32 position = CallsTo(kVeneerA)[0].r0; // the front tile's pair in the frame
+        EXPECT_EQ(ov29test::HalfAt(position), 11u);
+        EXPECT_EQ(ov29test::HalfAt(position + 2), 9u);
+        // The front tile's neighbourhood reshaped (rows -1 to 1, columns -1
+        // to 1 in each) and the third list refreshed when it turned; then
+        // every tile's edge bytes, the columns of a row in turn, changed or
+        // not; the second veneer with the same pair after a turn; the redraw.
+        std::vector<fentest::CallRow> want = {{kVeneerA, {position}}};
         if (c.result) {
-            ASSERT_EQ(shapes.size(), 9u);
-            for (u32 i = 0; i < 9; i++) {
-                EXPECT_EQ(static_cast<s32>(shapes[i].r0), 10 + static_cast<s32>(i % 3)) << i;
-                EXPECT_EQ(static_cast<s32>(shapes[i].r1), 8 + static_cast<s32>(i / 3)) << i;
-            }
-            EXPECT_EQ(CallsTo(kThirdTurn).size(), 1u);
-            // The second veneer gets the same frame position, still (11, 9).
-            ASSERT_EQ(CallsTo(kVeneerB).size(), 1u);
-            EXPECT_EQ(CallsTo(kVeneerB)[0].r0, CallsTo(kVeneerA)[0].r0);
-            EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerB)[0].r0), 11u);
-            EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerB)[0].r0 + 2), 9u);
-        } else {
-            EXPECT_TRUE(shapes.empty());
-            EXPECT_TRUE(CallsTo(kVeneerB).empty());
+            for (u32 i = 0; i < 9; i++) want.push_back({kShape, {10 + i % 3, 8 + i / 3}});
+            want.push_back({kThirdTurn, {}});
         }
-        EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
-        EXPECT_EQ(CallsTo(kView).size(), 1u);
+        for (u32 k = 0; k < 56u * 32u; k++) want.push_back({kMasks, {k % 56, k / 56}});
+        if (c.result) want.push_back({kVeneerB, {position}});
+        want.push_back({kRedraw, {}});
+        want.push_back({kView, {}});
+        fentest::ExpectCallsAmong(updates, want);
     }
 }
 
