@@ -288,8 +288,8 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
         ExpectCallsTo(kRemoveObject, std::vector<fentest::ArgList>(static_cast<size_t>(taken), {kStackTop - 48, 0}));
         EXPECT_EQ(Logged(), std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
         ExpectLogCalls(std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
-        EXPECT_EQ(CallsTo(kRedraw).size(), c.result);
-        EXPECT_EQ(CallsTo(kView).size(), c.result);
+        ExpectCallsTo(kRedraw, c.result ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kView, c.result ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -305,33 +305,25 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
     for (u32 e : {member, apart, target}) Condition(e, 14); // protected: the real warp refuses them
     constexpr u32 kRelation = EntityConditionState_routine.address;
     Ov29Through(kRelation, &EntityConditionState);
-    auto warped = [this] {
-        // Every relation asked of the user towards another present member.
-        for (const auto& c : CallsTo(kRelation)) {
-            EXPECT_EQ(c.r0, user);
-            EXPECT_NE(c.r1, user);
-            EXPECT_EQ(c.r2, 1u);
-            EXPECT_EQ(c.r3, 0u);
-        }
-        std::vector<u32> out;
-        for (const auto& c : CallsTo(kWarp)) {
-            EXPECT_EQ(c.r0, user);
-            EXPECT_EQ(c.r2, 2u);
-            EXPECT_EQ(c.r3, user + kEntTileX);
-            out.push_back(c.r1);
-        }
-        return out;
+    // The relation asked of the user towards each other present member of
+    // its list, in slot order; each one free of it warped near the user's tile.
+    auto warped = [this](const std::vector<u32>& asked, const std::vector<u32>& moved) {
+        std::vector<fentest::ArgList> relations, warps;
+        for (u32 e : asked) relations.push_back({user, e, 1, 0});
+        for (u32 e : moved) warps.push_back({user, e, 2, user + kEntTileX});
+        ExpectCallsTo(kRelation, relations);
+        ExpectCallsTo(kWarp, warps);
     };
     fentest::MemoryWatch own = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler390_routine), 1u);
     own.ExpectStores({});
-    EXPECT_EQ(warped(), std::vector<u32>{member}) << "the party's slots only, never the user";
+    warped({member, apart}, {member}); // the party's slots only, never the user
     // A second-side user looks at the second list.
     Put8(u + kDataSide, 1);
     fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler390_routine), 1u);
     own2.ExpectStores({});
-    EXPECT_EQ(warped(), std::vector<u32>{target});
+    warped({target}, {target});
     // Nobody to warp: the message.
     Put8(u + kDataSide, 0);
     Put8(Data(member) + kDataByteBC, 7);
@@ -339,7 +331,7 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
     fentest::MemoryWatch own3 = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler390_routine), 0u);
     own3.ExpectStores({});
-    EXPECT_TRUE(warped().empty());
+    warped({member}, {});
     EXPECT_EQ(Logged(), std::vector<u32>{0xCD8C});
     ExpectLoggedForTarget(std::vector<u32>{0xCD8C});
 }
