@@ -74,14 +74,9 @@ TEST_F(UpkQueriesTest, FlagTestsAreOffUnderCondition111) {
         for (u32 address : {kGatedC, kGatedH}) {
             ForgetCalls();
             EXPECT_EQ(CallAt(address, {e, c.value}).r0, c.result) << std::hex << address << " " << c.value;
-            ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
-            EXPECT_EQ(CallsTo(kConditionTest)[0].r0, e);
-            EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
-            ASSERT_EQ(CallsTo(kFlags62).size(), c.condition111 ? 0u : 1u);
-            if (!c.condition111) {
-                EXPECT_EQ(CallsTo(kFlags62)[0].r0, e);
-                EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.value);
-            }
+            std::vector<fentest::CallRow> want = {{kConditionTest, {e, 111}}};
+            if (!c.condition111) want.push_back({kFlags62, {e, c.value}});
+            ExpectCallList(want);
         }
     }
 }
@@ -108,13 +103,9 @@ TEST_F(UpkQueriesTest, HeldRecordFlagTestOfIdsFrom428) {
         Hold(6, c.id, c.flags);
         ForgetCalls();
         EXPECT_EQ(CallChanging(EntityFlags62From66_routine, {e}, {}), c.result) << c.flags << " " << c.id;
-        ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
-        EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
-        ASSERT_EQ(CallsTo(kFlags62).size(), c.asked ? 1u : 0u) << c.flags << " " << c.id;
-        if (c.asked) {
-            EXPECT_EQ(CallsTo(kFlags62)[0].r0, e);
-            EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.id);
-        }
+        std::vector<fentest::CallRow> want = {{kConditionTest, {e, 111}}};
+        if (c.asked) want.push_back({kFlags62, {e, c.id}});
+        ExpectCallList(want);
     }
 }
 
@@ -233,7 +224,20 @@ TEST_F(UpkQueriesTest, NeighbourSearchFromOffTheGridIsSigned) {
 
 TEST_F(UpkQueriesTest, Class15RecordOfAnEntity) {
     constexpr u32 kOut = kScratch + 0x200;
+    constexpr u32 kCopy = GameRecsFindKind15Copy_routine.address;
     UseClass15();
+    Through(kCopy, &GameRecsFindKind15Copy);
+    // The search's output: a local record in the routine's frame, on a
+    // halfword (its copy out goes by halfwords); the rest of its arguments whole.
+    auto expectSearch = [&](u32 group, u32 kind, u32 byte0, u32 byte1) {
+        const auto seen = CallsTo(kCopy);
+        ASSERT_EQ(seen.size(), 1u);
+        const u32 local = seen[0].r0;
+        EXPECT_EQ(local % 2, 0u);
+        EXPECT_GE(local, seen[0].sp);
+        EXPECT_LE(local + 6, kStackTop);
+        ExpectCallsTo(kCopy, {{local, group, kind, byte0, byte1}});
+    };
     const u32 e = PutActor(5, 77);
     Put8(ActorData(5) + kDataKindBytes, 3);
     Put8(ActorData(5) + kDataKindBytes + 1, 9);
@@ -255,11 +259,13 @@ TEST_F(UpkQueriesTest, Class15RecordOfAnEntity) {
         Capacity(c.capacity);
         Fill(kOut, 8, 0xEE);
         SCOPED_TRACE(testing::Message() << c.group << " " << c.capacity);
+        ForgetCalls();
         // The record's six bytes when found, nothing else.
         EXPECT_EQ(CallChanging(StatusCheck5E_routine, {e, c.group, kOut},
                                c.found ? std::vector<fentest::ChangedBytes>{{kOut, c.record}}
                                        : std::vector<fentest::ChangedBytes>{}),
                   c.found);
+        expectSearch(c.group, 77, 3, 9);
     }
     // A record of match mode 9 fits its kind id alone: the entity's kind id
     // (signed, past a byte's sign bit) goes to the search whole.
@@ -273,13 +279,17 @@ TEST_F(UpkQueriesTest, Class15RecordOfAnEntity) {
         Record(4, 0x01, 2, 5, 453);
         Capacity(50);
         Fill(kOut, 8, 0xEE);
+        ForgetCalls();
         EXPECT_EQ(CallChanging(StatusCheck5E_routine, {other, 6, kOut},
                                {{kOut, std::vector<u8>{0x01, 2, 5, 0, 453 & 0xFF, 453 >> 8}}}),
                   1u);
+        expectSearch(6, 450, 0x33, 0x44);
     }
     Free(e);
     Fill(kOut, 8, 0xEE);
+    ForgetCalls();
     EXPECT_EQ(CallChanging(StatusCheck5E_routine, {e, 2, kOut}, {}), 0u);
+    ExpectCallsTo(kCopy, {});
 }
 
 TEST_F(UpkQueriesTest, GoalNoteOnlyForAKind1PartyEntity) {

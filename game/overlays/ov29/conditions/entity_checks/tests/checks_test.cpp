@@ -57,14 +57,10 @@ TEST_F(EstepChecksTest, FlagTestIsOffUnderCondition111) {
         Put8(ActorData(6) + kDataHeldItem + kGameRecFlags, c.flags);
         Put16(ActorData(6) + kDataHeldItem + kGameRecId, 0x4E);
         EXPECT_EQ(CallChanging(EntityFlags62GatedG_routine, {e, 0x4E}, {}), c.result) << c.condition;
-        ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
-        EXPECT_EQ(CallsTo(kConditionTest)[0].r0, e);
-        EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
-        ASSERT_EQ(CallsTo(kFlags62).size(), c.flagCalls);
-        if (c.flagCalls) {
-            EXPECT_EQ(CallsTo(kFlags62)[0].r0, e);
-            EXPECT_EQ(CallsTo(kFlags62)[0].r1, 0x4Eu);
-        }
+        // (entity, 111) first; (entity, id) only where 111 is not held.
+        std::vector<fentest::CallRow> want = {{kConditionTest, {e, 111}}};
+        if (c.flagCalls) want.push_back({kFlags62, {e, 0x4E}});
+        ExpectCallList(want);
     }
 }
 
@@ -108,13 +104,8 @@ TEST_F(StatusForwarderTest, ForwarderAddsAStackedZero) {
                 << "anything to clear";
             own.ExpectStores({});
             EXPECT_EQ(Peek8(Data(e) + kDataStatusBF), 0u);
-            ASSERT_EQ(CallsTo(ClearAllStatuses_routine.address).size(), 1u);
-            const fentest::Call c = CallsTo(ClearAllStatuses_routine.address)[0];
-            EXPECT_EQ(c.r0, user);
-            EXPECT_EQ(c.r1, e);
-            EXPECT_EQ(c.r2, flagA);
-            EXPECT_EQ(c.r3, flagB);
-            EXPECT_EQ(c.stack[0], 0u) << "the fifth argument";
+            // The fifth argument, stacked, 0.
+            ExpectCallsTo(ClearAllStatuses_routine, {{user, e, flagA, flagB, 0}});
         }
 }
 

@@ -102,13 +102,11 @@ TEST_F(EntityGatesTest, LeaderTestByF1OrAHeldRecord14) {
         Put16(d + kDataHeldItem + kGameRecId, c.heldId);
         EXPECT_EQ(CallChanging(EntityKind1LeaderTest_routine, {e, c.flag}, {}), c.want)
             << c.f1 << " " << c.flag << " " << c.leader << " " << c.heldFlags;
-        const auto gated = CallsTo(kGated);
-        ASSERT_EQ(gated.size(), c.gatedCalls);
-        if (c.gatedCalls) {
-            EXPECT_EQ(gated[0].r0, e);
-            EXPECT_EQ(gated[0].r1, 14u);
-        }
-        EXPECT_EQ(CallsTo(kFlags62).size(), c.gatedCalls && !c.noHeld ? 1u : 0u) << "not asked under condition 111";
+        // The gated flag test of 14, which asks nothing of the held record under condition 111.
+        ExpectCallsTo(kGated,
+                      c.gatedCalls ? std::vector<fentest::ArgList>{{e, 14}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kFlags62, c.gatedCalls && !c.noHeld ? std::vector<fentest::ArgList>{{e, 14}}
+                                                          : std::vector<fentest::ArgList>{});
     }
 }
 

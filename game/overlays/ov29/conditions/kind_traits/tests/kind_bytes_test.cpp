@@ -64,10 +64,7 @@ TEST_F(KindBytesTest, KindBytesAndTraitsFromTheKindOrTheCode) {
             // (entity, condition); under 37 the code's index asks 111 of its own.
             ExpectCallsTo(kHas, cond37 ? std::vector<fentest::ArgList>{{e, 37}, {e, 111}}
                                        : std::vector<fentest::ArgList>{{e, 37}});
-            ASSERT_EQ(CallsTo(kCode).size(), cond37 ? 1u : 0u);
-            if (cond37) {
-                EXPECT_EQ(CallsTo(kCode)[0].r0, e);
-            }
+            ExpectCallsTo(kCode, cond37 ? std::vector<fentest::ArgList>{{e}} : std::vector<fentest::ArgList>{});
         }
 }
 

@@ -173,9 +173,12 @@ TEST_F(StatusGatesTest, BlockingTestsOfBothCopies) {
     Set(5, kDataStatus, 219);
     ForgetCalls();
     both("out of play", 1);
-    ASSERT_FALSE(CallsTo(kOutOfPlay).empty());
-    EXPECT_EQ(CallsTo(kOutOfPlay)[0].r0, d) << "the data block, not the entity";
+    ExpectCallsTo(kOutOfPlay, {{d}, {d}}); // the data block, not the entity, once for each gate
     Set(5, kDataStatus, 0);
+    // Any non-zero answer of the out-of-play test blocks, as 1.
+    Ov29Fake(kOutOfPlay, [](u32*) { return 0x5A00u; });
+    both("out of play by another non-zero", 1);
+    Ov29Through(kOutOfPlay, &EntityHasStatus250);
     // The low-points state of a trait-43 entity below half its points.
     Traits(5, 43);
     Points(4, 10);

@@ -185,9 +185,7 @@ TEST_F(TraitPredicatesTest, SingleFieldTests) {
     EXPECT_EQ(CallsTo(kFlags62).size(), 0u);
     Set(5, kDataByteF1, 4);
     EXPECT_EQ(CallChanging(EntityCond33_routine, {e}, {}), 0u);
-    ASSERT_EQ(CallsTo(kFlags62).size(), 1u);
-    EXPECT_EQ(CallsTo(kFlags62)[0].r0, e);
-    EXPECT_EQ(CallsTo(kFlags62)[0].r1, 33u);
+    ExpectCallsTo(kFlags62, {{e, 33}});
     HeldFlag(5, 33);
     EXPECT_EQ(CallChanging(EntityCond33_routine, {e}, {}), 1u);
     Traits(5, 111);

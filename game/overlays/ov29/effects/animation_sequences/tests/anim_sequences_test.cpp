@@ -291,7 +291,7 @@ TEST_F(EffectAnimTest, VariantTests) {
     Plant32(user + kEntKind, kKindSpecial);
     Put16(u + kDataKindBytes, 14);
     EXPECT_EQ(variant(237), 0u);
-    EXPECT_EQ(CallsTo(kTargetCheck).size(), 1u);
+    ExpectCallsTo(kTargetCheck, {{user, kEntry}});
     Plant32(user + kEntKind, 0x10000 | kKindActor); // kind 1 in the low half only is another kind
     EXPECT_EQ(variant(237), 0u);
     Plant32(user + kEntKind, kKindSpecial);
@@ -311,10 +311,7 @@ TEST_F(EffectAnimTest, VariantTests) {
     EXPECT_EQ(variant(151), 1u);
     SetMs8(kMsEventByteCD38, 2);
     EXPECT_EQ(variant(151), 0u);
-    const auto calls = CallsTo(kTargetCheck);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, user);
-    EXPECT_EQ(calls[0].r1, kEntry);
+    ExpectCallsTo(kTargetCheck, {{user, kEntry}});
     PairState(40, 0);
     EXPECT_EQ(variant(40), 1u);
 }
@@ -350,8 +347,8 @@ TEST_F(EffectAnimTest, ScreenPreparedOnlyWhenOverlay10AsksForIt) {
     Run(PrepareEffectAnimScreen_routine, {request, 1});
     own.ExpectStores({});
     EXPECT_TRUE(frames.empty());
-    EXPECT_TRUE(CallsTo(kScreenMode).empty());
-    EXPECT_EQ(CallsTo(kNeedsScreen)[0].r0, request);
+    ExpectCallsTo(kScreenMode, {});
+    ExpectCallsTo(kNeedsScreen, {{request}});
     needsScreen = 1;
     fentest::MemoryWatch own2 = WatchMemory();
     Run(PrepareEffectAnimScreen_routine, {request, 0});
@@ -362,10 +359,9 @@ TEST_F(EffectAnimTest, ScreenPreparedOnlyWhenOverlay10AsksForIt) {
     Run(PrepareEffectAnimScreen_routine, {request, 1});
     own3.ExpectStores({});
     EXPECT_EQ(frames, (std::vector<u32>{0x5D, 0x5C}));
-    const auto modes = CallsTo(kScreenMode);
-    ASSERT_EQ(modes.size(), 1u);
-    EXPECT_EQ(modes[0].r0, 5u);
-    EXPECT_EQ(modes[0].r1, 0u);
+    // The run asks of the request; the mode set only when the flag asks for it.
+    ExpectCallsTo(kNeedsScreen, {{request}});
+    ExpectCallsTo(kScreenMode, {{5}});
 }
 
 TEST_F(EffectAnimTest, FollowUpNeedsAnAnimationAndItsRecord) {

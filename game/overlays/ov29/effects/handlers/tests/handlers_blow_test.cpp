@@ -301,14 +301,14 @@ TEST_F(BlowTest, ConditionFourteenSkipsTheWarpCheck) {
 TEST_F(BlowTest, StepsFromTheCurrentPixelEndOnTheCentre) {
     Seen();
     Plant32(target + kEntPixelX, 10 * kTileUnits + kActorOffsetX + 120); // off-centre by 120
-    PlantDraws({{3, 2}, {3, 1}});                                        // (+1, 0)
+    Plant32(target + kEntPixelY, kY0 * kTileUnits + kActorOffsetY + 66); // and by 66 below
+    PlantDraws({{3, 2}, {3, 0}});                                        // (+1, -1)
     Ov29Through(MoveEntityPixelPos_routine.address, &MoveEntityPixelPos);
     EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
-    const auto steps = CallsTo(MoveEntityPixelPos_routine.address);
-    ASSERT_EQ(steps.size(), 12u);
-    EXPECT_EQ(steps[0].r1, (kTileUnits - 120) / 12) << "(6144 - 120) / 12";
-    EXPECT_EQ(steps[0].r2, 0u);
-    EXPECT_EQ(TileOf(target), Centre(11, 8));
+    // Twelve steps of (6144 - 120) / 12 east and -6210 / 12 (toward zero) north.
+    ExpectCallsTo(MoveEntityPixelPos_routine,
+                  std::vector<fentest::ArgList>(12, {target, (kTileUnits - 120) / 12, 0u - (kTileUnits + 66) / 12}));
+    EXPECT_EQ(TileOf(target), Centre(11, 7));
 }
 
 } // namespace

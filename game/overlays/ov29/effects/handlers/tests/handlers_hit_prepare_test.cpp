@@ -93,7 +93,9 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
             ASSERT_EQ(Count(ClearStatusD2_routine), 1u);
             EXPECT_EQ(CallsTo(ClearStatusD2_routine.address)[0].r0, user);
             EXPECT_EQ(Count(SetStatusD2_routine), 0u);
-            EXPECT_EQ(Count(EffectChanceOnTarget_routine), landed && p.percentPool != 0 ? 1u : 0u);
+            ExpectCallsTo(EffectChanceOnTarget_routine, landed && p.percentPool != 0
+                                                            ? std::vector<fentest::ArgList>{{user, target, 100}}
+                                                            : std::vector<fentest::ArgList>{});
         }
     }
 }

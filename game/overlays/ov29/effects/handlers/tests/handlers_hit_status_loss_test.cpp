@@ -68,6 +68,11 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
             EXPECT_EQ(Handle(m.handler, 0x5), c.hit ? 1u : 0u);
             ExpectBlocks(watch, rows);
             EXPECT_EQ(ChanceDraws(), c.hit ? 2u : 0u) << "the second roll whatever the first gave";
+            // Each roll at its own percent, on the target; no points loss.
+            ExpectCallsTo(EffectChanceOnTarget_routine,
+                          c.hit ? std::vector<fentest::ArgList>{{user, target, 30}, {user, target, 50}}
+                                : std::vector<fentest::ArgList>{});
+            ExpectCallsTo(kLoss, {});
             EXPECT_EQ(Changed(m.first), c.first);
             EXPECT_EQ(Changed(m.second), c.second);
             EXPECT_EQ(Peek8(t + kDataStatusC4), m.clearsC4 ? 0u : 1u) << "ended before the hit, a miss too";
@@ -112,14 +117,13 @@ TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
             rows = rows + std::vector{fentest::At8(u + kDataRefusedNote, 0), fentest::At8(t + kDataKindRequest, 1)};
         if (c.raised) rows.push_back(fentest::At16(u + 0x24 + 2 * c.index, 11));
         watch.ExpectChangesWithin(BlocksButMasks({u, t}), rows);
-        if (!c.hit) continue;
-        const auto chance = CallsTo(EffectChanceOnTarget_routine.address);
-        ASSERT_EQ(chance.size(), 1u);
-        ExpectCallsTo(EffectChanceOnTarget_routine.address, {{user, target, 25}});
-        if (c.raised) {
-            ExpectCallsTo(RaiseTargetHalfword24_routine.address,
-                          std::vector<std::vector<u32>>{{user, user, c.index, 1}});
-        }
+        // No second roll and no points loss.
+        ExpectCallsTo(EffectChanceOnTarget_routine,
+                      c.hit ? std::vector<fentest::ArgList>{{user, target, 25}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(RaiseTargetHalfword24_routine, c.raised
+                                                         ? std::vector<fentest::ArgList>{{user, user, c.index, 1}}
+                                                         : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kLoss, {});
     }
 }
 

@@ -83,8 +83,13 @@ TEST_F(HitStatusTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnChance) {
             ASSERT_EQ(applies.size(), 1u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
             EXPECT_EQ(ChanceDraws() != 0, c.hit && p != 0) << "a draw only after a hit, for a percent";
-            EXPECT_EQ(Count(EffectChanceOnTarget_routine.address) + Count(EffectChanceOnUser_routine.address),
-                      c.hit ? 1u : 0u);
+            // After a hit: 41's chance on the user at 0, every other's on the pair at its own percent.
+            const bool onUser = m.handler.address == EffectHandler41_routine.address;
+            ExpectCallsTo(EffectChanceOnUser_routine, c.hit && onUser ? std::vector<fentest::ArgList>{{user, 0}}
+                                                                      : std::vector<fentest::ArgList>{});
+            ExpectCallsTo(EffectChanceOnTarget_routine, c.hit && !onUser
+                                                            ? std::vector<fentest::ArgList>{{user, target, p}}
+                                                            : std::vector<fentest::ArgList>{});
             EXPECT_EQ(Changed(m.change), c.changes);
         }
     }

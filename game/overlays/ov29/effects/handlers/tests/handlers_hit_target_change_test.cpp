@@ -175,6 +175,10 @@ TEST_F(HitTargetChangeTest, HitThenAdjust28TakesItsStageFromR3AndAmountAndPercen
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x100u);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the third stacked word is the pass-through value";
+        // The chance asked of the pair at the second stacked word's signed halfword, after a hit.
+        const u32 percent = static_cast<u32>(static_cast<s32>(static_cast<s16>(c.percentWord)));
+        ExpectCallsTo(EffectChanceOnTarget_routine, c.hit ? std::vector<fentest::ArgList>{{user, target, percent}}
+                                                          : std::vector<fentest::ArgList>{});
         const auto lowered = Args(kLower28, 2);
         ASSERT_EQ(lowered.size(), c.lowers ? 1u : 0u);
         if (c.lowers) {

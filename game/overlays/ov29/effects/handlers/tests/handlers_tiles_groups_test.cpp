@@ -141,39 +141,30 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         ExpectLogCalls(std::vector<u32>{c.text});
         EXPECT_EQ(Peek16(Tile(11, 9) + kTrFlags), c.after);
+        const std::vector<u32> updates = {kVeneerA, kShape, kThirdTurn, kMasks, kVeneerB, kRedraw, kView};
         if (c.refused) {
             EXPECT_EQ(CallsTo(kLog1).size(), 1u) << "the user's message";
-            EXPECT_TRUE(CallsTo(kMasks).empty());
-            EXPECT_TRUE(CallsTo(kRedraw).empty());
+            fentest::ExpectCallsAmong(updates, {});
             continue;
         }
         ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
-        EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerA)[0].r0), 11u);
-        EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerA)[0].r0 + 2), 9u);
-        // Every tile's edge bytes, row by row, changed or not.
-        const auto masks = CallsTo(kMasks);
-        ASSERT_EQ(masks.size(), 56u * 32u);
-        for (u32 k = 0; k < masks.size(); k++) // (column, row), the columns of a row in turn
-            ASSERT_EQ((std::vector<u32>{masks[k].r0, masks[k].r1}), (std::vector<u32>{k % 56, k / 56})) << k;
-        const auto shapes = CallsTo(kShape);
+        const u32 position = CallsTo(kVeneerA)[0].r0; // the front tile's pair in the frame
+        EXPECT_EQ(ov29test::HalfAt(position), 11u);
+        EXPECT_EQ(ov29test::HalfAt(position + 2), 9u);
+        // The front tile's neighbourhood reshaped (rows -1 to 1, columns -1
+        // to 1 in each) and the third list refreshed when it turned; then
+        // every tile's edge bytes, the columns of a row in turn, changed or
+        // not; the second veneer with the same pair after a turn; the redraw.
+        std::vector<fentest::CallRow> want = {{kVeneerA, {position}}};
         if (c.result) {
-            ASSERT_EQ(shapes.size(), 9u);
-            for (u32 i = 0; i < 9; i++) {
-                EXPECT_EQ(static_cast<s32>(shapes[i].r0), 10 + static_cast<s32>(i % 3)) << i;
-                EXPECT_EQ(static_cast<s32>(shapes[i].r1), 8 + static_cast<s32>(i / 3)) << i;
-            }
-            EXPECT_EQ(CallsTo(kThirdTurn).size(), 1u);
-            // The second veneer gets the same frame position, still (11, 9).
-            ASSERT_EQ(CallsTo(kVeneerB).size(), 1u);
-            EXPECT_EQ(CallsTo(kVeneerB)[0].r0, CallsTo(kVeneerA)[0].r0);
-            EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerB)[0].r0), 11u);
-            EXPECT_EQ(ov29test::HalfAt(CallsTo(kVeneerB)[0].r0 + 2), 9u);
-        } else {
-            EXPECT_TRUE(shapes.empty());
-            EXPECT_TRUE(CallsTo(kVeneerB).empty());
+            for (u32 i = 0; i < 9; i++) want.push_back({kShape, {10 + i % 3, 8 + i / 3}});
+            want.push_back({kThirdTurn, {}});
         }
-        EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
-        EXPECT_EQ(CallsTo(kView).size(), 1u);
+        for (u32 k = 0; k < 56u * 32u; k++) want.push_back({kMasks, {k % 56, k / 56}});
+        if (c.result) want.push_back({kVeneerB, {position}});
+        want.push_back({kRedraw, {}});
+        want.push_back({kView, {}});
+        fentest::ExpectCallsAmong(updates, want);
     }
 }
 
@@ -297,8 +288,8 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
         ExpectCallsTo(kRemoveObject, std::vector<fentest::ArgList>(static_cast<size_t>(taken), {kStackTop - 48, 0}));
         EXPECT_EQ(Logged(), std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
         ExpectLogCalls(std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
-        EXPECT_EQ(CallsTo(kRedraw).size(), c.result);
-        EXPECT_EQ(CallsTo(kView).size(), c.result);
+        ExpectCallsTo(kRedraw, c.result ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kView, c.result ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -314,33 +305,25 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
     for (u32 e : {member, apart, target}) Condition(e, 14); // protected: the real warp refuses them
     constexpr u32 kRelation = EntityConditionState_routine.address;
     Ov29Through(kRelation, &EntityConditionState);
-    auto warped = [this] {
-        // Every relation asked of the user towards another present member.
-        for (const auto& c : CallsTo(kRelation)) {
-            EXPECT_EQ(c.r0, user);
-            EXPECT_NE(c.r1, user);
-            EXPECT_EQ(c.r2, 1u);
-            EXPECT_EQ(c.r3, 0u);
-        }
-        std::vector<u32> out;
-        for (const auto& c : CallsTo(kWarp)) {
-            EXPECT_EQ(c.r0, user);
-            EXPECT_EQ(c.r2, 2u);
-            EXPECT_EQ(c.r3, user + kEntTileX);
-            out.push_back(c.r1);
-        }
-        return out;
+    // The relation asked of the user towards each other present member of
+    // its list, in slot order; each one free of it warped near the user's tile.
+    auto warped = [this](const std::vector<u32>& asked, const std::vector<u32>& moved) {
+        std::vector<fentest::ArgList> relations, warps;
+        for (u32 e : asked) relations.push_back({user, e, 1, 0});
+        for (u32 e : moved) warps.push_back({user, e, 2, user + kEntTileX});
+        ExpectCallsTo(kRelation, relations);
+        ExpectCallsTo(kWarp, warps);
     };
     fentest::MemoryWatch own = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler390_routine), 1u);
     own.ExpectStores({});
-    EXPECT_EQ(warped(), std::vector<u32>{member}) << "the party's slots only, never the user";
+    warped({member, apart}, {member}); // the party's slots only, never the user
     // A second-side user looks at the second list.
     Put8(u + kDataSide, 1);
     fentest::MemoryWatch own2 = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler390_routine), 1u);
     own2.ExpectStores({});
-    EXPECT_EQ(warped(), std::vector<u32>{target});
+    warped({target}, {target});
     // Nobody to warp: the message.
     Put8(u + kDataSide, 0);
     Put8(Data(member) + kDataByteBC, 7);
@@ -348,7 +331,7 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
     fentest::MemoryWatch own3 = WatchMemory();
     EXPECT_EQ(RunHandler(EffectHandler390_routine), 0u);
     own3.ExpectStores({});
-    EXPECT_TRUE(warped().empty());
+    warped({member}, {});
     EXPECT_EQ(Logged(), std::vector<u32>{0xCD8C});
     ExpectLoggedForTarget(std::vector<u32>{0xCD8C});
 }

@@ -65,12 +65,13 @@ TEST_F(ChanceTest, TheTargetMustBePresentAimedAtAndAliveWhileTheModeGoesOn) {
     const struct {
         const char* what;
         std::function<void()> set, reset;
+        std::vector<fentest::ArgList> present; // the presence asked: the user, then the target
     } gates[] = {
-        {"mode ending", [&] { SetMs8(kMsTurnsBlocked, 1); }, [&] { SetMs8(kMsTurnsBlocked, 0); }},
-        {"user absent", [&] { Free(user); }, [&] { Plant32(user + kEntKind, kKindActor); }},
-        {"target absent", [&] { Free(target); }, [&] { Plant32(target + kEntKind, kKindActor); }},
-        {"not aimed at", [&] { Put8(t + kDataAimed, 0); }, [&] { Put8(t + kDataAimed, 1); }},
-        {"no points", [&] { Put16(t + kDataPoints, 0); }, [&] { Put16(t + kDataPoints, 40); }},
+        {"mode ending", [&] { SetMs8(kMsTurnsBlocked, 1); }, [&] { SetMs8(kMsTurnsBlocked, 0); }, {}},
+        {"user absent", [&] { Free(user); }, [&] { Plant32(user + kEntKind, kKindActor); }, {{user}}},
+        {"target absent", [&] { Free(target); }, [&] { Plant32(target + kEntKind, kKindActor); }, {{user}, {target}}},
+        {"not aimed at", [&] { Put8(t + kDataAimed, 0); }, [&] { Put8(t + kDataAimed, 1); }, {{user}, {target}}},
+        {"no points", [&] { Put16(t + kDataPoints, 0); }, [&] { Put16(t + kDataPoints, 40); }, {{user}, {target}}},
     };
     for (const auto& g : gates) {
         g.set();
@@ -78,10 +79,12 @@ TEST_F(ChanceTest, TheTargetMustBePresentAimedAtAndAliveWhileTheModeGoesOn) {
             ChanceDraw(0);
             EXPECT_EQ(OnTarget(percent), 0u) << g.what << " " << percent;
             EXPECT_EQ(DrawsTaken(), 0u) << g.what;
+            ExpectCallsTo(kPresent, g.present);
         }
         g.reset();
         ChanceDraw(0);
         EXPECT_EQ(OnTarget(100), 1u) << g.what << " undone";
+        ExpectCallsTo(kPresent, {{user}, {target}});
     }
     // Negative points are points, and so is a halfword whose low byte is 0.
     for (u32 points : {0xFFFFu, 0x0100u}) {
@@ -91,9 +94,11 @@ TEST_F(ChanceTest, TheTargetMustBePresentAimedAtAndAliveWhileTheModeGoesOn) {
     // The user's own test does not ask the mode.
     SetMs8(kMsTurnsBlocked, 1);
     EXPECT_EQ(OnUser(0), 1u);
+    ExpectCallsTo(kPresent, {{user}});
     SetMs8(kMsTurnsBlocked, 0);
     Free(user);
     EXPECT_EQ(OnUser(0), 0u);
+    ExpectCallsTo(kPresent, {{user}});
 }
 
 TEST_F(ChanceTest, Condition4CCancelsAPassedTestUnlessTheUserBypassesIt) {

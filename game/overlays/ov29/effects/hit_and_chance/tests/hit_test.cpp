@@ -78,6 +78,10 @@ TEST_F(HitTest, TheDefinitionAndThePowerReachTheResolutionAndTheAmountComesBack)
         EXPECT_EQ(applies[0].user, user) << row;
         EXPECT_EQ(applies[0].target, target) << row;
         EXPECT_EQ(applies[0].entry, entry) << row;
+        // The id asked of the entry with the pass-through word; the outcome
+        // finished on the pair with the frame's record under the entry's own id.
+        ExpectCallsTo(EffectOutcomeId_routine, {{entry, 0}});
+        ExpectCallsTo(kApply, {{user, target, entry, resolves[0].record, kId}});
     }
 }
 
@@ -97,6 +101,7 @@ TEST_F(HitTest, ThePassThroughValueChoosesTheReportedId) {
         CallWith(EffectHandlerCommon_routine.address, {user, target, entry, 0x100}, {c.value});
         ASSERT_EQ(applies.size(), 1u);
         EXPECT_EQ(applies[0].outcomeId, c.reported) << std::hex << c.value << " class " << c.outcomeClass;
+        ExpectCallsTo(EffectOutcomeId_routine, {{entry, c.value}}); // the pass-through word whole
     }
     // An id with its top bit set is reported sign-extended, but resolved zero-extended.
     entry = Entry(0x8005);

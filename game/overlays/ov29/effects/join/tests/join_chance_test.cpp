@@ -45,8 +45,8 @@ TEST_F(JoinIdAllowedTest, RefusedIds) {
         SetMs8(kMsRunParam06, c.open);
         SetMs8(kMsRunKind, c.runKind);
         EXPECT_EQ(Allowed(c.id), c.want) << "open " << c.open << " kind " << c.runKind << " id " << c.id;
-        const auto asked = CallsTo(PredicateTrue_routine.address);
-        EXPECT_EQ(asked.size(), c.asks ? 1u : 0u) << "id " << c.id;
+        ExpectCallsTo(PredicateTrue_routine,
+                      c.asks ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
     }
 }
 

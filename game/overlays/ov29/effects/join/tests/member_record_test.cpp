@@ -73,15 +73,11 @@ TEST_F(StoreTeamEntryTest, AddedToTheFirstFreeEntry) {
     // The record's fields, byte +6 = 0 and +7 = 0xFF, in entry 6 alone.
     watch.ExpectChangesWithin({{Member(0), Member(0) + kMemberSize * 9}}, {{Member(6), want}});
     const u32 entry = FrameEntry();
-    const auto add = CallsTo(kAdd);
-    ASSERT_EQ(add.size(), 1u);
-    EXPECT_EQ(add[0].r0, entry);
-    EXPECT_TRUE(CallsTo(kPut).empty());
+    // The copy into the frame, the add of that entry, its kind marked seen.
+    ExpectCallList({{kFrom, {entry, kRecord}}, {kAdd, {entry}}, {SeenBitSet_routine.address, {kKind}}});
     EXPECT_NE(Bytes(Member(6), kMemberSize), entry6Before);
     EXPECT_EQ(Bytes(Member(6), kMemberSize), want) << "the record's fields, byte +6 = 0 and +7 = 0xFF";
     EXPECT_EQ(Peek8(Member(7)), 0u) << "one entry only";
-    ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[0].r0, kKind);
 }
 
 TEST_F(StoreTeamEntryTest, NoFreeEntry) {
@@ -91,9 +87,7 @@ TEST_F(StoreTeamEntryTest, NoFreeEntry) {
     EXPECT_EQ(Store(kNone), kNone);
     watch.ExpectChangesWithin({{Member(0), Member(0) + kMemberSize * 9}}, {});
     const u32 entry = FrameEntry();
-    ASSERT_EQ(CallsTo(kAdd).size(), 1u);
-    EXPECT_EQ(CallsTo(kAdd)[0].r0, entry);
-    EXPECT_TRUE(CallsTo(kPut).empty());
+    ExpectCallList({{kFrom, {entry, kRecord}}, {kAdd, {entry}}});
     EXPECT_EQ(Bytes(Member(0), kMemberSize * 9), before);
 }
 
@@ -108,16 +102,17 @@ TEST_F(StoreTeamEntryTest, PutOverTheRecordsEntry) {
         if (c.given == kNone) {
             // -1 takes the add path whatever the record names.
             EXPECT_EQ(Store(c.given), 5u);
-            EXPECT_TRUE(CallsTo(kPut).empty());
+            const u32 entry = FrameEntry();
+            ExpectCallList({{kFrom, {entry, kRecord}}, {kAdd, {entry}}, {SeenBitSet_routine.address, {kKind}}});
             continue;
         }
         EXPECT_EQ(Store(c.given), c.given) << "given " << c.given;
         const u32 entry = FrameEntry();
-        EXPECT_TRUE(CallsTo(kAdd).empty());
-        const auto put = CallsTo(kPut);
-        ASSERT_EQ(put.size(), 1u);
-        EXPECT_EQ(put[0].r0, c.named == 0xFFFF ? kNone : c.named) << "the record's index, sign-extended";
-        EXPECT_EQ(put[0].r1, entry);
+        // The record's index, sign-extended; a put at -1 writes and marks nothing.
+        std::vector<fentest::CallRow> want_calls = {{kFrom, {entry, kRecord}},
+                                                    {kPut, {c.named == 0xFFFF ? kNone : c.named, entry}}};
+        if (c.named != 0xFFFF) want_calls.push_back({SeenBitSet_routine.address, {kKind}});
+        ExpectCallList(want_calls);
         for (u32 i = 0; i < 9; i++) {
             if (i == c.named)
                 EXPECT_EQ(Bytes(Member(i), kMemberSize), want) << "entry " << i;

@@ -58,11 +58,12 @@ TEST_F(OutcBreakdownRollsTest, ResetLeavesNeutralStagesAndUnitStats) {
 TEST_F(OutcBreakdownRollsTest, MatchupAllowedUnlessAClassIsZero) {
     const struct {
         u32 byte0, byte1, fe, type, class0, class1, want;
+        std::vector<u32> asked; // the type byte indices whose class is asked, in order
     } cases[] = {
-        {3, 4, 0, 2, 2, 2, 1},  {3, 4, 0, 2, 0, 2, 0},  {3, 4, 0, 2, 2, 0, 0},
-        {14, 4, 0, 1, 2, 2, 0}, {4, 14, 0, 7, 2, 2, 0}, // type 1 or 7 against byte 14
-        {14, 4, 1, 7, 2, 2, 1},                         // +0xFE lets the class decide
-        {14, 4, 1, 7, 0, 2, 0}, {14, 4, 0, 3, 2, 2, 1},
+        {3, 4, 0, 2, 2, 2, 1, {0, 1}},  {3, 4, 0, 2, 0, 2, 0, {0}},     {3, 4, 0, 2, 2, 0, 0, {0, 1}},
+        {14, 4, 0, 1, 2, 2, 0, {}},     {4, 14, 0, 7, 2, 2, 0, {}}, // type 1 or 7 against byte 14
+        {14, 4, 1, 7, 2, 2, 1, {0, 1}},                             // +0xFE lets the class decide
+        {14, 4, 1, 7, 0, 2, 0, {0}},    {14, 4, 0, 3, 2, 2, 1, {0, 1}},
     };
     for (const auto& c : cases) {
         Set(6, kDataKindBytes, c.byte0);
@@ -74,8 +75,10 @@ TEST_F(OutcBreakdownRollsTest, MatchupAllowedUnlessAClassIsZero) {
         ForgetCalls();
         EXPECT_EQ(Rolling(MatchupAllowed_routine, {user, target, c.type}), c.want)
             << c.byte0 << " " << c.byte1 << " " << c.fe << " " << c.type << " " << c.class0 << c.class1;
-        for (const fentest::Call& k : CallsTo(MatchupClass_routine.address))
-            EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{user, target, c.type}));
+        // (user, target, index, type), index 0 then 1, none after a class of 0.
+        std::vector<fentest::ArgList> rows;
+        for (u32 i : c.asked) rows.push_back({user, target, i, c.type});
+        ExpectCallsTo(MatchupClass_routine, rows);
     }
 }
 

@@ -56,9 +56,15 @@ TEST_F(OutcClassesTest, BypassNeedsCondition87AByte14AndType1Or7) {
     } cases[] = {
         {87, 14, 3, 1, 1, 1}, {87, 3, 14, 7, 1, 2}, {87, 3, 4, 1, 0, 2}, {87, 14, 14, 2, 0, 2}, {0, 14, 14, 1, 0, 2},
     };
+    // The condition test answers any non-zero for a held condition: the
+    // bypass still answers 1.
+    constexpr u32 kConditionAnswer = 0x02244000;
+    Plant32(0x02301D80, kConditionAnswer);
+    u32 trait = 0;
+    Fake(kConditionAnswer, [&](u32* r) { return r[0] == user && r[1] == trait ? 0x5700u : 0u; });
     for (const auto& c : cases) {
         ClearBreakdown();
-        Traits(1, c.trait);
+        trait = c.trait;
         Types(c.byte0, c.byte1);
         ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
@@ -113,12 +119,9 @@ TEST_F(OutcClassesTest, FactorCombinesBothClassesWithTheNullRule) {
         if (c.nulled) marks.push_back(fentest::At8(Ms(kMsOutcomeBreakdown) + kObNulled, 1));
         if (c.trait == 87) marks.push_back(fentest::At8(Ms(kMsOutcomeBreakdown) + kObBypassed, 1));
         watch.ExpectChanges(marks);
-        std::vector<u32> asked;
-        for (const fentest::Call& k : CallsTo(kClass)) {
-            EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{user, target, c.type}));
-            asked.push_back(k.r2);
-        }
-        EXPECT_EQ(asked, c.asked) << c.byte0 << " " << c.byte1 << " " << c.type;
+        std::vector<fentest::ArgList> rows;
+        for (u32 i : c.asked) rows.push_back({user, target, i, c.type}); // (user, target, index, type)
+        ExpectCallsTo(kClass, rows);
     }
 }
 

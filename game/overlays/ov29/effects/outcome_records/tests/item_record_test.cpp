@@ -89,18 +89,13 @@ TEST_F(UpdateItemRecordTest, HeldRecordWrittenOverItsEqual) {
         watch.ExpectChanges(rows);
         watch.ExpectStores(stores);
 
-        const auto note = CallsTo(kNote), parse = CallsTo(kParse), find = CallsTo(kFind), at = CallsTo(kAt);
-        ASSERT_EQ(note.size(), 1u);
-        EXPECT_EQ(note[0].r0, kItem);
-        EXPECT_EQ(note[0].r1, 0x55u);
-        EXPECT_EQ(note[0].r2, 2u);
-        const auto target = CallsTo(kNoteTarget);
-        ASSERT_EQ(target.size(), 1u);
-        EXPECT_EQ(target[0].r2, 0u) << "the veneer's own arguments";
-        EXPECT_EQ(target[0].r3, 2u);
-        ASSERT_EQ(parse.size(), 1u);
-        EXPECT_EQ(parse[0].r0, kItem);
-        EXPECT_EQ(CallOrder().front(), kNote) << "noted before the tags are read";
+        // Noted (the veneer's target gets r2 as its r3 and 0 in r2) before
+        // the tags are read; the equal record looked up by its index.
+        std::vector<fentest::CallRow> want = {
+            {kNote, {kItem, 0x55, 2}}, {kNoteTarget, {kItem, 0x55, 0, 2}}, {kParse, {kItem}}};
+        if (c.found >= 0) want.push_back({kAt, {static_cast<u32>(c.found)}});
+        ExpectCallsAmong({kNote, kNoteTarget, kParse, kAt}, want);
+        const auto find = CallsTo(kFind);
         ASSERT_EQ(find.size(), c.owner != 0 ? 1u : 0u);
         if (c.owner != 0) {
             EXPECT_NE(find[0].r0, kItem) << "the search takes the copy from before the note";
@@ -109,10 +104,6 @@ TEST_F(UpdateItemRecordTest, HeldRecordWrittenOverItsEqual) {
                                                              static_cast<u8>(c.id >> 8)}));
             EXPECT_LT(find[0].r0, kStackTop);
             EXPECT_GE(find[0].r0, find[0].sp);
-        }
-        ASSERT_EQ(at.size(), c.found >= 0 ? 1u : 0u);
-        if (c.found >= 0) {
-            EXPECT_EQ(at[0].r0, static_cast<u32>(c.found));
         }
     }
 }

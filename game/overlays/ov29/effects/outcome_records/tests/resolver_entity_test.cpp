@@ -145,27 +145,23 @@ TEST_F(PlayEntityCueTest, ReleasesPlaysAndWaits) {
         watch.ExpectChangesWithin({{kHandleWord - 4, kHandleWord + 8}, {e, e + kGridEntityBytes}},
                                   c.pending != 0xFFFF ? std::vector{fentest::At16(kHandleWord, 0xFFFF)}
                                                       : std::vector<fentest::ChangedBytes>{});
-        const auto play = CallsTo(kPlay);
-        ASSERT_EQ(play.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{play[0].r0, play[0].r1, play[0].r2, play[0].r3, play[0].stack[0],
-                                    play[0].stack[1], play[0].stack[2], fourth[0]}),
-                  (std::vector<u32>{e, 695, 0, 3, 0, 1, 0, 0}));
-        std::vector<u32> released;
-        for (const auto& call : CallsTo(kRelease)) released.push_back(call.r0);
-        std::vector<u32> want;
-        if (c.pending != 0xFFFF) want.push_back(static_cast<u32>(static_cast<s32>(static_cast<s16>(c.pending))));
-        if (started) want.push_back(h);
-        EXPECT_EQ(released, want) << "pending " << c.pending << " handle " << c.handle;
-        const auto waits = CallsTo(kFrame), asked = CallsTo(kRunning);
-        EXPECT_EQ(waits.size(), started ? c.polls + 1 : 0u);
-        for (const auto& w : waits) EXPECT_EQ(w.r0, 24u);
-        ASSERT_EQ(asked.size(), waits.size());
-        for (const auto& a : asked) EXPECT_EQ(a.r0, h);
-        EXPECT_EQ(frames, waits.size()) << "one frame per wait";
+        // The pending cue released (its handle sign-extended), cue 695
+        // played, then a frame's wait and a poll of the new handle until it
+        // has finished, and its release after the last poll.
+        std::vector<fentest::CallRow> want;
+        if (c.pending != 0xFFFF)
+            want.push_back({kRelease, {static_cast<u32>(static_cast<s32>(static_cast<s16>(c.pending)))}});
+        want.push_back({kPlay, {e, 695, 0, 3, 0, 1, 0, 0}});
         if (started) {
-            const auto order = CallOrder();
-            EXPECT_EQ(order.back(), kRelease) << "released after the last poll";
+            for (u32 i = 0; i <= c.polls; i++) {
+                want.push_back({kFrame, {24}});
+                want.push_back({kRunning, {h}});
+            }
+            want.push_back({kRelease, {h}});
         }
+        ExpectCallsAmong({kRelease, kPlay, kFrame, kRunning}, want); // the frame wait's own calls apart
+        EXPECT_EQ(fourth, (std::vector<u32>{0})) << "the fourth stacked word";
+        EXPECT_EQ(frames, started ? c.polls + 1 : 0u) << "one frame per wait";
     }
 }
 

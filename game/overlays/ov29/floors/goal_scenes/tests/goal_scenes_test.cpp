@@ -70,7 +70,8 @@ TEST_F(Ov29GoalScenesTest, TheGateClosesWithoutALeaderOrOnceTheModeEnds) {
         CacheLeader(c.leader); // none cached and none in the party slots: no leader
         word20 = c.word20;
         EXPECT_EQ(CallChanging(GoalLeaderGate_routine, {}, {}), c.closed) << c.leader << " " << c.word20;
-        EXPECT_EQ(CallsTo(ModeGlobalWord20_routine.address).size(), c.asked ? 1u : 0u);
+        ExpectCallsTo(ModeGlobalWord20_routine,
+                      c.asked ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
     }
 }
 

@@ -47,12 +47,6 @@ protected:
         const u32 v[] = {a, b, c, d};
         for (u32 i = 0; i < 4; i++) Plant32(Ms(kMsEntityPtrTable) + 4 * i, v[i]);
     }
-    // The one name source called.
-    fentest::Call Source() {
-        const auto& calls = fentest::callLog.calls;
-        EXPECT_EQ(calls.size(), 1u);
-        return calls.at(0);
-    }
 };
 
 TEST_F(EntityNamesTest, PartySlotIsTheFirstMatch) {
@@ -77,13 +71,8 @@ TEST_F(EntityNamesTest, PartySlotIsTheFirstMatch) {
 TEST_F(EntityNamesTest, ActorNameFormattedInStyleZero) {
     const u32 e = PutActor(5);
     Call(FormatEntityName_routine, {2, e, 0x77});
-    const auto c = Source();
-    EXPECT_EQ(c.address, kCreature);
-    EXPECT_EQ(c.r0, kBase);
-    EXPECT_EQ(c.r1, 2u);
-    EXPECT_EQ(c.r2, ActorData(5));
-    EXPECT_EQ(c.r3, 0x77u);
-    EXPECT_EQ(c.stack[0], 0u);
+    // (block, slot, data, the caller's r2 passed on, style 0), the one name source.
+    ExpectCallList({{kCreature, {kBase, 2, ActorData(5), 0x77, 0}}});
     EXPECT_EQ(String(Peek32(kBase + 0x38 + 8)), "B78:K1:189") << "slot 2: the kind's name";
 
     // A party actor goes by its member record's name.
@@ -91,7 +80,9 @@ TEST_F(EntityNamesTest, ActorNameFormattedInStyleZero) {
     Put16(ActorData(1) + kDataMember, 0x0103); // the member index a whole halfword
     MemberName(0x0103, "Ayla");
     MemberName(3, "Bryn");
-    Call(FormatEntityName_routine, {0, member, 0});
+    ForgetCalls();
+    Call(FormatEntityName_routine, {0, member, 0x5C});
+    ExpectCallsTo(kCreature, {{kBase, 0, ActorData(1), 0x5C, 0}}); // the member name's own call after it
     EXPECT_EQ(String(Peek32(kBase + 0x38)), "Ayla");
 }
 
@@ -111,11 +102,7 @@ TEST_F(EntityNamesTest, ObjectsGiveTheirIdOrRecord) {
 
     ForgetCalls();
     Call(FormatEntityName_routine, {3, kind3, 0});
-    const auto c = Source();
-    EXPECT_EQ(c.address, kSlotRecord);
-    EXPECT_EQ(c.r0, kBase);
-    EXPECT_EQ(c.r1, 3u);
-    EXPECT_EQ(c.r2, block);
+    ExpectCallList({{kSlotRecord, {kBase, 3, block}}});
     EXPECT_EQ(Peek32(kBase + 0x38 + 12), 0xEEEEEEEEu) << "no text pointer written";
     // Slot 3's word marks a record, the block copied into text entry 3 with
     // the record arguments' own extra block.

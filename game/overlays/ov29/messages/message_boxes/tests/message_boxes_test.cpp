@@ -135,7 +135,7 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         ExpectCallsTo(WinKindGClose_routine.address, c.portrait ? Args{{kPortraitWindow}} : Args{});
         // The wait flag puts the grid back after the box.
         const bool back = c.wait != 0;
-        EXPECT_EQ(CallsTo(ResetLeaderFlags_routine.address).size(), back ? 1u : 0u) << what;
+        ExpectCallsTo(ResetLeaderFlags_routine, back ? Args{{}} : Args{});
         EXPECT_EQ(GridColourSetsLoaded(), std::vector<u32>(back ? 1 : 0, kBoxColourSet)) << what;
         Args waits{{8, 98}};
         if (c.rowWindow) waits.insert(waits.begin(), {10, 10});
@@ -145,7 +145,7 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
             ExpectCallsTo(ModeWaitFrames_routine.address, waits);
         }
         ExpectCallsTo(ModeWaitFrame_routine.address, Args{{98}});
-        EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
+        ExpectCallsTo(TouchReset_routine, Args{{}});
         EXPECT_TRUE(TouchWasReset());
         EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
     }
@@ -206,7 +206,7 @@ TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
         ExpectCallsTo(ModeWaitFrame_routine.address, Args{{98}});
         EXPECT_EQ(GridColourSetsLoaded(), std::vector<u32>(c.grid, kBoxColourSet));
         ExpectScreenModes(c.modes); // the mode byte is the low byte of r1
-        EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
+        ExpectCallsTo(TouchReset_routine, Args{{}});
         EXPECT_TRUE(TouchWasReset());
         EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
         EXPECT_EQ(Peek8(kSecond + kSsRowsHeld), 0u);
@@ -246,7 +246,7 @@ TEST_F(Ov29MessageBoxTest, AQuestionReturnsTheChoiceAndClosesThroughTheClosingWo
             ExpectScreenModes(c.modes);
         }
         EXPECT_TRUE(AllClosed());
-        EXPECT_TRUE(CallsTo(ResetLeaderFlags_routine.address).empty()) << "closed without the wait flag";
+        ExpectCallsTo(ResetLeaderFlags_routine, Args{}); // closed without the wait flag
         EXPECT_EQ(Box(), 0u);
     }
 }
@@ -283,7 +283,7 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
         EXPECT_EQ(printed[0].spec, c.spec);
         EXPECT_EQ(printed[0].extra, c.extra);
         EXPECT_EQ(printed[0].waitBit, c.waitBit);
-        EXPECT_EQ(CallsTo(MessageBoxWait_routine.address).size(), c.waits ? 1u : 0u);
+        ExpectCallsTo(MessageBoxWait_routine, c.waits ? Args{{}} : Args{});
         if (c.waits) {
             EXPECT_EQ(r0, 1u) << "the wait's answer";
         }

@@ -110,7 +110,7 @@ TEST_F(Ov29MessageLogTest, AMessageIsCutIntoLinesThatTheSinkGetsAndTheRingKeeps)
     EXPECT_EQ(S16At(kSecond + kSsWrite), 3);
     EXPECT_EQ(S16At(kSecond + kSsCountdown), 240);
     EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsWanted);
-    EXPECT_EQ(CallsTo(ResetLeaderFlags_routine.address).size(), 1u);
+    ExpectCallsTo(ResetLeaderFlags_routine, {{}});
     EXPECT_EQ(Peek32(kModeStateBlock + kMsHalf1D8), 0xFFFFFFFFu) << "both marks";
     EXPECT_EQ(Peek32(kHolder + kHolderKey), 0x1234u);
     EXPECT_EQ(Peek8(kHolder + kHolderGroup), 0u);
@@ -192,7 +192,7 @@ TEST_F(Ov29MessageLogTest, UnkeptMutedAndEmptyMessagesLeaveTheRingAlone) {
         if (c.lines) rows = rows + Groups(std::vector<u8>(c.lines, 0));
         watch.ExpectChanges(rows);
         EXPECT_EQ(lines.size(), c.lines) << c.text;
-        EXPECT_TRUE(CallsTo(ResetLeaderFlags_routine.address).empty()) << c.text;
+        ExpectCallsTo(ResetLeaderFlags_routine, {});
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(Ov29MessageLogTest, AFullRingWaitsAFrameAtATimeForTheWindowToTakeARow) {
     };
     Log(4, "x\ny", 1);
     EXPECT_EQ(frames, 8);
-    for (const auto& a : ArgsOf(ModeWaitFrame_routine.address, 1)) EXPECT_EQ(a[0], 0u);
+    ExpectCallsTo(ModeWaitFrame_routine, std::vector<fentest::ArgList>(8, {0}));
     EXPECT_EQ(String(Row(9)), "x");
     EXPECT_EQ(String(Row(0)), "y");
     EXPECT_EQ(S16At(kSecond + kSsWrite), 1) << "wrapped after row 9";

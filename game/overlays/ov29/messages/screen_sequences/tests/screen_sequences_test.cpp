@@ -473,8 +473,7 @@ TEST_F(PaletteFadeTest, StepsTowardTheTarget) {
             Rows{{kObject + 0x1E0, std::vector<u8>(model.begin(), model.end())}, At8(kShownBlock + 80, 1)} +
             Services(watch));
         EXPECT_EQ(Live(), model) << s;
-        ASSERT_EQ(CallsTo(kFrame).size(), 1u << s);
-        EXPECT_EQ(CallsTo(kFrame)[0].r0, 37u);
+        ExpectCallsTo(kFrame, std::vector<fentest::ArgList>(1u << s, {37})); // every step's wait tag
         EXPECT_EQ(Peek8(kShownBlock + 80), 1u);
         // A 1,024-byte snapshot of the start, given back at the end.
         ASSERT_EQ(released.size(), 1u);
