@@ -740,19 +740,19 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     Forget();
     placed.clear();
     back(3);
-    ASSERT_EQ(CallsTo(kLand).size(), 1u);
-    const u32 pos = CallsTo(kLand)[0].r3;
+    // The position pair at +0 of the flight's frame (one stack word kept to
+    // 8 bytes, eight saved registers, then 0x30 bytes).
+    const u32 pos = kStackTop - 8 - 8 * 4 - 0x30;
+    ExpectCallsTo(kLand, {{launcher, 0, D, pos}});
     EXPECT_EQ(Peek16(pos), 11u) << "three tiles west, through the wall";
     EXPECT_EQ(Peek16(pos + 2), 10u);
-    ExpectCallsTo(kLand, {{launcher, 0, D, pos}});
     EXPECT_EQ(placed.size(), 12u);
     const s32 depth = placed[0].depth;
     EXPECT_EQ(depth, (10 * 24 + 16) / 2 + 0x10064) << "the ground row halved plus the launcher's facing's base";
     for (const auto& p : placed) EXPECT_EQ(p.y, 10 * 24 + 16) << "flat";
     // (launcher, the start tile, inst, the tile count as the kind-byte
     // flag); the flight's flag set and cleared; the object released.
-    ASSERT_EQ(CallsTo(kToward).size(), 1u);
-    ExpectCallsTo(kToward, {{launcher, CallsTo(kToward)[0].r1, D, 3}});
+    ExpectCallsTo(kToward, {{launcher, pos, D, 3}});
     ExpectCallsTo(kC8A, {{1}, {0}});
     ExpectCallsTo(kRelease, {{kHandleA}});
     // EffectTowardTile's one wait before the object starts (94); one per
@@ -805,10 +805,9 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     // No tiles: the landing on the launcher's own tile.
     Forget();
     back(0);
-    ASSERT_EQ(CallsTo(kLand).size(), 1u);
-    EXPECT_EQ(Peek16(CallsTo(kLand)[0].r3), 14u);
-    EXPECT_EQ(Peek16(CallsTo(kLand)[0].r3 + 2), 10u);
-    ExpectCallsTo(kLand, {{launcher, 0, D, CallsTo(kLand)[0].r3}}); // (launcher, no target, inst, the tile)
+    ExpectCallsTo(kLand, {{launcher, 0, D, pos}}); // (launcher, no target, inst, the tile)
+    EXPECT_EQ(Peek16(pos), 14u);
+    EXPECT_EQ(Peek16(pos + 2), 10u);
     // The hidden-draw id clears the user's byte +0x170.
     Plant32(0x02323C44, 30);
     Put8(u + kDataByte170, 0x81);

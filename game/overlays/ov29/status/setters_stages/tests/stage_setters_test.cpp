@@ -93,6 +93,12 @@ protected:
     void ExpectOnly(const fentest::ChangedBytes& row) {
         watch_->ExpectChanges({row, fentest::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
                                fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
+        // The stages are halfwords and the factors words: a stage stored as a
+        // word, or a factor as a halfword, whose other bytes kept their value.
+        watch_->ExpectFieldWidths([this](u32 a) -> u32 {
+            const u32 o = a - d;
+            return o >= 0x24 && o < 0x32 ? 2 : o >= 0x34 && o < 0x44 ? 4 : 0;
+        });
     }
     std::unique_ptr<ov29watch::MemoryRecordWatch> watch_;
     u32 user = 0, target = 0, d = 0;
