@@ -289,6 +289,12 @@ TEST_F(AmbientTest, TheStartDrawsARandomBaseForTheStoredEightAndForcesTheFirstUp
     ColourRecord(5, 0);
     SetMs8(kStoredBase, 8);
     PlantDraws({Draw{8, 5}});
+    // The condition flags' rebuild has no result: what it leaves in r0 is no
+    // announcement flag for the first update.
+    Ov29Fake(RefreshConditionFlags_routine.address, [](u32* r) {
+        fentest::RunReal(&RefreshConditionFlags);
+        r[0] = 0x5A;
+    });
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(AmbientStateStart_routine, {});
