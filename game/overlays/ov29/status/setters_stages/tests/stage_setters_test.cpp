@@ -67,6 +67,7 @@ protected:
         Ov29Through(kSpecial, &StatusD5Special, [this](u32* r) { EXPECT_EQ(r[0], target); });
         Ov29Through(kProtect, &TargetBlockCheckC);
         Ov29Through(kHasCondition, &EntityHasCondition);
+        Ov29Through(RefreshStatusMask_routine.address, &RefreshStatusMask); // recorded: whose mask
         Plant32(kProtectText, 0x1C28);
         user = Actor(4);
         target = Actor(5);
@@ -84,13 +85,14 @@ protected:
     // Trait 15 of the target: the protection test refuses.
     void Protect(bool on) { Put8(d + kDataTraits, on ? 15 : 0); }
     // The target's data block before a call; after it, only `row` (and the
-    // rebuilt mask) may differ: the stages and factors beside it hold 10
-    // and 256.
+    // mask, rebuilt for the target) may differ: the stages and factors
+    // beside it hold 10 and 256.
     void Watch() {
         watch_.reset(); // never two watches at once
         watch_.reset(new ov29watch::MemoryRecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}}));
     }
     void ExpectOnly(const fentest::ChangedBytes& row) {
+        ExpectCallsTo(RefreshStatusMask_routine, {{target}}); // the call's own, since Run's Forget
         watch_->ExpectChanges({row, fentest::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
                                fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
         // The stages are halfwords and the factors words: a stage stored as a
