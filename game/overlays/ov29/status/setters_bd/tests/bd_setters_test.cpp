@@ -77,9 +77,11 @@ protected:
         return std::unique_ptr<ov29watch::MemoryRecordWatch>(
             new ov29watch::MemoryRecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}}));
     }
-    // What a call may change besides its own rows: the rebuilt mask, and
-    // the animation the display asks for (the picks' tests check it).
+    // What a call may change besides its own rows: the rebuilt mask (taken
+    // as left, the rebuild asked for the target once), and the animation the
+    // display asks for (the picks' tests check it).
     std::vector<ChangedBytes> With(const std::vector<ChangedBytes>& rows) {
+        ExpectCallsTo(kRefresh, {{target}});
         std::vector<ChangedBytes> out = {At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
                                          At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4)),
                                          At8(target + kEntAnimStep, Peek8(target + kEntAnimStep)),
