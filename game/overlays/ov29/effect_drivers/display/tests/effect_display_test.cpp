@@ -429,8 +429,12 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     ASSERT_FALSE(CallsTo(StatusD0Check24_routine.address).empty());
     EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r0, user) << "the force of the thrower";
     EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r1, 1u);
-    // The flight asks about each tile it reaches, east up to the target's.
+    // The flight asks about each tile it reaches, east up to the target's,
+    // through its position pair at +0x0C of its frame (three stack words
+    // kept to 16 bytes, nine saved registers, then 0x78 bytes).
+    const u32 frame = kStackTop - 16 - 9 * 4 - 0x78;
     EXPECT_EQ(viewAsked, (std::vector<std::pair<u32, u32>>{{11, 10}, {12, 10}, {13, 10}}));
+    ExpectCallsTo(EntityNearViewCentre_routine, std::vector<fentest::ArgList>(3, {frame + 0x0C}));
     ASSERT_EQ(started.size(), 1u) << "one object";
     EXPECT_EQ(started[0].x, 13u * 24 + 12) << "aimed at the end of the measured line";
     ASSERT_EQ(dispatched.size(), 1u);
@@ -439,10 +443,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(dispatched[0].countUse, 6u);
     // (user, the end of the measured line, inst, the tile count as the
     // kind-byte flag); (list, user, inst, stack word 0; stack word 1). The
-    // line's end at +0x0C and the hit list at +0x20 of the flight's frame
-    // (three stack words kept to 16 bytes, nine saved registers, then 0x78
-    // bytes).
-    const u32 frame = kStackTop - 16 - 9 * 4 - 0x78;
+    // line's end at +0x0C and the hit list at +0x20 of the flight's frame.
     ExpectCallsTo(kToward, {{user, frame + 0x0C, D, 10}});
     ExpectCallsTo(DispatchEffectById_routine.address, {{frame + 0x20, user, D, 5, 6}});
     // Every shown frame of the flight waits with its own tag; the record's
@@ -498,9 +499,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(placed[0].depth, -22 + 0x10066);
     SetMs16(kViewOffset, 0);
     Throw(10, 0);
-    EXPECT_EQ(OrderOf({kC8A}).size(), 2u);
-    EXPECT_EQ(CallsTo(kC8A)[0].r0, 1u);
-    EXPECT_EQ(CallsTo(kC8A)[1].r0, 0u);
+    ExpectCallsTo(kC8A, {{1}, {0}}); // the flight's flag set, then cleared
     // An occupant whose kind word holds kind 1 in its low half only is no
     // entity to stop at, in the measuring nor in the flight.
     const u32 object = Stand(7, 12, 10);
