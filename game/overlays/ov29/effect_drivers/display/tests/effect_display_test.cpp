@@ -457,8 +457,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(placed[1].x, 10 * 24 + 12 + 6);
     EXPECT_EQ(placed[0].depth, (10 * 24 + 16) / 2 + 0x10066) << "ground row halved plus the facing's base";
     for (const auto& p : placed) EXPECT_EQ(p.handle, kHandleA) << "the started object placed";
-    ASSERT_EQ(CallsTo(kRelease).size(), 1u);
-    EXPECT_EQ(CallsTo(kRelease)[0].r0, kHandleA);
+    ExpectCallsTo(kRelease, {{kHandleA}});
     // The pool word's special id, past a byte, waits for the effects after
     // the flight; an id of its low byte does not.
     Plant32(0x02323914, 0x11E);

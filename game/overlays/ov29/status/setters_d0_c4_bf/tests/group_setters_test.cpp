@@ -160,9 +160,7 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     EXPECT_EQ(Peek8(d + 0xD1), 3u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x453C});
     ExpectLog2(std::vector<u32>{0x453C});
-    ASSERT_EQ(CallsTo(kReactB).size(), 1u);
-    EXPECT_EQ(CallsTo(kReactB)[0].r0, user);
-    EXPECT_EQ(CallsTo(kReactB)[0].r1, target);
+    ExpectCallsTo(kReactB, {{user, target}});
     EXPECT_EQ(Reactions(), 1u);
     const auto order = CallOrder();
     EXPECT_LT(std::find(order.begin(), order.end(), kReactB), std::find(order.begin(), order.end(), kReact));

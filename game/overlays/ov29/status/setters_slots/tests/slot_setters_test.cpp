@@ -273,8 +273,7 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
     EXPECT_TRUE(CallsTo(kD5Gate).empty());
     Put8(d + kDataStatusD5, 2);
     EXPECT_EQ(call(target, 0, {}), 0u);
-    ASSERT_EQ(CallsTo(kD5Gate).size(), 1u);
-    EXPECT_EQ(CallsTo(kD5Gate)[0].r2, 1u);
+    ExpectCallsTo(kD5Gate, {{user, target, 1}}); // (user, target, log flag)
     // Bit 8 of a party-side target refuses with its message, in the
     // check-only form too.
     const u32 party = Actor(0);
