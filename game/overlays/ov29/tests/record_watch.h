@@ -82,6 +82,11 @@ public:
     }
     void ExpectChanges(const std::vector<ChangedBytes>& expected) { watch_.ExpectChangesWithin(ranges_, expected); }
     void ExpectUnchanged() { ExpectChanges({}); }
+    // Every store against the width of the field it lands in (MemoryWatch's).
+    template <class WidthOf>
+    void ExpectFieldWidths(WidthOf widthOf, bool atLeast = false) {
+        watch_.ExpectFieldWidths(widthOf, atLeast);
+    }
     u8 Before(u32 address) const { return watch_.Before(address); }
 
 private:

@@ -210,7 +210,10 @@ TEST_F(AnimChoiceTest, ThirdListClassesSkipEmptySlots) {
     EXPECT_EQ(Peek8(ActorData(5) + kDataTileClass), 0x21u);
     EXPECT_EQ(Peek8(ActorData(6) + kDataTileClass), 0x55u) << "terrain 3 leaves the byte";
     EXPECT_EQ(Peek8(ActorData(7) + kDataTileClass), 0x55u) << "kind word 0";
-    EXPECT_EQ(CallsTo(EntityExists_at_023047B8_routine.address).size(), 20u) << "every slot asked";
+    // Every slot asked about, in order, with the pointer the list holds there.
+    std::vector<fentest::ArgList> asked;
+    for (u32 k = 0; k < kThirdListSlots; k++) asked.push_back({Peek32(Ms(kMsThirdListPtrs) + 4 * k)});
+    ExpectCallsTo(EntityExists_at_023047B8_routine, asked);
 }
 
 TEST_F(AnimChoiceTest, NonLeadersTurnTowardTheirFrontTile) {

@@ -160,7 +160,10 @@ TEST_F(AnimStartTest, BothRestartSweepsStartEveryLiveThirdListEntity) {
         ASSERT_EQ(starts.size(), 2u);
         EXPECT_EQ(starts[0].r0, a + kEntObject) << "slot order";
         EXPECT_EQ(starts[1].r0, b + kEntObject);
-        EXPECT_EQ(CallsTo(EntityExists_at_023047B8_routine.address).size(), 20u);
+        // Every slot asked about, in order, with the pointer the list holds there.
+        std::vector<fentest::ArgList> asked;
+        for (u32 k = 0; k < kThirdListSlots; k++) asked.push_back({Peek32(Ms(kMsThirdListPtrs) + 4 * k)});
+        ExpectCallsTo(EntityExists_at_023047B8_routine, asked);
     }
 }
 

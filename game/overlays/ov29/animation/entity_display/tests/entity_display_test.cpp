@@ -449,15 +449,14 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
     ForgetCalls();
     At(400 * 256, 300 * 256, 300, 0x0123);
     Frame();
-    ASSERT_EQ(CallsTo(kMarker).size(), 1u);
-    EXPECT_EQ(CallsTo(kMarker)[0].r3, 96u);
-    EXPECT_EQ(CallsTo(kMarker)[0].stack[0], 306u - 0x0123u);
+    // (byte +0x160, the second data byte, the marker flag, x; y): the
+    // entity's pixel less the view, moved by the marker offset (-4, 6).
+    ExpectCallsTo(kMarker, {{0x82, 9, 0, 400 - 300 - 4, 300 - 0x0123 + 6}});
     // The second data byte past its sign bit is handed on as the byte it is.
     ForgetCalls();
     Put8(d + kDataTileClass, 0x89);
     Frame();
-    ASSERT_EQ(CallsTo(kMarker).size(), 1u);
-    EXPECT_EQ(CallsTo(kMarker)[0].r1, 0x89u);
+    ExpectCallsTo(kMarker, {{0x82, 0x89, 0, 400 - 300 - 4, 300 - 0x0123 + 6}});
     Put8(d + kDataTileClass, 9);
     At(50 * 256, 40 * 256, 10, 5);
     SetMs8(kMsRestoreByte1A245, 0x5A); // the byte after the hidden switch is not its
@@ -507,6 +506,12 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
 
 TEST_F(EntityDisplayTest, MarkerFlagSources) {
     At(50 * 256, 40 * 256);
+    // The marker's other arguments planted, each its own: byte +0x160, the
+    // second data byte, and the offset (2, 3) from the pixel.
+    Put8(d + kDataByte160, 0x83);
+    Put8(d + kDataTileClass, 9);
+    Put16(e + kMarkerDX, 2);
+    Put16(e + kMarkerDY, 3);
     const struct {
         u32 side, d8, byte48, bc, want;
     } cases[] = {{1, 0, 0, 0, 0},   {0, 0, 0, 0, 1},   {1, 2, 0, 0, 1}, {1, 0, 250, 0, 1},
@@ -518,8 +523,7 @@ TEST_F(EntityDisplayTest, MarkerFlagSources) {
         Put8(d + kDataStatus, c.byte48);
         Put8(d + kDataByteBC, c.bc);
         Frame();
-        ASSERT_EQ(CallsTo(kMarker).size(), 1u);
-        EXPECT_EQ(CallsTo(kMarker)[0].r2, c.want) << c.side << c.d8 << c.byte48 << c.bc;
+        ExpectCallsTo(kMarker, {{0x83, 9, c.want, 50 + 2, 40 + 3}});
         EXPECT_EQ(CallsTo(kStatus250)[0].r0, d);
     }
 }

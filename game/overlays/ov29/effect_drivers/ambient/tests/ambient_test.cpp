@@ -289,6 +289,12 @@ TEST_F(AmbientTest, TheStartDrawsARandomBaseForTheStoredEightAndForcesTheFirstUp
     ColourRecord(5, 0);
     SetMs8(kStoredBase, 8);
     PlantDraws({Draw{8, 5}});
+    // The condition flags' rebuild has no result: what it leaves in r0 is no
+    // announcement flag for the first update.
+    Ov29Fake(RefreshConditionFlags_routine.address, [](u32* r) {
+        fentest::RunReal(&RefreshConditionFlags);
+        r[0] = 0x5A;
+    });
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(AmbientStateStart_routine, {});
@@ -332,8 +338,7 @@ TEST_F(AmbientTest, TheFadeMovesEachChannel10APassAndSnapsWithin9) {
     EXPECT_EQ(heldDuringFade, (std::vector<u32>{7, 1, 1, 1})) << "the global byte is 1 during the passes";
     EXPECT_EQ(CallsTo(kFlag80).size(), 3u);
     EXPECT_EQ(Peek8(kFadeHeld), 7u) << "restored";
-    ASSERT_EQ(CallsTo(kLayerKind).size(), 1u);
-    EXPECT_EQ(CallsTo(kLayerKind)[0].r0, 1u);
+    ExpectCallsTo(kLayerKind, {{1}}); // (the current index)
     EXPECT_EQ(Peek8(kLayerB + 576), 0x11u);
     EXPECT_EQ(Peek32(kLayerB + 32), 0x02332000u) << "its descriptor's sprite kind 2";
 }
@@ -603,14 +608,12 @@ TEST_F(FormsTest, TheNotificationAnnouncesAndUpdatesEveryThirdListEntity) {
             updated.insert(updated.end(), {{a, a + kGridEntityBytes}, {Data(a), Data(a) + kDataBytes}});
         watch.ExpectChanges(watch.AsLeftWithin(updated) + LogLeft(watch));
     }
-    std::vector<u32> updated;
-    for (const auto& c : CallsTo(EntityAmbientFormUpdate_routine.address)) updated.push_back(c.r0);
-    EXPECT_EQ(updated, (std::vector<u32>{e, other}));
+    ExpectCallsTo(EntityAmbientFormUpdate_routine, {{e}, {other}}); // (entity), in slot order
     EXPECT_EQ(LoggedIds(), std::vector<u32>{2631});
     Forget();
     Call(AmbientNotifyEntities_routine, {0});
     EXPECT_TRUE(LoggedIds().empty());
-    EXPECT_EQ(CallsTo(EntityAmbientFormUpdate_routine.address).size(), 2u);
+    ExpectCallsTo(EntityAmbientFormUpdate_routine, {{e}, {other}}); // the same entities, unannounced
 }
 
 } // namespace

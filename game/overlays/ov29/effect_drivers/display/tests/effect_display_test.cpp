@@ -429,8 +429,12 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     ASSERT_FALSE(CallsTo(StatusD0Check24_routine.address).empty());
     EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r0, user) << "the force of the thrower";
     EXPECT_EQ(CallsTo(StatusD0Check24_routine.address)[0].r1, 1u);
-    // The flight asks about each tile it reaches, east up to the target's.
+    // The flight asks about each tile it reaches, east up to the target's,
+    // through its position pair at +0x0C of its frame (three stack words
+    // kept to 16 bytes, nine saved registers, then 0x78 bytes).
+    const u32 frame = kStackTop - 16 - 9 * 4 - 0x78;
     EXPECT_EQ(viewAsked, (std::vector<std::pair<u32, u32>>{{11, 10}, {12, 10}, {13, 10}}));
+    ExpectCallsTo(EntityNearViewCentre_routine, std::vector<fentest::ArgList>(3, {frame + 0x0C}));
     ASSERT_EQ(started.size(), 1u) << "one object";
     EXPECT_EQ(started[0].x, 13u * 24 + 12) << "aimed at the end of the measured line";
     ASSERT_EQ(dispatched.size(), 1u);
@@ -439,10 +443,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(dispatched[0].countUse, 6u);
     // (user, the end of the measured line, inst, the tile count as the
     // kind-byte flag); (list, user, inst, stack word 0; stack word 1). The
-    // line's end at +0x0C and the hit list at +0x20 of the flight's frame
-    // (three stack words kept to 16 bytes, nine saved registers, then 0x78
-    // bytes).
-    const u32 frame = kStackTop - 16 - 9 * 4 - 0x78;
+    // line's end at +0x0C and the hit list at +0x20 of the flight's frame.
     ExpectCallsTo(kToward, {{user, frame + 0x0C, D, 10}});
     ExpectCallsTo(DispatchEffectById_routine.address, {{frame + 0x20, user, D, 5, 6}});
     // Every shown frame of the flight waits with its own tag; the record's
@@ -456,8 +457,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(placed[1].x, 10 * 24 + 12 + 6);
     EXPECT_EQ(placed[0].depth, (10 * 24 + 16) / 2 + 0x10066) << "ground row halved plus the facing's base";
     for (const auto& p : placed) EXPECT_EQ(p.handle, kHandleA) << "the started object placed";
-    ASSERT_EQ(CallsTo(kRelease).size(), 1u);
-    EXPECT_EQ(CallsTo(kRelease)[0].r0, kHandleA);
+    ExpectCallsTo(kRelease, {{kHandleA}});
     // The pool word's special id, past a byte, waits for the effects after
     // the flight; an id of its low byte does not.
     Plant32(0x02323914, 0x11E);
@@ -498,9 +498,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(placed[0].depth, -22 + 0x10066);
     SetMs16(kViewOffset, 0);
     Throw(10, 0);
-    EXPECT_EQ(OrderOf({kC8A}).size(), 2u);
-    EXPECT_EQ(CallsTo(kC8A)[0].r0, 1u);
-    EXPECT_EQ(CallsTo(kC8A)[1].r0, 0u);
+    ExpectCallsTo(kC8A, {{1}, {0}}); // the flight's flag set, then cleared
     // An occupant whose kind word holds kind 1 in its low half only is no
     // entity to stop at, in the measuring nor in the flight.
     const u32 object = Stand(7, 12, 10);
@@ -740,19 +738,19 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     Forget();
     placed.clear();
     back(3);
-    ASSERT_EQ(CallsTo(kLand).size(), 1u);
-    const u32 pos = CallsTo(kLand)[0].r3;
+    // The position pair at +0 of the flight's frame (one stack word kept to
+    // 8 bytes, eight saved registers, then 0x30 bytes).
+    const u32 pos = kStackTop - 8 - 8 * 4 - 0x30;
+    ExpectCallsTo(kLand, {{launcher, 0, D, pos}});
     EXPECT_EQ(Peek16(pos), 11u) << "three tiles west, through the wall";
     EXPECT_EQ(Peek16(pos + 2), 10u);
-    ExpectCallsTo(kLand, {{launcher, 0, D, pos}});
     EXPECT_EQ(placed.size(), 12u);
     const s32 depth = placed[0].depth;
     EXPECT_EQ(depth, (10 * 24 + 16) / 2 + 0x10064) << "the ground row halved plus the launcher's facing's base";
     for (const auto& p : placed) EXPECT_EQ(p.y, 10 * 24 + 16) << "flat";
     // (launcher, the start tile, inst, the tile count as the kind-byte
     // flag); the flight's flag set and cleared; the object released.
-    ASSERT_EQ(CallsTo(kToward).size(), 1u);
-    ExpectCallsTo(kToward, {{launcher, CallsTo(kToward)[0].r1, D, 3}});
+    ExpectCallsTo(kToward, {{launcher, pos, D, 3}});
     ExpectCallsTo(kC8A, {{1}, {0}});
     ExpectCallsTo(kRelease, {{kHandleA}});
     // EffectTowardTile's one wait before the object starts (94); one per
@@ -805,10 +803,9 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     // No tiles: the landing on the launcher's own tile.
     Forget();
     back(0);
-    ASSERT_EQ(CallsTo(kLand).size(), 1u);
-    EXPECT_EQ(Peek16(CallsTo(kLand)[0].r3), 14u);
-    EXPECT_EQ(Peek16(CallsTo(kLand)[0].r3 + 2), 10u);
-    ExpectCallsTo(kLand, {{launcher, 0, D, CallsTo(kLand)[0].r3}}); // (launcher, no target, inst, the tile)
+    ExpectCallsTo(kLand, {{launcher, 0, D, pos}}); // (launcher, no target, inst, the tile)
+    EXPECT_EQ(Peek16(pos), 14u);
+    EXPECT_EQ(Peek16(pos + 2), 10u);
     // The hidden-draw id clears the user's byte +0x170.
     Plant32(0x02323C44, 30);
     Put8(u + kDataByte170, 0x81);

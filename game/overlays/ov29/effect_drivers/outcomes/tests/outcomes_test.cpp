@@ -585,9 +585,7 @@ TEST_F(OutcomesTest, AdjacencyAndTurning) {
     for (u32 e : {a, b, c}) Plain(e);
     EXPECT_EQ(CallChanging(EntityAdjacentReach_routine, {a, a}, {}), 0u);
     EXPECT_EQ(CallChanging(EntityAdjacentReach_routine, {a, b}, {}), 1u);
-    ASSERT_EQ(CallsTo(NeighbourTileTestB_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(NeighbourTileTestB_routine.address)[0].r0, b);
-    EXPECT_EQ(CallsTo(NeighbourTileTestB_routine.address)[0].r1, 5u) << "from b toward a";
+    ExpectCallsTo(NeighbourTileTestB_routine, {{b, 5}}); // (entity, direction): from b toward a
     EXPECT_EQ(CallChanging(EntityAdjacentReach_routine, {a, c}, {}), 0u) << "two columns away";
     const u32 below = Stand(9, 11, 12), above = Stand(10, 9, 8);
     for (u32 e : {below, above}) Plain(e);

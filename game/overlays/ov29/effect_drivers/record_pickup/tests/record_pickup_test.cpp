@@ -399,6 +399,7 @@ protected:
         Ov29Fake(SetSlotAnimMode_routine.address, [this](u32* r) { Step("anim", r[0], r[1], r[2]); });
         Ov29Fake(WaitSlotAnim_routine.address, [this](u32* r) { Step("anim wait", r[0]); });
         Ov29Fake(UseDefOnParty_routine.address, [this](u32* r) { Step("act", r[0], r[1], r[2]); });
+        Ov29Through(ResetMessageRows_routine.address, &ResetMessageRows); // recorded: its restore flag
         B = Named(5, 7);
         Stand(5, 12, 10);
         SetSlotWord(100);
@@ -428,6 +429,7 @@ protected:
                const std::vector<std::pair<u32, u32>>& asLeft = {}) {
         Put8(Peek32(B + kEntData) + kDataByteBC, selector);
         steps.clear();
+        offerCalls = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         Call(RunEntityOfferSequence_routine, {leader, B});
         watch.ExpectChangesWithin({{leader, leader + kGridEntityBytes},
@@ -459,8 +461,11 @@ protected:
         EXPECT_EQ(steps.front(), S("screen A", 1));
         EXPECT_EQ(steps[steps.size() - 2], S("screen B", 0));
         EXPECT_EQ(steps.back(), S("finish"));
+        // The message rows reset once, with the restore flag, whatever the exchange.
+        ExpectCallsTo(ResetMessageRows_routine, {{1}}, offerCalls);
         return {steps.begin() + 1, steps.end() - 2};
     }
+    size_t offerCalls = 0;
     u32 B = 0;
     std::vector<u32> answers;
     std::vector<std::string> steps;

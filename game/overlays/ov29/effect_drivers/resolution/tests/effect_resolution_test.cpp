@@ -165,11 +165,9 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     EXPECT_EQ(announced[0].stack[1], 1u);
     EXPECT_EQ(announced[1].stack[1], 0u);
     ExpectCallsTo(kMark, {{user, D}});
-    // The user named first, in slot 0 by its data block (no unread text, no style).
-    const auto named = CallsTo(FormatCreatureName_routine.address);
-    ASSERT_EQ(named.size(), 2u) << "named again with each pass's announcement";
-    for (const auto& n : named)
-        EXPECT_EQ((fentest::ArgList{n.r1, n.r2, n.r3, n.stack[0]}), (fentest::ArgList{0, u, 0, 0}));
+    // The user named first, in slot 0 of the message block by its data block
+    // (no unread text, no style), again with each pass's announcement.
+    ExpectCallsTo(FormatCreatureName_routine, std::vector<fentest::ArgList>(2, {kSecond + kSsParams, 0, u, 0, 0}));
     EXPECT_EQ(Peek8(u + 0x15D), 1u) << "the use counter";
     for (auto [before, after] : {std::pair{3u, 4u}, {4u, 4u}}) {
         Put8(u + 0x15D, before);

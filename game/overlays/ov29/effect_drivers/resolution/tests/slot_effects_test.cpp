@@ -386,7 +386,6 @@ TEST_F(SlotEffectsTest, Id229ResolvesACopyUnderAThirdListId) {
     EXPECT_EQ(
         (fentest::ArgList{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0], calls[0].stack[1]}),
         (fentest::ArgList{user, 1, 5, 0, 0, copy}));
-    EXPECT_NE(calls[0].stack[1], Entry(0)) << "a copy, not the entry";
     EXPECT_EQ(Peek16(Entry(0) + kEeEffectId), kRandom) << "the entry keeps its id";
     EXPECT_EQ(Peek8(Entry(0)) & 0x10, 0x10u) << "marked last used";
     auto logged = LoggedIds();

@@ -244,7 +244,15 @@ TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
     Plant32(0x02322258, 0x10000 | Id(0x02322258));
     Plant32(0x023222A0, 0x20000 | Id(0x023222A0));
     Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+    Ov29Through(StreamRandChance_routine.address, &StreamRandChance); // recorded: whose roll, on which rate
     Call(ApplyStatusRequestsB_routine, {a, b});
+    // The driver's own rolls, at its SP (four words pushed; the setters'
+    // rolls lie deeper), as (entity, rate record, adjust flag): row 19 rolls
+    // for B, row 7 for A.
+    std::vector<fentest::ArgList> rolls;
+    for (const auto& c : CallsTo(StreamRandChance_routine.address))
+        if (c.sp == kStackTop - 16) rolls.push_back({c.r0, c.r1, c.r2});
+    EXPECT_EQ(rolls, (std::vector<fentest::ArgList>{{b, Peek32(0x0232225C), 1}, {a, Peek32(0x02322270), 1}}));
     const auto told = CallsTo(LogMessageIfSeen_routine.address);
     ASSERT_EQ(told.size(), 22u);
     EXPECT_EQ((std::vector<u32>{told[3].r1, told[4].r1, told[21].r1}),

@@ -184,12 +184,13 @@ TEST_F(BlockersTest, ShieldBitOfTheTilesClass) {
         if (c.want) {
             EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02301B28)});
             ExpectLogCalls(std::vector<u32>{Id(0x02301B28)});
-            // StatusCheck5E(target, the table byte, record), then ShowMessageArg(1, record).
-            const auto check = CallsTo(kCheck5E).at(0);
-            EXPECT_EQ(check.r0, target);
-            EXPECT_EQ(check.r1, c.cls == 1 ? 9u : 12u);
+            // StatusCheck5E(target, the table byte, record), then
+            // ShowMessageArg(1, record): the record the 8 bytes of the test's
+            // own frame below its five pushed registers.
+            const u32 record = kStackTop - 5 * 4 - 8;
+            ExpectCallsTo(kCheck5E, {{target, c.cls == 1 ? 9u : 12u, record}});
+            ExpectCallsTo(kShowArg, {{1, record}});
             EXPECT_EQ(shownArg, (std::vector<u32>{1, 0x01, c.cls == 1 ? 450u : 451u})) << "the record of the shield";
-            EXPECT_EQ(CallsTo(kShowArg)[0].r1, check.r2);
         } else {
             EXPECT_TRUE(Logged().empty());
         }

@@ -407,7 +407,7 @@ TEST_F(EntityClearsTest, EFValuesAndTheirFollowUps) {
         EXPECT_EQ(Peek8(d + 0xEF), 0u);
         ASSERT_EQ(CallsTo(kSelfEffect).size(), quiet ? 0u : 1u);
         if (!quiet) {
-            EXPECT_EQ(CallsTo(kSelfEffect)[0].r0, e);
+            ExpectCallsTo(kSelfEffect, {{e}});
             EXPECT_EQ(OrderOf({kRefresh, kSelfEffect}), (std::vector<u32>{kRefresh, kSelfEffect}));
             EXPECT_EQ(Peek32(OwnTile() + kTrOccupant), e) << "an open own tile: no warp";
         }

@@ -569,9 +569,7 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
                 : std::vector<fentest::ChangedBytes>{});
         if (c.released) {
             // The re-aim: the ITCM decision of ChooseFacingTarget(entity, 1, 1, 0).
-            ASSERT_EQ(CallsTo(kDecide).size(), 1u);
-            EXPECT_EQ(CallsTo(kDecide)[0].r0, held);
-            EXPECT_EQ(CallsTo(kDecide)[0].r1, 1u);
+            ExpectCallsTo(kDecide, {{held, 1}});
             EXPECT_EQ(Mask(held) & MaskBit(0xBD), 0u);
         } else {
             EXPECT_TRUE(CallsTo(kDecide).empty());
@@ -599,8 +597,7 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
     Forget();
     Call(ReleaseSpecialBDNearParty_routine, {});
     EXPECT_EQ(Bytes(ActorData(19) + 0xBD, 2), (std::vector<u8>{0, 0})) << "released beside the member of slot 0";
-    ASSERT_EQ(CallsTo(kDecide).size(), 1u);
-    EXPECT_EQ(CallsTo(kDecide)[0].r0, held);
+    ExpectCallsTo(kDecide, {{held, 1}});
 
     // Beside the held one only the entity of slot 4, after the party's four;
     // beside slot 3's member a special one of slot 20, after the second

@@ -175,8 +175,7 @@ TEST_F(StatusResetsTest, D5EndedOnlyForValueSeven) {
             records->ExpectUnchanged();
         }
         if (value == 7) {
-            EXPECT_EQ(CallsTo(kD5)[0].r0, user);
-            EXPECT_EQ(CallsTo(kD5)[0].r1, target);
+            ExpectCallsTo(kD5, {{user, target}});
             EXPECT_EQ(Logged(), std::vector<u32>{Id(0x023066B4)});
             ExpectLogCalls(std::vector<u32>{Id(0x023066B4)});
         }

@@ -113,16 +113,13 @@ TEST_F(TargetBlockTest, ShieldBitLogsItsArgumentAndMessage) {
     ShieldBit(true);
     EXPECT_EQ(Check(1), 1u);
     EXPECT_EQ(Named(), (std::vector<std::pair<u32, u32>>{{0, target}}));
-    ASSERT_EQ(CallsTo(kArg).size(), 1u);
-    ASSERT_EQ(CallsTo(kShow).size(), 1u);
-    const auto arg = CallsTo(kArg)[0], show = CallsTo(kShow)[0];
-    EXPECT_EQ(arg.r0, target);
-    EXPECT_EQ(arg.r1, 89u);
-    EXPECT_EQ(show.r0, 1u);
-    EXPECT_EQ(show.r1, arg.r2) << "the buffer the argument routine filled";
+    // (target, the shield bit, the record buffer), then (slot 1, that
+    // buffer): the 8 bytes of the gate's own frame below its four pushed
+    // registers.
+    const u32 buffer = kStackTop - 4 * 4 - 8;
+    ExpectCallsTo(kArg, {{target, 89, buffer}});
+    ExpectCallsTo(kShow, {{1, buffer}});
     EXPECT_EQ(shownId, 452u) << "the shield's record";
-    EXPECT_LT(arg.r2, kStackTop);
-    EXPECT_GE(arg.r2 + 8, arg.sp) << "a buffer of the gate's own frame";
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, target, kShieldText}}));
     EXPECT_EQ(lines, (std::vector<std::string>{"T" + std::to_string(kShieldText)}));
 

@@ -143,15 +143,10 @@ TEST_F(StatusPredicatesTest, BitRefusalLogsItsSourceUnderTheFlag) {
     EXPECT_TRUE(CallsTo(kLog2).empty());
 
     EXPECT_EQ(check(1, 9), 1u);
-    ASSERT_EQ(CallsTo(kName).size(), 1u);
-    EXPECT_EQ(CallsTo(kName)[0].r0, 0u) << "slot 0";
-    EXPECT_EQ(CallsTo(kName)[0].r1, party);
-    EXPECT_EQ(CallsTo(kName)[0].r2, 0u);
+    ExpectCallsTo(kName, {{0, party, 0}}); // (slot, entity, passed on)
     EXPECT_EQ(shown, (std::vector<std::vector<u8>>{{0x01, 0, 17, 0, 450 & 0xFF, 450 >> 8}}))
         << "the class-15 record of the refusing bit's group";
-    ASSERT_EQ(CallsTo(kLog2).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog2)[0].r0, user);
-    EXPECT_EQ(CallsTo(kLog2)[0].r1, party);
+    ExpectCallsTo(kLog2, {{user, party, kText}}); // (A, B, the text handed in r3)
     EXPECT_EQ(Logged(), std::vector<u32>{kText});
 
     // The message without the test, for a target without the bit.

@@ -77,9 +77,11 @@ protected:
         return std::unique_ptr<ov29watch::MemoryRecordWatch>(
             new ov29watch::MemoryRecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}}));
     }
-    // What a call may change besides its own rows: the rebuilt mask, and
-    // the animation the display asks for (the picks' tests check it).
+    // What a call may change besides its own rows: the rebuilt mask (taken
+    // as left, the rebuild asked for the target once), and the animation the
+    // display asks for (the picks' tests check it).
     std::vector<ChangedBytes> With(const std::vector<ChangedBytes>& rows) {
+        ExpectCallsTo(kRefresh, {{target}});
         std::vector<ChangedBytes> out = {At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
                                          At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4)),
                                          At8(target + kEntAnimStep, Peek8(target + kEntAnimStep)),
@@ -131,10 +133,7 @@ TEST_F(StatusBDTest, GateRefusesByTheFirstTestThatHolds) {
     Put8(d + kDataStatusD5, 2);
     EXPECT_EQ(Gate(0, 0, 1), 0u);
     EXPECT_EQ(Gate(0, 1, 1), 1u);
-    ASSERT_EQ(CallsTo(kD5Gate).size(), 1u);
-    EXPECT_EQ(CallsTo(kD5Gate)[0].r0, user);
-    EXPECT_EQ(CallsTo(kD5Gate)[0].r1, target);
-    EXPECT_EQ(CallsTo(kD5Gate)[0].r2, 1u) << "the log flag passed on";
+    ExpectCallsTo(kD5Gate, {{user, target, 1}}); // (user, target, the log flag passed on)
     // The B gate only with its flag: a party-side target shielded by bit 89
     // refuses with the shield's line, logged under the log flag only.
     Put8(d + kDataStatusD5, 0);

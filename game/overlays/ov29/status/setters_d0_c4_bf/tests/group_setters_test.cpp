@@ -49,6 +49,7 @@ protected:
         target = Stand(5, 10, 10);
         Actor(5);
         d = Data(target);
+        Ov29Through(RefreshStatusMask_routine.address, &RefreshStatusMask); // recorded: whose mask
         ForgetCalls();
     }
     // The reactions after a status set on `on` (the fixture's target when 0).
@@ -61,9 +62,15 @@ protected:
     }
     // The entity's data block watched; the rows given and the rebuilt mask may change.
     std::unique_ptr<MemoryRecordWatch> Watch(u32 entity) {
+        watched = fentest::callLog.calls.size();
         return std::unique_ptr<MemoryRecordWatch>(new MemoryRecordWatch(*nds, {{Data(entity), kDataBytes}}));
     }
+    // The mask as the rebuild left it, the entity's own rebuild the last
+    // since the watch began (a mask left stale keeps the bytes it had; a
+    // release before it rebuilds the entities it frees, the entity among them).
     std::vector<ChangedBytes> With(u32 entity, const std::vector<ChangedBytes>& rows) {
+        const auto rebuilt = CallsTo(RefreshStatusMask_routine.address, watched);
+        EXPECT_TRUE(!rebuilt.empty() && rebuilt.back().r0 == entity) << "the entity's mask rebuilt last";
         const u32 e = Data(entity);
         std::vector<ChangedBytes> out = {At32(e + kDataStatusMask, Peek32(e + kDataStatusMask)),
                                          At32(e + kDataStatusMask + 4, Peek32(e + kDataStatusMask + 4))};
@@ -76,6 +83,7 @@ protected:
         for (u32 id : ids) sent.push_back(Sent(id));
         ov29log::ExpectLog2Calls(sent, user, on != 0 ? on : target);
     }
+    size_t watched = 0;
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -152,9 +160,7 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     EXPECT_EQ(Peek8(d + 0xD1), 3u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x453C});
     ExpectLog2(std::vector<u32>{0x453C});
-    ASSERT_EQ(CallsTo(kReactB).size(), 1u);
-    EXPECT_EQ(CallsTo(kReactB)[0].r0, user);
-    EXPECT_EQ(CallsTo(kReactB)[0].r1, target);
+    ExpectCallsTo(kReactB, {{user, target}});
     EXPECT_EQ(Reactions(), 1u);
     const auto order = CallOrder();
     EXPECT_LT(std::find(order.begin(), order.end(), kReactB), std::find(order.begin(), order.end(), kReact));

@@ -169,8 +169,14 @@ TEST_F(TargetKindChangeTest, AFreshKindIsTakenWithItsLookAndBothNames) {
     Put8(d + kDataCounterF0 + 1, 0x49);
     Put8(target + kEntAllocIndex, 0x4A);
     Put8(target + kEntAllocIndex + 1, 0x4B);
+    Ov29Through(ClearStatusEF_routine.address, &ClearStatusEF); // recorded: (user, target, log flag)
+    Ov29Through(RefreshStatusMask_routine.address, &RefreshStatusMask);
+    const size_t from = fentest::callLog.calls.size();
     ov29watch::MemoryRecordWatch watch(*nds, {{d, kDataBytes}, {target + kEntGfxResource, 4}});
     Call(ChangeTargetKind_routine, {user, target});
+    ExpectCallsTo(ClearStatusEF_routine, {{user, target, 0}}, from);
+    // The mask taken as left below: the clear's rebuild, then the change's own.
+    ExpectCallsTo(RefreshStatusMask_routine, {{target}, {target}}, from);
     watch.ExpectChanges({fentest::At16(d + kDataKindId, 41), fentest::At8(d + kDataTileClass, 5),
                          fentest::At8(d + kDataHidden, 2), fentest::At8(d + kDataCounterF0, 5),
                          fentest::At16(target + kEntGfxResource, 0x100 + 41),

@@ -186,8 +186,7 @@ TEST_F(FlagSettersTest, FlagBytesRedrawTheViewWhenSetAndLeaveTheMaskWhenAlreadyS
         EXPECT_EQ(Logged(), std::vector<u32>{c.setText});
         ExpectLogCalls(std::vector<u32>{c.setText});
         EXPECT_EQ(OrderOf({kView, kRedraw, kRefresh}), (std::vector<u32>{kView, kRedraw, kRefresh}));
-        ASSERT_EQ(CallsTo(kView).size(), 1u);
-        EXPECT_EQ(CallsTo(kView)[0].r0, 0u);
+        ExpectCallsTo(kView, {{0}});
         EXPECT_EQ(CallsTo(kCell).size(), c.field == 0xFB ? 1u : 0u);
         watch.reset(new RecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}}));
         Set(*c.routine);

@@ -255,8 +255,7 @@ TEST_F(PlainSettersTest, D5Value12IsRefusedForATargetWithCondition37WithoutNameO
 TEST_F(PlainSettersTest, F1Value3RedrawsTheGridAfterItsTextAndBeforeTheMask) {
     Set(SetStatusF1To3_routine);
     EXPECT_EQ(OrderOf({kWait, kDraw, kRedraw, kRefresh}), (std::vector<u32>{kWait, kDraw, kRedraw, kRefresh}));
-    ASSERT_EQ(CallsTo(kWait).size(), 1u);
-    EXPECT_EQ(CallsTo(kWait)[0].r0, 49u);
+    ExpectCallsTo(kWait, {{49}});
     // Already set: no redraw.
     Set(SetStatusF1To3_routine);
     EXPECT_TRUE(CallsTo(kDraw).empty());

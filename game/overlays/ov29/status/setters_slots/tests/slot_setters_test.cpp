@@ -68,6 +68,7 @@ protected:
             EXPECT_EQ(r[1], target);
             lowered.push_back({r[2], r[3]});
         });
+        Ov29Through(RefreshStatusMask_routine.address, &RefreshStatusMask); // recorded: whose mask
         user = Actor(4);
         target = Actor(5);
         d = Data(target);
@@ -126,6 +127,8 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
                 want.push_back(fentest::At8(d + 0x152, 0));
             }
             watch.ExpectChanges(want);
+            // The mask taken as left: rebuilt for the target on every path.
+            ExpectCallsTo(RefreshStatusMask_routine, {{target}});
         }
         std::vector<u32> after;
         for (u32 i = 0; i < 5; i++) after.push_back(Peek8(d + kDataBytes114 + i));
@@ -270,8 +273,7 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
     EXPECT_TRUE(CallsTo(kD5Gate).empty());
     Put8(d + kDataStatusD5, 2);
     EXPECT_EQ(call(target, 0, {}), 0u);
-    ASSERT_EQ(CallsTo(kD5Gate).size(), 1u);
-    EXPECT_EQ(CallsTo(kD5Gate)[0].r2, 1u);
+    ExpectCallsTo(kD5Gate, {{user, target, 1}}); // (user, target, log flag)
     // Bit 8 of a party-side target refuses with its message, in the
     // check-only form too.
     const u32 party = Actor(0);

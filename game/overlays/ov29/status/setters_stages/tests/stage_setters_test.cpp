@@ -67,6 +67,7 @@ protected:
         Ov29Through(kSpecial, &StatusD5Special, [this](u32* r) { EXPECT_EQ(r[0], target); });
         Ov29Through(kProtect, &TargetBlockCheckC);
         Ov29Through(kHasCondition, &EntityHasCondition);
+        Ov29Through(RefreshStatusMask_routine.address, &RefreshStatusMask); // recorded: whose mask
         Plant32(kProtectText, 0x1C28);
         user = Actor(4);
         target = Actor(5);
@@ -84,15 +85,22 @@ protected:
     // Trait 15 of the target: the protection test refuses.
     void Protect(bool on) { Put8(d + kDataTraits, on ? 15 : 0); }
     // The target's data block before a call; after it, only `row` (and the
-    // rebuilt mask) may differ: the stages and factors beside it hold 10
-    // and 256.
+    // mask, rebuilt for the target) may differ: the stages and factors
+    // beside it hold 10 and 256.
     void Watch() {
         watch_.reset(); // never two watches at once
         watch_.reset(new ov29watch::MemoryRecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}}));
     }
     void ExpectOnly(const fentest::ChangedBytes& row) {
+        ExpectCallsTo(RefreshStatusMask_routine, {{target}}); // the call's own, since Run's Forget
         watch_->ExpectChanges({row, fentest::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
                                fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
+        // The stages are halfwords and the factors words: a stage stored as a
+        // word, or a factor as a halfword, whose other bytes kept their value.
+        watch_->ExpectFieldWidths([this](u32 a) -> u32 {
+            const u32 o = a - d;
+            return o >= 0x24 && o < 0x32 ? 2 : o >= 0x34 && o < 0x44 ? 4 : 0;
+        });
     }
     std::unique_ptr<ov29watch::MemoryRecordWatch> watch_;
     u32 user = 0, target = 0, d = 0;
@@ -117,6 +125,8 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         {RaiseTargetHalfword28_routine.address, 0x28, 0, 20, 2, false, 20, 0x3C70, "T15464", 398},
         {RaiseTargetHalfword28_routine.address, 0x2A, 1, 5, 1, false, 6, 0x3C6C, "T15460", 400},
         {RaiseTargetHalfword28_routine.address, 0x28, 0, -3, 1, false, -2, 0x3C6C, "T15460", 398}, // from below 0
+        {RaiseTargetHalfword24_routine.address, 0x24, 0, 0x105, 1, false, 20, 0x3B00, "T15096",
+         kRaise24Effect}, // past a byte (a lowering by a negative amount leaves one): down to the bound
     };
     for (const auto& c : cases) {
         Put16(d + c.field, static_cast<u32>(c.before));
@@ -166,7 +176,8 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
         {RaiseTargetHalfword2C_routine.address, 20, true, 20, 0x4228},
         {RaiseTargetHalfword2C_routine.address, 21, false, 21, 0x4228},
         {RaiseTargetHalfword2C_routine.address, -5, false, -4, 0x4224},
-        {RaiseTargetHalfword2C_routine.address, -1, false, 0, 0x4224}, // up to 0: the high byte too
+        {RaiseTargetHalfword2C_routine.address, -1, false, 0, 0x4224},        // up to 0: the high byte too
+        {RaiseTargetHalfword2C_routine.address, 0x105, false, 0x105, 0x4228}, // past a byte: above the top
     };
     for (const auto& c : cases) {
         Put16(d + 0x2E, static_cast<u32>(c.before));
@@ -198,12 +209,15 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     ExpectCallsTo(kLog2, {{user, target, Sent(3424)}});
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, 21}));
-    // From below 0 the whole halfword goes back to 10.
-    Put16(d + 0x2C, static_cast<u32>(-3));
-    Watch();
-    Run(ResetTargetHalfword2C_routine.address, 0, 0);
-    ExpectOnly(fentest::At16(d + 0x2C, 10));
-    EXPECT_EQ(Logged(), std::vector<u32>{3424});
+    // From below 0, or from a value whose low byte is 10, the whole
+    // halfword goes back to 10.
+    for (u32 before : {static_cast<u32>(-3), 0x10Au}) {
+        Put16(d + 0x2C, before);
+        Watch();
+        Run(ResetTargetHalfword2C_routine.address, 0, 0);
+        ExpectOnly(fentest::At16(d + 0x2C, 10));
+        EXPECT_EQ(Logged(), std::vector<u32>{3424}) << before;
+    }
 
     // The counter test.
     Condition(target, 72);
@@ -235,10 +249,11 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
         {k24, 0x24, 0, 3, 5, false, 0, 0x380C, "T14344"},
         {k24, 0x26, 1, 0, 2, false, 0, 0x3810, "T14344"},
         {k24, 0x24, 0, 10, 1, false, 9, 0x380C, "T14340"},
-        {k24, 0x24, 0, 10, 0x10001, true, 8, 0x380C, "T14344"}, // the low halfword, doubled
-        {k24, 0x24, 0, 18, -5, false, 23, 0x380C, "T14344"},    // no upper bound
-        {k24, 0x24, 0, -2, -5, false, 3, 0x380C, "T14344"},     // from below 0: the high byte changes too
-        {k24, 0x24, 0, -2, 1, false, 0, 0x380C, "T14340"},      // below 0 lowered: to the floor
+        {k24, 0x24, 0, 10, 0x10001, true, 8, 0x380C, "T14344"},   // the low halfword, doubled
+        {k24, 0x24, 0, 18, -5, false, 23, 0x380C, "T14344"},      // no upper bound
+        {k24, 0x24, 0, -2, -5, false, 3, 0x380C, "T14344"},       // from below 0: the high byte changes too
+        {k24, 0x24, 0, -2, 1, false, 0, 0x380C, "T14340"},        // below 0 lowered: to the floor
+        {k24, 0x24, 0, 0x105, 1, false, 0x104, 0x380C, "T14340"}, // past a byte: the whole halfword lowered
         {k28, 0x2A, 1, 3, 1, false, 2, 3472, "T14736"},
         {k28, 0x28, 0, 0, 1, false, 0, 0x3998, "T14736"},
     };
@@ -318,8 +333,9 @@ TEST_F(StatusStageTest, ThirdPairLowersByOneOrTwo) {
         s32 after;
         u32 text;
     } cases[] = {
-        {1, 1, true, 0, 0x43DC}, {1, 2, true, 0, 0x43DC},    {0, 10, false, 9, 0x43E0},
-        {1, 0, true, 0, 0x43E4}, {1, -3, false, -3, 0x43E4}, // already below the bottom
+        {0, 0x180, false, 0x17F, 0x43E0}, // past a byte, its low byte's sign set: lowered
+        {1, 1, true, 0, 0x43DC},          {1, 2, true, 0, 0x43DC},    {0, 10, false, 9, 0x43E0},
+        {1, 0, true, 0, 0x43E4},          {1, -3, false, -3, 0x43E4}, // already below the bottom
     };
     for (const auto& c : cases) {
         const u32 at = d + 0x2C + 2 * c.index;

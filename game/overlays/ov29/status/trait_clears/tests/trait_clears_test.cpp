@@ -172,8 +172,15 @@ TEST_F(TraitClearsTest, StatusByteReadOnlyAfterItsCondition) {
     EXPECT_EQ((std::vector<u32>{has.end()[-2].r0, has.end()[-2].r1, has.end()[-1].r0, has.end()[-1].r1}),
               (std::vector<u32>{target, 37, target, 43}));
     Run({}, {0, 0, 0, 0, 0});
-    EXPECT_EQ(CallsTo(kTargetHas).size(), 8u) << "73 asked after 54";
-    EXPECT_EQ(CallsTo(kTargetHas)[5].r2, 73u);
+    // 73 asked after 54 fails.
+    ExpectCallsTo(kTargetHas, {{user, target, 22, 1},
+                               {user, target, 64, 1},
+                               {user, target, 66, 1},
+                               {user, target, 41, 1},
+                               {user, target, 54, 1},
+                               {user, target, 73, 1},
+                               {user, target, 65, 1},
+                               {user, target, 69, 1}});
 }
 
 } // namespace
