@@ -317,6 +317,8 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
     };
     SetMs8(kMsDisplay1A23D, 20);
     MainThrough(IntAbs_routine.address, &IntAbs);
+    Ov29Through(TargetWeight_routine.address, &TargetWeight);
+    Put8(Def(kDefId) + 2, 9); // the class byte the weight is handed
     // A foe on a line in reach, past the list's last entry (the next table's
     // first pointer): no entry of the list, never looked at.
     Third(kThirdListSlots, Foe(6, -3, 0));
@@ -341,6 +343,10 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
             EXPECT_EQ(Peek8(kTaken + static_cast<u32>(c.direction)), 1u) << "its direction marked taken";
             EXPECT_EQ(Peek32(kWeights), 1u) << "the weight test's answer, over the poisoned table";
         }
+        // (user, target code, target, the action's class byte) for a taken line.
+        ExpectCallsTo(TargetWeight_routine, c.direction >= 0
+                                                ? std::vector<fentest::ArgList>{{user, c.area | 0x03, e, 9}}
+                                                : std::vector<fentest::ArgList>{});
         Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
     }
     // Under condition 8 the target check is asked with the action itself,
