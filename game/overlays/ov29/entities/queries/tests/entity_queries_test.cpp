@@ -79,6 +79,11 @@ TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
         {1, {{1, 6, 1}, {2, 6, 0}}, 1},            // the last one, down right
         {1, {{1, 6, 2}, {0, 4, 1}, {2, 6, 0}}, 1}, // one of its own side in front: the two diagonals count
         {1, {{1, 6, 2}, {0, 5, 1}}, 0},
+        // Just outside the square, above, below, left and right: none counts.
+        {1, {{1, 6, 1}, {1, 3, 0}}, 0},
+        {1, {{1, 6, 1}, {1, 7, 0}}, 0},
+        {2, {{2, 6, 1}, {0, 5, 0}}, 0},
+        {1, {{1, 6, 1}, {3, 5, 0}}, 0},
     };
     for (const auto& c : cases) {
         Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
