@@ -141,6 +141,7 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         {2, {{A, 83}},             0, {{A, 14}, {B, 14}},          ""},
     };
     // clang-format on
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
     for (const Case& c : cases) {
         ForgetCalls();
         Place(a, 3, 4);
@@ -158,6 +159,10 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
                                   c.refusedName != 0 ? Refused() : Swapped());
         ExpectCallsTo(kHasCondition, c.asked);
+        // (slot 0, the refused entity, 0): the name for the refusal.
+        ExpectCallsTo(FormatEntityName_routine, c.refusedName != 0
+                                                    ? std::vector<fentest::ArgList>{{0, c.refusedName, 0}}
+                                                    : std::vector<fentest::ArgList>{});
         if (c.refusedName != 0) {
             // The protected actor's name into argument slot 0.
             EXPECT_EQ(SlotText(0), c.name);

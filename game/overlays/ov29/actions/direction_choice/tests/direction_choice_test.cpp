@@ -364,6 +364,20 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
     }
     refused.clear();
     Cond(user, 8, false);
+    // Two lines taken: each its own entry of the tables, in the list's order.
+    Free(Actor(5));
+    const u32 right = Foe(5, 10, 0), up = Foe(7, 0, -4);
+    Third(18, right);
+    Third(19, up);
+    Fill(kDirs, 0x10, 0x5A);
+    Fill(kWeights, 0x20, 0x5A);
+    Call(ChooseActionDirection_routine, {kDecision, user, kInst});
+    EXPECT_EQ(Bytes(kDirs, 2), (std::vector<u8>{2, 4}));
+    EXPECT_EQ(Peek32(kTargets), right);
+    EXPECT_EQ(Peek32(kTargets + 4), up);
+    EXPECT_EQ(Peek32(kWeights + 4), 1u);
+    Free(Actor(7));
+    Third(18, 0);
     Third(19, 0);
     // The user itself is passed over.
     Third(0, user);
