@@ -107,6 +107,13 @@ TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
     Plant32(Tile(1, 6) + kTileOccupant, Kind3(0));
     Plant32(Kind3(0) + kEntKind, kKindObject3);
     EXPECT_EQ(Query(TwoOtherSideNeighbours_routine, e), 0u);
+    // Nor an other-side actor record whose kind word is 1 in its low half alone.
+    const u32 odd = Stand(6, 1, 4);
+    Side(6, 0);
+    Plant32(odd + kEntKind, 0x10000 | kKindActor);
+    EXPECT_EQ(Query(TwoOtherSideNeighbours_routine, e), 0u);
+    Plant32(odd + kEntKind, kKindActor);
+    EXPECT_EQ(Query(TwoOtherSideNeighbours_routine, e), 1u) << "the same record as an actor counts";
 }
 
 TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
