@@ -124,23 +124,24 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
     struct Case {
         u32 kindA;
         std::set<std::pair<u32, u32>> conditions;
-        u32 refusedName; // 0: swapped
-        bool bTested;
-        std::string name; // the refused entity's name in slot 0
+        u32 refusedName;                     // 0: swapped
+        std::vector<fentest::ArgList> asked; // (entity, condition)
+        std::string name;                    // the refused entity's name in slot 0
     };
     const u32 A = Actor(0), B = Actor(5);
     // clang-format off
     const Case cases[] = {
-        {1, {},                    0, true,  ""},
-        {1, {{A, 14}},             A, false, "Alice"},        // B's condition is not even asked
-        {1, {{A, 14}, {A, 83}},    A, false, "Alice"},
-        {1, {{B, 14}},             B, true,  "B78:K1:189"},   // a second-side actor by its kind's name
-        {1, {{B, 14}, {A, 83}},    0, false, ""},             // a full actor with 83 moves a protected B
-        {2, {{B, 14}, {A, 83}},    B, true,  "B78:K1:189"},   // but not as another kind
-        {0x10001, {{B, 14}, {A, 83}}, B, true, "B78:K1:189"}, // nor one whose kind word's low half alone is 1
-        {2, {{A, 83}},             0, true,  ""},
+        {1, {},                    0, {{A, 14}, {A, 83}, {B, 14}}, ""},
+        {1, {{A, 14}},             A, {{A, 14}},                   "Alice"},      // B's condition is not even asked
+        {1, {{A, 14}, {A, 83}},    A, {{A, 14}},                   "Alice"},
+        {1, {{B, 14}},             B, {{A, 14}, {A, 83}, {B, 14}}, "B78:K1:189"}, // a second-side actor by its kind's name
+        {1, {{B, 14}, {A, 83}},    0, {{A, 14}, {A, 83}},          ""},           // a full actor with 83 moves a protected B
+        {2, {{B, 14}, {A, 83}},    B, {{A, 14}, {B, 14}},          "B78:K1:189"}, // but not as another kind
+        {0x10001, {{B, 14}, {A, 83}}, B, {{A, 14}, {B, 14}},       "B78:K1:189"}, // nor one whose kind word's low half alone is 1
+        {2, {{A, 83}},             0, {{A, 14}, {B, 14}},          ""},
     };
     // clang-format on
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
     for (const Case& c : cases) {
         ForgetCalls();
         Place(a, 3, 4);
@@ -157,10 +158,11 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         Call(SwapEntityPositions_routine, {a, b});
         watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
                                   c.refusedName != 0 ? Refused() : Swapped());
-        std::vector<std::pair<u32, u32>> asked;
-        for (const auto& call : CallsTo(kHasCondition)) asked.emplace_back(call.r0, call.r1);
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), std::pair<u32, u32>{B, 14}), c.bTested ? 1 : 0)
-            << c.kindA << " " << c.refusedName;
+        ExpectCallsTo(kHasCondition, c.asked);
+        // (slot 0, the refused entity, 0): the name for the refusal.
+        ExpectCallsTo(FormatEntityName_routine, c.refusedName != 0
+                                                    ? std::vector<fentest::ArgList>{{0, c.refusedName, 0}}
+                                                    : std::vector<fentest::ArgList>{});
         if (c.refusedName != 0) {
             // The protected actor's name into argument slot 0.
             EXPECT_EQ(SlotText(0), c.name);
@@ -179,18 +181,13 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
             EXPECT_EQ(S32(a + kEntPixelX), 10 * 6144 + 3072);
             EXPECT_EQ(S32(a + kEntPixelY), -1 * 6144 + 4096);
             EXPECT_EQ(S32(b + kEntPixelX), 3 * 6144 + 3072);
-            const auto refresh = CallsTo(kRefresh);
-            ASSERT_EQ(refresh.size(), 2u);
-            EXPECT_EQ(std::vector<u32>({refresh[0].r0, refresh[0].r1, refresh[0].r2}), std::vector<u32>({a, 0, 0}));
-            EXPECT_EQ(std::vector<u32>({refresh[1].r0, refresh[1].r1, refresh[1].r2}), std::vector<u32>({b, 0, 0}));
+            ExpectCallsTo(kRefresh, {{a, 0, 0}, {b, 0, 0}});
             // B stands on A's old tile, A's history is its new tile, A's old
             // tile was given up (B's was off the grid: nothing to give up).
             EXPECT_EQ(Peek32(EntityGridFixture::Tile(3, 4) + kTileOccupant), b);
             EXPECT_EQ(Peek16(Peek32(a + kEntData) + kDataHistory + 12), 10u);
             EXPECT_EQ(Peek16(Peek32(a + kEntData) + kDataHistory + 14), 0xFFFFu);
-            const auto cleared = CallsTo(kClearOld);
-            ASSERT_EQ(cleared.size(), 1u);
-            EXPECT_EQ(std::vector<u32>({cleared[0].r0, cleared[0].r1, cleared[0].r2}), std::vector<u32>({a, 3, 4}));
+            ExpectCallsTo(kClearOld, {{a, 3, 4}});
         }
     }
 }

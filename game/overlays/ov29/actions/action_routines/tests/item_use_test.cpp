@@ -435,6 +435,9 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(throws[0].item, (Item{0x01, 0, 1, kUnitId}));
     EXPECT_EQ(throws[0].routine, kThrowTile);
     EXPECT_EQ(throws[0].fourth, 12u | 14u << 16) << "the aim tile";
+    // (thrower, the copy, the thrower, the aim tile 28 bytes under the top;
+    // stacked the outcome record 32 under it).
+    ExpectCallsTo(kThrowTile, {{e, kStackTop - 40, e, kStackTop - 28, kStackTop - 32}});
     // The unit comes down beside the aim tile, in the next free slot.
     EXPECT_EQ(Ms16(kMsKind3Count), 2u);
     EXPECT_EQ(LyingOn(13, 14), (Item{0x01, 0, 1, kUnitId}));
@@ -501,6 +504,8 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(throws[0].item, (Item{0x01, 0, 5, kThrownId}));
     EXPECT_EQ(throws[0].third, e + 4);
     EXPECT_EQ(throws[0].fourth, 3u);
+    // (thrower, the copy, its tile, its direction; stacked the outcome record).
+    ExpectCallsTo(kThrowDir, {{e, kStackTop - 40, e + 4, 3, kStackTop - 32}});
     // Up-right from (10, 10) until the closed (13, 7): down on (12, 8).
     EXPECT_EQ(LyingOn(12, 8), (Item{0x01, 0, 5, kThrownId}));
     EXPECT_EQ(LyingOn(11, 9), Item{});

@@ -77,6 +77,7 @@ protected:
         for (const auto& [pool, value] : pools) Plant32(pool, value);
         for (u32 i = 0; i < 3; i++) Plant32(0x022FA5E4 + 4 * i, kChainTexts[i]);
         Ov29Through(kLog, &LogMessageIfSeen);
+        Ov29Through(ApplyTileEvent_routine.address, &ApplyTileEvent);
         // The roll's rate: every draw passes.
         Plant32(0x0231A870, kRollRate);
         Plant32(kRollRate, 100);
@@ -200,19 +201,16 @@ TEST_F(RepeatedActionTest, EntryUsedAsOftenAsTheTileEventAllows) {
         held[e] = {kStatusCondition};
         Call(UseEntryRepeatedly_routine, {e});
         EXPECT_EQ(SlotUses(), c.uses) << c.shielded << " " << c.stopAt;
-        for (const auto& call : CallsTo(kUseEntry))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2, call.r3, call.stack[0]}),
-                      (std::vector<u32>{e, kChosen, 1, 0, 0}));
+        ExpectCallsTo(kUseEntry, std::vector<fentest::ArgList>(c.uses, {e, kChosen, 1, 0, 0}));
+        // (entity, 1) before each use and once more, unless a stop came first.
+        if (c.stopAt == 0) ExpectCallsTo(ApplyTileEvent_routine, std::vector<fentest::ArgList>(c.uses + 1, {e, 1}));
         // The used slot paid for (2 uses left, 1 after), so the group's
         // smallest count 1 names the chain message.
         EXPECT_EQ(Peek8(d + kDataObjects + 8 * 2 + kEeUses), 1u);
         EXPECT_EQ(Peek16(d + kDataObjects + 8 * 2 + kEeState), 0x0800u) << "no longer to be paid for";
         EXPECT_EQ(logged, Lines(SlotUseTexts(c.uses, {kChainTexts[1]})));
         // Condition 42: status +0xD0 on itself.
-        ASSERT_EQ(CallsTo(kSetD0).size(), 1u);
-        const auto set = CallsTo(kSetD0)[0];
-        EXPECT_EQ((std::vector<u32>{set.r0, set.r1, set.r2, set.r3, set.stack[0], set.stack[1]}),
-                  (std::vector<u32>{e, e, 0, 1, 0, 0}));
+        ExpectCallsTo(kSetD0, {{e, e, 0, 1, 0, 0}});
     }
     // The roll sets the repeat mode: its effect and message, and the used slot is not paid for.
     Forget();
@@ -268,6 +266,7 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
     EXPECT_EQ(Arg(kItemUseTarget, 0), (std::vector<u32>{e, e})) << "the veneer's routine before each";
     // (entity, special 0, 0, 0; stacked 0 and the instance).
     ExpectCallsTo(kResolve, {{e, 0, 0, 0, 0}, {e, 0, 0, 0, 0}});
+    ExpectCallsTo(ApplyTileEvent_routine, {{e, 1}, {e, 1}, {e, 1}}); // before each and once more
     // A 24-byte frame under six saved registers: the instance 8 bytes up it, the tile in front 16.
     for (const auto& c : CallsTo(kResolve)) EXPECT_EQ(c.stack[1], kStackTop - 40);
     ASSERT_EQ(CallsTo(kReveal).size(), 1u);

@@ -317,6 +317,8 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
     };
     SetMs8(kMsDisplay1A23D, 20);
     MainThrough(IntAbs_routine.address, &IntAbs);
+    Ov29Through(TargetWeight_routine.address, &TargetWeight);
+    Put8(Def(kDefId) + 2, 9); // the class byte the weight is handed
     // A foe on a line in reach, past the list's last entry (the next table's
     // first pointer): no entry of the list, never looked at.
     Third(kThirdListSlots, Foe(6, -3, 0));
@@ -341,6 +343,10 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
             EXPECT_EQ(Peek8(kTaken + static_cast<u32>(c.direction)), 1u) << "its direction marked taken";
             EXPECT_EQ(Peek32(kWeights), 1u) << "the weight test's answer, over the poisoned table";
         }
+        // (user, target code, target, the action's class byte) for a taken line.
+        ExpectCallsTo(TargetWeight_routine, c.direction >= 0
+                                                ? std::vector<fentest::ArgList>{{user, c.area | 0x03, e, 9}}
+                                                : std::vector<fentest::ArgList>{});
         Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
     }
     // Under condition 8 the target check is asked with the action itself,
@@ -358,6 +364,20 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
     }
     refused.clear();
     Cond(user, 8, false);
+    // Two lines taken: each its own entry of the tables, in the list's order.
+    Free(Actor(5));
+    const u32 right = Foe(5, 10, 0), up = Foe(7, 0, -4);
+    Third(18, right);
+    Third(19, up);
+    Fill(kDirs, 0x10, 0x5A);
+    Fill(kWeights, 0x20, 0x5A);
+    Call(ChooseActionDirection_routine, {kDecision, user, kInst});
+    EXPECT_EQ(Bytes(kDirs, 2), (std::vector<u8>{2, 4}));
+    EXPECT_EQ(Peek32(kTargets), right);
+    EXPECT_EQ(Peek32(kTargets + 4), up);
+    EXPECT_EQ(Peek32(kWeights + 4), 1u);
+    Free(Actor(7));
+    Third(18, 0);
     Third(19, 0);
     // The user itself is passed over.
     Third(0, user);

@@ -102,6 +102,21 @@ protected:
 
 // The list records carry a holder byte of their own beside their flags
 // (0xA0 + their index), which a flag store too wide would clear.
+TEST_F(HeldItemsTest, FullTeamControlRunsTheGamesOwnCode) {
+    FEN_REQUIRE_INTERPRETER();
+    static const u32 flags[6] = {0, 1, 0, 0, 0, 0};
+    for (const fen::Routine* routine : {&GiveItemToEntityAction_routine, &TakeHeldItemAction_routine}) {
+        Plant32(routine->address, 0xE3A0002A);     // the patched code: mov r0, #42
+        Plant32(routine->address + 4, 0xE12FFF1E); // bx lr
+        fentest::callLog.calls.clear();
+        recomp.enhancements = flags;
+        const u32 result = Call(*routine, {e}).r0;
+        recomp.enhancements = nullptr;
+        EXPECT_EQ(result, 42u) << routine->address;
+        EXPECT_TRUE(fentest::callLog.calls.empty()) << routine->address;
+    }
+}
+
 TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
     SetItem(Item(0), 0x11, 0xA0, 0, 100); // marked
     SetItem(Item(3), 0x10, 0xA3, 0, 101); // marked but not in use: stays
@@ -188,8 +203,7 @@ TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
 }
 
 TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
-    // The list index asked with the floor flag beside the item (the real
-    // routine reads the address alone).
+    // The list index asked of the item's address, its one argument.
     Through(GameRecIndexOf_routine.address, &GameRecIndexOf);
     SetItem(Item(2), 0x11, 0, 0x0203, 0x0150); // marked, not fixed: given unmarked
     Ref(0, 3);
@@ -203,7 +217,7 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F48C4)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48D0)});
     ExpectLogArgs(std::vector<u32>{T(0x022F48D0)});
-    ExpectCallsTo(GameRecIndexOf_routine, {{Item(2), 0}});
+    ExpectCallsTo(GameRecIndexOf_routine, {{Item(2)}});
     // The given copy shown in slot 0: the action's own, at the foot of its
     // frame (nine saved registers, then 16 bytes), not the list's.
     ExpectCallsTo(kShowArg, {{0, kStackTop - 9 * 4 - 16}});
@@ -219,6 +233,7 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     Ref(0, 1);
     Act(GiveItemToEntityAction_routine, {e},
         {Held(RecOf(0x01, 3, 0x0204, 0x0152)), At(Item(0), RecOf(0x01, 3, 0x0204, 0x0152)), Handled(0x0152)}, true);
+    ExpectCallsTo(GameRecIndexOf_routine, {{Item(0)}});
     EXPECT_TRUE(CallsTo(kSync).empty());
     SetItem(Item(0), 0, 0, 0, 0);
 
@@ -229,7 +244,7 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     Ref(0, 128, 4, 5);
     Act(GiveItemToEntityAction_routine, {e},
         {Held(RecOf(0x09, 3, 1, 0x0160)), At(Item(0), RecOf(0x09, 3, 1, 0x0160)), Handled(0x0160)}, true);
-    ExpectCallsTo(GameRecIndexOf_routine, {{onFloor, 1}});
+    ExpectCallsTo(GameRecIndexOf_routine, {{onFloor}});
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 1, 0x0160)) << "the sync gives it the holder code";
     EXPECT_EQ(Rec(Item(0)), RecOf(0x09, 3, 1, 0x0160)) << "and its copy to the first free game record";
     ExpectCallsTo(kSync, {{dp}});

@@ -202,6 +202,14 @@ TEST_F(ActionRecsTest, UsableActionNeedsStatePresenceUsesAndUsability) {
     // The fixed id passes whatever its flags.
     Plant32(0x02324C98, kId);
     EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, kId}).r0, 1u);
+    // The first record alone of the id and usable: the search starts there.
+    Plant32(0x02324C98, 0x0FFF);
+    Put8(d + kDataLeader, 1);
+    Record(5, 0, 0x01, kId, 3);
+    Record(5, 3, 0x01, kId + 1, 3);
+    ForgetCalls();
+    EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, kId}).r0, 1u);
+    ExpectCallsTo(kUsable, {{e, d + kDataObjects, 1}});
 }
 
 } // namespace

@@ -378,10 +378,13 @@ TEST_F(CaseRoutinesTest, TheGaugePairAndForTwoBaseKindsTheValue0E) {
     Plant32(0x020527C0, kKindPointer);
     Plant32(0x023021FC, kGridKindRoutine);
     Ov29Through(AddToValue0E_routine.address, &AddToValue0E);
+    // 1080 is the second form of 480, the pair complete: its base form counts.
+    Put8(kKinds + kKindEntryBytes * 1080 + 18, 2);
+    Put8(kKinds + kKindEntryBytes * 480 + 18, 1);
     const struct {
         u32 id;
         bool raised;
-    } cases[] = {{480, true}, {185, true}, {186, false}};
+    } cases[] = {{480, true}, {185, true}, {186, false}, {1080, true}};
     for (const auto& c : cases) {
         Put16(t + kDataId, c.id);
         Put16(t + 0x0E, 10);
@@ -515,6 +518,7 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     SetMs8(kMsEventByteCD38, 0);
     const auto before = LiveBlocks();
     Put8(target + kEntAllocIndex, 2);
+    Ov29Through(ModeByte792Set_routine.address, &ModeByte792Set);
     Forget();
     // Two fades of 64 frames over 256 colours: more than a routine's usual time.
     nds->arm9.R[13] = kStackTop;
@@ -539,6 +543,7 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231D9B8), Id(0x02319410)}))
         << "the text for the pair, then the setter's";
     EXPECT_EQ(Ms8(kMsByte792), 5u) << "the mode byte back";
+    ExpectCallsTo(ModeByte792Set_routine, {{3}, {5}}); // 3 while the grid reloads
     EXPECT_EQ(Ms16(0x800), 0x123u) << "the grid's track picked again";
     // The last fade leaves (snapshot + 63 target) / 64 of the grid's own 0x30.
     EXPECT_EQ(Peek8(kDisplay + 0x1E0), (0x50 + 63 * 0x30) / 64);

@@ -231,6 +231,21 @@ protected:
     std::pair<s32, s32> frontAtEffect;
 };
 
+TEST_F(AimRecordUseTest, FullTeamControlRunsTheGamesOwnCode) {
+    FEN_REQUIRE_INTERPRETER();
+    static const u32 flags[6] = {0, 1, 0, 0, 0, 0};
+    for (const fen::Routine* routine : {&UseReferencedRec_routine}) {
+        Plant32(routine->address, 0xE3A0002A);     // the patched code: mov r0, #42
+        Plant32(routine->address + 4, 0xE12FFF1E); // bx lr
+        fentest::callLog.calls.clear();
+        recomp.enhancements = flags;
+        const u32 result = Call(*routine, {e}).r0;
+        recomp.enhancements = nullptr;
+        EXPECT_EQ(result, 42u) << routine->address;
+        EXPECT_TRUE(fentest::callLog.calls.empty()) << routine->address;
+    }
+}
+
 TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
     Record(0x09, kRecordId);
     Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);

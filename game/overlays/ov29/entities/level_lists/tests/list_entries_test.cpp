@@ -182,6 +182,22 @@ TEST_F(ListEntriesTest, AddByIdAtOnceOrDroppedAgain) {
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(lines, (std::vector<std::string>{"T" + std::to_string(kKeptText)}));
     ExpectCallsTo(kShowLine, {{e, kKeptText}});
+
+    // A free entry ahead of two in use ends the copied list: the new entry
+    // takes it, is written back first, and the entries after it are freed.
+    List({10, 20, 30});
+    Put8(d + kDataObjects, 0xA2);
+    ForgetCalls();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AddListEntryById_routine, {e, kId}).r0, 1u);
+        const std::vector<fentest::ChangedBytes> rows = {{d + kDataObjects, {5, 0x66, 0, 0, 0x77, 0x81, 9, 0}},
+                                                         fentest::At8(d + kDataObjects + 8, 0),
+                                                         fentest::At8(d + kDataObjects + 16, 0),
+                                                         fentest::At8(d + kDataObjects + 24, 0)};
+        watch.ExpectChanges(rows + watch.AsLeftWithin(Theirs()));
+    }
+    ExpectCallsTo(kSetup, {{work, kId}});
 }
 
 TEST_F(ListEntriesTest, AddByIdCancelledOrNotCommitted) {

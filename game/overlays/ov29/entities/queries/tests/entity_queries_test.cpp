@@ -79,6 +79,11 @@ TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
         {1, {{1, 6, 1}, {2, 6, 0}}, 1},            // the last one, down right
         {1, {{1, 6, 2}, {0, 4, 1}, {2, 6, 0}}, 1}, // one of its own side in front: the two diagonals count
         {1, {{1, 6, 2}, {0, 5, 1}}, 0},
+        // Just outside the square, above, below, left and right: none counts.
+        {1, {{1, 6, 1}, {1, 3, 0}}, 0},
+        {1, {{1, 6, 1}, {1, 7, 0}}, 0},
+        {2, {{2, 6, 1}, {0, 5, 0}}, 0},
+        {1, {{1, 6, 1}, {3, 5, 0}}, 0},
     };
     for (const auto& c : cases) {
         Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
@@ -102,6 +107,13 @@ TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
     Plant32(Tile(1, 6) + kTileOccupant, Kind3(0));
     Plant32(Kind3(0) + kEntKind, kKindObject3);
     EXPECT_EQ(Query(TwoOtherSideNeighbours_routine, e), 0u);
+    // Nor an other-side actor record whose kind word is 1 in its low half alone.
+    const u32 odd = Stand(6, 1, 4);
+    Side(6, 0);
+    Plant32(odd + kEntKind, 0x10000 | kKindActor);
+    EXPECT_EQ(Query(TwoOtherSideNeighbours_routine, e), 0u);
+    Plant32(odd + kEntKind, kKindActor);
+    EXPECT_EQ(Query(TwoOtherSideNeighbours_routine, e), 1u) << "the same record as an actor counts";
 }
 
 TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {

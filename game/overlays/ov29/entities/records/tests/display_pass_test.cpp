@@ -126,7 +126,8 @@ TEST_F(DisplayPassTest, NormalFormServesEveryList) {
     const u32 p0 = PutActor(0), p2 = PutActor(2), s4 = PutActor(4), s7 = PutActor(7), s19 = PutActor(19);
     // A live actor in the word past the second list's sixteen: no slot of it.
     Plant32(Ms(kMsSecondListPtrs) + 64, PutActor(20));
-    Plant32(Actor(1) + kEntKind, kKindObject2); // exists, but no party actor
+    Plant32(Actor(1) + kEntKind, kKindObject2);            // exists, but no party actor
+    Plant32(PutActor(3) + kEntKind, 0x10000 | kKindActor); // nor one whose kind word's low half alone is 1
     Put8(ActorData(0) + kDataNoExtraStep, 1);
     Plant32(s7 + kEntKind, kKindObject3); // the second list takes no kind test
     Put16(Ms(kMsKind3Count), 3);

@@ -98,6 +98,9 @@ TEST_F(SightTest, EntityToEntityRules) {
         {"object viewer",             2, 1, true,  false, 0, 3,  kSeen, kNearSeen, kSeen, false, false},
         {"object target, blind",      1, 5, true,  true,  0, 3,  kSeen, kNearSeen, kSeen, false, false},
         {"scratch records",           6, 6, true,  false, 0, 0,  kSeen, kNearSeen, kSeen, false, false},
+        // A kind word of 1 in its low half alone is no actor, viewer or target.
+        {"viewer 0x10001, hidden",    0x10001, 1, true, true, 9, 0, 0, 0, kSeen, false, false},
+        {"target 0x10001, hidden",    1, 0x10001, true, true, 0, 3, kSeen, kNearSeen, kSeen, false, false},
     };
     // clang-format on
     const fen::Routine* routines[] = {&EntityCanSeeEntity_routine, &EntityCanSeeEntityNear_routine,

@@ -502,6 +502,11 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     EXPECT_TRUE(NoBoxOpen());
     EXPECT_EQ(CallsTo(kGridDraw).size(), 1u);
     ExpectCallsTo(kRows, {{0}});
+    // The mode's object reset and the panels refreshed before the waits, and
+    // again with the log muted once the question was answered yes.
+    fentest::ExpectCallsAmong(
+        {kReset, kEnd, kTransition, kMuteB},
+        {{kReset, {}}, {kEnd, {}}, {kTransition, {0, 0}}, {kMuteB, {1}}, {kReset, {}}, {kEnd, {}}});
     // Word 20 other than 1: the leader stays inactive, its extra step dropped instead.
     for (const u32 word : {0u, 2u}) {
         Forget();
@@ -531,6 +536,7 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     EXPECT_EQ(Ms8(kMsFloorClearPending), 1u);
     EXPECT_EQ(Ms8(kMsEndRequest), 1u);
     ExpectCallsTo(kMuteB, {{1}});
+    fentest::ExpectCallsAmong({kMuteB, kReset, kEnd}, {{kMuteB, {1}}, {kReset, {}}, {kEnd, {}}});
     EXPECT_EQ(Peek8(kSecond + kSsMuteB), 1u) << "the log muted";
     EXPECT_EQ(CallsTo(kReport).size(), 0u);
     EXPECT_EQ(Peek32(leader + kEntKind), kKindActor);

@@ -87,6 +87,7 @@ protected:
         });
         SetMs8(kMsRestoreByte1A245, 0xA5);
         Ov29Through(kLeaderEvents, &LeaderEventSequence);
+        Ov29Through(DrawGridTiles_routine.address, &DrawGridTiles);
         // The offset table: dx -157 (0xFF63, ending in the end mark's byte;
         // off the grid, on the closed default tile), the eight neighbours,
         // then the end.
@@ -177,6 +178,8 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
                                fentest::At32(Tile(20, 9) + kTrObject, Peek32(Tile(20, 9) + kTrObject))});
     EXPECT_EQ(takenOff, (std::vector<Tile2>{{23, 10}, {5, 30}}));
     EXPECT_EQ(setDown, (std::vector<std::pair<Tile2, u32>>{{{21, 9}, 502}, {{20, 9}, 503}}));
+    // (column, row): each tile left, then each tile landed on.
+    ExpectCallsTo(DrawGridTiles_routine, {{23, 10}, {5, 30}, {21, 9}, {20, 9}});
     for (const auto& [at, id] : setDown) {
         const u32 o = Peek32(Tile(at.first, at.second) + kTrObject);
         ASSERT_NE(o, 0u) << "landed";

@@ -11,7 +11,6 @@
 // their contracts.
 #include <algorithm>
 #include <array>
-#include <set>
 
 #include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/entity_step_fixture.h"
@@ -449,9 +448,24 @@ TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {
     ExpectCallsTo(kSelf, {{leader}, {mover}, {still}});
     ExpectCallsTo(kLeaderEvents, {{0}}); // not forced
     {
-        std::set<u32> asked;
-        for (const auto& c : CallsTo(kExists)) asked.insert(c.r0);
-        EXPECT_EQ(asked, (std::set<u32>{0, leader, mover, still}));
+        // Every slot of the list asked once before the steps and once after;
+        // then in each pass again before each step of an entity's follow-up
+        // that may have removed it, the trigger-tile test (real) asking too.
+        const u32 slots[3] = {mover, still, leader};
+        const auto slot = [&](u32 i) { return i < 3 ? slots[i] : 0u; };
+        std::vector<fentest::ArgList> asked;
+        for (int walk = 0; walk < 2; walk++)
+            for (u32 i = 0; i < kThirdListSlots; i++) asked.push_back({slot(i)});
+        for (u32 i = 0; i < kThirdListSlots; i++) {
+            asked.push_back({slot(i)});
+            if (slot(i) == leader) asked.insert(asked.end(), 4, {leader}); // arrival, resolve, trigger, event
+        }
+        for (u32 i = 0; i < kThirdListSlots; i++) {
+            asked.push_back({slot(i)});
+            if (slot(i) == mover) asked.insert(asked.end(), 5, {mover}); // and its departure, before its tile object
+            if (slot(i) == still) asked.insert(asked.end(), 2, {still}); // after its departure only
+        }
+        ExpectCallsTo(kExists, asked);
     }
     EXPECT_EQ(Peek8(kTileChanged), 0u);
 }

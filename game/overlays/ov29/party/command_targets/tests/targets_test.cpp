@@ -271,6 +271,17 @@ TEST_F(TargetsTest, StepTowardATile) {
         }
     }
     Place(leader, 10, 10);
+    // Every step refused: the blocked one and its two neighbours asked once
+    // each, (entity, direction), straight or diagonal.
+    Fill(kSideOrder, 16, 0);
+    allowed = {};
+    for (const auto& [tx, ty, asked] :
+         {std::tuple{10, 14, std::vector<fentest::ArgList>{{leader, 0}, {leader, 7}, {leader, 1}}},
+          std::tuple{13, 12, std::vector<fentest::ArgList>{{leader, 1}, {leader, 0}, {leader, 2}}}}) {
+        ForgetCalls();
+        EXPECT_EQ(Step(tx, ty), asked[0][1]);
+        ExpectCallsTo(kStepTest, asked);
+    }
     // Candidates that would move away from the target on an axis are skipped.
     Put16(kSteps + 0 * 4 + 2, static_cast<u32>(-1)); // "down" of this table goes up
     Put16(kSteps + 2 * 4, static_cast<u32>(-1));     // "right" goes left

@@ -206,6 +206,11 @@ TEST_F(RunCheckTest, ObjectsAroundTheLeader) {
         {2, 10, 9, 4, 1, 0, 1},   // other kinds are passed
         {2, 10, 11, 0x10003, 0, 0, 1}, // the kind is a whole word: 3 in its low half alone is passed
         {2, 10, 9, 0x10002, 1, 0, 1},  // and so is 2
+        // Kind 3 just outside the tiles around the leader, on each side: passed.
+        {2, 10, 8, 3, 0, 0, 1},
+        {2, 10, 12, 3, 0, 0, 1},
+        {2, 8, 10, 3, 0, 0, 1},
+        {2, 12, 10, 3, 0, 0, 1},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -150,8 +150,12 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     Put8(KindEntry(Kind(3)) + roster::kKindRow, 4);
     IdRow(4, {{7, static_cast<s32>(kFloor)}, {9, static_cast<s32>(kFloor) + 1}});
     Fill(Member(1) + 0x4C, 12, 0xFF);
+    MainThrough(GameRecClear_routine.address, &GameRecClear);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
+    // The member's held record, by the fill and then by the admission itself.
+    ExpectCallsTo(GameRecClear_routine, {{Member(1) + 0x3E}, {Member(1) + 0x3E}});
+    EXPECT_EQ(Bytes(Member(1) + 0x3E, 6), std::vector<u8>(6, 0));
     // Record 1 alone, and its current slot's halfword freed (not its neighbour's).
     ExpectMembers(watch, 1, {fentest::At16(kSlotArray + 2, 0xFFFF)});
     // (team record, member record, member index).

@@ -612,8 +612,12 @@ TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
     Plant32(kRandState + 0x40, ov29generator::SideStreamSeedFor({Draw{56, 0, 30}, Draw{32, 0, 31}, Draw{2, 1},
                                                                  Draw{56, 0, 30}, Draw{32, 0, 31}, Draw{2, 0}},
                                                                 0x41C64E6D, 12345));
+    Ov29Through(PlaceRosterEntity_routine.address, &PlaceRosterEntity);
     fentest::MemoryWatch watch = WatchMemory();
     Call(PlaceSpecialRosterMember_routine, {});
+    // (kind, the open tile found at random, the member; stacked no entity
+    // word, the replacement id, then 0, 0, 0).
+    ExpectCallsTo(PlaceRosterEntity_routine, {{402, 30, 20, Member(3), 0, 1, 0, 0, 0}});
     // The word cleared and the placed member's new roster index, nothing else
     // of the member records (the entity is the placement's).
     watch.ExpectChangesWithin({{kMembers, kMembers + 4 * 104}, {kClearedWord, kClearedWord + 4}},
@@ -657,7 +661,10 @@ TEST_F(RosterEntityTest, SpecialMemberIsPlacedBesideTheLeader) {
     Put16(Member(2) + kMrRosterIndex, 0x0111);
     MemberValues(3, 402, 3, 0);
     Put16(Member(3) + kMrRosterIndex, 17);
+    Ov29Through(PlaceRosterEntity_routine.address, &PlaceRosterEntity);
     Call(PlaceSpecialRosterMember_routine, {});
+    // (kind, the tile, the member; stacked no entity word, the replacement id, then 0, 0, 0).
+    ExpectCallsTo(PlaceRosterEntity_routine, {{402, 41, 20, Member(3), 0, 1, 0, 0, 0}});
     const u32 e = Actor(1);
     EXPECT_EQ(Peek16(Data(e) + kDataId), 402u);
     EXPECT_EQ(Peek16(Member(2) + kMrRosterIndex), 0x0111u);
