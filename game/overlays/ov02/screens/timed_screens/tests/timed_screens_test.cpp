@@ -165,8 +165,11 @@ TEST_F(Ov2TimedScreensTest, FirstTimedDisplayWaitsForTheLinkSessionToGo) {
     ExpectRun(t.fadeWait, kNoStep);
     Plant32(kSession, 0), SetBusy(0, true);
     ExpectRun(t.fadeWait, kNoStep);
-    SetBusy(0, false);
+    // The main engine's fade alone is waited for: the sub engine's may still run.
+    Recorded<Ov2EngineStateByte>(Ov2EngineStateByte_routine.address);
+    SetBusy(0, false), SetBusy(1, true), ForgetCalls();
     ExpectRun(t.fadeWait, Marker(t.fadeWaitNext));
+    ExpectCallsTo(Ov2EngineStateByte_routine, {{0}});
 }
 
 TEST_F(Ov2TimedScreensTest, SecondTimedDisplayCountsThroughTheWaitAndHandsOverBothPairs) {
