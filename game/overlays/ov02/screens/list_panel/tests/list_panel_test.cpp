@@ -59,6 +59,7 @@ TEST_F(Ov2ListPanelTest, LoadCopiesAtMostElevenEntriesAndOpensThePanel) {
     struct Case {
         u32 count, copied;
     };
+    Recorded<Ov2MessagePanelOpen>(Ov2MessagePanelOpen_routine.address); // (message, kind, mode, digit place, digit)
     for (const Case& c : {Case{0, 0}, Case{3, 3}, Case{11, 11}, Case{12, 11}, Case{255, 11}}) {
         ForgetCalls(), ResetNamed();
         Plant32(kRecord, 0x9C8B9281); // the halfword cleared, the two bytes above it left
@@ -84,6 +85,7 @@ TEST_F(Ov2ListPanelTest, LoadCopiesAtMostElevenEntriesAndOpensThePanel) {
         EXPECT_EQ(Peek8(kState + kStateTransferFlags), 1u) << "the main panel marked for its transfer";
         Put8(kState + kStateTransferFlags, 0);
         EXPECT_EQ(PanelOpened(), (std::vector<u32>{29, 4, 0}));
+        ExpectCallsTo(Ov2MessagePanelOpen_routine, {{29, 4, 0, ~0u, 0}});
         EXPECT_EQ(MessageText(29), u"m^abcd") << "no digit written";
     }
 }
