@@ -445,8 +445,7 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
         Plant32(kWorkVar, w);
         ExpectAllocation(w, kAddrWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
-        EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
-            << "the notice's canvas, then the entry's";
+        ExpectCallsTo(Ov2BgCanvasOpen_routine, {{1, 0}, {0, 0}}); // (screen, font): the notice's, then the entry's
         EXPECT_EQ(Peek32(w + kAddrCanvas), kDisplay + kStateBgPanels);
         EXPECT_EQ(Args(0x02365000 + 0x100 * c.kind, 1), (std::vector<std::vector<u32>>{{w + kAddrDigits}}));
         EXPECT_EQ(MapRows(), c.kind + 11) << "the kind's map rows";

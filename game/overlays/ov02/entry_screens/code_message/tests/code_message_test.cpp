@@ -123,7 +123,7 @@ TEST_F(Ov2CodeMessageTest, TheNegatedCodeIsDrawnInCellsOnTheVariantsCanvasAndPla
     EXPECT_EQ(
         (std::vector<u32>{drawn[0].canvas, drawn[0].x, drawn[0].y, drawn[0].colour, drawn[0].cell, drawn[0].font}),
         (std::vector<u32>{kDisplay + kStateBgPanels, 0x167, 0x8017, 2, 10, 0}));
-    EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{0, 0x88}}));
+    ExpectCallsTo(Ov2BgCanvasOpen_routine, {{0, 0x88}}); // (screen, font): the variant's canvas kind
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ((std::vector<u32>{messages[0].height, messages[0].colour, messages[0].style}),
               (std::vector<u32>{94, 2, 0x33}));

@@ -317,8 +317,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         ASSERT_NE(w, 0u);
         ExpectAllocation(w, kPickWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
-        EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
-            << "the notice's canvas, then the list's";
+        ExpectCallsTo(Ov2BgCanvasOpen_routine, {{1, 0}, {0, 0}}); // (screen, font): the notice's, then the list's
         EXPECT_EQ(Peek8(w + kPickCount), 6u);
         // Each name (25 and 22 bytes, through the name buffer) found its own file (the three other
         // opens are the named loads' and the map rows').

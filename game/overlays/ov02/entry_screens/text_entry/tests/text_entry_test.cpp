@@ -321,8 +321,7 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         }
         ExpectAllocation(w, kTextWorkBytes, 4);
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
-        EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
-            << "the notice's canvas, then the entry's";
+        ExpectCallsTo(Ov2BgCanvasOpen_routine, {{1, 0}, {0, 0}}); // (screen, font): the notice's, then the entry's
         EXPECT_EQ(MapRows(), c.field + 9) << "the field's map rows";
         ResetMapRows();
         EXPECT_EQ(notices, (std::vector<Shown>{{c.header, 0xFFFFFFFF, 0}}));

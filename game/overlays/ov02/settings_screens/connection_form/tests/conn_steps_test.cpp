@@ -357,6 +357,8 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         MemoryWatch watch = WatchMemory();
         Call(Ov2StepConnFormLoad_routine, {});
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{1}});
+        // (screen, font): the title notice's canvas, then the form's text canvas in font 1.
+        ExpectCallsTo(Ov2BgCanvasOpen_routine, {{1, 0}, {0, 1}});
         const u32 w = Peek32(kState + kFormWork);
         EXPECT_EQ(Peek32(w - 16 + 4), kCfWorkBytes) << "the heap block is the work record's size";
         {
