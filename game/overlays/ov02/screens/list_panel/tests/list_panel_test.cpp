@@ -142,6 +142,11 @@ TEST_F(Ov2ListPanelTest, FadeOutFollowUpAndCloseByTheRecord) {
         EXPECT_EQ(Started(1), (c.subFades ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
+        // Each engine's fade holds the wait: the sub engine's, then the main's.
+        for (u32 busy : {1u, 0u}) {
+            SetBusy(busy, true), SetBusy(1 - busy, false);
+            ExpectRun(0x0233C20C, kNoStep);
+        }
         SetBusy(1, false), SetBusy(0, false);
         ExpectRun(0x0233C20C, Marker(0x0233C264), {}, Own());
         EXPECT_EQ(Count(kForwardF), c.forwardF ? 1u : 0u);

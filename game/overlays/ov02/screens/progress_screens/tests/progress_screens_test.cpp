@@ -251,7 +251,9 @@ TEST_F(Ov2ProgressScreensTest, LoadFadeInAndFadeWaitByScreen) {
         SetBusy(0, false);
         SetPairA(0, 1);
         ExpectRun(s.fadeWait, s.name == 'C' ? kNoStep : Marker(s.fadeWaitNext));
-        SetBusy(1, false);
+        SetBusy(1, false), SetBusy(0, true);
+        ExpectRun(s.fadeWait, kNoStep); // the main engine's fade holds all three
+        SetBusy(0, false);
         ExpectRun(s.fadeWait, Marker(s.fadeWaitNext), {}, Own()); // the worker's block is its own test's
         EXPECT_EQ(Count(TlibWorkerStart_routine.address), s.name == 'C' ? 1u : 0u);
         EXPECT_EQ(Count(Ov2ButtonBarCreate_routine.address), s.name == 'C' ? 1u : 2u) << "once per run that moves on";
