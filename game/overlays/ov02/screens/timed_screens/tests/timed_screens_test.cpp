@@ -217,6 +217,12 @@ TEST_F(Ov2TimedScreensTest, The180FrameDisplaysCloseFollowsTheLocAndTheSecondClo
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
         ResetNamed();
+        // Each engine's fade holds the close on its own, the closing work idle.
+        Put8(kJob + kJobBusy, 0);
+        for (u32 busy : {1u, 0u}) {
+            SetBusy(busy, true), SetBusy(1 - busy, false);
+            ExpectRun(0x02345854, kNoStep);
+        }
         SetBusy(1, false), SetBusy(0, false);
         Put8(kJob + kJobBusy, 1);
         ExpectRun(0x02345854, kNoStep); // the second closing work runs
