@@ -136,13 +136,18 @@ TEST_F(Ov2IdInfoTest, OnlyBLeavesAndTheCloseHandsOver) {
     EXPECT_EQ(Started(1), (std::vector<u32>{3, 8, 0x01}));
     SetBusy(1, false), SetBusy(0, false);
     ExpectRun(0x0233A894, kNoStep); // the bar still closes
-    SetClosing(false);
+    SetClosing(false), PlantPanels();
     const u32 sub = Peek32(kSubDisplayControl), main = nds->ARM9Read32(0x04000000);
-    // Both planes hidden, pair A (0, 1); the text layers' ends are their own tests'.
+    // Both planes hidden, the notice taken down, pair A (0, 1); the text layers' ends are their own
+    // tests'.
     ExpectRun(0x0233A894, Marker(0x0233A900),
               {At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1),
-               At32(kSubDisplayControl, sub & ~0x100u), At32(0x04000000, main & ~0x1500u)},
-              StepState({{kSubDisplayControl, kSubDisplayControl + 4}, {0x04000000, 0x04000004}}));
+               At32(kSubDisplayControl, sub & ~0x100u), At32(0x04000000, main & ~0x1500u), At8(kNoticeFlag, 0)},
+              StepState({{kSubDisplayControl, kSubDisplayControl + 4},
+                         {0x04000000, 0x04000004},
+                         {kNoticeFlag, kNoticeFlag + 4}}));
+    EXPECT_TRUE(BgPanelEnded(0));
+    EXPECT_TRUE(NoticeHidden());
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
 }
 
