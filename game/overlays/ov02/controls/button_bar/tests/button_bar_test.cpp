@@ -66,11 +66,19 @@ protected:
     // The task's routine word, the bar's frame count and choice, each stored at its width: a routine
     // of the same overlay over another, or a small count over a small one, shows its width only here.
     void ExpectBarWidths(MemoryWatch& watch) {
-        watch.ExpectFieldWidths([node = Node(), bar = Bar()](u32 a) -> u32 {
+        const auto widthOf = [node = Node(), bar = Bar()](u32 a) -> u32 {
             if (a == node + kTaskRoutine) return 4;
             if (a == bar + kBarFrames) return 2;
             return a == bar + kBarChoice || a == bar + kBarClosing ? 1 : 0;
-        });
+        };
+        watch.ExpectFieldWidths(widthOf);
+        // Each at its own width even where a narrower store would leave the same bytes (one task
+        // routine for another of the overlay, a small count over a small one).
+        for (const fentest::BusStore& st : watch.Stores()) {
+            if (widthOf(st.address) != 0) {
+                EXPECT_EQ(st.width, widthOf(st.address)) << std::hex << st.address;
+            }
+        }
     }
     std::vector<u32> placed;
 };
@@ -105,6 +113,13 @@ TEST_F(Ov2ButtonBarTest, SettleClearsTheChoiceAndWatchesTouchesAfterFourFrames) 
         watch.ExpectChanges(want);
         ExpectBarWidths(watch);
     }
+    // The count is a halfword: 0x102 frames are past the wait, though their low byte is not.
+    Plant32(Node() + kTaskRoutine, Ov2ButtonBarSettle_routine.address), Put16(Bar() + kBarFrames, 0x0102);
+    MemoryWatch watch = WatchMemory();
+    Call(Ov2ButtonBarSettle_routine, {Node(), 0});
+    watch.ExpectChanges({At8(Bar() + kBarChoice, 0xFF), At16(Bar() + kBarFrames, 0),
+                         At32(Node() + kTaskRoutine, Ov2ButtonBarTouch_routine.address)});
+    ExpectBarWidths(watch);
 }
 
 TEST_F(Ov2ButtonBarTest, CloseSlidesTheBarOutAndFinishFreesEverything) {

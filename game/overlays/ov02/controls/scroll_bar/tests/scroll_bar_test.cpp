@@ -39,14 +39,18 @@ TEST_F(Ov2ScrollBarTest, CreatePlacesTheThumbOffsetDownTheTrack) {
         u32 mode, offset, y;
     } cases[] = {{1, 0, 63}, {2, 55, 118}};
     UseFrameBankAndMarks(); // every frame its own tile
+    // The heap hands out blocks aligned to 4 whatever is asked: the request itself shows the alignment.
+    OverlayThrough(2, Ov2AllocZero_routine.address, &Ov2AllocZero);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
+        ForgetCalls();
         const u32 freeRing = Peek32(QueueAt(0) + kQueueRing), top = Peek8(freeRing + kRingTop);
         MemoryWatch watch = WatchMemory();
         // x and top y past a byte: the halfwords kept whole, the thumb's y on the screen's 256 lines.
         Call(Ov2ScrollBarCreate_routine, {c.mode, 85, 0x1EC, 0x13F}, {c.offset});
         const u32 bar = Bar(), node = Peek32(bar + kScrollTask);
         ExpectAllocation(bar, kScrollBarBytes, 4);
+        ExpectCallsTo(Ov2AllocZero_routine, {{kScrollBarBytes, 4}}); // (size, alignment)
         // The record zeroed but for its fields; the thumb group taken from pool 0 (the pool's own
         // bytes as its tests see them); the routine posted on queue 0 at priority 128 with data 0.
         const std::vector<ChangedBytes> record{ZerosAt(bar, kScrollBarBytes),

@@ -379,6 +379,8 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
     const u32 regs[] = {kRegs + 0x1000, kRegs + 0x1002, kRegs, kRegs + 0x1100, kRegs + 0x1102};
     const u32 others[] = {kRegs + 0xFFE, kRegs + 0x1004, kRegs + 2, kRegs + 0x10FE, kRegs + 0x1104};
     Ov2Double(Ov2SideIconsCreate_routine.address);
+    // The heap aligns every block to 4 whatever is asked: the request shows the alignment.
+    OverlayThrough(2, Ov2AllocZero_routine.address, &Ov2AllocZero);
     Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
     for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x0233F1D0 + 8 * k, 0x0233F1D4 + 8 * k, k + 1);
     const u32 next = PlantNext(0x0233F138);
@@ -444,9 +446,12 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
         EXPECT_EQ(fieldStores, (std::vector<std::vector<u32>>{{1, c.field}}));
         Plant32(kWorkVar, w);
         ExpectAllocation(w, kAddrWorkBytes, 4);
+        // The work record's request first, (size, alignment); the loads' own follow.
+        const std::vector<fentest::Call> allocs = CallsTo(Ov2AllocZero_routine.address);
+        ASSERT_FALSE(allocs.empty());
+        EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1}), (std::vector<u32>{kAddrWorkBytes, 4}));
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
-        EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
-            << "the notice's canvas, then the entry's";
+        ExpectCallsTo(Ov2BgCanvasOpen_routine, {{1, 0}, {0, 0}}); // (screen, font): the notice's, then the entry's
         EXPECT_EQ(Peek32(w + kAddrCanvas), kDisplay + kStateBgPanels);
         EXPECT_EQ(Args(0x02365000 + 0x100 * c.kind, 1), (std::vector<std::vector<u32>>{{w + kAddrDigits}}));
         EXPECT_EQ(MapRows(), c.kind + 11) << "the kind's map rows";

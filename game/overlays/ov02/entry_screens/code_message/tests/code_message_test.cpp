@@ -123,7 +123,7 @@ TEST_F(Ov2CodeMessageTest, TheNegatedCodeIsDrawnInCellsOnTheVariantsCanvasAndPla
     EXPECT_EQ(
         (std::vector<u32>{drawn[0].canvas, drawn[0].x, drawn[0].y, drawn[0].colour, drawn[0].cell, drawn[0].font}),
         (std::vector<u32>{kDisplay + kStateBgPanels, 0x167, 0x8017, 2, 10, 0}));
-    EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{0, 0x88}}));
+    ExpectCallsTo(Ov2BgCanvasOpen_routine, {{0, 0x88}}); // (screen, font): the variant's canvas kind
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ((std::vector<u32>{messages[0].height, messages[0].colour, messages[0].style}),
               (std::vector<u32>{94, 2, 0x33}));
@@ -248,25 +248,33 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
         Put8(kBar + kBarClosing, 1);
         PlantFades();
         Plant32(kDisplay + kStateBgPanels + kStatePanelBuffer, Call(Ov2AllocZero_routine, {64, 4}).r0);
+        // A notice shown: the close takes it down with its canvas (screen 1).
+        const u32 notice = kDisplay + kStateBgPanels + kTextPanelBytes;
+        Plant32(notice + kStatePanelBuffer, Call(Ov2AllocZero_routine, {64, 4}).r0), Put8(kNoticeFlag, 1);
         CallChanging(Ov2StepCodeMessageClose_routine, {}, {}); // the closing work runs
         Put8(kBar + kBarClosing, 0);
         MemoryWatch watch = WatchMemory();
         Call(Ov2StepCodeMessageClose_routine, {});
         // The pairs, the next step, the planes hidden; the shared byte cleared on the way to the
         // form. The canvas's end is its own test's.
-        std::vector<ChangedBytes> rows{Next(flag ? back : form), At32(kStepControl + kStepPairA, 2),
+        std::vector<ChangedBytes> rows{Next(flag ? back : form),
+                                       At32(kStepControl + kStepPairA, 2),
                                        At32(kStepControl + kStepPairA + 4, flag != 0 ? 1 : 0),
-                                       At32(kSubDisplayControl, 0x1E << 8), At32(0x04000000, 0x0A << 8)};
+                                       At32(kSubDisplayControl, 0x1E << 8),
+                                       At32(0x04000000, 0x0A << 8),
+                                       At8(kNoticeFlag, 0)};
         if (!flag)
             rows.push_back(At32(kStepControl + kStepPairB, 0)),
                 rows.push_back(At32(kStepControl + kStepPairB + 4, 0)), rows.push_back(At8(kByte1Record + 1, 0));
         watch.ExpectChangesWithin(Own({{kByte1Record, kByte1Record + 4},
+                                       {kNoticeFlag, kNoticeFlag + 4},
                                        {kSubDisplayControl, kSubDisplayControl + 4},
                                        {0x04000000, 0x04000004}}),
                                   rows);
         Put8(kByte1Record + 1, 7);
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
         EXPECT_EQ(Peek32(kDisplay + kStateBgPanels + kStatePanelBuffer), 0u) << "the canvas ended";
+        EXPECT_EQ(Peek32(notice + kStatePanelBuffer), 0u) << "the notice's canvas ended";
     }
 }
 

@@ -277,6 +277,8 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     UseMapRows();
     // Pair A's first word 1: the side icon row is built, of the screen's kind.
     Ov2Double(Ov2SideIconsCreate_routine.address);
+    // The heap aligns every block to 4 whatever is asked: the request shows the alignment.
+    OverlayThrough(2, Ov2AllocZero_routine.address, &Ov2AllocZero);
     Plant32(kStepControl + kStepPairA, 1);
 
     // Pair B's first word is a whole word: one with its low half 0 is a return (a third load would exhaust the heap).
@@ -316,9 +318,12 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         }
         ASSERT_NE(w, 0u);
         ExpectAllocation(w, kPickWorkBytes, 4);
+        // The work record's request first, (size, alignment); the loads' own follow.
+        const std::vector<fentest::Call> allocs = CallsTo(Ov2AllocZero_routine.address);
+        ASSERT_FALSE(allocs.empty());
+        EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1}), (std::vector<u32>{kPickWorkBytes, 4}));
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
-        EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
-            << "the notice's canvas, then the list's";
+        ExpectCallsTo(Ov2BgCanvasOpen_routine, {{1, 0}, {0, 0}}); // (screen, font): the notice's, then the list's
         EXPECT_EQ(Peek8(w + kPickCount), 6u);
         // Each name (25 and 22 bytes, through the name buffer) found its own file (the three other
         // opens are the named loads' and the map rows').

@@ -267,6 +267,8 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
     for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x0233E650 + 8 * k, 0x0233E654 + 8 * k, k + 1);
     UseMapRows();
     Ov2Double(Ov2SideIconsCreate_routine.address);
+    // The heap aligns every block to 4 whatever is asked: the request shows the alignment.
+    OverlayThrough(2, Ov2AllocZero_routine.address, &Ov2AllocZero);
     Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
     const std::string name32(32, 'N');
     struct Case {
@@ -320,9 +322,12 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
                                                                 {kRegs + 0x1102, 2, 0xC4F3}}));
         }
         ExpectAllocation(w, kTextWorkBytes, 4);
+        // The work record's request first, (size, alignment); the loads' own follow.
+        const std::vector<fentest::Call> allocs = CallsTo(Ov2AllocZero_routine.address);
+        ASSERT_FALSE(allocs.empty());
+        EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1}), (std::vector<u32>{kTextWorkBytes, 4}));
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
-        EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
-            << "the notice's canvas, then the entry's";
+        ExpectCallsTo(Ov2BgCanvasOpen_routine, {{1, 0}, {0, 0}}); // (screen, font): the notice's, then the entry's
         EXPECT_EQ(MapRows(), c.field + 9) << "the field's map rows";
         ResetMapRows();
         EXPECT_EQ(notices, (std::vector<Shown>{{c.header, 0xFFFFFFFF, 0}}));

@@ -42,10 +42,16 @@ protected:
 
 TEST_F(Ov2ArchivePoolTest, PoolRingHandsOutItsEightDescriptors) {
     // A second pool, as the first: the zeroed block in the global, its ring filled with the eight.
+    // The heap aligns every block to 4 whatever is asked: the request shows the alignment.
+    OverlayThrough(2, Ov2AllocZero_routine.address, &Ov2AllocZero), ForgetCalls();
     MemoryWatch watch = WatchMemory();
     Call(Ov2ArchivePoolCreate_routine, {});
     const u32 again = Peek32(kPoolGlobal), ring = Peek32(again + kArchivePoolRing);
     ExpectAllocation(again, kArchivePoolBytes, 4);
+    // The pool's own request first, (size, alignment); its ring's follows.
+    const std::vector<fentest::Call> allocs = CallsTo(Ov2AllocZero_routine.address);
+    ASSERT_FALSE(allocs.empty());
+    EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1}), (std::vector<u32>{kArchivePoolBytes, 4}));
     watch.ExpectChanges(HeapBookkeeping() +
                         std::vector<ChangedBytes>{At32(kPoolGlobal, again), ZerosAt(again, 96),
                                                   At32(again + kArchivePoolRing, ring)} +

@@ -95,9 +95,12 @@ TEST_F(Ov2StepPlanesTest, AVBlankDuringTheDelaysPostingSeesACompleteRecord) {
 TEST_F(Ov2StepPlanesTest, MapStagingCopiesTheMapWritesRectanglesAndUploadsOnRequest) {
     const u32 Q = QueueAt(1), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
     const auto posted = PostedTask(1, Q + kQueueHead, Q + kQueueTail, kStageTask, 0, 120, top);
+    // The heap aligns every block to 4 whatever is asked: the request shows the alignment.
+    OverlayThrough(2, Ov2AllocZero_routine.address, &Ov2AllocZero), ForgetCalls();
     MemoryWatch made = WatchMemory();
     Call(Ov2MapStageCreate_routine, {kSource});
     ExpectAllocation(Stage(), 1544, 4);
+    ExpectCallsTo(Ov2AllocZero_routine, {{1544, 4}}); // (size, alignment)
     const u32 node = Peek32(Stage() + kMapStageTask);
     EXPECT_EQ(Queued(1), std::vector<u32>{node});
     // Zeroed (no upload asked), the whole 32 x 24 map copied, its upload task posted.

@@ -49,7 +49,8 @@ TEST_F(Ov2WindowRegsTest, LayersGoToTheAreasByteWithTheEffectBit) {
 
 TEST_F(Ov2WindowRegsTest, RectanglesTruncateTo8Bits) {
     constexpr u32 kRect = 0x02100B00;
-    Put16(kRect + 0, 0x10), Put16(kRect + 2, 0x20), Put16(kRect + 4, 256), Put16(kRect + 6, 0x1C0);
+    // Every low bit of a coordinate kept, a byte past 0x7F whole, the bits above 8 dropped.
+    Put16(kRect + 0, 0x13F), Put16(kRect + 2, 0xA5), Put16(kRect + 4, 256), Put16(kRect + 6, 0x1C3);
     const struct {
         const char* what;
         u32 engine, window, reg;
@@ -61,7 +62,7 @@ TEST_F(Ov2WindowRegsTest, RectanglesTruncateTo8Bits) {
         SCOPED_TRACE(c.what);
         MemoryWatch watch = WatchMemory();
         Call(Ov2WindowRectSet_routine, {c.engine, c.window, kRect});
-        watch.ExpectChanges({At16(c.reg, 0x1000), At16(c.reg + 4, 0x20C0)});
+        watch.ExpectChanges({At16(c.reg, 0x3F00), At16(c.reg + 4, 0xA5C3)});
     }
 }
 

@@ -87,8 +87,11 @@ TEST_F(Ov2EventScreenTest, CloseWaitsForTheLinkSessionAndLeavesByTheOutcome) {
     for (u32 x : {0u, 2u, 1u}) {
         ForgetCalls(), ResetNamed(), PlantIcons();
         Recorded<Ov2BgCanvasEnd>(Ov2BgCanvasEnd_routine.address);
-        SetBusy(0, false), SetBusy(1, true);
+        SetBusy(0, true), SetBusy(1, false);
         Put8(kOutcome, x);
+        Plant32(kSession, 0);
+        ExpectRun(0x0233B178, kNoStep); // the main engine's fade holds the close, the session gone
+        SetBusy(0, false), SetBusy(1, true);
         Plant32(kSession, kWork);
         ExpectRun(0x0233B178, kNoStep);
         Plant32(kSession, 0);

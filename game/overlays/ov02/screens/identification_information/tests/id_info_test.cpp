@@ -30,6 +30,7 @@ protected:
         Plant32(0x0233A6FC, kFormatHw), Plant32(0x0233A704, kFormatNumber), Plant32(0x0233A708, kFixedText);
         Plant32(0x0233A700, kGroupDivisor);
         UseBgCanvasOpen();
+        Recorded<Ov2BgCanvasOpen>(Ov2BgCanvasOpen_routine.address);
         // Ov2CanvasTextInRect (canvas, x, y, width; height, colour, flags, text): the 16-bit text drawn.
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32*) {
             std::u16string text;
@@ -50,11 +51,13 @@ protected:
         });
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
         Spy(HookModU64_routine.address, fentest::UnsignedModulo64);
-        // SvcqStationIdBuild (record): the number in its first eight bytes.
+        // SvcqStationIdBuild (20-byte record): the number in its first eight bytes.
         Fake(SvcqStationIdBuild_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0] & 3, 0u) << "the record's words";
+            // The record is the caller's, above the builder's own frame; the builder fills all 20 bytes.
+            EXPECT_GE(r[0], r[fen::SP]) << "a record the builder's pushes would overwrite";
             RecompWrite32(r[0], static_cast<u32>(stationId));
             RecompWrite32(r[0] + 4, static_cast<u32>(stationId >> 32));
+            for (u32 i = 8; i < 20; i += 4) RecompWrite32(r[0] + i, 0x5EC0DE00 + i);
         });
         PlantSuccessors(
             {0x0233A484, 0x0233A75C, 0x0233A798, 0x0233A7C0, 0x0233A820, 0x0233A840, 0x0233A890, 0x0233A900});
@@ -92,6 +95,7 @@ TEST_F(Ov2IdInfoTest, HardwareAddressLineAndTheNumberInGroups) {
             Run(0x0233A508);
             watch.ExpectChangesWithin(StepState({{kHwSource, kFixedText + 0x20}}), {});
         }
+        ExpectCallsTo(Ov2BgCanvasOpen_routine, {{0, 0}}); // (screen, font): the main screen's panel, font 0
         ASSERT_EQ(formats.size(), 2u);
         EXPECT_EQ(formats[0].size, 20u);
         EXPECT_EQ(formats[0].format, kFormatHw);
@@ -132,13 +136,18 @@ TEST_F(Ov2IdInfoTest, OnlyBLeavesAndTheCloseHandsOver) {
     EXPECT_EQ(Started(1), (std::vector<u32>{3, 8, 0x01}));
     SetBusy(1, false), SetBusy(0, false);
     ExpectRun(0x0233A894, kNoStep); // the bar still closes
-    SetClosing(false);
+    SetClosing(false), PlantPanels();
     const u32 sub = Peek32(kSubDisplayControl), main = nds->ARM9Read32(0x04000000);
-    // Both planes hidden, pair A (0, 1); the text layers' ends are their own tests'.
+    // Both planes hidden, the notice taken down, pair A (0, 1); the text layers' ends are their own
+    // tests'.
     ExpectRun(0x0233A894, Marker(0x0233A900),
               {At32(kStepControl + kStepPairA, 0), At32(kStepControl + kStepPairA + 4, 1),
-               At32(kSubDisplayControl, sub & ~0x100u), At32(0x04000000, main & ~0x1500u)},
-              StepState({{kSubDisplayControl, kSubDisplayControl + 4}, {0x04000000, 0x04000004}}));
+               At32(kSubDisplayControl, sub & ~0x100u), At32(0x04000000, main & ~0x1500u), At8(kNoticeFlag, 0)},
+              StepState({{kSubDisplayControl, kSubDisplayControl + 4},
+                         {0x04000000, 0x04000004},
+                         {kNoticeFlag, kNoticeFlag + 4}}));
+    EXPECT_TRUE(BgPanelEnded(0));
+    EXPECT_TRUE(NoticeHidden());
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
 }
 

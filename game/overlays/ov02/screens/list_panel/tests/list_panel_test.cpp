@@ -59,6 +59,7 @@ TEST_F(Ov2ListPanelTest, LoadCopiesAtMostElevenEntriesAndOpensThePanel) {
     struct Case {
         u32 count, copied;
     };
+    Recorded<Ov2MessagePanelOpen>(Ov2MessagePanelOpen_routine.address); // (message, kind, mode, digit place, digit)
     for (const Case& c : {Case{0, 0}, Case{3, 3}, Case{11, 11}, Case{12, 11}, Case{255, 11}}) {
         ForgetCalls(), ResetNamed();
         Plant32(kRecord, 0x9C8B9281); // the halfword cleared, the two bytes above it left
@@ -84,6 +85,7 @@ TEST_F(Ov2ListPanelTest, LoadCopiesAtMostElevenEntriesAndOpensThePanel) {
         EXPECT_EQ(Peek8(kState + kStateTransferFlags), 1u) << "the main panel marked for its transfer";
         Put8(kState + kStateTransferFlags, 0);
         EXPECT_EQ(PanelOpened(), (std::vector<u32>{29, 4, 0}));
+        ExpectCallsTo(Ov2MessagePanelOpen_routine, {{29, 4, 0, ~0u, 0}});
         EXPECT_EQ(MessageText(29), u"m^abcd") << "no digit written";
     }
 }
@@ -140,6 +142,11 @@ TEST_F(Ov2ListPanelTest, FadeOutFollowUpAndCloseByTheRecord) {
         EXPECT_EQ(Started(1), (c.subFades ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
+        // Each engine's fade holds the wait: the sub engine's, then the main's.
+        for (u32 busy : {1u, 0u}) {
+            SetBusy(busy, true), SetBusy(1 - busy, false);
+            ExpectRun(0x0233C20C, kNoStep);
+        }
         SetBusy(1, false), SetBusy(0, false);
         ExpectRun(0x0233C20C, Marker(0x0233C264), {}, Own());
         EXPECT_EQ(Count(kForwardF), c.forwardF ? 1u : 0u);

@@ -50,10 +50,13 @@ protected:
         for (u32 i = 0; i < 512; i++) palette[i] = static_cast<u8>(i / 32);
         files["menu3xcolours.pal"] = palette;
         Plant32(0x0233AB60, kRegs), Plant32(0x0233AB64, kRegs + 0x10);
+        // SvcqStationIdBuild (20-byte record): the number in its first eight bytes.
         Fake(SvcqStationIdBuild_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0] & 3, 0u) << "the record's words";
+            // The record is the caller's, above the builder's own frame; the builder fills all 20 bytes.
+            EXPECT_GE(r[0], r[fen::SP]) << "a record the builder's pushes would overwrite";
             RecompWrite32(r[0], static_cast<u32>(stationId));
             RecompWrite32(r[0] + 4, static_cast<u32>(stationId >> 32));
+            for (u32 i = 8; i < 20; i += 4) RecompWrite32(r[0] + i, 0x5EC0DE00 + i);
         });
         // Ov2ForwardE's target (ring of the screen's single entries): the cursor's entry.
         Plant32(0x0234F2B8, kEntryBlockGlobal), Plant32(0x0234F2BC, kEntryTake);

@@ -70,6 +70,8 @@ TEST_F(Ov2PanelScreenTest, PanelOpensWithTheHandOversMessageOnceBothFadesAreDone
     EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x14}));
     ForgetCalls();
     ExpectRun(0x02345A80, kNoStep); // the message table copied onto the stack only
+    Recorded<Ov2MessagePanelOpen>(Ov2MessagePanelOpen_routine.address); // (message, kind, mode, digit place, digit)
+    Recorded<Ov2EngineStateByte>(Ov2EngineStateByte_routine.address);
     for (u32 loc : {0u, 1u, 2u}) {
         ForgetCalls();
         SetBusy(1, false), SetBusy(0, false), SetLoc(loc);
@@ -77,6 +79,8 @@ TEST_F(Ov2PanelScreenTest, PanelOpensWithTheHandOversMessageOnceBothFadesAreDone
         // The panel's open, its windows among it, is its own test's.
         ExpectRun(0x02345A80, Marker(0x02345B04), {}, StepState({{kMessages, kMessages + 12}}));
         EXPECT_EQ(PanelOpened(), (std::vector<u32>{40 + loc, 1, 1}));
+        ExpectCallsTo(Ov2MessagePanelOpen_routine, {{40 + loc, 1, 1, ~0u, 0}});
+        ExpectCallsTo(Ov2EngineStateByte_routine, {{1}, {0}}); // the sub engine's fade, then the main's
     }
 }
 

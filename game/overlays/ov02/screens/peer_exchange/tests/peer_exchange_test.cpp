@@ -136,6 +136,7 @@ TEST_F(Ov2PeerExchangeTest, PollingByLibraryStatusAndTask) {
         {0, true, 0, false, false},  {1, true, 0x0233CA08, true, false}, {2, true, 0x0233CA0C, false, true},
         {1, false, 0, false, false}, {2, false, 0, false, false},
     };
+    Recorded<Ov2MessagePanelOpen>(Ov2MessagePanelOpen_routine.address); // (message, kind, mode, digit place, digit)
     for (const Case& c : cases) {
         Fill(kRecord, 8, 0);
         const u32 h = c.registered ? Register() : 0;
@@ -156,6 +157,8 @@ TEST_F(Ov2PeerExchangeTest, PollingByLibraryStatusAndTask) {
             EXPECT_EQ(Handle(), 0u);
         }
         EXPECT_EQ(PanelOpened(), (c.panel ? std::vector<u32>{12, 1, 1} : std::vector<u32>{}));
+        ExpectCallsTo(Ov2MessagePanelOpen_routine,
+                      c.panel ? std::vector<ArgList>{{12, 1, 1, ~0u, 0}} : std::vector<ArgList>{});
         if (c.panel) {
             EXPECT_EQ(Cues(), (std::vector<u32>{9}));
             EXPECT_TRUE(Locked());

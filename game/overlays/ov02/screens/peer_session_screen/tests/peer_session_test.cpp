@@ -167,6 +167,7 @@ TEST_F(Ov2PeerSessionTest, ResultsByCode) {
         {2, kPeerNone, 0x0234663C, {}, 0x11, 0, true},
         {3, kPeerCancelled, 0x02346638, {9}, 0, 0, false},
     };
+    Recorded<Ov2MessagePanelOpen>(Ov2MessagePanelOpen_routine.address); // (message, kind, mode, digit place, digit)
     for (const Case& c : cases) {
         ForgetCalls(), ResetNamed();
         StartSession();
@@ -184,6 +185,8 @@ TEST_F(Ov2PeerSessionTest, ResultsByCode) {
         EXPECT_EQ(Cues(), c.cues);
         EXPECT_EQ(Resets(), 1u);
         EXPECT_EQ(PanelOpened(), (c.message != 0 ? std::vector<u32>{c.message, c.kind, 1} : std::vector<u32>{}));
+        ExpectCallsTo(Ov2MessagePanelOpen_routine,
+                      c.message != 0 ? std::vector<ArgList>{{c.message, c.kind, 1, ~0u, 0}} : std::vector<ArgList>{});
         EXPECT_EQ(Locked(), c.message != 0);
         EXPECT_EQ(Peek32(BlockB() + kWlArgB), c.argCleared ? 0u : kSessionArg) << "the session's argument";
     }

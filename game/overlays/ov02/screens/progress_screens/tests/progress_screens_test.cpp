@@ -150,6 +150,7 @@ TEST_F(Ov2ProgressScreensTest, ResultRoutineByScreenAndStage) {
         u32 message;
         bool imported;
     };
+    Recorded<Ov2MessagePanelOpen>(Ov2MessagePanelOpen_routine.address);
     for (const Screen& s : kScreens) {
         for (u32 stage = 0; stage <= 5; stage++) {
             Expect e{0xEE, 0, {}, 0, false};
@@ -172,6 +173,10 @@ TEST_F(Ov2ProgressScreensTest, ResultRoutineByScreenAndStage) {
             ExpectRun(s.result, e.successor == 0 ? kNoStep : Marker(e.successor), rows, Own());
             EXPECT_EQ(Cues(), e.cues);
             EXPECT_EQ(PanelOpened(), (e.message != 0 ? std::vector<u32>{e.message, 1, 1} : std::vector<u32>{}));
+            // (message, kind, mode, digit position, digit value): no digit.
+            std::vector<ArgList> opens;
+            if (e.message != 0) opens.push_back({e.message, 1, 1, ~0u, 0});
+            ExpectCallsTo(Ov2MessagePanelOpen_routine, opens);
             EXPECT_EQ(Resets(), e.message != 0 || e.imported ? 1u : 0u);
             EXPECT_EQ(!written.empty(), e.imported) << "the import commits the edit copy's slot";
             // The import copies the result a second time.
@@ -246,7 +251,9 @@ TEST_F(Ov2ProgressScreensTest, LoadFadeInAndFadeWaitByScreen) {
         SetBusy(0, false);
         SetPairA(0, 1);
         ExpectRun(s.fadeWait, s.name == 'C' ? kNoStep : Marker(s.fadeWaitNext));
-        SetBusy(1, false);
+        SetBusy(1, false), SetBusy(0, true);
+        ExpectRun(s.fadeWait, kNoStep); // the main engine's fade holds all three
+        SetBusy(0, false);
         ExpectRun(s.fadeWait, Marker(s.fadeWaitNext), {}, Own()); // the worker's block is its own test's
         EXPECT_EQ(Count(TlibWorkerStart_routine.address), s.name == 'C' ? 1u : 0u);
         EXPECT_EQ(Count(Ov2ButtonBarCreate_routine.address), s.name == 'C' ? 1u : 2u) << "once per run that moves on";

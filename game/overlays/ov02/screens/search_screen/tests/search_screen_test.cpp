@@ -167,6 +167,7 @@ TEST_F(Ov2SearchScreenTest, TimerJudgesTheFoundStations) {
         {{2, 2, 2}, kSearchAllTwo, 14, 18, 0x02343BCC, 2}, {{2, 5, 2}, kSearchFoundOther, 0, 15, 0x02343BD0},
         {{7}, kSearchFoundOther, 0, 15, 0x02343BD0},
     };
+    Recorded<Ov2MessagePanelOpen>(Ov2MessagePanelOpen_routine.address); // (message, kind, mode, digit place, digit)
     for (const Case& c : cases) {
         ForgetCalls(), ResetNamed();
         PlantStations(c.kinds);
@@ -181,6 +182,8 @@ TEST_F(Ov2SearchScreenTest, TimerJudgesTheFoundStations) {
         EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
         EXPECT_EQ(Resets(), 1u);
         EXPECT_EQ(PanelOpened(), (c.message != 0 ? std::vector<u32>{c.message, 1, 1} : std::vector<u32>{}));
+        ExpectCallsTo(Ov2MessagePanelOpen_routine,
+                      c.message != 0 ? std::vector<ArgList>{{c.message, 1, 1, ~0u, 0}} : std::vector<ArgList>{});
         if (c.message != 0) {
             EXPECT_TRUE(Locked());
         } else {
@@ -207,6 +210,7 @@ TEST_F(Ov2SearchScreenTest, CancelLeavesAtOnceAndTheTimerOfTheSameFrameHasTheLas
     EXPECT_EQ(Resets(), 1u);
 
     // The cancel in the frame of the 300th count: the timer's successor counts.
+    Recorded<Ov2MessagePanelOpen>(Ov2MessagePanelOpen_routine.address); // (message, kind, mode, digit place, digit)
     ForgetCalls(), ResetNamed();
     Choose(-1);
     SetFrames(299);
@@ -214,6 +218,7 @@ TEST_F(Ov2SearchScreenTest, CancelLeavesAtOnceAndTheTimerOfTheSameFrameHasTheLas
     EXPECT_EQ(Named(), Marker(0x02343BCC));
     EXPECT_EQ(Outcome(), kSearchAllTwo);
     EXPECT_EQ(PanelOpened(), (std::vector<u32>{14, 1, 1}));
+    ExpectCallsTo(Ov2MessagePanelOpen_routine, {{14, 1, 1, ~0u, 0}});
 }
 
 TEST_F(Ov2SearchScreenTest, DelayAndFadeOutCloseTheBar) {

@@ -165,8 +165,11 @@ TEST_F(Ov2TimedScreensTest, FirstTimedDisplayWaitsForTheLinkSessionToGo) {
     ExpectRun(t.fadeWait, kNoStep);
     Plant32(kSession, 0), SetBusy(0, true);
     ExpectRun(t.fadeWait, kNoStep);
-    SetBusy(0, false);
+    // The main engine's fade alone is waited for: the sub engine's may still run.
+    Recorded<Ov2EngineStateByte>(Ov2EngineStateByte_routine.address);
+    SetBusy(0, false), SetBusy(1, true), ForgetCalls();
     ExpectRun(t.fadeWait, Marker(t.fadeWaitNext));
+    ExpectCallsTo(Ov2EngineStateByte_routine, {{0}});
 }
 
 TEST_F(Ov2TimedScreensTest, SecondTimedDisplayCountsThroughTheWaitAndHandsOverBothPairs) {
@@ -214,6 +217,12 @@ TEST_F(Ov2TimedScreensTest, The180FrameDisplaysCloseFollowsTheLocAndTheSecondClo
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
         ResetNamed();
+        // Each engine's fade holds the close on its own, the closing work idle.
+        Put8(kJob + kJobBusy, 0);
+        for (u32 busy : {1u, 0u}) {
+            SetBusy(busy, true), SetBusy(1 - busy, false);
+            ExpectRun(0x02345854, kNoStep);
+        }
         SetBusy(1, false), SetBusy(0, false);
         Put8(kJob + kJobBusy, 1);
         ExpectRun(0x02345854, kNoStep); // the second closing work runs

@@ -106,10 +106,17 @@ TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
     Plant32(kStepControl + kStepCurrent, 0);
     CallChanging(Ov2Step_0234296C_routine, {}, {});
     SetBusy(0, 0);
-    // Both engines' planes hidden and pair A (2, 1); the panels' ends are their own tests'.
+    // Both engines' planes hidden, the notice taken down and pair A (2, 1); the panels' ends are their
+    // own tests'.
+    // The notice's canvas (screen 1) ends through the panel release at its pool word, recorded.
+    constexpr u32 kPanelRelease = 0x0234A10C;
+    Plant32(kStateBgEndPool, kDisplayVar), Plant32(kBgReleasePool, kPanelRelease);
+    Ov2Double(kPanelRelease);
+    Put8(kNoticeFlag, 1), ForgetCalls();
     Step(Ov2Step_0234296C_routine, Successor(0x023429C4),
          {PlanesNow(1, 0, 0x01), PlanesNow(0, 0, 0x14), At32(kStepControl + kStepPairA, 2),
-          At32(kStepControl + kStepPairA + 4, 1)});
+          At32(kStepControl + kStepPairA + 4, 1), At8(kNoticeFlag, 0)});
+    ExpectCallsTo(kPanelRelease, {{kDisplayBlock + kStateBgPanels + kTextPanelBytes}});
     EXPECT_EQ(Planes(1), 0u);
     EXPECT_EQ(Planes(0), 0u);
 }

@@ -53,7 +53,10 @@ protected:
         Plant32(kVblankJobPostPool, Ov2TaskPost_routine.address);
         Fake(SvcAuxPrefixFromMask_routine.address,
              [this](u32* r) { return static_cast<u32>(__builtin_popcount(Peek32(r[0]))); });
+        // The close's background registers: the control halfword at R - 4, the offsets at R and R + 8.
+        Plant32(0x02341274, kBgRegs);
     }
+    static constexpr u32 kBgRegs = 0x0213A464;
     static constexpr u32 kForwardATargetPoolValue = 0x0234FB68, kTitleFlag = 0x0213A440;
     static constexpr u32 kEntryBlockVar = 0x0213A400, kEntryBlock = 0x0213B000, kEntryRing = 0x0213A500,
                          kThumbTable = 0x0213A420, kVblankJob = 0x0213A430, kEntryRingPush = 0x0234A124,
@@ -132,7 +135,13 @@ TEST_F(ConnFormStepsTest, CloseHandsTheExitCodeOn) {
         Plant32(kStepControl + kStepPairB, kLeft), Plant32(kStepControl + kStepPairB + 4, kLeft);
         ForgetCalls(), releasedObjects.clear();
         const u32 groups = FreeGroups();
+        // Every bit of the control set: priority and mosaic kept, the bases replaced.
+        Put16(kBgRegs - 4, 0xFFFF), Plant32(kBgRegs, 0x01230456), Plant32(kBgRegs + 4, 0x0789ABCD),
+            Plant32(kBgRegs + 8, 0x0FED0CBA);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2StepConnFormClose_routine, {});
+        EXPECT_EQ(StoresIn(watch, kBgRegs - 4, kBgRegs + 12),
+                  (std::vector<std::vector<u32>>{{kBgRegs, 4, 0}, {kBgRegs + 8, 4, 0}, {kBgRegs - 4, 2, 0x0E53}}));
         EXPECT_EQ(PairA(), c.pairA);
         EXPECT_EQ(PairB(), as(c.pairB));
         EXPECT_EQ(NextStep(), Successor(c.next));
@@ -348,6 +357,8 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         MemoryWatch watch = WatchMemory();
         Call(Ov2StepConnFormLoad_routine, {});
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{1}});
+        // (screen, font): the title notice's canvas, then the form's text canvas in font 1.
+        ExpectCallsTo(Ov2BgCanvasOpen_routine, {{1, 0}, {0, 1}});
         const u32 w = Peek32(kState + kFormWork);
         EXPECT_EQ(Peek32(w - 16 + 4), kCfWorkBytes) << "the heap block is the work record's size";
         {

@@ -151,13 +151,25 @@ TEST_F(Ov2SndHeapTest, ClearDisposesNewestFirstThenWaitsAndReopens) {
     const u32 c = Alloc(h, 40, kDisposeB, 0xA3A4A5A6, 0xB3B4B5B6);
     const u32 d = Alloc(h, 0, kDisposeA, 0xC5C6C7C8, 0xD5D6D7D8);
     EXPECT_EQ(Members(Members(h + kSndHeapLevels)[1]), (V{c - 32, d - 32}));
+    // The unlinking has no result: its registers come back spoilt, so each list call after it names
+    // its list anew.
+    MarkPassThrough(Ov2ListRemove_routine.address);
+    Spy(Ov2ListRemove_routine.address, [](u32* r) {
+        fentest::RunReal(&Ov2ListRemove);
+        r[0] = 0xD0DE0000, r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
+    });
+    const V opened = Members(h + kSndHeapLevels);
+    ASSERT_EQ(opened.size(), 2u);
     fentest::callLog.calls.clear();
     Within(Ov2SndHeapClear_routine, {h});
-    // Newest first, each with (data, size, data 1, data 2); the wait after the disposals: the
-    // current tag, a flush that may wait, the wait for that tag.
+    // Newest first, each with (data, size, data 1, data 2), each level unlinked (list, member) once
+    // its blocks are; the wait after the disposals: the current tag, a flush that may wait, the wait
+    // for that tag.
     ExpectCallList({{kDisposeA, {d, 0, 0xC5C6C7C8, 0xD5D6D7D8}},
                     {kDisposeB, {c, 40, 0xA3A4A5A6, 0xB3B4B5B6}},
+                    {Ov2ListRemove_routine.address, {h + kSndHeapLevels, opened[1]}},
                     {kDisposeA, {a, 8, 0x81828384, 0x91929394}},
+                    {Ov2ListRemove_routine.address, {h + kSndHeapLevels, opened[0]}},
                     {SysArm7CmdCurrentTag_routine.address, {}},
                     {SysArm7CmdFlush_routine.address, {1}},
                     {SysArm7CmdTagDone_routine.address, {9}}});

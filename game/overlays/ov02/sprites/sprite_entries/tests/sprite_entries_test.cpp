@@ -154,11 +154,14 @@ TEST_F(Ov2SpriteEntryTest, PointPlusSizeGivesTheRectangle) {
 TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
     CreateHeap();
     Plant32(kMarkGlobal, 0);
+    // The heap aligns every block to 4 whatever is asked: the request shows the alignment.
+    OverlayThrough(2, Ov2AllocZero_routine.address, &Ov2AllocZero), ForgetCalls();
     MemoryWatch create = WatchMemory();
     Call(Ov2MarkSetCreate_routine, {});
     // Four cleared slots, 16 bytes aligned to 4 from the heap, named by the global.
     const u32 set = Peek32(kMarkGlobal);
     ExpectAllocation(set, 16, 4);
+    ExpectCallsTo(Ov2AllocZero_routine, {{16, 4}}); // (size, alignment)
     create.ExpectChanges(HeapBookkeeping() + std::vector<ChangedBytes>{At32(kMarkGlobal, set), ZerosAt(set, 16)});
 
     {

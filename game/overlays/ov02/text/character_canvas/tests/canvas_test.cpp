@@ -94,11 +94,16 @@ TEST_F(Ov2CanvasSetUpTest, ClearAreaChangesExactlyTheRectangle) {
         s32 x, y, width, height;
     };
     const Case cases[] = {
-        {false, 4, 3, 4, 4, 0, 0, 8, 8},           {false, 4, 3, 4, 4, 9, 9, 1, 1},
-        {false, 4, 3, 4, 5, 3, 5, 13, 10},         {false, 4, 3, 8, 4, 7, 1, 18, 22},
-        {false, 4, 3, 4, 4, 0, 0, 32, 24},         {false, 4, 3, 4, 4, 5, 5, 0, 4},
-        {true, 12, 10, 4, 0x0303, 60, 50, 30, 25}, {true, 12, 10, 8, 0x0303, 0, 60, 96, 20},
+        {false, 4, 3, 4, 4, 0, 0, 8, 8},
+        {false, 4, 3, 4, 4, 9, 9, 1, 1},
+        {false, 4, 3, 4, 5, 3, 5, 13, 10},
+        {false, 4, 3, 8, 4, 7, 1, 18, 22},
+        {false, 4, 3, 4, 4, 0, 0, 32, 24},
+        {false, 4, 3, 4, 4, 5, 5, 0, 4},
+        {true, 12, 10, 4, 0x0303, 60, 50, 30, 25},
+        {true, 12, 10, 8, 0x0303, 0, 60, 96, 20},
         {true, 5, 3, 4, 0x0102, 3, 3, 30, 17},
+        {false, 9, 9, 4, 9, 60, 59, 5, 9}, // from column and row 7: the character index, not a near one
     };
     for (const Case& c : cases) {
         Scribble(0x4000);

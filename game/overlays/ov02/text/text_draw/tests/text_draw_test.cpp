@@ -244,15 +244,26 @@ TEST_F(Ov2TextDrawTest, TextAlignedInARectangle) {
         {kTextRectBottom, 50, 0, 1, {{80, 10}, {80, 15}, {70, 10}}},                   // moves the text left
         {kTextRectBottom, 50, 1, 0, {{10, 42}, {15, 42}, {10, 50}}, -2}, // spacing -2, whole: 8 x 2 + 2 high
     };
+    // The height counted as it is; its result is r0 alone, so its scratch registers come back spoilt:
+    // the width handed on is the rectangle's, not what the count leaves behind.
+    MarkPassThrough(Ov2TextHeight_routine.address);
+    Spy(Ov2TextHeight_routine.address, [](u32* r) {
+        fentest::RunReal(&Ov2TextHeight);
+        r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
+    });
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
         TextCanvas(0, c.vs);
         Text({'A', 'D', 10, 'B', 0});
         const s32 x = c.dx != 0 ? 10 : 110;
+        ForgetCalls();
         MemoryWatch canvas = WatchMemory();
         Call(Ov2DrawTextInRect_routine, {kTextCanvas, S(x), 10, 100}, {S(c.rh), 1, c.flags, kText, Dir(c.dx, c.dy)});
         ExpectOnlyTheCanvas(canvas);
         EXPECT_EQ(Drawn(), c.pens) << std::hex << c.flags;
+        std::vector<ArgList> heights; // (font, vertical spacing, text): only to align below the top
+        if ((c.flags & (kTextRectMiddle | kTextRectBottom)) != 0) heights.push_back({kFontRec, S(c.vs), kText});
+        ExpectCallsTo(Ov2TextHeight_routine, heights);
     }
 }
 

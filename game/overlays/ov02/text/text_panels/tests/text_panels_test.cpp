@@ -81,6 +81,8 @@ TEST_F(Ov2TextPanelTest, MarkDirtySetsTheFlagOfThePanelsScreen) {
 TEST_F(Ov2TextPanelTest, EndReleasesTheScreensPanel) {
     // The release ends the panel's transfer task, clears BG0's characters (0x6000 bytes for the
     // first panel, 0x3000 for the other) and frees the panel's buffer.
+    // The release at its pool word, run as it is: the end's jump hands it (panel, its size, the first panel).
+    OverlayThrough(2, kRelease, &Ov2EntryRelease);
     for (u32 screen : {0u, 1u}) {
         SCOPED_TRACE(screen);
         PlantQueues(8);
@@ -91,7 +93,10 @@ TEST_F(Ov2TextPanelTest, EndReleasesTheScreensPanel) {
         Fill(chars, bytes + 2, 0xAB);
         const std::vector<u32> headers = HeapHeaders();
         MemoryWatch watch = WatchMemory();
+        ForgetCalls();
         Call(Ov2BgCanvasEnd_routine, {screen});
+        ExpectCallsTo(kRelease, {{panel, kTextPanelBytes, BgPanel(0)}});
+        EXPECT_EQ(CallsTo(kRelease).at(0).lr, fentest::kTestReturn) << "a jump: the end's own return";
         EXPECT_EQ(Blocks(kArena + kHeapUsedList).size(), used - 1) << "the buffer freed";
         // The buffer's word cleared, the transfer task ended, the characters cleared to their last byte.
         watch.ExpectChanges(std::vector<ChangedBytes>{At32(panel + kPanelLink, 0), ZerosAt(chars, bytes)} +
@@ -126,11 +131,9 @@ TEST_F(Ov2TextPanelTest, ObjPanelOpensInObjCharacterMemoryAndCloses) {
                                {0x04000280, 0x040002C0}}) +
                 std::vector{At8(kPanelRing + kRingTop, stockTop - 1), At32(kCountWord, c.count)});
         CheckStoreWidths(open);
-        {
-            // An OBJ panel's unit is a halfword (the same place holds a background panel's task word).
-            EXPECT_EQ(StoresIn(open, panel + kPanelUnit, panel + kPanelUnit + 2),
-                      (std::vector<std::vector<u32>>{{panel + kPanelUnit, 2, 0x0C}}));
-        }
+        // An OBJ panel's unit is a halfword (the same place holds a background panel's task word).
+        EXPECT_EQ(StoresIn(open, panel + kPanelUnit, panel + kPanelUnit + 2),
+                  (std::vector<std::vector<u32>>{{panel + kPanelUnit, 2, 0x0C}}));
         // The screen's range channel: (w x h + 3) / 4 units from its top (here ending at unit 0x0C + that).
         const u32 units = (c.w * c.h + 3) / 4, node = Peek32(panel + kPanelLink);
         EXPECT_EQ(Ranges(c.screen), (std::vector<std::pair<u32, u32>>{{0x0C, units}}));
