@@ -50,10 +50,28 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     Ov2Double(Ov2WindowLayersSet_routine.address, [](u32*) { fentest::RunReal(&Ov2WindowLayersSet); });
     // Kind 1's text height an unsigned halfword past 0x7FFF, its neighbour distinct.
     Put16(kTables + 0x44, 0x8040), Put16(kTables + 0x46, 0x5A5A);
+    // The groups' placement for real, recorded; the position gives back nothing, so r1-r3 come
+    // back spoilt, as the console's routine may leave them.
+    MarkPassThrough(Ov2GroupSetPos_routine.address);
+    Ov2Double(Ov2GroupSetPos_routine.address, [](u32* r) {
+        fentest::RunReal(&Ov2GroupSetPos);
+        r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
+    });
+    OverlayThrough(2, Ov2GroupSetPriority_routine.address, &Ov2GroupSetPriority);
+    ForgetCalls();
     MemoryWatch watch = WatchMemory();
     Open(24, 1, 1, 3, 7);
     const u32 panel = Panel();
     ASSERT_NE(panel, 0u);
+    // The frame and both extras, each as a whole (index -1) at the panel's place and in front.
+    const u32 placed[] = {Peek32(panel + kMsgPanelFrame), Peek32(panel + kMsgPanelExtras),
+                          Peek32(panel + kMsgPanelExtras + 4)};
+    std::vector<fentest::ArgList> positions, priorities;
+    for (u32 group : placed) positions.push_back({group, ~0u, 0x100, 0}), priorities.push_back({group, ~0u, 0});
+    // Then the button panel's two body groups, placed below the screen (its own tests check where).
+    positions.push_back({ButtonGroup(0), ~0u, 0x10, 0xC0}), positions.push_back({ButtonGroup(1), ~0u, 0x18, 0xC8});
+    ExpectCallsTo(Ov2GroupSetPos_routine, positions);
+    ExpectCallsTo(Ov2GroupSetPriority_routine, priorities);
     // The panel's record on the heap and its word, the digit in the message, the blend, window and
     // display registers; the sprite stock, task queues and button panel as their routines left them
     // (the record's, the registers' and the pieces' values are checked below).
