@@ -268,6 +268,27 @@ TEST_F(Ov2ChoiceScreenTest, RightTwiceComesBackWithACueEachTime) {
     EXPECT_EQ(Corners(), CornersOf(150));
 }
 
+TEST_F(Ov2ChoiceScreenTest, TheToggleSwitchesOnLeftAndRightAlone) {
+    // Directions 0 (Left) and 2 (Right) flip the option with the cue and show option 1's key
+    // record; 1 and 3 (Up, Down) leave everything as it was.
+    for (u32 direction : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(direction);
+        const bool toggles = direction % 2 == 0;
+        ForgetCalls();
+        Put8(kRecord, 0), Put8(kRecord + 1, 0x3C); // a neighbour a halfword store would show
+        Fill(kMarks, 16, 0);
+        MemoryWatch watch = WatchMemory();
+        CallAt(Ov2Sub_02339D94_routine.address, {direction});
+        if (toggles) {
+            watch.ExpectChangesWithin({{kRecord, kRecord + 8}}, {At8(kRecord, 1)});
+        } else {
+            watch.ExpectUnchanged();
+        }
+        EXPECT_EQ(Cues(), toggles ? std::vector<u32>{8} : std::vector<u32>{});
+        EXPECT_EQ(Corners(), toggles ? CornersOf(210, kKeyX) : std::vector<u32>{});
+    }
+}
+
 TEST_F(Ov2ChoiceScreenTest, AConfirmedOptionGetsItsPaletteLineHighlighted) {
     Plant32(kRecord + 4, 0x02120000);
     Put8(kRecord, 1), Put8(kRecord + 1, 0x3C); // its neighbour shows a halfword read of the option
