@@ -289,6 +289,29 @@ TEST_F(Ov2ChoiceScreenTest, TheToggleSwitchesOnLeftAndRightAlone) {
     }
 }
 
+TEST_F(Ov2ChoiceScreenTest, TheAnswerRoutineCuesAndNamesTheNextStepOfEachAnswer) {
+    // Called by itself: 0 cancels, 1 confirms (the palette job queued), no answer yet or any
+    // other stays.
+    Plant32(kRecord + 4, 0x02120000);
+    const struct {
+        u32 choice, next;
+        std::vector<u32> cues;
+    } cases[] = {{0, Successor(0x02339C78), {7}},
+                 {1, Successor(0x02339C7C), {6}},
+                 {kChoiceUnset, kStayed, {}},
+                 {2, kStayed, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        ForgetCalls();
+        SetChoice(c.choice);
+        const size_t queued = Queued(1).size();
+        ExpectStep(Ov2Sub_02339C30_routine.address, c.next, {},
+                   {{kStepControl, kStepControl + 32}, {kBar, kBar + kBarBytes}});
+        EXPECT_EQ(Cues(), c.cues);
+        EXPECT_EQ(Queued(1).size(), queued + (c.choice == 1 ? 1 : 0)) << "the highlight's palette job";
+    }
+}
+
 TEST_F(Ov2ChoiceScreenTest, AConfirmedOptionGetsItsPaletteLineHighlighted) {
     Plant32(kRecord + 4, 0x02120000);
     Put8(kRecord, 1), Put8(kRecord + 1, 0x3C); // its neighbour shows a halfword read of the option
