@@ -224,9 +224,8 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
         // buffer and the join argument.
         ExpectCallsTo(ConnMgrApConfigure_routine,
                       std::vector<fentest::ArgList>(c.joins, {kLayerDescs, kLayerWork, 0x30000}));
-        if (c.linked) {
-            EXPECT_EQ(CallsTo(SockStartup_routine.address).at(0).r0, kConfig);
-        }
+        ExpectCallsTo(SockStartup_routine,
+                      c.linked ? std::vector<fentest::ArgList>{{kConfig}} : std::vector<fentest::ArgList>{});
     }
 }
 

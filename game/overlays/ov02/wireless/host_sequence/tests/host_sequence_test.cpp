@@ -208,12 +208,8 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
         EXPECT_EQ(Count(FsFileClose_routine.address), c.closed ? 1u : 0u);
         if (c.opened) {
             // One file record, on the frame: initialised, opened, read and closed.
-            const auto inits = CallsTo(FsFileInit_routine.address), opens = CallsTo(FsFileOpen_routine.address);
-            ASSERT_EQ(inits.size(), 1u);
-            ASSERT_EQ(opens.size(), 1u);
-            EXPECT_EQ(inits[0].r0, source);
-            EXPECT_EQ(opens[0].r0, source);
-            EXPECT_EQ(opens[0].r1, c.path);
+            ExpectCallsTo(FsFileInit_routine, {{source}});
+            ExpectCallsTo(FsFileOpen_routine, {{source, c.path}});
             ExpectCallsTo(FsFileClose_routine, {{source}});
         }
     }
