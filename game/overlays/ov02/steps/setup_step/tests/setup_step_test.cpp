@@ -118,7 +118,7 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         const u32 marks = Peek32(kMarkSetVar);
         ASSERT_NE(marks, 0u) << "the mark set";
         for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(marks + 4 * i), 0u) << "empty";
-        EXPECT_EQ(CallsTo(Ov2ArchiveLoad_routine.address)[0].r0 + 0x100, c.data) << c.variant << " " << c.flags;
+        ExpectCallsTo(Ov2ArchiveLoad_routine, {{c.data - 0x100}}); // the one data file by its name's address
         // The two files by their words' names, through the name buffer: a into entry 1, b into entry 0.
         EXPECT_EQ(File(Peek32(kFileTable + 4)), FileOf(0xA));
         EXPECT_EQ(File(Peek32(kFileTable)), FileOf(0xB));
