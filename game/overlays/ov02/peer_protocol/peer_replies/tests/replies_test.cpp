@@ -427,8 +427,8 @@ TEST_F(TlibRepliesTest, ElementReadersCopyBoundedValues) {
     PlantBytes(c + 6, {48, 1, 0, 1, 0, 8, 7, 0, 53, 0, 0, 0, 0, 0});
     EXPECT_EQ(parse(TlibElementsParseB_routine, {At32(out + 4, 1), At8(out + 48, 7)}, {out + 49}), 0u)
         << "a forward offset is followed";
-    // The single type-112 element: its value's bytes, no more.
-    PlantBytes(c + 6, {112, 0, 0, 2, 0, 0, 0x9C, 0x9D, 0x9E});
+    // The single type-112 element: its value's bytes, no more (the type a byte: the one after it set).
+    PlantBytes(c + 6, {112, 0x5A, 0, 2, 0, 0, 0x9C, 0x9D, 0x9E});
     Fill(out, 4, 0xEE);
     EXPECT_EQ(CallChanging(TlibElementValue112_routine, {c, out}, {ChangedBytes{out, {0x9C, 0x9D}}}), 0u);
     PlantBytes(c + 6, {112, 0, 0, 0});
