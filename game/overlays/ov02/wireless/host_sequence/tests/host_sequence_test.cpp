@@ -369,6 +369,9 @@ TEST_F(Ov2WlSeqTest, ClientEventsMoveTheClientThroughTheStages) {
         {14, 2, kSeqOpen, {0b100, 0b100}, {0b100, 0, 0b100}, kSeqOpen, {}},
         {14, 2, kSeqClosed, {0b100, 0b100}, {0b100, 0, 0, 0b100}, kSeqClosed, {}},
         {1, 2, kSeqOpen, {0b100}, {0b100}, kSeqOpen, {}},
+        // Ids past 7: their bits in the masks' high bytes.
+        {2, 9, kSeqOpen, {0}, {1u << 9}, kSeqOpen, {}},
+        {14, 12, kSeqOpen, {1u << 12 | 1, 1u << 12 | 1}, {1u << 12 | 1, 1, 1u << 12}, kSeqOpen, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "event " << c.event << " id " << c.id << " state " << c.state);
