@@ -394,6 +394,7 @@ TEST_F(Ov2WlWorkersTest, StopBKeepsTheBlockWhenRefusedAndFreesItOnceTheDriverSid
     SetDriverState(kDrvStateReady);
     int waited = 0;
     nds->arm9.R[13] = kStackTop;
+    Put8(b + kWlStopStateB + 1, 0xA5); // the stop state a byte: the one after it set
     const u32 node = Peek32(b + kWlTaskB);
     const std::vector<u32> headers = HeapHeaders();
     const std::vector<ChangedBytes> removal =
