@@ -327,6 +327,8 @@ TEST_F(TlibApListCompareTest, SelectsANetworkThatJustTurnedOpen) {
                   1,
                   1},
              Case{"setup network open before too", {{"GLOAM", a1, 0}}, {{"GLOAMREACH", a2, 0}}, 0, 0},
+             Case{"setup network secured before by its high byte", {{"GLOAM", a1, 0}}, {{"GLOAM", a2, 0x0100}}, 1, 0},
+             Case{"setup network secured now by its high byte", {{"GLOAM", a1, 0x0100}}, {}, 0, 0},
              Case{"a longer name is not the setup network", {{"GLOAMX", a1, 0}}, {}, 0, 0},
              Case{"setup network with no earlier scan", {{"GLOAM", a1, 0}}, {}, 1, 0},
          }) {
