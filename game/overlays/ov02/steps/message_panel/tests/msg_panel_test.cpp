@@ -84,6 +84,13 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
                         std::vector{At32(kPanelGlobal, panel), At16(kTexts + 32 * 24 + 6, '7'),
                                     At16(kBlendMain, 0x9F), At16(kBlendMain + 4, 0),
                                     At32(kMainDisplayControl, 0x00006F13)});
+    // The pieces' handles whole words (the rows above take their values as read).
+    watch.ExpectFieldWidths([panel](u32 at) {
+        for (u32 field :
+             {kMsgPanelFrame, kMsgPanelEntries, kMsgPanelExtras, kMsgPanelExtras + 4, kMsgPanelCanvas, kMsgPanelTask})
+            if (at - (panel + field) < 4) return 4u;
+        return 0u;
+    });
     EXPECT_EQ(Peek8(panel + kMsgPanelKind), 1u);
     EXPECT_EQ(Peek8(panel + kMsgPanelMode), 1u);
     EXPECT_EQ(static_cast<s32>(Call(Ov2StepWordGet_routine, {}).r0), -2);
@@ -172,14 +179,16 @@ TEST_F(Ov2MessagePanelTest, SlotCallSwapsTheAnsweringRoutineForTheClosingOneOnTh
     const u32 Q = QueueAt(1), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
     const u32 released = Peek8(Peek32(Q + kQueueReleaseRing) + kRingTop);
     const auto posted = PostedTask(1, answering, Q + kQueueTail, kCloseRoutine, 0, 120, top);
+    // The closing task's node: the top of the V-blank queue's stock.
+    const u32 closing = Peek32(Peek32(Q + kQueueRing) + kRingSlots + 4 * (top - 1));
+    ASSERT_NE(closing, answering);
     MemoryWatch watch = WatchMemory();
     Call(Ov2StepSlotCall_routine, {});
-    const u32 closing = Peek32(panel + kMsgPanelTask);
-    EXPECT_NE(closing, answering);
     // The answering task's removal asked on the V-blank queue, the closing one posted there behind
-    // it (same priority) and kept in the panel.
+    // it (same priority) and kept in the panel, as a whole word (both nodes share their high half).
     watch.ExpectChanges(RemovalAsked(1, answering, released) + posted +
                         std::vector<ChangedBytes>{At32(panel + kMsgPanelTask, closing)});
+    watch.ExpectFieldWidths([panel](u32 at) { return at - (panel + kMsgPanelTask) < 4 ? 4u : 0u; });
     Call(Ov2TaskQueueRun_routine, {1}); // the next V-blank
     EXPECT_EQ(Queued(1), std::vector<u32>{closing});
     EXPECT_EQ(Count(kAnswerRoutine), 1u) << "ran once more, in the V-blank that ended it";
