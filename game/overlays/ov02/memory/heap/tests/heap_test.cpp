@@ -333,6 +333,9 @@ TEST_F(Ov2HeapTest, PublicEntriesMaskOnlyTheVBlankWhileTheHeapChanges) {
     ExpectAllocation(b, 8, -4);
     EXPECT_EQ(b, kEnd - 8);
     EXPECT_EQ(Ie(), 0x3Fu);
+    // Each on the handle's heap with the size and alignment as given; the one block freed.
+    ExpectCallsTo(Ov2HeapAllocCore_routine, {{heap, 5, 4}, {heap, 8, static_cast<u32>(-4)}});
+    ExpectCallsTo(Ov2HeapFreeCore_routine, {{heap, a}});
 }
 
 TEST_F(Ov2HeapTest, AllocationTheHeapCannotMeetStopsTheSystem) {

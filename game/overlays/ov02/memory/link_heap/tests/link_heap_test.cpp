@@ -23,6 +23,12 @@ protected:
 };
 
 TEST_F(Ov2LinkHeapTest, ReleaseEntriesGiveTheBlockBackAndAcceptZero) {
+    // The heap's free and the interrupt mask routines for real, recorded.
+    OverlayThrough(2, Ov2HeapFreeCore_routine.address, &Ov2HeapFreeCore);
+    Through(SysIrqDisableMask_routine.address, &SysIrqDisableMask);
+    Through(SysIrqEnableMask_routine.address, &SysIrqEnableMask);
+    nds->ARM9Write32(0x04000210, 0x2D);
+    const fentest::ArgList mask{kVBlankMask}, found{0x2D};
     for (const fen::Routine* release :
          {&Ov2Release_routine, &Ov2MaskedCallB_at_0234F0EC_routine, &Ov2MaskedCallB_routine}) {
         SCOPED_TRACE(release->address);
@@ -30,17 +36,24 @@ TEST_F(Ov2LinkHeapTest, ReleaseEntriesGiveTheBlockBackAndAcceptZero) {
         const u32 block = Alloc(40);
         ASSERT_EQ(Used(), before + 1);
         const std::vector<u32> headers = HeapHeaders();
+        ForgetCalls();
         MemoryWatch watch = WatchMemory();
         const auto out = Call(*release, {block, 0x11, 0x22, 0x33});
         EXPECT_EQ(Used(), before);
-        // Only the heap's own words change: the V-blank source is enabled again.
+        // Only the heap's own words change: the V-blank source is masked around the free and given back.
         watch.ExpectChanges(HeapBookkeeping(kArena, headers));
+        ExpectCallList({{SysIrqDisableMask_routine.address, mask},
+                        {Ov2HeapFreeCore_routine.address, {Peek32(kHeapHandle), block}},
+                        {SysIrqEnableMask_routine.address, found}});
+        EXPECT_EQ(Ie(), 0x2Du);
         if (release != &Ov2Release_routine) {
             EXPECT_EQ(out.r1, 0x11u) << "r1-r3 come back from the spill";
         }
+        ForgetCalls();
         MemoryWatch none = WatchMemory();
         Call(*release, {0});
         none.ExpectUnchanged(); // 0 frees nothing
+        ExpectCallList({{SysIrqDisableMask_routine.address, mask}, {SysIrqEnableMask_routine.address, found}});
     }
 }
 
@@ -52,10 +65,8 @@ TEST_F(Ov2LinkHeapTest, PoolForThreeHoldsThreeAndStopsOnAFourth) {
     made.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(pool, 24), At16(pool + kRingCapacity, 4)} +
                        HeapBookkeeping());
     // Past the allocation's zero words, the header's own stores: capacity a halfword, bottom and top a byte.
-    std::vector<std::vector<u32>> header;
-    for (const fentest::BusStore& st : made.Stores())
-        if (st.address >= pool && st.address < pool + kRingSlots && (st.width != 4 || st.value != 0))
-            header.push_back({st.address, st.width, st.value});
+    std::vector<std::vector<u32>> header = StoresIn(made, pool, pool + kRingSlots);
+    std::erase_if(header, [](const std::vector<u32>& st) { return st[1] == 4 && st[2] == 0; });
     EXPECT_EQ(header, (std::vector<std::vector<u32>>{
                           {pool + kRingCapacity, 2, 4}, {pool + kRingBottom, 1, 0}, {pool + kRingTop, 1, 0}}));
     MemoryWatch empty = WatchMemory();
@@ -82,15 +93,28 @@ TEST_F(Ov2LinkHeapTest, EmptyListAndMaskedLinkAndUnlink) {
                                                  At32(list + 12, 0)} +
                        HeapBookkeeping());
     const u32 a = 0x02101000, b = 0x02101010;
+    // The interrupt mask routines for real, recorded; an enable mask that no constant stands for.
+    Through(SysIrqDisableMask_routine.address, &SysIrqDisableMask);
+    Through(SysIrqEnableMask_routine.address, &SysIrqEnableMask);
+    nds->ARM9Write32(0x04000210, 0x2D);
+    ForgetCalls();
     MemoryWatch links = WatchMemory();
     Call(Ov2IrqMaskedA_routine, {list + 8, a}); // head, a, tail
     Call(Ov2IrqMaskedA_routine, {a, b});        // head, b, a, tail
-    // The V-blank source is enabled again after each.
+    // The V-blank source masked around each link and the mask it found given back.
     links.ExpectChanges({At32(list + 4, b), At32(b + kLinkPrev, list), At32(b + kLinkNext, a), At32(a + kLinkPrev, b),
                          At32(a + kLinkNext, list + 8), At32(list + 8, a)});
+    const fentest::ArgList mask{kVBlankMask}, found{0x2D};
+    ExpectCallList({{SysIrqDisableMask_routine.address, mask},
+                    {SysIrqEnableMask_routine.address, found},
+                    {SysIrqDisableMask_routine.address, mask},
+                    {SysIrqEnableMask_routine.address, found}});
+    ForgetCalls();
     MemoryWatch unlink = WatchMemory();
     Call(Ov2IrqMaskedB_routine, {b});
     unlink.ExpectChanges({At32(list + 4, a), At32(a + kLinkPrev, list), ZerosAt(b, 8)});
+    ExpectCallList({{SysIrqDisableMask_routine.address, mask}, {SysIrqEnableMask_routine.address, found}});
+    EXPECT_EQ(Ie(), 0x2Du);
     // Every link a whole word: a node of the same arena over another shows a halfword store only here.
     const auto links8 = [list, a, b](u32 at) {
         return (at - list < 16 || at - a < 8 || at - b < 8) && at % 4 == 0 ? 4u : 0u;

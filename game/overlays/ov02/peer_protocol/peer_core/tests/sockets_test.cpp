@@ -206,7 +206,8 @@ TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
     for (int run = 0; run < 3; run++) {
         const bool fromClock = run == 0;
         ForgetCalls();
-        Fill(kRandom, 0x24, 0);
+        // Only the seeded word 0: the seed's words hold something a narrower store would leave behind.
+        PlantDistinct(kRandom, 0x24, 0x31 + run), Plant32(kRandom + kRandomSeeded, 0);
         Fake(SysRtcGetTime_routine.address, [fromClock](u32* r) {
             RecompWrite32(r[0], 13), RecompWrite32(r[0] + 4, 45), RecompWrite32(r[0] + 8, 7);
             return fromClock ? 0u : 1u;
@@ -230,6 +231,12 @@ TEST_F(TlibSocketsTest, RandomSeedsOnceFromTheClockOrTheFallback) {
         ExpectCallsTo(SysRtcGetTime_routine.address, {{kClock}});
         watch.ExpectChanges({At32(kRandom + kRandomSeeded, 1), At32(kRandom + kRandomValue, x),
                              At32(kRandom + kRandomMultiplier, kMul), At32(kRandom + kRandomIncrement, kInc)});
+        // Each of the record's four fields a whole word, the seeded flag's 1 over its 0 included.
+        watch.ExpectFieldWidths([](u32 at) {
+            for (u32 field : {kRandomSeeded, kRandomValue, kRandomMultiplier, kRandomIncrement})
+                if (at - (kRandom + field) < 4) return 4u;
+            return 0u;
+        });
     }
     // A failed clock read always starts the same sequence, not the clock's.
     EXPECT_EQ(fallbackFirst[0], fallbackFirst[1]);

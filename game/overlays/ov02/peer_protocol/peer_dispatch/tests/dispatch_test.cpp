@@ -213,6 +213,12 @@ protected:
 };
 
 TEST_F(TlibDispatchTest, ARequestRunsThroughBothNetworksToTheResult) {
+    // The (empty) option set for real: each socket's option of its network, level 1, the address of a 1
+    // and its length 4.
+    std::vector<std::vector<u32>> options;
+    OverlayThrough(2, TlibSocketOptionSet_routine.address, &TlibSocketOptionSet, [&](u32* r) {
+        options.push_back({r[0], r[1], r[2], Peek32(r[3]), fen::StackArg(0)});
+    });
     allocated.clear();
     const u32 from = next_;
     MemoryWatch watch = WatchMemory();
@@ -250,6 +256,8 @@ TEST_F(TlibDispatchTest, ARequestRunsThroughBothNetworksToTheResult) {
                                                      {swap(second), swap(kSecondMask), swap(second)},
                                                      {swap(second), swap(kSecondMask), swap(second)}}));
     EXPECT_EQ(closes, (std::vector<u32>{3, 4, 5}));
+    EXPECT_EQ(options,
+              (std::vector<std::vector<u32>>{{3, 0x1000, 1, 1, 4}, {4, 0x1001, 1, 1, 4}, {5, 0x1002, 1, 1, 4}}));
     EXPECT_EQ(Count(ConnMgrSendCmd19_routine.address), 3u) << "each socket stop leaves layer A and waits";
     EXPECT_EQ(Peek32(kSocketWord), ~0u);
     EXPECT_EQ(Peek8(kLinkFlags + kLinkSecondNetwork), 1u);

@@ -80,14 +80,10 @@ protected:
     }
     static Bytes_ ResultRecord(s32 code) {
         const u32 c = static_cast<u32>(code);
-        return {7,
-                0,
-                0,
-                4,
-                static_cast<u8>(c >> 24),
-                static_cast<u8>(c >> 16),
-                static_cast<u8>(c >> 8),
-                static_cast<u8>(c)};
+        return {
+            7,
+            0x5A, // the type a byte: the one after it set
+            0,    4, static_cast<u8>(c >> 24), static_cast<u8>(c >> 16), static_cast<u8>(c >> 8), static_cast<u8>(c)};
     }
     // A reply handler's call under a watch: `own` its whole effect besides the blocks the
     // scramble and cipher work in (the application's) and the cipher's CRC table and keys (their
@@ -235,7 +231,8 @@ TEST_F(TlibRepliesTest, ReplyIdentityMustMatchTheEntryAndItsNextSequence) {
 TEST_F(TlibRepliesTest, ReplyHandlersMoveOnRejectOrEndTheExchange) {
     const u32 h0 = TlibReplyState0_routine.address, h1 = TlibReplyState1_routine.address,
               h2 = TlibReplyState2_routine.address;
-    const Bytes_ settings = {1, 0, 0, 4, 2, 0, 0, 1}, items = {9, 0, 0, 4, 1, 0, 0, 0};
+    // Each record's type a byte, the one after it set.
+    const Bytes_ settings = {1, 0x5A, 0, 4, 2, 0, 0, 1}, items = {9, 0x5A, 0, 4, 1, 0, 0, 0};
     struct Case {
         const char* what;
         u32 handler, step, entry, seqStep;
@@ -331,7 +328,8 @@ TEST_F(TlibRepliesTest, StateZeroReportsASettingsFailure) {
 // rejection counts in it.
 TEST_F(TlibRepliesTest, PacketAcceptRunsTheCheckAndTheHandlerOfTheReplyType) {
     Plant32(kAcceptType0Pool, 0x0101), Plant32(kAcceptType1Pool, 0x0102), Plant32(kAcceptType2Pool, 0x0103);
-    const Bytes_ settings = {1, 0, 0, 4, 2, 0, 0, 1}, items = {9, 0, 0, 4, 1, 0, 0, 0};
+    // Each record's type a byte, the one after it set.
+    const Bytes_ settings = {1, 0x5A, 0, 4, 2, 0, 0, 1}, items = {9, 0x5A, 0, 4, 1, 0, 0, 0};
     Bytes_ stranger = ReplyId(0);
     stranger[2] ^= 0x40;
     struct Case {
@@ -427,8 +425,8 @@ TEST_F(TlibRepliesTest, ElementReadersCopyBoundedValues) {
     PlantBytes(c + 6, {48, 1, 0, 1, 0, 8, 7, 0, 53, 0, 0, 0, 0, 0});
     EXPECT_EQ(parse(TlibElementsParseB_routine, {At32(out + 4, 1), At8(out + 48, 7)}, {out + 49}), 0u)
         << "a forward offset is followed";
-    // The single type-112 element: its value's bytes, no more.
-    PlantBytes(c + 6, {112, 0, 0, 2, 0, 0, 0x9C, 0x9D, 0x9E});
+    // The single type-112 element: its value's bytes, no more (the type a byte: the one after it set).
+    PlantBytes(c + 6, {112, 0x5A, 0, 2, 0, 0, 0x9C, 0x9D, 0x9E});
     Fill(out, 4, 0xEE);
     EXPECT_EQ(CallChanging(TlibElementValue112_routine, {c, out}, {ChangedBytes{out, {0x9C, 0x9D}}}), 0u);
     PlantBytes(c + 6, {112, 0, 0, 0});

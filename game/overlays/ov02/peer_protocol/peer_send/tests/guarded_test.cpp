@@ -75,10 +75,8 @@ TEST_F(TlibGuardedTest, SendsReportFailureAsMinus4AndBroadcastToAllOnes) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibSendTo_routine, {3, 0x02161000, 0, kBuf}, {24}).r0, result);
         watch.ExpectUnchanged();
-        const auto send = CallsTo(SockSendTo_routine.address);
-        ASSERT_EQ(send.size(), 1u);
-        EXPECT_EQ(std::vector<u32>({send[0].r0, send[0].r1, send[0].r2, send[0].r3, send[0].stack[0]}),
-                  (std::vector<u32>{3, kBuf, 24, 0, 0x02161000}));
+        // (socket, buffer, length, flags 0; the destination on the stack).
+        ExpectCallsTo(SockSendTo_routine, {{3, kBuf, 24, 0, 0x02161000}});
     }
     Plant32(0x02331A98, 0x00C35A90);
     Returns(SockGetLocalAddress_routine.address, 0xC0A80B02);
@@ -107,9 +105,8 @@ TEST_F(TlibGuardedTest, ForwardersRewriteTheirArguments) {
     EXPECT_EQ(Call(TlibForwardZero_routine, {5, 6}).r0, 1u);
     EXPECT_EQ(Call(TlibForwardDrop1_routine, {1, 2, 3, 4}).r0, 2u);
     watch.ExpectUnchanged();
-    const auto z = CallsTo(kZero), d = CallsTo(kDrop);
-    EXPECT_EQ(std::vector<u32>({z.at(0).r0, z.at(0).r1}), (std::vector<u32>{5, 0}));
-    EXPECT_EQ(std::vector<u32>({d.at(0).r0, d.at(0).r1, d.at(0).r2}), (std::vector<u32>{1, 3, 4}));
+    ExpectCallsTo(kZero, {{5, 0}});
+    ExpectCallsTo(kDrop, {{1, 3, 4}});
 }
 
 } // namespace

@@ -224,9 +224,8 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
         // buffer and the join argument.
         ExpectCallsTo(ConnMgrApConfigure_routine,
                       std::vector<fentest::ArgList>(c.joins, {kLayerDescs, kLayerWork, 0x30000}));
-        if (c.linked) {
-            EXPECT_EQ(CallsTo(SockStartup_routine.address).at(0).r0, kConfig);
-        }
+        ExpectCallsTo(SockStartup_routine,
+                      c.linked ? std::vector<fentest::ArgList>{{kConfig}} : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -328,6 +327,8 @@ TEST_F(TlibApListCompareTest, SelectsANetworkThatJustTurnedOpen) {
                   1,
                   1},
              Case{"setup network open before too", {{"GLOAM", a1, 0}}, {{"GLOAMREACH", a2, 0}}, 0, 0},
+             Case{"setup network secured before by its high byte", {{"GLOAM", a1, 0}}, {{"GLOAM", a2, 0x0100}}, 1, 0},
+             Case{"setup network secured now by its high byte", {{"GLOAM", a1, 0x0100}}, {}, 0, 0},
              Case{"a longer name is not the setup network", {{"GLOAMX", a1, 0}}, {}, 0, 0},
              Case{"setup network with no earlier scan", {{"GLOAM", a1, 0}}, {}, 1, 0},
          }) {

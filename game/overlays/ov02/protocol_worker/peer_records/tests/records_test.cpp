@@ -16,7 +16,7 @@ class TlibRecordsTest : public PeerTest {
 protected:
     static constexpr u32 kBuf = 0x02160000, kValue = 0x02160400, kWords = 0x02160500, kFrame = 0x02161000,
                          kMsg = 0x02162000, kGame7 = 0x02163000, kAddr6 = 0x02163010, kFlagBlock = 0x02163100,
-                         kRecordsVar = 0x02163200, kCaseTarget = 0x02332000;
+                         kRecordsVar = 0x02163200, kCaseTarget = 0x02331E00;
     static Bytes_ Record(u32 type, const Bytes_& value) {
         Bytes_ b = {static_cast<u8>(type >> 8), static_cast<u8>(type), 0, static_cast<u8>(value.size())};
         b.insert(b.end(), value.begin(), value.end());
@@ -157,7 +157,8 @@ protected:
         TlibRecordsTest::SetUp();
         Plant32(0x02332168, 0x20);
         for (u32 k = 0; k < 10; k++) Put16(0x02332006 + 2 * k, kCaseTarget - 0x02332008);
-        // The case code lies before its tables: their entries are negative (sign-extended) offsets.
+        // The case code lies before its tables: their entries are negative (sign-extended) offsets,
+        // far enough that each needs its whole halfword.
         AddRows({RegistryEntry{kCaseTarget, 1, 2, 0, 0, &CaseCode}});
         seen.clear();
     }

@@ -126,13 +126,9 @@ TEST_F(TlibWorkerTest, StartCreatesTheThreadAfterTheFirstReport) {
                                                         Ctl(100, 1), Ctl(116, 1), At32(kParams + 16, 64),
                                                         At32(kParams + 8, kStackBytes), At32(kParams + 12, deadline),
                                                         ZerosAt(kResult, 232)});
-    const auto create = CallsTo(SysThreadCreate_routine.address);
-    ASSERT_EQ(create.size(), 1u);
     const u32 stack = Peek32(kControl + 48);
     EXPECT_EQ(allocated, (std::vector<u32>{kLinkBytes, kStackBytes})) << "the link buffer, then the stack";
-    EXPECT_EQ(std::vector<u32>(
-                  {create[0].r0, create[0].r1, create[0].r2, create[0].r3, create[0].stack[0], create[0].stack[1]}),
-              (std::vector<u32>{kThread, kEntry, 0, stack + 0x10800, kStackBytes, 15}));
+    ExpectCallsTo(SysThreadCreate_routine, {{kThread, kEntry, 0, stack + 0x10800, kStackBytes, 15}});
     EXPECT_EQ(std::vector<u32>({Peek32(kControl + 4), Peek32(kControl + 12), Peek32(kControl + 124)}),
               (std::vector<u32>{kAllocFn, kFreeFn, kStatusFn}));
     EXPECT_EQ(Peek32(kParams + 16), 64u);

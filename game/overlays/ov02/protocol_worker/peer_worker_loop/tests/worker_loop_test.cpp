@@ -99,13 +99,16 @@ TEST_F(TlibWorkerLoopTest, HexDecodeTakesLowerCaseLettersAndHandsDigitsOver) {
         watch.ExpectChanges({{kOut, Bytes_(c.out.begin(), c.out.end() - 1)}});
     }
     EXPECT_TRUE(caseRegs.empty());
-    for (u32 ch = '0'; ch < '0' + 23; ch++) Put16(0x023321B6 + 2 * (ch - '0'), kCaseTarget - 0x023321B8);
+    // A digit's case lies far enough before the table that its offset needs the whole halfword.
+    constexpr u32 kFarCase = 0x02332000;
+    AddRows({RegistryEntry{kFarCase, 1, 2, 0, 0, &CaseCode}});
+    for (u32 ch = '0'; ch < '0' + 23; ch++) Put16(0x023321B6 + 2 * (ch - '0'), kFarCase - 0x023321B8);
     PlantString(kText, "ab7f");
     epilogue = {0, 0xF0, false}; // push {r4-r7}; a leaf
     EXPECT_EQ(Call(TlibHexDecode_routine, {kOut, kText, 4}).r0, 0x33u);
     ASSERT_EQ(caseRegs.size(), 10u);
     EXPECT_EQ(std::vector<u32>(caseRegs.begin(), caseRegs.begin() + 8),
-              (std::vector<u32>{kOut, '7', 0, 2, 4, kText, kCaseTarget - 0x023321B8, 31}));
+              (std::vector<u32>{kOut, '7', 0, 2, 4, kText, kFarCase - 0x023321B8, 31}));
     EXPECT_EQ(caseRegs[8], fentest::kTestReturn) << "LR the caller's";
     EXPECT_EQ(Peek8(kOut), 0xABu);
 }

@@ -50,10 +50,28 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     Ov2Double(Ov2WindowLayersSet_routine.address, [](u32*) { fentest::RunReal(&Ov2WindowLayersSet); });
     // Kind 1's text height an unsigned halfword past 0x7FFF, its neighbour distinct.
     Put16(kTables + 0x44, 0x8040), Put16(kTables + 0x46, 0x5A5A);
+    // The groups' placement for real, recorded; the position gives back nothing, so r1-r3 come
+    // back spoilt, as the console's routine may leave them.
+    MarkPassThrough(Ov2GroupSetPos_routine.address);
+    Ov2Double(Ov2GroupSetPos_routine.address, [](u32* r) {
+        fentest::RunReal(&Ov2GroupSetPos);
+        r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
+    });
+    OverlayThrough(2, Ov2GroupSetPriority_routine.address, &Ov2GroupSetPriority);
+    ForgetCalls();
     MemoryWatch watch = WatchMemory();
     Open(24, 1, 1, 3, 7);
     const u32 panel = Panel();
     ASSERT_NE(panel, 0u);
+    // The frame and both extras, each as a whole (index -1) at the panel's place and in front.
+    const u32 placed[] = {Peek32(panel + kMsgPanelFrame), Peek32(panel + kMsgPanelExtras),
+                          Peek32(panel + kMsgPanelExtras + 4)};
+    std::vector<fentest::ArgList> positions, priorities;
+    for (u32 group : placed) positions.push_back({group, ~0u, 0x100, 0}), priorities.push_back({group, ~0u, 0});
+    // Then the button panel's two body groups, placed below the screen (its own tests check where).
+    positions.push_back({ButtonGroup(0), ~0u, 0x10, 0xC0}), positions.push_back({ButtonGroup(1), ~0u, 0x18, 0xC8});
+    ExpectCallsTo(Ov2GroupSetPos_routine, positions);
+    ExpectCallsTo(Ov2GroupSetPriority_routine, priorities);
     // The panel's record on the heap and its word, the digit in the message, the blend, window and
     // display registers; the sprite stock, task queues and button panel as their routines left them
     // (the record's, the registers' and the pieces' values are checked below).
@@ -66,6 +84,13 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
                         std::vector{At32(kPanelGlobal, panel), At16(kTexts + 32 * 24 + 6, '7'),
                                     At16(kBlendMain, 0x9F), At16(kBlendMain + 4, 0),
                                     At32(kMainDisplayControl, 0x00006F13)});
+    // The pieces' handles whole words (the rows above take their values as read).
+    watch.ExpectFieldWidths([panel](u32 at) {
+        for (u32 field :
+             {kMsgPanelFrame, kMsgPanelEntries, kMsgPanelExtras, kMsgPanelExtras + 4, kMsgPanelCanvas, kMsgPanelTask})
+            if (at - (panel + field) < 4) return 4u;
+        return 0u;
+    });
     EXPECT_EQ(Peek8(panel + kMsgPanelKind), 1u);
     EXPECT_EQ(Peek8(panel + kMsgPanelMode), 1u);
     EXPECT_EQ(static_cast<s32>(Call(Ov2StepWordGet_routine, {}).r0), -2);
@@ -154,14 +179,16 @@ TEST_F(Ov2MessagePanelTest, SlotCallSwapsTheAnsweringRoutineForTheClosingOneOnTh
     const u32 Q = QueueAt(1), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
     const u32 released = Peek8(Peek32(Q + kQueueReleaseRing) + kRingTop);
     const auto posted = PostedTask(1, answering, Q + kQueueTail, kCloseRoutine, 0, 120, top);
+    // The closing task's node: the top of the V-blank queue's stock.
+    const u32 closing = Peek32(Peek32(Q + kQueueRing) + kRingSlots + 4 * (top - 1));
+    ASSERT_NE(closing, answering);
     MemoryWatch watch = WatchMemory();
     Call(Ov2StepSlotCall_routine, {});
-    const u32 closing = Peek32(panel + kMsgPanelTask);
-    EXPECT_NE(closing, answering);
     // The answering task's removal asked on the V-blank queue, the closing one posted there behind
-    // it (same priority) and kept in the panel.
+    // it (same priority) and kept in the panel, as a whole word (both nodes share their high half).
     watch.ExpectChanges(RemovalAsked(1, answering, released) + posted +
                         std::vector<ChangedBytes>{At32(panel + kMsgPanelTask, closing)});
+    watch.ExpectFieldWidths([panel](u32 at) { return at - (panel + kMsgPanelTask) < 4 ? 4u : 0u; });
     Call(Ov2TaskQueueRun_routine, {1}); // the next V-blank
     EXPECT_EQ(Queued(1), std::vector<u32>{closing});
     EXPECT_EQ(Count(kAnswerRoutine), 1u) << "ran once more, in the V-blank that ended it";

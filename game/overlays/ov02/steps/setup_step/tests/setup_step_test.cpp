@@ -118,7 +118,7 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         const u32 marks = Peek32(kMarkSetVar);
         ASSERT_NE(marks, 0u) << "the mark set";
         for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(marks + 4 * i), 0u) << "empty";
-        EXPECT_EQ(CallsTo(Ov2ArchiveLoad_routine.address)[0].r0 + 0x100, c.data) << c.variant << " " << c.flags;
+        ExpectCallsTo(Ov2ArchiveLoad_routine, {{c.data - 0x100}}); // the one data file by its name's address
         // The two files by their words' names, through the name buffer: a into entry 1, b into entry 0.
         EXPECT_EQ(File(Peek32(kFileTable + 4)), FileOf(0xA));
         EXPECT_EQ(File(Peek32(kFileTable)), FileOf(0xB));
@@ -266,6 +266,50 @@ TEST_F(Ov2ChoiceScreenTest, RightTwiceComesBackWithACueEachTime) {
     RunStep(Ov2Step_02339AEC_routine.address);
     EXPECT_EQ(Option(), 0x80u);
     EXPECT_EQ(Corners(), CornersOf(150));
+}
+
+TEST_F(Ov2ChoiceScreenTest, TheToggleSwitchesOnLeftAndRightAlone) {
+    // Directions 0 (Left) and 2 (Right) flip the option with the cue and show option 1's key
+    // record; 1 and 3 (Up, Down) leave everything as it was.
+    for (u32 direction : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(direction);
+        const bool toggles = direction % 2 == 0;
+        ForgetCalls();
+        Put8(kRecord, 0), Put8(kRecord + 1, 0x3C); // a neighbour a halfword store would show
+        Fill(kMarks, 16, 0);
+        MemoryWatch watch = WatchMemory();
+        CallAt(Ov2Sub_02339D94_routine.address, {direction});
+        if (toggles) {
+            watch.ExpectChangesWithin({{kRecord, kRecord + 8}}, {At8(kRecord, 1)});
+        } else {
+            watch.ExpectUnchanged();
+        }
+        EXPECT_EQ(Cues(), toggles ? std::vector<u32>{8} : std::vector<u32>{});
+        EXPECT_EQ(Corners(), toggles ? CornersOf(210, kKeyX) : std::vector<u32>{});
+    }
+}
+
+TEST_F(Ov2ChoiceScreenTest, TheAnswerRoutineCuesAndNamesTheNextStepOfEachAnswer) {
+    // Called by itself: 0 cancels, 1 confirms (the palette job queued), no answer yet or any
+    // other stays.
+    Plant32(kRecord + 4, 0x02120000);
+    const struct {
+        u32 choice, next;
+        std::vector<u32> cues;
+    } cases[] = {{0, Successor(0x02339C78), {7}},
+                 {1, Successor(0x02339C7C), {6}},
+                 {kChoiceUnset, kStayed, {}},
+                 {2, kStayed, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        ForgetCalls();
+        SetChoice(c.choice);
+        const size_t queued = Queued(1).size();
+        ExpectStep(Ov2Sub_02339C30_routine.address, c.next, {},
+                   {{kStepControl, kStepControl + 32}, {kBar, kBar + kBarBytes}});
+        EXPECT_EQ(Cues(), c.cues);
+        EXPECT_EQ(Queued(1).size(), queued + (c.choice == 1 ? 1 : 0)) << "the highlight's palette job";
+    }
 }
 
 TEST_F(Ov2ChoiceScreenTest, AConfirmedOptionGetsItsPaletteLineHighlighted) {

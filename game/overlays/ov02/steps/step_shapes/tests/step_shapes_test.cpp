@@ -92,11 +92,8 @@ TEST_F(Ov2StepShapesTest, FadeWaitStaysWhileEitherEngineIsBusyThenOpensTheScreen
         Plant32(kStepControl + kStepPairA, c.pairA), Plant32(kStepControl + kStepPairA + 4, c.pairA);
         SCOPED_TRACE(testing::Message() << c.busy1 << c.busy0 << c.pairA);
         ExpectStep(Ov2Step_02339A88_routine.address, c.next); // the screen state's creation is a double
-        const auto creates = CallsTo(Ov2ButtonBarCreate_routine.address);
-        ASSERT_EQ(creates.size(), c.creates);
-        if (c.creates) {
-            EXPECT_EQ(creates[0].r0, 0u) << "the screen state of kind 0";
-        }
+        // The screen state of kind 0, when made.
+        ExpectCallsTo(Ov2ButtonBarCreate_routine, std::vector<fentest::ArgList>(c.creates, {0}));
     }
 }
 

@@ -20,8 +20,9 @@ protected:
         Ov2Test::SetUp();
         Plant32(kApSearchPool, kApVar), Plant32(kApVar, kAp);
         Plant32(kPeerSearchPool, kPeerVar), Plant32(kPeerVar, kPeer);
-        Fill(kAp + kApStopFlag, 4, 0);
-        Fill(kPeer + kPeerStopFlag, 4, 0);
+        // Each stop flag a byte: the bytes after them hold something.
+        Fill(kAp + kApStopFlag, 4, 0), Put8(kAp + kApStopFlag + 1, 0xA5);
+        Fill(kPeer + kPeerStopFlag, 4, 0), Put8(kPeer + kPeerLatch, 0xA5);
         for (u32 a : {Ov2WlDrvCmd38A_routine.address, Ov2WlDrvCmd38B_routine.address})
             Ov2Fake(a, [](u32*) { return 2u; });
         for (u32 a : {Ov2WlApScanCollect_routine.address, Ov2WlPeerScanCollect_routine.address,
@@ -29,7 +30,7 @@ protected:
             Ov2Fake(a, [](u32* r) { EXPECT_EQ(r[0], kReply); });
     }
     u32 Reply(u32 command, u32 result, u32 state) {
-        Fill(kReply, 96, 0);
+        PlantDistinct(kReply, 96, 0x61); // the fields past the three halfwords read are not zero
         Put16(kReply + kScanCommand, command);
         Put16(kReply + kScanResult, result);
         Put16(kReply + kScanState, state);

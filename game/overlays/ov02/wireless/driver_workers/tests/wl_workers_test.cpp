@@ -101,9 +101,18 @@ protected:
     static std::vector<ChangedBytes> SharedAsLeft(MemoryWatch& watch, u32 shared) {
         return watch.AsLeftWithin({{shared, shared + ov00::kDrvSharedCopyBytes}});
     }
+    // The real copy of the shared data, recorded; from copy `readyAtCopy` on (0: never) a running
+    // driver reports ready, so a poll loop makes exactly that many copies.
+    void CopiesTurnReady() {
+        OverlayThrough(0, DrvCopySharedData_routine.address, &DrvCopySharedData, [this](u32*) {
+            if (readyAtCopy != 0 && ++copies >= readyAtCopy && Staging() != 0) SetDriverState(kDrvStateReady);
+        });
+    }
     u32 A() { return Peek32(kGlobalA); }
     u32 B() { return Peek32(kGlobalB); }
-    int slices = 0;
+    int slices = 0, copies = 0, readyAtCopy = 0;
+    // No slice of a run turns the driver ready by itself.
+    static constexpr int kNever = 1 << 30;
 };
 
 TEST_F(Ov2WlWorkersTest, BlockAIsAllocatedOnceAndFreedWhenTheDriverIsNoLongerReady) {
@@ -148,7 +157,7 @@ TEST_F(Ov2WlWorkersTest, StartAWaitsForTheReadyDriverAndReportsTheSearchCommand)
         const char* what;
         bool driverUp;
         u32 command;
-        int readyAfter;
+        int readyAtCopy;
         u32 result;
     } cases[] = {
         {"the driver refuses: it runs already", true, 1, 1, 0},
@@ -160,7 +169,7 @@ TEST_F(Ov2WlWorkersTest, StartAWaitsForTheReadyDriverAndReportsTheSearchCommand)
     Through(SysCpuFill16_routine.address, &SysCpuFill16);
     OverlayThrough(0, DrvForwardD_routine.address, &DrvForwardD);
     OverlayThrough(0, DrvScanTimeFromMac_routine.address, &DrvScanTimeFromMac);
-    OverlayThrough(0, DrvCopySharedData_routine.address, &DrvCopySharedData);
+    CopiesTurnReady();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
@@ -171,8 +180,9 @@ TEST_F(Ov2WlWorkersTest, StartAWaitsForTheReadyDriverAndReportsTheSearchCommand)
         Fill(a + kWlStations, 840, 0xAA);
         Fill(a + kWlSharedA, 2, 0xEE);
         Ov2Fake(Ov2WlDrvCmd38A_routine.address, [&](u32*) { return c.command; });
+        copies = 0, readyAtCopy = c.readyAtCopy;
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunWithDriver(Ov2WlDriverStartA_routine, {}, c.readyAfter).r0, c.result);
+        EXPECT_EQ(RunWithDriver(Ov2WlDriverStartA_routine, {}, kNever).r0, c.result);
         std::vector<ChangedBytes> rows = std::vector{ZerosAt(a + kWlStations, 840)};
         if (!c.driverUp) rows = rows + Params(a, a + kWlParamsA) + SharedAsLeft(watch, a + kWlSharedA);
         watch.ExpectChanges(DriverAsLeft(watch, c.driverUp ? Rig::kStaging : a) + rows);
@@ -187,17 +197,14 @@ TEST_F(Ov2WlWorkersTest, StartAWaitsForTheReadyDriverAndReportsTheSearchCommand)
             EXPECT_EQ(Count(Ov2WlDrvCmd38A_routine.address), 0u);
             continue;
         }
-        // Every poll copies into block A's shared data (as many as the slices took); the scan time
-        // from its hardware address area.
-        const size_t polls = CallsTo(DrvCopySharedData_routine.address).size();
-        EXPECT_GE(polls, 1u);
-        ExpectCallsTo(DrvCopySharedData_routine, std::vector<fentest::ArgList>(polls, {a + kWlSharedA}));
+        // Every poll copies into block A's shared data, up to the one that finds it ready; the scan
+        // time from its hardware address area.
+        ExpectCallsTo(DrvCopySharedData_routine, std::vector<fentest::ArgList>(c.readyAtCopy, {a + kWlSharedA}));
         ExpectCallsTo(DrvScanTimeFromMac_routine, {{a + kWlMacArea}});
         // The driver runs on block A with the value as command 0's completion.
         EXPECT_EQ(Staging(), a);
         EXPECT_EQ(CallbackOf(0), kValueA);
         EXPECT_EQ(Sent(), std::vector<u32>{0});
-        EXPECT_GE(slices, c.readyAfter) << "it waited for the ready state";
         EXPECT_EQ(Peek16(a + kWlSharedA), kDrvStateReady) << "the shared data it polled";
         EXPECT_EQ(Peek32(a + kWlParamsA), a + kWlBuffer);
         EXPECT_EQ(Peek32(a + kWlParamsA + 4), 0x87868584u);
@@ -215,16 +222,17 @@ TEST_F(Ov2WlWorkersTest, StopABringsTheDriverToReadyThenSendsTheStop) {
         u32 result;
         std::vector<u32> sent;
         bool first, stop; // the driver's first command and stop tried (refused or not)
+        int copies;       // the looks at the shared data; ready at the last
     } cases[] = {
-        {"already ready: no first command", kDrvStateReady, false, 1, {2}, false, true},
-        {"the stop refused", kDrvStateReady, true, 0, {}, false, true},
-        {"the first command refused", 1, false, 0, {}, true, false},
-        {"waits for ready after the first command", 5, false, 1, {1, 2}, true, true},
+        {"already ready: no first command", kDrvStateReady, false, 1, {2}, false, true, 1},
+        {"the stop refused", kDrvStateReady, true, 0, {}, false, true, 1},
+        {"the first command refused", 1, false, 0, {}, true, false, 1},
+        {"waits for ready after the first command", 5, false, 1, {1, 2}, true, true, 4},
     };
     // The driver's commands run for real; the rows see each one tried, refused or not.
     OverlayThrough(0, DrvCmdSend1_routine.address, &DrvCmdSend1);
     OverlayThrough(0, DrvCmdSend2_routine.address, &DrvCmdSend2);
-    OverlayThrough(0, DrvCopySharedData_routine.address, &DrvCopySharedData);
+    CopiesTurnReady();
     StartDriver();
     Call(Ov2WlBlockAllocA_routine, {});
     for (const Case& c : cases) {
@@ -235,22 +243,18 @@ TEST_F(Ov2WlWorkersTest, StopABringsTheDriverToReadyThenSendsTheStop) {
         if (c.blocksBusy) RequestBlocksBusy();
         Put8(A() + kWlStopFlagA, 0);
         ForgetCalls();
+        copies = 0, readyAtCopy = c.copies > 1 ? c.copies : 0;
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunWithDriver(Ov2WlDriverStopA_routine, {}, 200).r0, c.result);
+        EXPECT_EQ(RunWithDriver(Ov2WlDriverStopA_routine, {}, kNever).r0, c.result);
         using Rows = std::vector<fentest::ArgList>;
         ExpectCallsTo(DrvCmdSend1_routine, c.first ? Rows{{kStopValueA}} : Rows{});
         ExpectCallsTo(DrvCmdSend2_routine, c.stop ? Rows{{kStopValueA}} : Rows{});
         // Each look at the driver's state copies into block A's shared data.
-        const std::vector<fentest::Call> copies = CallsTo(DrvCopySharedData_routine.address);
-        EXPECT_FALSE(copies.empty());
-        for (const fentest::Call& copy : copies) EXPECT_EQ(copy.r0, A() + kWlSharedA);
+        ExpectCallsTo(DrvCopySharedData_routine, std::vector<fentest::ArgList>(c.copies, {A() + kWlSharedA}));
         watch.ExpectChanges(DriverAsLeft(watch) + SharedAsLeft(watch, A() + kWlSharedA) +
                             std::vector{At8(A() + kWlStopFlagA, 1)});
         EXPECT_EQ(Sent(), c.sent);
         for (u32 command : c.sent) EXPECT_EQ(CallbackOf(command), kStopValueA);
-        if (c.sent.size() == 2) {
-            EXPECT_GE(slices, 200) << "the stop waited for the ready state";
-        }
     }
 }
 
@@ -390,6 +394,7 @@ TEST_F(Ov2WlWorkersTest, StopBKeepsTheBlockWhenRefusedAndFreesItOnceTheDriverSid
     SetDriverState(kDrvStateReady);
     int waited = 0;
     nds->arm9.R[13] = kStackTop;
+    Put8(b + kWlStopStateB + 1, 0xA5); // the stop state a byte: the one after it set
     const u32 node = Peek32(b + kWlTaskB);
     const std::vector<u32> headers = HeapHeaders();
     const std::vector<ChangedBytes> removal =

@@ -208,12 +208,8 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
         EXPECT_EQ(Count(FsFileClose_routine.address), c.closed ? 1u : 0u);
         if (c.opened) {
             // One file record, on the frame: initialised, opened, read and closed.
-            const auto inits = CallsTo(FsFileInit_routine.address), opens = CallsTo(FsFileOpen_routine.address);
-            ASSERT_EQ(inits.size(), 1u);
-            ASSERT_EQ(opens.size(), 1u);
-            EXPECT_EQ(inits[0].r0, source);
-            EXPECT_EQ(opens[0].r0, source);
-            EXPECT_EQ(opens[0].r1, c.path);
+            ExpectCallsTo(FsFileInit_routine, {{source}});
+            ExpectCallsTo(FsFileOpen_routine, {{source, c.path}});
             ExpectCallsTo(FsFileClose_routine, {{source}});
         }
     }
@@ -373,6 +369,9 @@ TEST_F(Ov2WlSeqTest, ClientEventsMoveTheClientThroughTheStages) {
         {14, 2, kSeqOpen, {0b100, 0b100}, {0b100, 0, 0b100}, kSeqOpen, {}},
         {14, 2, kSeqClosed, {0b100, 0b100}, {0b100, 0, 0, 0b100}, kSeqClosed, {}},
         {1, 2, kSeqOpen, {0b100}, {0b100}, kSeqOpen, {}},
+        // Ids past 7: their bits in the masks' high bytes.
+        {2, 9, kSeqOpen, {0}, {1u << 9}, kSeqOpen, {}},
+        {14, 12, kSeqOpen, {1u << 12 | 1, 1u << 12 | 1}, {1u << 12 | 1, 1, 1u << 12}, kSeqOpen, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "event " << c.event << " id " << c.id << " state " << c.state);

@@ -142,8 +142,8 @@ TEST_F(Ov2LinkSessionTest, CreationInitialisesStartsAndPostsTheTask) {
     EXPECT_EQ(Peek8(s + kSessionParamByte), '7') << "mode 1's character";
     EXPECT_EQ(Peek8(s + kSessionMode), 2u);
     EXPECT_EQ(Peek32(s + kSessionApData), kApWord);
-    EXPECT_EQ(CallsTo(Ov2WlWorkAreaBind_routine.address)[0].r0, s + 0xB00);
-    EXPECT_EQ(CallsTo(SvcAuxSettingsReadAll_routine.address)[0].r0, s + 0x64C);
+    ExpectCallsTo(Ov2WlWorkAreaBind_routine, {{s + 0xB00}});
+    ExpectCallsTo(SvcAuxSettingsReadAll_routine, {{s + 0x64C}});
     EXPECT_EQ(Peek32(s + kSessionTaskNode), node);
     EXPECT_EQ(Queued(0), (std::vector<u32>{node}));
     EXPECT_EQ(Peek32(node + kTaskRoutine), kSessionTask);
