@@ -84,13 +84,13 @@ TEST_F(WlBeginEndTest, ReassemblyPartsFromThePeerSendSize) {
     } cases[] = {{3, 1, 30}, {8, 6, 5}, {33, 31, 0}, {32, 30, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.g);
+        Fill(kReasmRecord, 0x20, 0xAA); // each case from the same poison, not the last one's sizes
         fentest::MemoryWatch watch = WatchMemory();
         Run(WlReasmSetup_routine.address, {c.g});
         watch.ExpectChangesWithin({{kReasmRecord, kReasmRecord + 0x20}},
                                   {fentest::At32(kReasmRecord + kWrPartSize, c.size),
                                    fentest::At32(kReasmRecord + kWrPartCount, c.count),
                                    fentest::At32(kReasmRecord + kWrTotal, 30)});
-        Fill(kReasmRecord, 0x20, 0xAA);
     }
 }
 
