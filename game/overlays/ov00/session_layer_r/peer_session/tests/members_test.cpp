@@ -462,8 +462,8 @@ TEST_F(SvcrMembersTest, MemberListLongerThanItsRoomIsNotKept) {
     Plant32(kWords, 40);
     for (u32 i = 1; i <= 40; i++) Plant32(kWords + 4 * i, 0x600 + i);
     Plant32(kCtx + kSvcContextMemberListCount, 2), Plant32(kCtx + kSvcContextMemberListHost, 0x808);
-    // So would a count past a halfword (its low half 2, within the room).
-    for (u32 n : {40u, 0x00010002u}) {
+    // So would 32, one past the room, and a count past a halfword (its low half 2, within the room).
+    for (u32 n : {32u, 40u, 0x00010002u}) {
         SCOPED_TRACE(n);
         Plant32(kWords, n);
         fentest::MemoryWatch watch = WatchMemory();
