@@ -229,6 +229,7 @@ TEST_F(IpInputTest, TheReceiveThreadHandsIpv4AndArpFramesOnAndReleasesEach) {
         std::vector<fentest::ChangedBytes>{fentest::At32(kState + kIpRxRead, at), fentest::At8(kSendFailed, 0)});
     EXPECT_FALSE(out.returned) << "the thread never returns";
     EXPECT_GT(sleeps, 0) << "waits on the empty ring";
+    open.clear(); // cut off in the ring's wait, which sleeps with interrupts masked
     EXPECT_EQ(Field(kIpRxRead), at) << "every record released";
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(Be16(frames[0], 12), 0x0806u);
