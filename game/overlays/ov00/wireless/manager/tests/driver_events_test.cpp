@@ -403,8 +403,9 @@ TEST_F(WlDriverEventsTest, ADataCommandsEndTellsItsOutcomeAndOffersTheNextTurn) 
 }
 
 TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) {
-    // Own driver: command 1 done, then command 2, then the end event.
-    Wr16(kCtl + kWcPeerMask, 0x0006);
+    // Own driver: command 1 done, then command 2, then the end event. Peer 15
+    // among those present: the mask's high byte is cleared too.
+    Wr16(kCtl + kWcPeerMask, 0x8006);
     Wr16(kCtl + kWcLinkUp, 1);
     Wr16(kCtl + kWcStopPending, 1);
     nds->ARM9Write8(kCtl + kWcRunning, 1);
