@@ -280,7 +280,7 @@ TEST_F(DrvWrappersTest, WordsAndImages) {
     EXPECT_EQ(CallStack(DrvCmdSend30_routine.address, {kCallback, 1, 2, 3}, {4}), 3u);
     SetState(9);
     EXPECT_EQ(Run(DrvCmdSend33_routine.address, {kCallback, 0x3333}), 2u);
-    EXPECT_EQ(Words(Sent(), 1), (std::vector<u32>{0x3333}));
+    EXPECT_EQ(Words(Sent(), 2), (std::vector<u32>{0x3333, 0xEEEEEEEE}));
 }
 
 } // namespace
