@@ -406,6 +406,9 @@ TEST_F(DhcpTest, TheAddressCheckWatchesForAConflict) {
         if (c.own && !c.conflict) {
             EXPECT_EQ(now - start, 1u + 23u);
         }
+        // The pause between the requests, then one per unit watched: (100) each.
+        const size_t sleeps = c.own == 0 ? 0 : c.conflict ? 1 : 1 + 23;
+        ExpectCallsTo(SysThreadSleep_routine, std::vector<fentest::ArgList>(sleeps, {100}));
     }
 }
 

@@ -229,6 +229,7 @@ TEST_F(IpInputTest, TheReceiveThreadHandsIpv4AndArpFramesOnAndReleasesEach) {
         std::vector<fentest::ChangedBytes>{fentest::At32(kState + kIpRxRead, at), fentest::At8(kSendFailed, 0)});
     EXPECT_FALSE(out.returned) << "the thread never returns";
     EXPECT_GT(sleeps, 0) << "waits on the empty ring";
+    open.clear(); // cut off in the ring's wait, which sleeps with interrupts masked
     EXPECT_EQ(Field(kIpRxRead), at) << "every record released";
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(Be16(frames[0], 12), 0x0806u);
@@ -301,13 +302,14 @@ TEST_F(IpInputTest, FragmentsJoinInTheirSlotUntilEveryByteHasCome) {
     // distinct values: the first opens slot 0 and its buffer, the second
     // completes the datagram and gives the slot up. The identification is
     // past 0x7FFF, so the second finds its slot only by the whole halfword.
+    // The second holds 201 bytes: its end rounds up to 26 whole units.
     using fentest::At16;
     using fentest::At32;
     PlantDistinct(kSlots, kReasmSlots * kReasmSlotBytes, 3);
     for (u32 i = 0; i < kReasmSlots; i++) PlantZero(kSlots + kReasmSlotBytes * i + kRsCount, 2);
     allocs.clear();
     nextBuffer = kHeap;
-    Bytes_ data(1680);
+    Bytes_ data(1681);
     for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<u8>(i * 5 + 1);
     const Bytes_ first = Ipv4Datagram(kPeer, kOwn, 17, Bytes_(data.begin(), data.begin() + 1480), 0x8707, 0x2000);
     PlantBytes(kFrame, first);
@@ -331,13 +333,15 @@ TEST_F(IpInputTest, FragmentsJoinInTheirSlotUntilEveryByteHasCome) {
     fentest::MemoryWatch completing = WatchMemory();
     EXPECT_EQ(Call(IpReassemble_routine, {kFrame, kLen}).r0, kHeap + 14);
     completing.ExpectChanges({At32(kLen, 1),
-                              At16(kSlots + kRsTotalBytes, 1680),
-                              At16(kSlots + kRsTotalUnits, 210),
+                              At16(kSlots + kRsTotalBytes, 1681),
+                              At16(kSlots + kRsTotalUnits, 211),
                               At16(kSlots + kRsStarts + 2, 185),
-                              At16(kSlots + kRsEnds + 2, 210),
+                              At16(kSlots + kRsEnds + 2, 211),
                               At16(kSlots + kRsCount, 0),
-                              {kHeap + 14 + 2, {0x06, 0xA4}},
-                              {kHeap + 34 + 1480, Bytes_(data.begin() + 1480, data.end())}});
+                              {kHeap + 14 + 2, {0x06, 0xA5}},
+                              {kHeap + 34 + 1480, Bytes_(data.begin() + 1480, data.end())},
+                              // the copy's halfword tail puts the byte after the odd end back
+                              completing.Kept(kHeap + 34 + 1681, 1)});
     EXPECT_EQ(allocs, std::vector<u32>{kBufferBytes});
 }
 

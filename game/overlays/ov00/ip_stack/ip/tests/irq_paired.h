@@ -49,6 +49,16 @@ protected:
             SysIrqRestore();
         });
     }
+    // With one thread every routine has returned by the test's end, so a
+    // disable still open is a restore some path dropped.
+    void TearDown() override {
+        if (kOneThread) {
+            EXPECT_TRUE(open.empty()) << open.size()
+                                      << " interrupt disable(s) never restored, the first handing out 0x" << std::hex
+                                      << (open.empty() ? 0 : open.front().first);
+        }
+        Base::TearDown();
+    }
     // The open disables: the state each handed out and the CPU's it stands for.
     static inline std::vector<std::pair<u32, u32>> open;
     static inline u32 serial = 0;

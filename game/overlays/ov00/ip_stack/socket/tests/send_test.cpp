@@ -430,10 +430,12 @@ TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {
             nds->ARM9Write16(kConn + kIcSndWindow, static_cast<u16>(c.segA));
             nds->ARM9Write16(kConn + kIcPeerMss, static_cast<u16>(c.segB));
             Wr(kSegments + kSockDefaultSegment, c.fallback);
+            const size_t masked = open.size(); // the layer's parked threads' own
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(SockSendChunkLimit_routine.address, {c.space}), c.chunk)
                 << c.segA << " " << c.segB << " " << c.fallback << " " << c.space;
             watch.ExpectUnchanged();
+            EXPECT_EQ(open.size(), masked) << "the connection's read under a disable it restores";
         }
     });
     EXPECT_TRUE(ended);

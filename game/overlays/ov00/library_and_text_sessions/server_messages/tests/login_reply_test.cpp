@@ -113,6 +113,17 @@ protected:
     }
 };
 
+// The server's challenge has 128 bytes of room: a longer one keeps its first
+// 127 characters and the terminator, the rest cut off.
+TEST_F(DocLoginReplyTest, ALongServerChallengeIsCutToItsRoom) {
+    NewRequest(1, kCallback);
+    challenge = NextChallenge();
+    const std::string sent = std::string(127, 'C') + "XY";
+    ASSERT_EQ(Handle("\\lc\\1\\challenge\\" + sent + "\\id\\1\\final\\"), 0u);
+    EXPECT_EQ(String(context + kDocLoginServerChallenge), std::string(127, 'C'));
+    EXPECT_EQ(Peek32(request + kDocRequestState), 2u);
+}
+
 TEST_F(DocLoginReplyTest, DigestExchangeLogsTheSessionInAndReportsIt) {
     PassChallenge(kCallback);
     EXPECT_EQ(String(context + kDocLoginServerChallenge), "SRVCHAL");

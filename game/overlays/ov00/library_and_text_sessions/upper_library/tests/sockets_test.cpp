@@ -23,9 +23,15 @@ class ULibSockTest : public ULibIpTest {
 protected:
     bool refuse = false;
     u32 peerSeq = kPeerIsn + 1;
+    // Each socket-layer poll as it was asked: its record's socket and requested
+    // events, then (count, time-out, fourth argument).
+    std::vector<std::vector<u32>> polled;
 
     void SetUp() override {
         ULibIpTest::SetUp();
+        Through(SockPoll_routine.address, &SockPoll, [this](u32* r) {
+            polled.push_back({Rd(r[0]), static_cast<u32>(Rd16(r[0] + 4)), r[1], r[2], r[3]});
+        });
         // The name server answers each datagram to port 53 with "reply!".
         onFrame = [this](const Bytes_& f) {
             if (f.size() < 42 || f[12] != 0x08 || f[13] != 0x00 || f[23] != 17 || iptest::Be16(f, 36) != 53) return;
@@ -68,8 +74,11 @@ protected:
     // The three readiness flags after one poll, and its result first.
     std::vector<u32> Poll(u32 s) {
         for (u32 i = 0; i < 12; i++) nds->ARM9Write8(kFlags + i, 0x55);
+        polled.clear();
         fentest::MemoryWatch watch = WatchMemory();
         const u32 n = Call(ULibSockPoll_routine.address, {s, kFlags, kFlags + 4, kFlags + 8});
+        // One entry asking to read (1) and write (8); the exceptional flag asks nothing; no waiting.
+        EXPECT_EQ(polled, (std::vector<std::vector<u32>>{{s, 1 | 8, 1, 0, 0}}));
         const std::vector<u32> out = {n, Rd(kFlags), Rd(kFlags + 4), Rd(kFlags + 8)};
         // Each flag a whole word (0 or 1 over the dirt), nothing beside them.
         watch.ExpectChangesWithin(
@@ -79,9 +88,11 @@ protected:
     }
     // CanRead's answer: a poll on its own frame, nothing stored off the stack.
     u32 CanRead(u32 s) {
+        polled.clear();
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Call(ULibSockCanRead_routine.address, {s});
         watch.ExpectUnchanged();
+        EXPECT_EQ(polled, (std::vector<std::vector<u32>>{{s, 1, 1, 0, 0}}));
         return result;
     }
     std::string Got(u32 n) {
@@ -118,7 +129,9 @@ TEST_P(ULibSockConnectTest, ConnectReportsTheOpensOutcomeAndTheLayersCodes) {
         got.push_back(Connect(s));
         errors.push_back(LastError());
         poll = Poll(s);
+        polled.clear();
         poll.push_back(Call(ULibSockPoll_routine.address, {s, 0, 0, 0}));
+        EXPECT_EQ(polled, (std::vector<std::vector<u32>>{{s, 0, 1, 0, 0}})) << "no flag given: nothing asked";
         Receive(); // the peer's answer, if still on its way
         got.push_back(Connect(s));
         errors.push_back(LastError());

@@ -26,7 +26,9 @@ TEST_F(UpHttpsCancelTest, ALiveRequestIsReleasedWithItsTextsBuffersAndSocket) {
     const size_t heapWithFirst = live.size() - 4; // the second request's four buffers
     Plant32(req + kUhrUrl, OwnedText("https://a.example/x"));
     Plant32(req + kUhrSocket, 0x02190000);
+    Through(UpHttpsRequestRelease_routine.address, &UpHttpsRequestRelease);
     Cancel(1);
+    ExpectCallsTo(UpHttpsRequestRelease_routine.address, {{req}});
     EXPECT_EQ(Peek32(req + kUhrInUse), 0u);
     EXPECT_EQ(LiveCount(), 1u);
     EXPECT_EQ(live.size(), heapWithFirst) << "its URL and buffers freed";
@@ -42,11 +44,14 @@ TEST_F(UpHttpsCancelTest, AHandleNamingNoLiveRequestChangesNothing) {
     ASSERT_EQ(Call(UpHttpsRequestRelease_routine, {Slot(1)}).r0, 1u);
     Plant32(req + kUhrSocket, 0x02190000);
     const size_t heap = live.size();
+    Through(UpHttpsRequestRelease_routine.address, &UpHttpsRequestRelease);
     // A released slot, a free slot of the grown table, past the table, negative.
     for (u32 handle : {1u, 2u, 3u, 4u, ~0u, 0x80000000u}) {
+        SCOPED_TRACE(handle);
         fentest::MemoryWatch watch = WatchMemory();
         Cancel(handle);
         watch.ExpectUnchanged();
+        ExpectCallsTo(UpHttpsRequestRelease_routine.address, {}); // not even of a null request
         EXPECT_EQ(LiveCount(), 1u) << handle;
     }
     EXPECT_EQ(Peek32(req + kUhrInUse), 1u);
@@ -55,9 +60,11 @@ TEST_F(UpHttpsCancelTest, AHandleNamingNoLiveRequestChangesNothing) {
 }
 
 TEST_F(UpHttpsCancelTest, AnEmptyTableIsLeftAlone) {
+    Through(UpHttpsRequestRelease_routine.address, &UpHttpsRequestRelease);
     fentest::MemoryWatch watch = WatchMemory();
     Cancel(0);
     watch.ExpectUnchanged();
+    ExpectCallsTo(UpHttpsRequestRelease_routine.address, {});
     EXPECT_TRUE(live.empty());
 }
 

@@ -462,8 +462,8 @@ TEST_F(SvcrMembersTest, MemberListLongerThanItsRoomIsNotKept) {
     Plant32(kWords, 40);
     for (u32 i = 1; i <= 40; i++) Plant32(kWords + 4 * i, 0x600 + i);
     Plant32(kCtx + kSvcContextMemberListCount, 2), Plant32(kCtx + kSvcContextMemberListHost, 0x808);
-    // So would a count past a halfword (its low half 2, within the room).
-    for (u32 n : {40u, 0x00010002u}) {
+    // So would 32, one past the room, and a count past a halfword (its low half 2, within the room).
+    for (u32 n : {32u, 40u, 0x00010002u}) {
         SCOPED_TRACE(n);
         Plant32(kWords, n);
         fentest::MemoryWatch watch = WatchMemory();
@@ -535,11 +535,7 @@ TEST_F(SvcrMembersTest, AdmissionWithdrawAndLinkClose) {
                                                                    fentest::At32(kCtx + kSvcContextJoinTarget, 0)});
     EXPECT_EQ(sent_, (std::vector<Message>{ToSlot(0, 5, {})}));
     // (5, the argument, slot 0's address and port; no words): the port whole.
-    const std::vector<fentest::Call> closes = CallsTo(SvcrPeerSend_routine.address);
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{closes[0].r0, closes[0].r1, closes[0].r2, closes[0].r3, closes[0].stack[0],
-                                closes[0].stack[1]}),
-              (std::vector<u32>{5, 0x555, 0xC0A80001, 0x9111, 0, 0}));
+    ExpectCallsTo(SvcrPeerSend_routine.address, {{5, 0x555, 0xC0A80001, 0x9111, 0, 0}});
 }
 
 TEST_F(SvcrMembersTest, LinkResultsMapToFailurePairs) {

@@ -673,13 +673,13 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         if (c.joinTarget != 0) expected.push_back(ToSlot(0, 5, {}));
         for (u32 i : c.slots) expected.push_back(ToSlot(i, 17, {}));
         EXPECT_EQ(sent_, expected);
-        // Each kind-17 send whole: (kind, the slot's peer id, address, port; no argument array, count 0).
-        std::vector<std::vector<u32>> sends17, want17;
-        for (const fentest::Call& s : CallsTo(SvcrPeerSend_routine.address))
-            if (s.r0 == 17) sends17.push_back({s.r0, s.r1, s.r2, s.r3, s.stack[0], s.stack[1]});
+        // Every send whole, in order (kind, peer id, address, port; no argument array, count 0): the
+        // cancel to the join target over slot 0's address and port, then kind 17 slot by slot.
         const u32 ids[] = {kHost, kM1, kM2}; // as the fixture planted the slots
-        for (u32 i : c.slots) want17.push_back({17, ids[i], 0xC0A80001 + i, 0x8000 | 0x1111 * (i + 1), 0, 0});
-        EXPECT_EQ(sends17, want17);
+        std::vector<fentest::ArgList> sends;
+        if (c.joinTarget != 0) sends.push_back({5, c.joinTarget, 0xC0A80001, 0x9111, 0, 0});
+        for (u32 i : c.slots) sends.push_back({17, ids[i], 0xC0A80001 + i, 0x8000 | 0x1111 * (i + 1), 0, 0});
+        ExpectCallsTo(SvcrPeerSend_routine.address, sends);
         EXPECT_EQ(log_, c.calls);
         EXPECT_EQ(State(), c.stateAfter);
         if (c.state != 19) {

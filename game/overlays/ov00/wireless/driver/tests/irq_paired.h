@@ -21,6 +21,14 @@ protected:
             irqDepth--;
         });
     }
+    // Every routine but a halt has returned by the test's end: a disable
+    // still open is a restore some path dropped.
+    void TearDown() override {
+        if (!expectHang) {
+            EXPECT_EQ(irqDepth, 0) << "interrupt disables never restored";
+        }
+        Ov0DriverTest::TearDown();
+    }
 };
 
 } // namespace ov00test

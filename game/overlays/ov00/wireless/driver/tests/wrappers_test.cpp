@@ -67,13 +67,13 @@ protected:
 TEST_F(DrvWrappersTest, EachWrapperAcceptsOnlyItsDriverStates) {
     struct Case {
         const fen::Routine& routine;
-        u32 command;
+        u32 command, words;      // its parameter words
         std::vector<u32> states; // empty: 2 and above
     } cases[] = {
-        {DrvCmdSend1_routine, 1, {}},       {DrvCmdSend2_routine, 2, {2}},   {DrvCmdSend4_routine, 4, {1}},
-        {DrvCmdSend5_routine, 5, {1}},      {DrvCmdSend6_routine, 6, {2}},   {DrvCmdSend8_routine, 8, {2}},
-        {DrvCmdSend9_routine, 9, {7}},      {DrvCmdSend11_routine, 11, {5}}, {DrvCmdSend25_routine, 25, {}},
-        {DrvCmdSend33_routine, 33, {7, 9}}, {DrvCmdSend3_routine, 3, {0}},
+        {DrvCmdSend1_routine, 1, 0, {}},       {DrvCmdSend2_routine, 2, 0, {2}},   {DrvCmdSend4_routine, 4, 0, {1}},
+        {DrvCmdSend5_routine, 5, 0, {1}},      {DrvCmdSend6_routine, 6, 0, {2}},   {DrvCmdSend8_routine, 8, 1, {2}},
+        {DrvCmdSend9_routine, 9, 0, {7}},      {DrvCmdSend11_routine, 11, 0, {5}}, {DrvCmdSend25_routine, 25, 1, {}},
+        {DrvCmdSend33_routine, 33, 1, {7, 9}}, {DrvCmdSend3_routine, 3, 4, {0}},
     };
     for (const Case& c : cases) {
         for (u32 state = 0; state <= 12; state++) {
@@ -81,6 +81,7 @@ TEST_F(DrvWrappersTest, EachWrapperAcceptsOnlyItsDriverStates) {
             const bool allowed =
                 c.states.empty() ? state >= 2 : std::find(c.states.begin(), c.states.end(), state) != c.states.end();
             Wr(kStaging + kDsCallbacks + 4 * c.command, 0x1111);
+            MarkBlocks();
             const u32 result = Run(c.routine.address, {kCallback, 0});
             const u32 block = Sent();
             EXPECT_EQ(result, allowed ? 2u : 3u) << c.command << " in state " << state;
@@ -88,6 +89,11 @@ TEST_F(DrvWrappersTest, EachWrapperAcceptsOnlyItsDriverStates) {
             if (allowed) {
                 EXPECT_NE(block, 0u) << c.command;
                 EXPECT_EQ(Rd16(block), c.command);
+                // No word past the command's own count is written.
+                const std::vector<u32> words = Words(block, 8);
+                EXPECT_EQ(std::vector<u32>(words.begin() + c.words, words.end()),
+                          std::vector<u32>(8 - c.words, 0xEEEEEEEE))
+                    << c.command;
                 Arm7Reply(block, 1); // a failure: a command-2 success would finish the interface
             } else {
                 EXPECT_EQ(block, 0u) << c.command << " in state " << state;
@@ -180,10 +186,18 @@ TEST_F(DrvWrappersTest, StatusPreconditions) {
         Wr(kStatus + kDstWord12, c.word12);
         Wr(kStatus + kDstWord16, c.word16);
         fentest::callLog.calls.clear();
+        MarkBlocks();
         const u32 result = Run(c.routine.address, {kCallback, kBuffer, c.length});
         const u32 block = Sent();
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(block != 0, c.result == 2) << c.what;
+        // 16 and 19 carry no word, 17 its buffer and length.
+        if (block != 0) {
+            const u32 n = c.routine.address == DrvCmdSend17_routine.address ? 2 : 0;
+            std::vector<u32> want(8, 0xEEEEEEEE);
+            if (n == 2) want[0] = kBuffer, want[1] = c.length;
+            EXPECT_EQ(Words(block, 8), want) << c.what;
+        }
         if (block != 0) Arm7Reply(block, 0);
         // The reply reaches the callback the command registered: (reply block).
         ExpectCallsTo(kCallback, block ? std::vector<fentest::ArgList>{{block}} : std::vector<fentest::ArgList>{});
@@ -266,7 +280,7 @@ TEST_F(DrvWrappersTest, WordsAndImages) {
     EXPECT_EQ(CallStack(DrvCmdSend30_routine.address, {kCallback, 1, 2, 3}, {4}), 3u);
     SetState(9);
     EXPECT_EQ(Run(DrvCmdSend33_routine.address, {kCallback, 0x3333}), 2u);
-    EXPECT_EQ(Words(Sent(), 1), (std::vector<u32>{0x3333}));
+    EXPECT_EQ(Words(Sent(), 2), (std::vector<u32>{0x3333, 0xEEEEEEEE}));
 }
 
 } // namespace

@@ -84,13 +84,13 @@ TEST_F(WlBeginEndTest, ReassemblyPartsFromThePeerSendSize) {
     } cases[] = {{3, 1, 30}, {8, 6, 5}, {33, 31, 0}, {32, 30, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.g);
+        Fill(kReasmRecord, 0x20, 0xAA); // each case from the same poison, not the last one's sizes
         fentest::MemoryWatch watch = WatchMemory();
         Run(WlReasmSetup_routine.address, {c.g});
         watch.ExpectChangesWithin({{kReasmRecord, kReasmRecord + 0x20}},
                                   {fentest::At32(kReasmRecord + kWrPartSize, c.size),
                                    fentest::At32(kReasmRecord + kWrPartCount, c.count),
                                    fentest::At32(kReasmRecord + kWrTotal, 30)});
-        Fill(kReasmRecord, 0x20, 0xAA);
     }
 }
 
@@ -106,6 +106,8 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     Wr16(kCtl + kWcBeginArg, 0xA5A5); // a stale channel: both bytes replaced
     // A host send size past 32 KiB: the sizes derived from it stay unsigned.
     Wr16(kCtl + kWcUnitSize, 0x8006);
+    // A peer send size of 11 puts the second parameter's sum on a multiple of 64 exactly: 11 x 30 + 502 = 832.
+    Wr16(kCtl + kWcUnitCount, 11);
     // Every field the begin stores holds something else first, both bytes of
     // a halfword and all four of a word, so that each store shows whole.
     for (u32 field : {kWcFirstSize, kWcSecondSize, kWcHostParamA, kWcHostParamB, kWcSendMode, kWcStopPending,
@@ -139,16 +141,16 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
             At32(kCtl + kWcDriverRoutine, kDriverRoutine),
             At16(kCtl + kWcFirstSize, 0x8006),
             At16(kCtl + kWcHostParamA, 0x8020),
-            At16(kCtl + kWcSecondSize, 8),
-            At16(kCtl + kWcHostParamB, 704),
+            At16(kCtl + kWcSecondSize, 11),
+            At16(kCtl + kWcHostParamB, 832),
             At16(kCtl + kWcLinkUp, 0),
             At16(kCtl + kWcPeerMask, 0),
             At16(kCtl + kWcStopPending, 0),
             At16(kCtl + kWcHalf1352, 0),
             At8(kCtl + kWcRunning, 1),
             At32(kReasmRecord + kWrArea, kWork + kWwReasm),
-            At32(kReasmRecord + kWrPartSize, 6),
-            At32(kReasmRecord + kWrPartCount, 5),
+            At32(kReasmRecord + kWrPartSize, 9),
+            At32(kReasmRecord + kWrPartCount, 3),
             At32(kReasmRecord + kWrTotal, 30),
             At32(kAuxRecord + kWaWord20, 0),
             At32(kAuxRecord + kWaWord24, 0),
@@ -175,15 +177,15 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     EXPECT_EQ(Rd(kWork + kWwSlots), 0u);
     EXPECT_EQ(Rd(kWork + kWwSlots + kSlotClearBytes - 4), 0u);
     EXPECT_EQ(Bytes(kWork + kWwReasm, kWlReasmBytes), std::vector<u8>(kWlReasmBytes, 0));
-    // Sizes from the host send size 0x8006 and the peer send size 8.
+    // Sizes from the host send size 0x8006 and the peer send size 11.
     EXPECT_EQ(Rd(kWork + kWwPayloadSize), 0x8000u);
     EXPECT_EQ(Rd16(kCtl + kWcFirstSize), 0x8006);
     EXPECT_EQ(Rd16(kCtl + kWcHostParamA), 0x8020) << "(0x8006 + 35) & ~31";
-    EXPECT_EQ(Rd16(kCtl + kWcSecondSize), 8);
-    EXPECT_EQ(Rd16(kCtl + kWcHostParamB), 704) << "(8 x 30 + 502) & ~63";
+    EXPECT_EQ(Rd16(kCtl + kWcSecondSize), 11);
+    EXPECT_EQ(Rd16(kCtl + kWcHostParamB), 832) << "(11 x 30 + 502) & ~63";
     EXPECT_EQ(Rd(kReasmRecord + kWrArea), kWork + kWwReasm);
-    EXPECT_EQ(Rd(kReasmRecord + kWrPartSize), 6u);
-    EXPECT_EQ(Rd(kReasmRecord + kWrPartCount), 5u);
+    EXPECT_EQ(Rd(kReasmRecord + kWrPartSize), 9u);
+    EXPECT_EQ(Rd(kReasmRecord + kWrPartCount), 3u);
     EXPECT_EQ(Rd(kReasmRecord + kWrTotal), 30u);
     EXPECT_EQ(Rd(kAuxRecord + kWaWord20), 0u);
     EXPECT_EQ(Rd(kAuxRecord + kWaWord24), 0u);

@@ -215,6 +215,7 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     Wr16(kCtl + kWcPeerMask, 0x0100);
     // Both sizes are u16 the begin truncates: past 0x7FFF they go on unsigned.
     Wr16(kCtl + kWcHostParamA, 0x8020), Wr16(kCtl + kWcHostParamB, 0x8C40);
+    Wr16(kCtl + kWcCmd14Choice, 0x0100); // set above its low byte: still set
     EXPECT_EQ(HostOwn(), (Stores{St16Ctl(kWcPeerMask, 0x0108), St32Work(kWwCmd14Pending, 1)}));
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}}));
     std::vector<Command> sent = Commands();
@@ -225,7 +226,7 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     EXPECT_EQ(Rd(b + 8), 0x8C40u / 2);
     EXPECT_EQ(Rd(b + 12), kCtl + kWcHostParams);
     EXPECT_EQ(Rd(b + 16), 0x8020u);
-    // The parameter block: +1324 is 1 after the start, so argument 1 is 0.
+    // The parameter block: +1324 is set, so argument 1 is 0.
     EXPECT_EQ(Rd16(b + 48 + 4), 0);
     EXPECT_EQ(nds->ARM9Read8(b + 48 + 12), 0);
     EXPECT_EQ(nds->ARM9Read8(b + 48 + 13), 0);
@@ -402,8 +403,9 @@ TEST_F(WlDriverEventsTest, ADataCommandsEndTellsItsOutcomeAndOffersTheNextTurn) 
 }
 
 TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) {
-    // Own driver: command 1 done, then command 2, then the end event.
-    Wr16(kCtl + kWcPeerMask, 0x0006);
+    // Own driver: command 1 done, then command 2, then the end event. Peer 15
+    // among those present: the mask's high byte is cleared too.
+    Wr16(kCtl + kWcPeerMask, 0x8006);
     Wr16(kCtl + kWcLinkUp, 1);
     Wr16(kCtl + kWcStopPending, 1);
     nds->ARM9Write8(kCtl + kWcRunning, 1);

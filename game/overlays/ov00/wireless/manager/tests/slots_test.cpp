@@ -81,6 +81,7 @@ TEST_F(WlSlotsTest, ASegmentIsDescribedByItsKindAndAnImpossibleDestinationStopsT
             Run(WlSegmentDescribe_routine.address, {kImage, kKinds + 12, kDesc, kCursor});
             expectHang = false;
             EXPECT_FALSE(finished);
+            irqDepth = 0; // the halt's masked span never ends
             continue;
         }
         const u32 receive = c.receive == 1 ? 0x022C1000 : c.receive;
