@@ -179,7 +179,8 @@ TEST_F(TriggerTest, HeldIdAndCondition38) {
         {false, true,  0,      0, 0, kRemovedText, true,  false},
         {false, true,  0,      0, 1, kRemovedText, true,  true},   // acts though removed
         {false, true,  0,      1, 0, kSpecialText, false, false},
-        {false, true,  0x8000, 0, 0, 0,            false, true},   // the 50 % draw fails
+        {false, true,  0x8000, 0, 0, 0,            false, true},   // the 50 % draw fails at 50
+        {false, true,  0x7D71, 0, 0, kRemovedText, true,  false},  // and passes at 49
     };
     // clang-format on
     for (const Case& c : cases) {
