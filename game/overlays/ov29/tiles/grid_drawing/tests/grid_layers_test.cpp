@@ -78,6 +78,10 @@ TEST_F(GridLayersTest, ClearViewBlanksTheViewThenCommits) {
     struct Case {
         u32 keepBottom, lastRow;
     } cases[] = {{1, 16}, {0, 21}, {7, 16}};
+    // Each cell through the real cell routine (recorded): (x, y, cell, layer),
+    // row by row, then the commit of that layer.
+    Ov29Through(GridLayerPutCell_routine.address, &GridLayerPutCell);
+    Ov29Through(GridLayerCommit_routine.address, &GridLayerCommit);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keepBottom);
         for (u32 l = 0; l < 2; l++)
@@ -92,8 +96,12 @@ TEST_F(GridLayersTest, ClearViewBlanksTheViewThenCommits) {
             for (u32 x = 1; x <= 28; x++)
                 blanks.push_back(fentest::At16(kMapBuffers + kMapBytes + y * 64 + x * 2, 0x1000));
         watch.ExpectChanges(blanks);
-        ASSERT_EQ(CallsTo(kCommit).size(), 1u);
-        EXPECT_EQ(commitMap, kMaps + 0x20);
+        std::vector<fentest::CallRow> calls;
+        for (u32 y = 1; y <= c.lastRow; y++)
+            for (u32 x = 1; x <= 28; x++) calls.push_back({GridLayerPutCell_routine.address, {x, y, 0x1000, 1}});
+        calls.push_back({GridLayerCommit_routine.address, {1}});
+        calls.push_back({kCommit, {kMaps + 0x20}});
+        ExpectCallList(calls);
         EXPECT_EQ(blanksAtCommit, 28u * c.lastRow);
     }
 }
