@@ -115,7 +115,7 @@ TEST_F(ModeControlTest, FirstStateByTheModeByte) {
             // The end: in panel mode 1 the panel state is asked for, in any
             // other mode the panels are rebuilt.
             EXPECT_EQ(calls[0].address, kEndMode) << c.mode;
-            EXPECT_EQ(calls[0].r0, c.endWith);
+            ExpectCallsTo(kEndMode, {{c.endWith}}); // (the mode byte)
             const std::vector<u32> rest = c.endWith == 1 ? std::vector<u32>{kRequest, kFill, kPanelsShown}
                                                          : std::vector<u32>{kPanelsRelease, kFill, kPanelsShown};
             const std::vector<u32> order = fentest::callLog.Order();
@@ -123,9 +123,8 @@ TEST_F(ModeControlTest, FirstStateByTheModeByte) {
             EXPECT_EQ(CallsTo(kPanelsShown).size(), 1u) << c.mode;
             if (c.endWith != 1) ExpectPanelsCleared(kBlock);
         } else {
-            ASSERT_EQ(calls.size(), 1u) << c.mode;
-            EXPECT_EQ(calls[0].address, kRequest) << c.mode;
-            EXPECT_EQ(calls[0].r0, c.state);
+            SCOPED_TRACE(c.mode);
+            ExpectCallList({{kRequest, {c.state}}});
             // A request pending for the state, its byte +0x28 cleared, nothing else.
             watch.ExpectChanges(
                 {fentest::At32(kBlock + 12, 1), fentest::At16(kBlock + 16, c.state), fentest::At8(kBlock + 0x28, 0)});

@@ -288,9 +288,10 @@ TEST_F(ModeFrameUpdateTest, FrameCountSaturatesAndModeValueChoosesTheLayer) {
                            : std::vector<fentest::ChangedBytes>{},
                        AllBut({Ms(kMsFloorStart01C) - 2}));
         EXPECT_EQ(static_cast<s16>(Ms16(kMsFloorStart01C)), c.countAfter) << c.countBefore;
-        std::vector<u32> draws;
-        for (const auto& call : CallsTo(kMapLayer)) draws.push_back(call.r0);
-        EXPECT_EQ(draws, c.layerDraws) << "mode value " << c.modeValue;
+        SCOPED_TRACE(testing::Message() << "mode value " << c.modeValue);
+        std::vector<fentest::ArgList> draws;
+        for (u32 layer : c.layerDraws) draws.push_back({layer});
+        ExpectCallsTo(kMapLayer, draws);
     }
 }
 
@@ -332,15 +333,11 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
         UpdateChanging(rows, AllBut({kFlags, Ms(kMsTimerFlag) - 1}));
         EXPECT_EQ(Ms8(kMsTimerFlag), c.wantFlag) << c.countdown << " flag " << c.flag;
         EXPECT_EQ(static_cast<s32>(Peek32(kFlags + 12)), c.wantCountdown) << c.countdown << " flag " << c.flag;
-        EXPECT_EQ(CallsTo(kTimerCheck).size(), c.checked ? 1u : 0u) << c.countdown << " flag " << c.flag;
-        const auto prompts = CallsTo(kTimerPrompt);
-        ASSERT_EQ(prompts.size(), c.prompted ? 1u : 0u) << c.countdown << " flag " << c.flag;
-        if (c.prompted) {
-            EXPECT_EQ(prompts[0].r0, 160u);
-            EXPECT_EQ(prompts[0].r1, 32u);
-            EXPECT_EQ(prompts[0].r2, kModeStateBlock + 0x1E0);
-            EXPECT_EQ(prompts[0].r3, 0xDCu);
-        }
+        SCOPED_TRACE(testing::Message() << c.countdown << " flag " << c.flag);
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(kTimerCheck, c.checked ? Rows{{}} : Rows{});
+        // The prompt (x, y, the mode's layer block, the value byte) at its corner.
+        ExpectCallsTo(kTimerPrompt, c.prompted ? Rows{{160, 32, kModeStateBlock + 0x1E0, 0xDC}} : Rows{});
     }
 }
 
@@ -443,15 +440,9 @@ TEST_F(FloatMarkerTest, DrawnAtItsScreenPlaceFadingAtTheEnd) {
     Run(40, 5 << 8, 46 + (3 << 8));
     EXPECT_EQ(Frames(), 39);
     EXPECT_EQ(static_cast<s32>(Peek32(kMarker + 0x34)), 3 << 8);
+    // (x, y, opaque, alpha; the three display words), whole.
+    ExpectCallsTo(kMarkerDraw, {{85, 49, 255, 255, 0xBEEF, 0xFFFF8001, 0xF7}});
     auto draws = CallsTo(kMarkerDraw);
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].r0, 85u);
-    EXPECT_EQ(draws[0].r1, 49u);
-    EXPECT_EQ(draws[0].r2, 255u);
-    EXPECT_EQ(draws[0].r3, 255u);
-    EXPECT_EQ(draws[0].stack[0], 0xBEEFu);
-    EXPECT_EQ(draws[0].stack[1], 0xFFFF8001u);
-    EXPECT_EQ(draws[0].stack[2], 0xF7u);
     // -32767 with its sign: the sign, then five digits drawn right to left.
     EXPECT_EQ(quadsX, (std::vector<s32>{65, 105, 97, 89, 81, 73}));
 

@@ -163,6 +163,14 @@ TEST_F(MusicTest, InitAndDefaultTrackAccessors) {
         EXPECT_EQ(CallChanging(ModeByte792IsZero_routine, {}, {}), v == 0 ? 1u : 0u);
         EXPECT_EQ(CallChanging(ModeByte792Get_routine, {}, {}), v);
     }
+
+    // Before the mode's state exists the frame step does nothing. Where its
+    // block would lie over the null pointer (the ITCM's mirror) a track
+    // waits to start, were it read.
+    Plant32(kModeStatePointerWord, 0);
+    Plant32(kBlock, 1);
+    Put16(kBlock + 10, 5);
+    CallDoingNothing(MusicUpdateStep_routine, {});
 }
 
 TEST_F(MusicTest, ChangeOfTrackFadesOutThenStarts) {

@@ -85,9 +85,8 @@ TEST_F(Ov29CaptionTest, TheContentRoutineDrawsTheCaptionsTextAtItsCorner) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(CaptionWindowDraw_routine, {kWindow});
     watch.ExpectChangesWithin({{kCaptionWord, kCaptionWord + 4}, {kCaption, kCaption + 8}}, {});
-    const auto draw = CallsTo(TextDrawString_routine.address);
-    ASSERT_EQ(draw.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({kWindow, 4, 0}));
+    // (window, x, y, text): the text as drawn below.
+    ExpectCallsTo(TextDrawString_routine, {{kWindow, 4, 0}});
     EXPECT_EQ(drawn, "Cave of Echoes");
 }
 
@@ -116,17 +115,15 @@ TEST_F(Ov29CaptionTest, TheOverlay31ScreenIsLoadedAroundTheCallOnlyWhenAbsent) {
                                    : std::vector{fentest::At32(kGroupSlots, 34), fentest::At32(kGroupSlots + 4, 14),
                                                  fentest::At32(kGroupSlots + 8, 2)}),
                   77u);
-        const auto screen = CallsTo(kScreen);
-        ASSERT_EQ(screen.size(), 1u);
-        EXPECT_EQ(std::vector<u32>({screen[0].r0, screen[0].r1, screen[0].r2, screen[0].r3}),
-                  std::vector<u32>({11, 22, 33, 44}));
+        // The screen with the four arguments as they came; overlay 31's
+        // group (34) released after it when the call loaded it.
         if (present) {
-            EXPECT_EQ(CallOrder(), (std::vector<u32>{CallWithConst34B_routine.address, kScreen}));
+            ExpectCallList({{CallWithConst34B_routine.address, {}}, {kScreen, {11, 22, 33, 44}}});
         } else {
-            EXPECT_EQ(CallOrder(),
-                      (std::vector<u32>{CallWithConst34B_routine.address, CallWithConst34A_routine.address, kScreen,
-                                        IdDispatch37B_routine.address}));
-            EXPECT_EQ(CallsTo(IdDispatch37B_routine.address)[0].r0, 34u) << "overlay 31's group released";
+            ExpectCallList({{CallWithConst34B_routine.address, {}},
+                            {CallWithConst34A_routine.address, {}},
+                            {kScreen, {11, 22, 33, 44}},
+                            {IdDispatch37B_routine.address, {34}}});
         }
     }
 }
@@ -158,10 +155,10 @@ TEST_F(Ov29CaptionTest, AMemberIsAvailableWhenNoneOfItsTestsHolds) {
         Put8(DataOf(e) + kDataStatus, c.status); // out of play: 250, or 217 to 227
         Put8(DataOf(e) + kDataStatusBD, c.gate);
         EXPECT_EQ(CallChanging(EntityAvailableCheck_routine, {e}, {}), c.result) << "a test alone, no store";
-        const auto gate = CallsTo(EntityStatusGate_routine.address);
-        if (!gate.empty()) {
-            EXPECT_EQ(std::vector<u32>({gate[0].r0, gate[0].r1}), std::vector<u32>({e, 1}));
-        }
+        // The gate (entity, every gated status) asked last, when nothing before held.
+        const bool gated = c.kind != 0 && c.leader == 0 && c.side == 0 && c.status != 250 && c.status != 222;
+        ExpectCallsTo(EntityStatusGate_routine,
+                      gated ? std::vector<fentest::ArgList>{{e, 1}} : std::vector<fentest::ArgList>{});
     }
     ForgetCalls();
     EXPECT_EQ(Call(EntityAvailableCheck_routine, {0}).r0, 0u);

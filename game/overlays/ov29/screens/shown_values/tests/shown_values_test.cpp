@@ -223,6 +223,10 @@ TEST_F(ShownValuesTest, RefreshAppliesChangedOrForcedLevelsAndClearsTheForce) {
         add({{kBlock + 80, 1, 0}});
         watch.ExpectStores(stores);
     }
+    // No block yet (before its creation, after its release): nothing read
+    // through the null pointer, nothing applied or cleared.
+    Plant32(kBlockVar, 0);
+    CallDoingNothing(RefreshShownValues_routine, {});
 }
 
 } // namespace

@@ -142,6 +142,13 @@ TEST_F(StatusIconsTest, UpdateUploadsAQuarterOfTheIconsAndStepsUsedElements) {
             {Element(6), 1, kView, 1}, {Element(21), 0, kView, 1}, {Element(21), 1, kView, 1},
         };
         EXPECT_EQ(steps, expected);
+        // (element, slot, view), each used element's two slots in order.
+        ExpectCallsTo(IconElementSlotStep_routine, {{Element(0), 0, kView},
+                                                    {Element(0), 1, kView},
+                                                    {Element(6), 0, kView},
+                                                    {Element(6), 1, kView},
+                                                    {Element(21), 0, kView},
+                                                    {Element(21), 1, kView}});
         watch.ExpectChanges({fentest::At8(Element(0) + 68, 0), fentest::At8(Element(6) + 68, 0),
                              fentest::At8(Element(21) + 68, 0), fentest::ZerosAt(kOverlay + 1764, 4),
                              fentest::At32(kOverlay, counter + 1)});

@@ -414,7 +414,7 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     EXPECT_TRUE(CallsTo(kFar).empty());
     Settle(4);
     CallChanging(SubScreenState4Hook_routine, {}, {});
-    EXPECT_EQ(CallsTo(kFar).size(), 1u);
+    ExpectCallsTo(kFar, {{}});
 }
 
 TEST_F(SubScreenMachineTest, ARoutineSetTakesItsFourRoutinesAndStartsAtItsFirstFrame) {
@@ -465,9 +465,7 @@ TEST_F(SubScreenMachineTest, TheSecondStepRunsTheStatesSecondRoutineWhenItHasOne
     Settle(1);
     Call(SubScreenSecondStep_routine, {});
     EXPECT_EQ(seen, std::vector<std::string>{"1S"});
-    const auto second = CallsTo(Routine(1, kSecond));
-    ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(second[0].r0, Routine(1, kSecond));
+    ExpectCallsTo(Routine(1, kSecond), {{Routine(1, kSecond)}});
     seen.clear();
     Settle(2);
     Call(SubScreenSecondStep_routine, {});
@@ -486,11 +484,11 @@ TEST_F(SubScreenMachineTest, TheVeneersContinueThroughTheirWords) {
     CallWith(FarRoutineVeneer_routine.address, {1, 2, 3, 4});
     CallWith(SubScreenRoutineWith5_routine.address, {1, 2, 3, 4});
     watch.ExpectUnchanged();
+    ExpectCallsTo(kFar, {{1, 2, 3, 4}});
+    ExpectCallsTo(kWith5, {{5, 2, 3, 4}});
     const auto far = CallsTo(kFar), with5 = CallsTo(kWith5);
     ASSERT_EQ(far.size(), 1u);
     ASSERT_EQ(with5.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({far[0].r0, far[0].r1, far[0].r2, far[0].r3}), std::vector<u32>({1, 2, 3, 4}));
-    EXPECT_EQ(std::vector<u32>({with5[0].r0, with5[0].r1, with5[0].r2, with5[0].r3}), std::vector<u32>({5, 2, 3, 4}));
     EXPECT_EQ(far[0].lr, fentest::kTestReturn) << "a tail jump: the target returns to the caller";
     EXPECT_EQ(with5[0].lr, fentest::kTestReturn);
 }

@@ -78,6 +78,10 @@ TEST_F(GridLayersTest, ClearViewBlanksTheViewThenCommits) {
     struct Case {
         u32 keepBottom, lastRow;
     } cases[] = {{1, 16}, {0, 21}, {7, 16}};
+    // Each cell through the real cell routine (recorded): (x, y, cell, layer),
+    // row by row, then the commit of that layer.
+    Ov29Through(GridLayerPutCell_routine.address, &GridLayerPutCell);
+    Ov29Through(GridLayerCommit_routine.address, &GridLayerCommit);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keepBottom);
         for (u32 l = 0; l < 2; l++)
@@ -92,8 +96,12 @@ TEST_F(GridLayersTest, ClearViewBlanksTheViewThenCommits) {
             for (u32 x = 1; x <= 28; x++)
                 blanks.push_back(fentest::At16(kMapBuffers + kMapBytes + y * 64 + x * 2, 0x1000));
         watch.ExpectChanges(blanks);
-        ASSERT_EQ(CallsTo(kCommit).size(), 1u);
-        EXPECT_EQ(commitMap, kMaps + 0x20);
+        std::vector<fentest::CallRow> calls;
+        for (u32 y = 1; y <= c.lastRow; y++)
+            for (u32 x = 1; x <= 28; x++) calls.push_back({GridLayerPutCell_routine.address, {x, y, 0x1000, 1}});
+        calls.push_back({GridLayerCommit_routine.address, {1}});
+        calls.push_back({kCommit, {kMaps + 0x20}});
+        ExpectCallList(calls);
         EXPECT_EQ(blanksAtCommit, 28u * c.lastRow);
     }
 }
@@ -205,6 +213,8 @@ protected:
 
 TEST_F(ScrollLayerTest, InitCreatesAShownLayerWithTwoDrawnPhases) {
     PlantDraws({{1024, 1000}, {1024, 17}});
+    // The real block set-up, recorded: its word stores are its own.
+    MainThrough(GfxParams64Init_routine.address, &GfxParams64Init);
     {
         fentest::MemoryWatch watch = WatchMemory();
         Call(ScrollLayerInit_routine, {kLayer, 1});
@@ -226,18 +236,30 @@ TEST_F(ScrollLayerTest, InitCreatesAShownLayerWithTwoDrawnPhases) {
                            fentest::At16(b + 16, 4096), fentest::At16(b + 18, 4096), {b + 44, {255, 255, 255}}};
             }
         watch.ExpectChanges(want);
-        // The block's own fields go over the fresh block's zeros (which the
-        // parameter set-up stores by words): a store of another width leaves
-        // the same bytes and shows by its width only.
-        const std::map<u32, u32> widths = {{0, 2}, {2, 2}, {22, 2}, {24, 2}, {26, 2}, {28, 2}, {60, 1}};
-        for (const fentest::BusStore& st : watch.Stores()) {
-            if (st.address < kLayer || st.address >= Sprite(3, 0) || (st.width == 4 && st.value == 0)) continue;
-            const auto w = widths.find((st.address - kLayer) % 64);
-            if (w != widths.end()) {
-                EXPECT_EQ(st.width, w->second) << std::hex << st.address;
-            }
-        }
+        // Each field at its own width: the block's go over the fresh block's
+        // zeros, where a store of another width leaves the same bytes.
+        const std::map<u32, u32> blockWidths = {{0, 2},  {2, 2},  {20, 2}, {22, 2}, {24, 2}, {26, 2}, {28, 2},
+                                                {32, 4}, {36, 4}, {42, 2}, {47, 1}, {60, 1}, {62, 1}};
+        const std::map<u32, u32> layerWidths = {{580, 4}, {584, 4}, {588, 4}, {592, 4}, {604, 4}, {608, 4},
+                                                {612, 4}, {616, 4}, {620, 1}, {621, 1}, {622, 1}, {624, 4}};
+        watch.ExpectFieldWidths([&](u32 address) {
+            if (address < kLayer || address >= kLayer + 628) return 0u;
+            const u32 offset = address - kLayer;
+            const auto& widths = offset < 576 ? blockWidths : layerWidths;
+            const auto w = widths.find(offset < 576 ? offset % 64 : offset);
+            return w == widths.end() ? 0u : w->second;
+        });
     }
+    // Every block made fresh, row by row.
+    ExpectCallsTo(GfxParams64Init_routine, {{Sprite(0, 0)},
+                                            {Sprite(0, 1)},
+                                            {Sprite(0, 2)},
+                                            {Sprite(1, 0)},
+                                            {Sprite(1, 1)},
+                                            {Sprite(1, 2)},
+                                            {Sprite(2, 0)},
+                                            {Sprite(2, 1)},
+                                            {Sprite(2, 2)}});
     EXPECT_EQ(DrawsTaken(), 2u);
     EXPECT_EQ(Peek32(kLayer + 604), 1000u);
     EXPECT_EQ(Peek32(kLayer + 608), 17u);

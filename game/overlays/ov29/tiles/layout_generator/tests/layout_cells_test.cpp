@@ -245,19 +245,22 @@ TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
     EXPECT_EQ(DrawsTaken(), draws);
 
     // A seed whose first pass draw below 64 is 60, the bound itself: that
-    // cell is passed over, the next draw below 60 takes the room.
-    // Capped, so that a changed stream fails here instead of hanging.
-    constexpr u32 kSeedCap = 100000;
+    // cell is passed over; the next below 64 is 59, just under it, and takes
+    // the room. Capped, so that a changed stream fails here instead of hanging.
+    constexpr u32 kSeedCap = 1000000;
     u32 seed = 1, refused = 0;
+    const auto belowSixtyFour = [](Stream& h) {
+        u32 roll = h.Below(100);
+        while (roll >= 64) roll = h.Below(100);
+        return roll;
+    };
     for (; seed < kSeedCap; seed++) {
         Stream h{seed};
         if (h.Below(3) != 0) continue;
         for (int i = 0; i < 128; i++) h.Below(12);
-        u32 first = h.Below(100);
-        while (first >= 64) first = h.Below(100);
-        if (first == 60) break; // at the bound itself
+        if (belowSixtyFour(h) == 60 && belowSixtyFour(h) == 59) break; // at the bound, then under it
     }
-    ASSERT_LT(seed, kSeedCap) << "no seed's first draw below 64 is 60";
+    ASSERT_LT(seed, kSeedCap) << "no seed's first draws below 64 are 60 and 59";
     Stream h{seed};
     h.Below(3);
     for (int i = 0; i < 128; i++) h.Below(12);

@@ -216,11 +216,12 @@ TEST_F(LayoutCorridorsTest, TwoRoomsMergeIntoTheirUnionUnderTheScanningCellsInde
         u32 keeper, absorbed; // column of the cell keeping the room, of the absorbed one
     };
     // Five draws of the corridors (start points, end y), then the merge
-    // draws: cell 0 merges right; or cell 0 passes and cell 1 merges left.
+    // draws at the bound: cell 0 merges right at 4; or cell 0 passes at 5 and
+    // cell 1 merges left at 4.
     const Rand any{1, 0};
     const Case cases[] = {
-        {{any, any, any, any, any, Rand{100, 0, 4}, Rand{4, 2}, any}, 0, 1},
-        {{any, any, any, any, any, Rand{100, 5, 99}, Rand{100, 0, 4}, Rand{4, 0}}, 0, 1},
+        {{any, any, any, any, any, Rand{100, 4}, Rand{4, 2}, any}, 0, 1},
+        {{any, any, any, any, any, Rand{100, 5}, Rand{100, 4}, Rand{4, 0}}, 0, 1},
     };
     for (u32 n = 0; n < 2; n++) {
         const Case& c = cases[n];

@@ -58,8 +58,8 @@ protected:
                 },
                 [&](u32 x, u32 y) { return static_cast<u32>(watch.Before(Tile(x, y) + kTrRoom)); }));
     }
-    // The pass draw, then four corners: 0, 0, 1, 1.
-    void PlantCorners() { PlantDraws({Rand{100, 60, 99}, Rand{4, 0}, Rand{4, 0}, Rand{4, 1}, Rand{4, 1}}); }
+    // The pass draw at the lowest that trims, then four corners: 0, 0, 1, 1.
+    void PlantCorners() { PlantDraws({Rand{100, 60}, Rand{4, 0}, Rand{4, 0}, Rand{4, 1}, Rand{4, 1}}); }
 };
 
 TEST_F(TrimTest, FourAttemptsEatIntoTwoCornersAlongTheirEdges) {
@@ -103,7 +103,7 @@ TEST_F(TrimTest, OnlyChosenRoomsDrawAndOnlyOnceBelowSixty) {
     TrimChanging({});
     EXPECT_EQ(DrawsTaken(), 0u);
     SetC8(0, 0, kLcCornerTrim, 1);
-    PlantDraws({Rand{100, 0, 59}});
+    PlantDraws({Rand{100, 59}}); // the highest that skips
     TrimChanging({});
     EXPECT_EQ(DrawsTaken(), 1u);
     EXPECT_TRUE(Walled(10, 10, 15, 14).empty());

@@ -27,16 +27,30 @@ protected:
 };
 
 TEST_F(LayoutRoomsTest, AMazeKeepsItsLatticeOfFloorAndItsCorridorEntranceOpen) {
+    // A 7 x 7 room at (10, 12), its x0 apart from its y0.
+    constexpr u32 kX0 = 10, kY0 = 12, kX1 = 17, kY1 = 19;
     for (u32 mode : {0u, 1u}) {
         Walls();
-        RoomCell(0, 0, 10, 10, 17, 17, 5);
-        Floor(11, 8, 12, 10); // a corridor entering from above
+        RoomCell(0, 0, kX0, kY0, kX1, kY1, 5);
+        Floor(11, kY0 - 2, 12, kY0); // a corridor entering from above
+        // The interior seed walled already, in the mode's kind (an isolated
+        // wall, which no walk joins): only the border seeds grow here.
+        SetFlags(13, kY0 + 3, (Flags(13, kY0 + 3) & ~3u) | (mode == 0 ? 0u : 2u));
         SetGen8(kLgsMazeMade, 0);
+        // Every border seed but the entrance's grows a wall (recorded on its
+        // way) within the room's rectangle, in the mode, for room 5.
+        Ov29Through(GrowMazeWall_routine.address, &GrowMazeWall);
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         Run(MakeMazeRoom_routine, {Cell(0, 0), mode});
+        const auto seed = [&](u32 x, u32 y) { return fentest::ArgList{x, y, kX0, kY0, kX1, kY1, mode, 5}; };
+        ExpectCallsTo(GrowMazeWall_routine,
+                      {seed(13, kY0 - 1), seed(15, kY0 - 1), seed(kX1, kY0 + 1), seed(kX1, kY0 + 3),
+                       seed(kX1, kY0 + 5), seed(11, kY1), seed(13, kY1), seed(15, kY1), seed(kX0 - 1, kY0 + 1),
+                       seed(kX0 - 1, kY0 + 3), seed(kX0 - 1, kY0 + 5)});
         // The room's terrain as the maze left it (checked below), every other
         // tile and every room byte as they were, the two marks, the stream.
-        const auto inRoom = [](u32 x, u32 y) { return x >= 10 && x < 17 && y >= 10 && y < 17; };
+        const auto inRoom = [](u32 x, u32 y) { return x >= kX0 && x < kX1 && y >= kY0 && y < kY1; };
         watch.ExpectChanges(
             StreamAsLeft(watch) +
             TileRows(
@@ -48,9 +62,9 @@ TEST_F(LayoutRoomsTest, AMazeKeepsItsLatticeOfFloorAndItsCorridorEntranceOpen) {
         EXPECT_EQ(Gen8(kLgsMazeMade), 1u);
         EXPECT_EQ(C8(0, 0, kLcMaze), 1u);
         u32 walls = 0;
-        for (u32 x = 10; x < 17; x++)
-            for (u32 y = 10; y < 17; y++) {
-                const bool lattice = (x - 10) % 2 == 0 && (y - 10) % 2 == 0;
+        for (u32 x = kX0; x < kX1; x++)
+            for (u32 y = kY0; y < kY1; y++) {
+                const bool lattice = (x - kX0) % 2 == 0 && (y - kY0) % 2 == 0;
                 if (lattice) {
                     EXPECT_EQ(Kind(x, y), 1u) << x << "," << y;
                 }
@@ -61,18 +75,18 @@ TEST_F(LayoutRoomsTest, AMazeKeepsItsLatticeOfFloorAndItsCorridorEntranceOpen) {
                 EXPECT_EQ(Room(x, y), 5u);
             }
         EXPECT_GT(walls, 6u);
-        EXPECT_EQ(Kind(11, 9), 1u) << "no seed on the entrance";
-        EXPECT_EQ(Kind(11, 10), 1u);
+        EXPECT_EQ(Kind(11, kY0 - 1), 1u) << "no seed on the entrance";
+        EXPECT_EQ(Kind(11, kY0), 1u);
         // The walls grow as trees: every floor tile of the room is still
         // reached from the entrance.
         std::vector<bool> seen(56 * 32, false);
-        std::deque<std::pair<u32, u32>> queue{{11, 9}};
-        seen[11 * 32 + 9] = true;
+        std::deque<std::pair<u32, u32>> queue{{11, kY0 - 1}};
+        seen[11 * 32 + kY0 - 1] = true;
         u32 reached = 0;
         while (!queue.empty()) {
             const auto [x, y] = queue.front();
             queue.pop_front();
-            if (x >= 10 && x < 17 && y >= 10 && y < 17) reached++;
+            if (inRoom(x, y)) reached++;
             const std::pair<u32, u32> next[4] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
             for (const auto& [nx, ny] : next)
                 if (nx < 56 && ny < 32 && !seen[nx * 32 + ny] && Kind(nx, ny) == 1) {
@@ -90,6 +104,9 @@ TEST_F(LayoutRoomsTest, AMazeInsideOpenFloorGrowsFromItsInteriorSeedOnly) {
     Walls();
     Floor(3, 9, 12, 18);
     RoomCell(0, 0, 4, 10, 11, 17, 5);
+    // The wall grown whole (recorded on its way): from the seed, within the
+    // room's rectangle (x0 apart from y0), in mode 0 for room 5.
+    Ov29Through(GrowMazeWall_routine.address, &GrowMazeWall);
     {
         // The tiles (seen below), the cell's maze byte and the generator's
         // maze mark, the stream's and the lookup's own bytes.
@@ -97,6 +114,7 @@ TEST_F(LayoutRoomsTest, AMazeInsideOpenFloorGrowsFromItsInteriorSeedOnly) {
         SetC8(0, 0, kLcMaze, 0);
         fentest::MemoryWatch watch = WatchMemory();
         Run(MakeMazeRoom_routine, {Cell(0, 0), 0});
+        ExpectCallsTo(GrowMazeWall_routine, {{7, 13, 4, 10, 11, 17, 0, 5}});
         watch.ExpectChanges(StreamAsLeft(watch) +
                             watch.AsLeftWithin({{Tile(0, 0), Tile(0, 0) + kGridRows * kTileRowBytes},
                                                 {kTileScratch, kTileScratch + kTileBytes}}) +

@@ -61,14 +61,21 @@ TEST_F(LayoutTerrainTest, TheFloorsFlagAndTheMaskMustMeet) {
 }
 
 TEST_F(LayoutTerrainTest, AWalkWhoseFirstTileIsSecondaryTerrainEndsAfterItsFourDraws) {
-    // One walk (table entry 1), from the top at x = 22, on secondary terrain.
-    SetFlags(22, 0, 0x0002);
-    PlantDraws({Rand{8, 1}, Rand{100, 50, 99}, Rand{50, 0, 49}, Rand{52, 20}, Rand{6, 0, 5}});
-    std::vector<u8> want = Grid();
-    want[(22 * kTileBytes) + kTrFlags] = 0; // the clean-up walls it: row 0; nothing else
-    Terrain();
-    EXPECT_EQ(DrawsTaken(), 5u);
-    EXPECT_TRUE(Grid() == want);
+    // One walk (table entry 1) at x = 22 on secondary terrain: from the top
+    // for a side draw of 50, from the bottom row for 49.
+    for (const auto& [side, y] : {std::pair{50u, 0u}, std::pair{49u, kGridRows - 1}}) {
+        SCOPED_TRACE(side);
+        const u32 flags = Flags(22, y);
+        SetFlags(22, y, 0x0002);
+        PlantDraws({Rand{8, 1}, Rand{100, side}, Rand{50, 0, 49}, Rand{52, 20}, Rand{6, 0, 5}});
+        std::vector<u8> want = Grid();
+        // The clean-up walls it: that tile's flags; nothing else.
+        want[y * kTileRowBytes + 22 * kTileBytes + kTrFlags] = 0;
+        Terrain();
+        EXPECT_EQ(DrawsTaken(), 5u);
+        EXPECT_TRUE(Grid() == want);
+        SetFlags(22, y, flags);
+    }
 }
 
 // A walk from the top at x = 3 turns left into column 1, where its blob

@@ -39,6 +39,13 @@ protected:
         });
     }
     bool looked = false;
+    // The marked-room step recorded on its way: (nx, ny, chance) of each call.
+    void RecordMarks() {
+        Ov29Through(MarkRandomRoom_routine.address, &MarkRandomRoom, [this](u32* r) {
+            marks.push_back({r[1], r[2], r[3]});
+        });
+    }
+    std::vector<std::vector<u32>> marks;
 
     static u32 At(u32 cells, u32 i, u32 j) { return cells + i * kLayoutColumnBytes + j * kLayoutCellBytes; }
     Rect RectOf(u32 cells, u32 i, u32 j) {
@@ -69,6 +76,7 @@ TEST_F(LayoutVariantsTest, TheSingleHallIsOneMarkedRoom) {
             grid[y * kTileRowBytes + x * kTileBytes + kTrFlags] = 0x41;
             grid[y * kTileRowBytes + x * kTileBytes + kTrRoom] = 0;
         }
+    RecordMarks();
     fentest::MemoryWatch watch = WatchMemory();
     Run(BuildSingleHallLayout_routine, {});
     watch.ExpectChanges(LayoutAsLeft(watch, {{kGenState, kGenState + 0x40}}) +
@@ -84,6 +92,8 @@ TEST_F(LayoutVariantsTest, TheSingleHallIsOneMarkedRoom) {
     EXPECT_EQ(Ms8(kMsAreaIndex), 0u);
     EXPECT_EQ(Gen8(kLgsMarkedRoom), 1u);
     EXPECT_EQ(DrawsTaken(), 1u + 128u);
+    // Over its one cell, with the chance every roll passes.
+    EXPECT_EQ(marks, (std::vector<std::vector<u32>>{{1, 1, 999}}));
 }
 
 TEST_F(LayoutVariantsTest, TwoRoomsFromTheirEightDrawsJoinedByCorridors) {
@@ -113,8 +123,11 @@ TEST_F(LayoutVariantsTest, TwoRoomsFromTheirEightDrawsJoinedByCorridors) {
         EXPECT_EQ(Peek32(r[3]), 2u);
         EXPECT_EQ(Peek32(r[3] + 8), 54u);
     });
+    RecordMarks();
     RunLayout(BuildTwoRoomLayout_routine, {});
     EXPECT_EQ(drawsBefore, 8u);
+    EXPECT_EQ(marks, (std::vector<std::vector<u32>>{{2, 1, 999}}))
+        << "over its two cells, a chance every roll passes";
     for (u32 x = static_cast<u32>(rooms[0].x1); x < static_cast<u32>(rooms[1].x0); x++) {
         bool open = false;
         for (u32 y = 0; y < 32; y++) open |= Kind(x, y) == 1;

@@ -84,15 +84,10 @@ TEST_F(RecordEffectsTest, StatShiftByQuarterOfTheRoll) {
         Call(TileEffectStatShift_routine, {stepper, actor});
         watch.ExpectChanges(watch.AsLeftWithin({{kRandState, kRandStreams + 0x40}}));
         EXPECT_EQ(DrawsMade(), 1u);
-        const auto calls = CallsTo(c.callee);
-        ASSERT_EQ(calls.size(), 1u) << c.roll;
-        EXPECT_EQ(CallsTo(c.callee == kAdjust24 ? kAdjust28 : kAdjust24).size(), 0u);
-        EXPECT_EQ(calls[0].r0, stepper);
-        EXPECT_EQ(calls[0].r1, actor);
-        EXPECT_EQ(calls[0].r2, c.value) << c.roll;
-        EXPECT_EQ(calls[0].r3, 3u);
-        EXPECT_EQ(calls[0].stack[0], 1u);
-        EXPECT_EQ(calls[0].stack[1], 1u);
+        // (user, target, amount word, 3; 1, 1) to the one adjuster.
+        SCOPED_TRACE(c.roll);
+        ExpectCallsTo(c.callee, {{stepper, actor, c.value, 3, 1, 1}});
+        ExpectCallsTo(c.callee == kAdjust24 ? kAdjust28 : kAdjust24, {});
     }
     ForgetCalls();
     PlantDraws({});

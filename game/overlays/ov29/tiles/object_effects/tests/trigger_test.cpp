@@ -179,7 +179,8 @@ TEST_F(TriggerTest, HeldIdAndCondition38) {
         {false, true,  0,      0, 0, kRemovedText, true,  false},
         {false, true,  0,      0, 1, kRemovedText, true,  true},   // acts though removed
         {false, true,  0,      1, 0, kSpecialText, false, false},
-        {false, true,  0x8000, 0, 0, 0,            false, true},   // the 50 % draw fails
+        {false, true,  0x8000, 0, 0, 0,            false, true},   // the 50 % draw fails at 50
+        {false, true,  0x7D71, 0, 0, kRemovedText, true,  false},  // and passes at 49
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -467,10 +468,7 @@ TEST_F(DispatchTest, EachKindReachesItsRoutine) {
     // on a roll of 0.
     PlantDraws({{100, 0}});
     Effect(1, obj, A, tile);
-    ASSERT_EQ(CallsTo(kAdjust24).size(), 1u);
-    const auto adjust = CallsTo(kAdjust24)[0];
-    EXPECT_EQ(std::vector<u32>({adjust.r0, adjust.r1, adjust.r2, adjust.r3, adjust.stack[0], adjust.stack[1]}),
-              std::vector<u32>({S, A, 0x42C, 3, 1, 1}));
+    ExpectCallsTo(kAdjust24, {{S, A, 0x42C, 3, 1, 1}});
     // Kinds 8 and 23 (which drew kind 8): status +0xD0 lowered to 2 for 3 turns.
     for (u32 kind : {8u, 23u}) {
         Put8(ad + kDataStatusD0, 0);

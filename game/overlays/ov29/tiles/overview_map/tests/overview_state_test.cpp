@@ -217,8 +217,7 @@ TEST_F(OverviewStateTest, ArrangementOfTheBlocks) {
                 EXPECT_EQ(it->second, row <= 16 ? 0x1140 + (row - 1) * 28 + k : 0x1000u) << row << "," << k;
                 EXPECT_EQ(GridLayerCell(c.layer, k + c.column, row), it->second) << "in the layer's map";
             }
-        ASSERT_EQ(CallsTo(kCommit).size(), 1u);
-        EXPECT_EQ(CallsTo(kCommit)[0].r0, c.layer);
+        ExpectCallsTo(kCommit, {{c.layer}});
         EXPECT_EQ(committedMaps.back(), kGlMaps + 0x20 * c.layer);
     }
 }
@@ -233,22 +232,18 @@ TEST_F(OverviewStateTest, LayersByTheirSwitches) {
         GlobalByte(1, c.byte1);
         GlobalByte(2, c.byte2);
         Put8(kSwitchRecord + 1, c.record);
-        const auto layers = [this](u32 address) {
-            std::vector<u32> out;
-            for (const auto& call : CallsTo(address)) out.push_back(call.r0);
-            return out;
-        };
-        std::vector<u32> want;
-        if (c.a) want.push_back(0);
-        if (c.b) want.push_back(1);
+        // The commits (layer), A's first.
+        std::vector<fentest::ArgList> want;
+        if (c.a) want.push_back({0});
+        if (c.b) want.push_back({1});
         ForgetCalls();
         SCOPED_TRACE(testing::Message() << c.byte1 << "/" << c.byte2 << "/" << c.record);
         OnLayersOnly(OverviewArrangeA_routine, {1});
         OnLayersOnly(OverviewArrangeB_routine, {1});
-        EXPECT_EQ(layers(kCommit), want);
+        ExpectCallsTo(kCommit, want);
         ForgetCalls();
         OnLayersOnly(OverviewArrangeBoth_routine, {1});
-        EXPECT_EQ(layers(kCommit), want);
+        ExpectCallsTo(kCommit, want);
         // The flag is passed on: without it layer A gets its five blank rows.
         cells.clear();
         OnLayersOnly(OverviewArrangeA_routine, {0});
@@ -257,24 +252,20 @@ TEST_F(OverviewStateTest, LayersByTheirSwitches) {
         OnLayersOnly(OverviewArrangeBoth_routine, {0});
         EXPECT_EQ(cells.size(), (c.a ? 21u * 28 : 0u) + (c.b ? 16u * 28 : 0u));
 
-        // Blanking: layer 1 first.
-        std::vector<std::pair<u32, u32>> wantBlank;
+        // Blanking (keep-bottom flag, layer): layer 1 first.
+        std::vector<fentest::ArgList> wantBlank;
         if (c.b) wantBlank.push_back({7, 1});
         if (c.a) wantBlank.push_back({7, 0});
-        const auto blanks = [this]() {
-            std::vector<std::pair<u32, u32>> out;
-            for (const auto& call : CallsTo(kClearView)) out.push_back({call.r0, call.r1});
-            return out;
-        };
         ForgetCalls();
         OnLayersOnly(OverviewBlankBoth_routine, {7});
-        EXPECT_EQ(blanks(), wantBlank);
+        ExpectCallsTo(kClearView, wantBlank);
         ForgetCalls();
         OnLayersOnly(GridDrawModeSelect_routine, {7, 1});
         OnLayersOnly(GridDrawModeSelect_routine, {7, 0});
         OnLayersOnly(GridDrawModeSelect_routine, {7, 2});
         OnLayersOnly(GridDrawModeSelect_routine, {7, 0xFFFFFFFF});
-        EXPECT_EQ(blanks(), wantBlank) << "modes 1 and 0; the others nothing";
+        SCOPED_TRACE("modes 1 and 0; the others nothing");
+        ExpectCallsTo(kClearView, wantBlank);
     }
 }
 
@@ -294,8 +285,7 @@ TEST_F(OverviewStateTest, BlankLayerAndTheLayerSwitches) {
     EXPECT_EQ(cells.count({1, 27, 31}), 1u);
     EXPECT_EQ(cells.count({1, 28, 0}), 0u);
     for (const auto& [cell, value] : cells) EXPECT_EQ(value, 0x1000u);
-    ASSERT_EQ(CallsTo(kCommit).size(), 1u);
-    EXPECT_EQ(CallsTo(kCommit)[0].r0, 1u);
+    ExpectCallsTo(kCommit, {{1}});
 
     CallChanging(OverviewLayerASwitch_routine, {0x101}, {fentest::At8(kDs + 0xE447, 1)});
     CallChanging(OverviewLayerBSwitch_routine, {0x102}, {fentest::At8(kDs + 0xE448, 2)});
@@ -313,11 +303,9 @@ TEST_F(OverviewStateTest, BlankLayerAndTheLayerSwitches) {
                 std::vector<fentest::ChangedBytes>{fentest::At8(kDs + 0xE447, c.a), fentest::At8(kDs + 0xE448, c.b)} +
                 watch.AsLeftWithin({{kGlMaps, kGlMaps + 0x40}, {kGlMapBuffers, kGlMapBuffers + 2 * kGlMapBytes}}));
         }
-        const auto blanks = CallsTo(kClearView);
-        ASSERT_EQ(blanks.size(), c.v == 0 ? 1u : c.v == 1 ? 0u : 0u) << c.v << ": mode v on layer 0";
-        if (!blanks.empty()) {
-            EXPECT_EQ(std::make_pair(blanks[0].r0, blanks[0].r1), std::make_pair(0u, 0u));
-        }
+        // Mode 0 alone blanks layer 0's view with its bottom rows.
+        SCOPED_TRACE(c.v);
+        ExpectCallsTo(kClearView, c.v == 0 ? std::vector<fentest::ArgList>{{0, 0}} : std::vector<fentest::ArgList>{});
     }
 }
 

@@ -719,21 +719,31 @@ TEST_F(TileCodesTest, ListIdsAndTheirPlaceholders) {
     Put16(kRoster + 0x100 + 2 * roster::kTeamRecSize + 0x0C, kKind);
     const u32 halves[4] = {0x31, 0, 0x33, 0x34};
     for (u32 i = 0; i < 4; i++) Put16(kKinds + roster::kKindEntrySize * kKind + 52 + 2 * i, halves[i]);
+    // The kind entries asked for (kind, index), recorded on the real lookup:
+    // the fourth is asked for once only, whether as the placeholder's own or
+    // as the fallback.
+    MainThrough(KindDefHalf52At_routine.address, &KindDefHalf52At);
     struct Case {
         const char* what;
         std::vector<u32> list;
         u32 draw, expected;
-    } cases[] = {{"empty", {}, 0, 73},
-                 {"plain ids, duplicates counted", {5, 9, 5}, 2, 5},
-                 {"plain ids", {5, 9, 5}, 1, 9},
-                 {"K", {kK}, 0, 0x31},
-                 {"K + 1 falls back to the fourth", {kK + 1}, 0, 0x34},
-                 {"K + 2", {kK + 2}, 0, 0x33},
-                 {"K + 3 is the fourth", {kK + 3}, 0, 0x34},
-                 {"K + 4 is an id", {kK + 4}, 0, kK + 4},
-                 {"K - 1 is an id", {kK - 1, 8}, 0, kK - 1},
-                 {"an id below zero is read with its sign", {9, 0xFF9C}, 1, 0xFFFFFF9C}};
+        std::vector<fentest::ArgList> entries;
+        u32 fourth = 0x34;
+    } cases[] = {{"empty", {}, 0, 73, {}},
+                 {"plain ids, duplicates counted", {5, 9, 5}, 2, 5, {}},
+                 {"plain ids", {5, 9, 5}, 1, 9, {}},
+                 {"K", {kK}, 0, 0x31, {{kKind, 0}}},
+                 {"K + 1 falls back to the fourth", {kK + 1}, 0, 0x34, {{kKind, 1}, {kKind, 3}}},
+                 {"K + 2", {kK + 2}, 0, 0x33, {{kKind, 2}}},
+                 {"K + 3 is the fourth", {kK + 3}, 0, 0x34, {{kKind, 3}}},
+                 {"K + 3 without a fourth gives 0", {kK + 3}, 0, 0, {{kKind, 3}}, 0},
+                 {"K + 1 without a fourth gives 0", {kK + 1}, 0, 0, {{kKind, 1}, {kKind, 3}}, 0},
+                 {"K + 4 is an id", {kK + 4}, 0, kK + 4, {}},
+                 {"K - 1 is an id", {kK - 1, 8}, 0, kK - 1, {}},
+                 {"an id below zero is read with its sign", {9, 0xFF9C}, 1, 0xFFFFFF9C, {}}};
     for (const Case& c : cases) {
+        ForgetCalls();
+        Put16(kKinds + roster::kKindEntrySize * kKind + 58, c.fourth);
         SCOPED_TRACE(c.what);
         for (u32 i = 0; i < c.list.size(); i++) Put16(kList + 2 * i, c.list[i]);
         Put16(kList + 2 * c.list.size(), 0);
@@ -743,6 +753,7 @@ TEST_F(TileCodesTest, ListIdsAndTheirPlaceholders) {
         EXPECT_EQ(Call(PickRandomListId_routine, {kList}).r0, c.expected);
         watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
         EXPECT_EQ(DrawsTaken(), 1u);
+        ExpectCallsTo(KindDefHalf52At_routine, c.entries);
     }
 }
 

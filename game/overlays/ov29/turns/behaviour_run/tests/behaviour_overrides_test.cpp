@@ -128,6 +128,11 @@ TEST_F(BehaviourOverridesTest, StatusesThatSettleTheTurn) {
         {{0, 0, 2, 0}, 1, 0, 0, 0},
         {{0, 0, 2, 4}, 1, 0, 0, SlotText(7)},
     };
+    // Every record in use and a target, record 1 chosen: a status that
+    // settles the slot leaves them unlooked at, where going on would take one.
+    for (u32 i = 0; i < 4; i++) SetAction(d, i, 0x01, 10 + i, 1);
+    Targetable(0xF);
+    Put8(d + kDataChosenRecord, 1);
     for (const auto& c : cases) {
         Set(c.s);
         EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, c.stepResult) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
@@ -140,6 +145,7 @@ TEST_F(BehaviourOverridesTest, StatusesThatSettleTheTurn) {
         EXPECT_EQ(Text(), c.slotText) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
         EXPECT_EQ(Peek16(d + kDataAction), c.slotResult && c.slotText == 0 && c.s.c4 != 6 ? 20u : 1u);
         EXPECT_EQ(Peek8(d + kDataStatusD2), c.s.d0 == 2 ? 0u : c.s.d2) << "cleared by the status-D0 2 override";
+        ExpectCallsTo(kTargetCheck, {});
     }
 }
 

@@ -383,6 +383,16 @@ TEST_F(LeaderTurnsTest, GatesBeforeTheFirstAction) {
         EXPECT_EQ(Outer(kPrepare).size(), 1u);
         EXPECT_EQ(Outer(kReady).size(), 1u);
     }
+
+    // A turn (the last row's), but the leader gone by the loop's own look-up:
+    // 0, and nothing after it.
+    u32 lookups = 0;
+    Ov29Through(kLeader, &GetPartyLeader, [this, &lookups](u32*) {
+        if (++lookups == 2) CacheLeader(0);
+    });
+    ForgetCalls();
+    EXPECT_EQ(Loop(), 0u);
+    EXPECT_EQ(LoopOrder(), (std::vector<u32>{kLeader, kPrepare, kReady, kShown1, kMessage, kLeader}));
 }
 
 TEST_F(LeaderTurnsTest, OnePassInOrder) {

@@ -512,7 +512,9 @@ TEST_F(StatusCountdownTest, StopsWhenTheEntityGoesOrTheModeEnds) {
     }
     endAtCheck = 0;
     SetMs8(kMsTurnsBlocked, 0);
-    // A missing entity, or none: nothing at all.
+    // A missing entity, or none: nothing at all; none is not even asked
+    // after (its presence test recorded on its way).
+    Ov29Through(EntityExists_at_02311010_routine.address, &EntityExists);
     for (u32 who : {0u, entity}) {
         Quiet();
         Put8(d + 0xBF, 1);
@@ -523,6 +525,8 @@ TEST_F(StatusCountdownTest, StopsWhenTheEntityGoesOrTheModeEnds) {
         EXPECT_EQ(Peek8(d + 0xC0), 1u);
         EXPECT_TRUE(CallsTo(kVeneerTarget).empty());
         EXPECT_TRUE(CallsTo(kLeader).empty());
+        ExpectCallsTo(EntityExists_at_02311010_routine,
+                      who == 0 ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{entity}});
     }
 }
 
