@@ -107,6 +107,8 @@ TEST_F(HitSecondEffectTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehind
             fentest::MemoryWatch own = WatchMemory();
             EXPECT_EQ(RunHandler(m.handler, kPass), c.result);
             own.ExpectStores({});
+            // A member without a percent word reads none (a wrong pool reads 0 there).
+            ExpectNoUnplantedPointer(own);
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x100u);
             EXPECT_EQ(applies.at(0).outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";

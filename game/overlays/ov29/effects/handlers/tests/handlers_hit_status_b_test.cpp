@@ -96,11 +96,8 @@ TEST_F(HitStatusBTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehindItsOw
             fentest::MemoryWatch own = WatchMemory();
             EXPECT_EQ(RunHandler(m.handler, kPass), c.result);
             own.ExpectStores({});
-            // No read through a pointer the test never planted: a member
-            // without a percent word reads none (a wrong pool reads 0 there).
-            // The real +0xD0 setters draw their turns from rate words these
-            // tests leave unplanted.
-            if (!c.changes || m.change != C::kD0Value1) own.ExpectChanges(own.AsLeftWithin({{0, 0xFFFFFFFF}}));
+            // A member without a percent word reads none (a wrong pool reads 0 there).
+            ExpectNoUnplantedPointer(own);
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x100u);
             ASSERT_EQ(applies.size(), 1u);

@@ -78,6 +78,8 @@ TEST_F(HitStatusTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnChance) {
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(m.handler, 0x30), c.result);
             ExpectBlocks(watch, rows);
+            // A member without a percent word reads none (a wrong pool reads 0 there).
+            ExpectNoUnplantedPointer(watch);
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x100u);
             ASSERT_EQ(applies.size(), 1u);
