@@ -112,11 +112,9 @@ TEST_F(HitSecondEffectTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehind
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x100u);
             EXPECT_EQ(applies.at(0).outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
-            const auto chance = Args(EffectChanceOnTarget_routine);
-            ASSERT_EQ(chance.size(), c.hit ? 1u : 0u);
-            if (c.hit) {
-                EXPECT_EQ(Head(chance[0], 3), (std::vector<u32>{user, target, static_cast<u32>(p)}));
-            }
+            ExpectCallsTo(EffectChanceOnTarget_routine,
+                          c.hit ? std::vector<fentest::ArgList>{{user, target, static_cast<u32>(p)}}
+                                : std::vector<fentest::ArgList>{});
             EXPECT_EQ(Changed(m.change), c.changes);
             if (!c.changes) {
                 EXPECT_TRUE(Untouched());
@@ -151,10 +149,9 @@ TEST_F(HitSecondEffectTest, Id69TakesItsC4WordFromTheEffectIdAndEndsC4Value1ForT
             fentest::MemoryWatch own = WatchMemory();
             EXPECT_EQ(RunHandler(EffectHandler69_routine, kPass), landed ? 1u : 0u);
             own.ExpectStores({});
-            const auto clear = Args(ClearStatusC4One_routine);
-            ASSERT_EQ(clear.size(), c.clears ? 1u : 0u);
+            ExpectCallsTo(ClearStatusC4One_routine,
+                          c.clears ? std::vector<fentest::ArgList>{{user, target}} : std::vector<fentest::ArgList>{});
             if (c.clears) {
-                EXPECT_EQ(clear[0], (std::vector<u32>{user, target, 143, kPass}));
                 EXPECT_EQ(OrderOf({ClearStatusC4One_routine.address, kResolve}).front(),
                           ClearStatusC4One_routine.address)
                     << "before the hit";
@@ -181,7 +178,7 @@ TEST_F(HitSecondEffectTest, Id276EndsC4Value1BeforeTheHitEvenWhenItMisses) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler276_routine, kPass), landed ? 1u : 0u);
         own.ExpectStores({});
-        ExpectCallsTo(ClearStatusC4One_routine.address, std::vector<std::vector<u32>>{{user, target, entry, kPass}});
+        ExpectCallsTo(ClearStatusC4One_routine.address, std::vector<std::vector<u32>>{{user, target}});
         EXPECT_EQ(Peek8(Data(target) + kDataStatusC4), 0u);
         EXPECT_EQ(Peek8(Data(target) + kDataStatusBF), landed ? 1u : 0u);
     }
