@@ -100,16 +100,9 @@ TEST_F(HitStatusTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnChance) {
 TEST_F(HitStatusTest, Id41TestsTheChanceOnTheUserAndId73OnTheTargetWithoutADraw) {
     for (auto [handler, onUser] : {std::pair{EffectHandler41_routine, true}, {EffectHandler73_routine, false}}) {
         EXPECT_EQ(Handle(handler), 1u);
-        if (onUser) {
-            ASSERT_EQ(Count(EffectChanceOnUser_routine.address), 1u);
-            const auto c = CallsTo(EffectChanceOnUser_routine.address)[0];
-            EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{user, 0}));
-            EXPECT_EQ(Count(EffectChanceOnTarget_routine.address), 0u);
-        } else {
-            ASSERT_EQ(Count(EffectChanceOnTarget_routine.address), 1u);
-            const auto c = CallsTo(EffectChanceOnTarget_routine.address)[0];
-            EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2}), (std::vector<u32>{user, target, 0}));
-        }
+        const std::vector<fentest::ArgList> none;
+        ExpectCallsTo(EffectChanceOnUser_routine, onUser ? std::vector<fentest::ArgList>{{user, 0}} : none);
+        ExpectCallsTo(EffectChanceOnTarget_routine, onUser ? none : std::vector<fentest::ArgList>{{user, target, 0}});
     }
     // A target with no points left fails the target's test, not the user's.
     Put16(Data(target) + kDataPoints, 0);
