@@ -55,9 +55,6 @@ protected:
         }
         return true;
     }
-    static std::vector<u32> Head(const std::vector<u32>& args, size_t n) {
-        return std::vector<u32>(args.begin(), args.begin() + static_cast<long>(std::min(n, args.size())));
-    }
 };
 
 struct Member {
@@ -119,15 +116,10 @@ TEST_F(HitSecondEffectTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehind
             if (!c.changes) {
                 EXPECT_TRUE(Untouched());
             }
-            const auto set = Args(m.setter, 2);
-            ASSERT_EQ(set.size(), c.changes ? 1u : 0u);
-            if (c.changes) {
-                std::vector<u32> want{user, target};
-                want.insert(want.end(), m.args.begin(), m.args.end());
-                std::vector<u32> got = Head(set[0], want.size());
-                for (size_t k = 4; k < got.size(); k++) got[k] &= 0xFF; // stacked bytes
-                EXPECT_EQ(got, want);
-            }
+            std::vector<u32> want{user, target};
+            want.insert(want.end(), m.args.begin(), m.args.end());
+            ExpectCallsTo(m.setter,
+                          c.changes ? std::vector<fentest::ArgList>{want} : std::vector<fentest::ArgList>{});
         }
     }
 }
@@ -222,20 +214,14 @@ TEST_F(HitSecondEffectTest, Id263RunsTheChangeByteZeroOfTheGridsRowPicks) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler263_routine, kPass), 1u);
         own.ExpectStores({});
-        u32 calls = 0;
-        for (const fen::Routine& a : all) calls += Count(a);
-        EXPECT_EQ(calls, 1u) << "one change only";
-        const auto set = Args(all[c.routine], 2);
-        ASSERT_EQ(set.size(), 1u);
+        // One change only, with its whole arguments.
         std::vector<u32> want{user, target};
         want.insert(want.end(), c.args.begin(), c.args.end());
-        std::vector<u32> got = Head(set[0], want.size());
-        for (size_t k = 4; k < got.size(); k++) got[k] &= 0xFF;
-        EXPECT_EQ(got, want);
+        std::vector<u32> addresses;
+        for (const fen::Routine& a : all) addresses.push_back(a.address);
+        fentest::ExpectCallsAmong(addresses, {{all[c.routine].address, want}});
         if (c.kind == 1) {
-            const auto roll = Args(StreamRandChance_routine);
-            ASSERT_EQ(roll.size(), 1u);
-            EXPECT_EQ(Head(roll[0], 3), (std::vector<u32>{target, kRateRecord, 1}));
+            ExpectCallsTo(StreamRandChance_routine, {{target, kRateRecord, 1}});
         }
     }
     // The row is the whole signed layout halfword.
@@ -307,11 +293,9 @@ TEST_F(HitSecondEffectTest, Ids244And325RaiseTheUsersStageByTheDispatchersValueA
             ASSERT_EQ(applies.size(), 1u);
             EXPECT_EQ(applies[0].outcomeId, 1u) << "the stacked value, not r3, went to the hit";
             EXPECT_EQ(resolves.at(0).power, 0x100u);
-            const auto chance = Args(EffectChanceOnTarget_routine);
-            ASSERT_EQ(chance.size(), c.hit ? 1u : 0u);
-            if (c.hit) {
-                EXPECT_EQ(Head(chance[0], 3), (std::vector<u32>{user, m.onUser ? user : target, 40}));
-            }
+            ExpectCallsTo(EffectChanceOnTarget_routine,
+                          c.hit ? std::vector<fentest::ArgList>{{user, m.onUser ? user : target, 40}}
+                                : std::vector<fentest::ArgList>{});
             const std::vector<std::vector<u32>> raised{{user, user, c.stage, 1}};
             ExpectCallsTo(m.raise, c.raised ? raised : std::vector<std::vector<u32>>{});
             EXPECT_EQ(S16(u + m.stageBase + 2 * c.stage), c.raised ? 11 : 10);
