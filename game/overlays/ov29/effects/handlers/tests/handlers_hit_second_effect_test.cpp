@@ -57,6 +57,18 @@ protected:
     }
 };
 
+// Calls to `callee` with its first `n` arguments, the stacked ones cut to the
+// low byte the setters and stage routines read of them.
+std::vector<fentest::ArgList> StackedBytes(const std::vector<fentest::ArgList>& calls, size_t n) {
+    std::vector<fentest::ArgList> out;
+    for (fentest::ArgList c : calls) {
+        c.resize(std::min(n, c.size()));
+        for (size_t k = 4; k < c.size(); k++) c[k] &= 0xFF;
+        out.push_back(c);
+    }
+    return out;
+}
+
 struct Member {
     const char* name;
     fen::Routine handler;
@@ -118,8 +130,8 @@ TEST_F(HitSecondEffectTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehind
             }
             std::vector<u32> want{user, target};
             want.insert(want.end(), m.args.begin(), m.args.end());
-            ExpectCallsTo(m.setter,
-                          c.changes ? std::vector<fentest::ArgList>{want} : std::vector<fentest::ArgList>{});
+            EXPECT_EQ(StackedBytes(Args(m.setter, 2), want.size()),
+                      c.changes ? std::vector<fentest::ArgList>{want} : std::vector<fentest::ArgList>{});
         }
     }
 }
@@ -214,12 +226,13 @@ TEST_F(HitSecondEffectTest, Id263RunsTheChangeByteZeroOfTheGridsRowPicks) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler263_routine, kPass), 1u);
         own.ExpectStores({});
-        // One change only, with its whole arguments.
+        // One change only, with its arguments.
+        u32 calls = 0;
+        for (const fen::Routine& a : all) calls += Count(a);
+        EXPECT_EQ(calls, 1u) << "one change only";
         std::vector<u32> want{user, target};
         want.insert(want.end(), c.args.begin(), c.args.end());
-        std::vector<u32> addresses;
-        for (const fen::Routine& a : all) addresses.push_back(a.address);
-        fentest::ExpectCallsAmong(addresses, {{all[c.routine].address, want}});
+        EXPECT_EQ(StackedBytes(Args(all[c.routine], 2), want.size()), std::vector<fentest::ArgList>{want});
         if (c.kind == 1) {
             ExpectCallsTo(StreamRandChance_routine, {{target, kRateRecord, 1}});
         }
@@ -346,15 +359,10 @@ TEST_F(HitSecondEffectTest, Id243LowersBothStagesOfTheUserAfterAHitWithoutAChanc
                                                        : std::vector<fentest::ChangedBytes>{}));
         EXPECT_EQ(Count(EffectChanceOnTarget_routine), 0u);
         EXPECT_EQ(applies.at(0).outcomeId, kOutcomeIdOther);
-        const std::vector<std::vector<u32>> want =
-            landed ? std::vector<std::vector<u32>>{{user, user, kStage, 1, 0, 0}} : std::vector<std::vector<u32>>{};
-        auto bytes = [](std::vector<std::vector<u32>> calls) {
-            for (auto& c : calls)
-                for (size_t k = 4; k < c.size(); k++) c[k] &= 0xFF;
-            return calls;
-        };
-        EXPECT_EQ(bytes(Args(AdjustTargetHalfword24_routine, 2)), want);
-        EXPECT_EQ(bytes(Args(AdjustTargetHalfword28_routine, 2)), want);
+        const std::vector<fentest::ArgList> want =
+            landed ? std::vector<fentest::ArgList>{{user, user, kStage, 1, 0, 0}} : std::vector<fentest::ArgList>{};
+        EXPECT_EQ(StackedBytes(Args(AdjustTargetHalfword24_routine, 2), 6), want);
+        EXPECT_EQ(StackedBytes(Args(AdjustTargetHalfword28_routine, 2), 6), want);
         if (landed) {
             EXPECT_EQ(OrderOf({kLower24, kLower28}), (std::vector<u32>{kLower24, kLower28}));
         }
