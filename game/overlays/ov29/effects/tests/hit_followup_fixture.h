@@ -80,6 +80,9 @@ public:
         OneValueRate(0x0231492C, 3, 6);   // the +0x114 stack: 6
         Plant32(0x02314938, kLevelTexts); // the stack's level texts, "T0x4940 + level"
         for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x4940 + level);
+        // A stored message ends the leader's run, which reads the pad's held
+        // buttons: none held, so it does not wait.
+        Put16(PlantPool(0x022F3088, 4), 0);
         // Both at a maximum of their base (no bonus), neither in a +0xD2 state.
         for (u32 data : {u, t}) {
             Put16(data + kDataBonusMax, 0);
@@ -189,6 +192,12 @@ public:
     // real setters' rebuild writes (its tests see them).
     void ExpectBlocks(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& rows) {
         watch.ExpectChangesWithin(BlocksButMasks({Data(user), Data(target)}), rows);
+    }
+
+    // No load or store through a pointer the test never planted (the bus
+    // reads 0 there and drops a store); the watch's other checks see the rest.
+    static void ExpectNoUnplantedPointer(fentest::MemoryWatch& watch) {
+        watch.ExpectChanges(watch.AsLeftWithin({{0, 0xFFFFFFFF}}));
     }
 
     // Handle, under a watch: both data blocks keep everything but the shared

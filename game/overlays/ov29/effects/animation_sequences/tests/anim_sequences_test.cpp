@@ -415,9 +415,7 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     EXPECT_EQ(Tracked(0), (std::vector<u32>{0x100, user, 5}));
     // The screen readied for the request at the bottom of the routine's
     // frame, with the switch flag set.
-    const auto screens = CallsTo(PrepareEffectAnimScreen_routine.address);
-    ASSERT_EQ(screens.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{screens[0].r0, screens[0].r1}), (std::vector<u32>{kFrameRequest, 1}));
+    ExpectCallsTo(PrepareEffectAnimScreen_routine.address, {{kFrameRequest, 1}});
     // The lead's value by the animation, the fade test by the effect id.
     ExpectCallsTo(kLeadValue, {{40}});
     ExpectCallsTo(kFadeTest, {{40}});
@@ -591,9 +589,7 @@ TEST_F(EffectAnimTest, HitScreenAndBoxWhenOverlay10AsksForIt) {
     needsScreen = 1;
     Run(PlayEffectTargetAnimation_routine, {user, target, kEntry, 0});
     // Overlay 10 asked about the request at the bottom of the routine's frame.
-    const auto asked = CallsTo(kNeedsScreen);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].r0, kFrameRequest);
+    ExpectCallsTo(kNeedsScreen, {{kFrameRequest}});
     EXPECT_EQ(frames, (std::vector<u32>{0x5D, 0x5B}));
     EXPECT_TRUE(CallsTo(kScreenMode).empty()) << "the hit keeps the screen's mode";
 }
@@ -884,17 +880,12 @@ TEST_F(EffectAnimTest, AlternativePoseResourceAndRestartedNeighbours) {
     onFrame = [&](u32) { Plant32(user + kEntObject + objects::kObjFlagsSeen, 1); };
     Run(PlayEffectUseAnimation_routine, {user, kEntry});
     onFrame = nullptr;
-    const auto restarted = CallsTo(SetEntityAnimation_routine.address);
-    ASSERT_EQ(restarted.size(), 1u);
-    EXPECT_EQ(restarted[0].r0, other);
-    EXPECT_EQ(restarted[0].r1, 5u) << "its own direction";
+    ExpectCallsTo(SetEntityAnimation_routine.address, {{other, 5}}); // its own direction
     EXPECT_EQ(Peek8(other + kEntAnimStep), 0u);
     EXPECT_EQ(Peek8(past + kEntAnimStep), 1u) << "past the list";
     ASSERT_EQ(groupChecks.size(), 1u);
     EXPECT_EQ(Peek8(user + kEntAnim), 0x42u);
-    const auto setups = CallsTo(kSetup);
-    ASSERT_EQ(setups.size(), 1u) << "the set-up after the pose";
-    EXPECT_EQ(setups[0].r0, 1u);
+    ExpectCallsTo(kSetup, {{1}}); // the set-up after the pose
     // Without the status: another entity followed with the restore byte set
     // takes the pool word's kind too; else the user's own kind, and +0xAF
     // is reset. Only the expected kind's resource is loaded.

@@ -274,37 +274,31 @@ TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {
 TEST_F(DispatcherAcceptTest, TheAccuracyRollAndTheVisual) {
     for (u32 id : {kId, 0x68u}) {
         Dispatch(id);
-        ASSERT_EQ(CallsTo(kAccuracy).size(), 1u);
-        const auto roll = CallsTo(kAccuracy)[0];
-        EXPECT_EQ(std::vector<u32>({roll.r0, roll.r1, roll.r2, roll.r3}), (std::vector<u32>{user, target, entry, 0}));
-        EXPECT_EQ(roll.stack[0], id == 0x68 ? 1u : 0u) << id;
+        SCOPED_TRACE(id);
+        ExpectCallsTo(kAccuracy, {{user, target, entry, 0, id == 0x68 ? 1u : 0u}});
         // The exclusion is asked of the target with the use's entry.
         ExpectCallsTo(kExcluded, {{target, entry}});
     }
-    // After a bounce id 0x68 rolls plainly.
+    // After a bounce id 0x68 rolls plainly, on the user it came back to.
     Put8(t + kDataStatusD5, 5);
     Put8(Def(0x68) + 16, 1);
     Dispatch(0x68);
-    EXPECT_EQ(CallsTo(kAccuracy).at(0).stack[0], 0u);
+    ExpectCallsTo(kAccuracy, {{user, user, entry, 0, 0}});
     Put8(t + kDataStatusD5, 0);
     // The visual's two forms; id 0xAD sets up first; none for a hidden target.
     pairVisual = true;
     Dispatch(kId);
     // (4 frames, the visual's own tag)
     ExpectCallsTo(kWaitFrames, {{4, 0x4A}});
-    ASSERT_EQ(CallsTo(kPairAnim).size(), 1u);
-    EXPECT_EQ(std::vector<u32>({CallsTo(kPairAnim)[0].r0, CallsTo(kPairAnim)[0].r1, CallsTo(kPairAnim)[0].r2}),
-              (std::vector<u32>{user, target, entry}));
+    ExpectCallsTo(kPairAnim, {{user, target, entry}});
     EXPECT_TRUE(CallsTo(kTargetAnim).empty());
     // The visual kind is the effect id's own.
-    ASSERT_EQ(CallsTo(kVisualKind).size(), 1u);
-    EXPECT_EQ(CallsTo(kVisualKind)[0].r0, kId);
+    ExpectCallsTo(kVisualKind, {{kId}});
     pairVisual = false;
     Dispatch(0xAD);
-    ASSERT_EQ(CallsTo(kVisualKind).size(), 1u);
-    EXPECT_EQ(CallsTo(kVisualKind)[0].r0, 0xADu);
+    ExpectCallsTo(kVisualKind, {{0xAD}});
     EXPECT_EQ(OrderOf({kWaitEffects, kTargetAnim}), (std::vector<u32>{kWaitEffects, kTargetAnim}));
-    EXPECT_EQ(CallsTo(kWaitEffects).at(0).r0, 1u);
+    ExpectCallsTo(kWaitEffects, {{1}});
     EXPECT_EQ(CallsTo(kTargetAnim).at(0).r3, 0u);
     hidden.insert(target);
     Dispatch(kId);

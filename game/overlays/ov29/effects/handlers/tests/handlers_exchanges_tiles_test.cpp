@@ -220,14 +220,9 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
             EXPECT_EQ(CallsTo(kClearD5)[0].r1, target) << "the clear reads its target alone";
         }
         // The stage lowering in every case.
-        ASSERT_EQ(CallsTo(kLower2C).size(), 1u);
-        const auto low = CallsTo(kLower2C)[0];
-        EXPECT_EQ((std::vector<u32>{low.r0, low.r1, low.r2, low.r3}), (std::vector<u32>{user, target, 1, 0}));
-        ASSERT_EQ(CallsTo(kEvent).size(), c.event ? 1u : 0u);
-        if (c.event) {
-            const auto e = CallsTo(kEvent)[0];
-            EXPECT_EQ((std::vector<u32>{e.r0, e.r1, e.r2}), (std::vector<u32>{1, 0, Ms(kMsEventBlock)}));
-        }
+        ExpectCallsTo(kLower2C, {{user, target, 1, 0}});
+        ExpectCallsTo(kEvent, c.event ? std::vector<fentest::ArgList>{{1, 0, Ms(kMsEventBlock)}}
+                                      : std::vector<fentest::ArgList>{});
         EXPECT_EQ(CallsTo(kTileClass)[0].r0, user) << "the user's action tile";
     }
 }

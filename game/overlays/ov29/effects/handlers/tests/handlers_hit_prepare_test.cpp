@@ -90,8 +90,7 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, power);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
-            ASSERT_EQ(Count(ClearStatusD2_routine), 1u);
-            EXPECT_EQ(CallsTo(ClearStatusD2_routine.address)[0].r0, user);
+            ExpectCallsTo(ClearStatusD2_routine, {{user}});
             EXPECT_EQ(Count(SetStatusD2_routine), 0u);
             ExpectCallsTo(EffectChanceOnTarget_routine, landed && p.percentPool != 0
                                                             ? std::vector<fentest::ArgList>{{user, target, 100}}
@@ -123,12 +122,9 @@ TEST_F(HitPrepareTest, Id205SetsBFValue4BehindItsChanceAfterTheHitOnly) {
         ExpectCallsTo(SetStatusBF_C_routine.address, c.status ? std::vector<std::vector<u32>>{{user, target, 0, 0}}
                                                               : std::vector<std::vector<u32>>{});
         EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), 0u) << "ended whatever the chance did";
-        if (c.hit) {
-            const auto chance = Args(EffectChanceOnTarget_routine);
-            ASSERT_EQ(chance.size(), 1u);
-            EXPECT_EQ((std::vector<u32>{chance[0][0], chance[0][1], chance[0][2]}),
-                      (std::vector<u32>{user, target, static_cast<u32>(c.percent)}));
-        }
+        ExpectCallsTo(EffectChanceOnTarget_routine,
+                      c.hit ? std::vector<fentest::ArgList>{{user, target, static_cast<u32>(c.percent)}}
+                            : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -143,8 +139,7 @@ TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
         EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 0u) << d2;
         EXPECT_EQ(Logged(), std::vector<u32>{0x8F88});
         ExpectLoggedForTarget(std::vector<u32>{0x18F88});
-        ASSERT_EQ(Count(TileTerrainCheck_routine), 1u);
-        EXPECT_EQ(CallsTo(kTileTest)[0].r0, Tile(kUserX, kUserY)) << "the user's tile";
+        ExpectCallsTo(kTileTest, {{Tile(kUserX, kUserY)}}); // the user's tile
         EXPECT_EQ(Count(EffectTargetCheckB_routine), 0u);
         EXPECT_TRUE(resolves.empty());
         EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), d2) << "neither set nor ended";
@@ -211,9 +206,8 @@ TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
     // A target that stands: 1, no record.
     hit = true;
     EXPECT_EQ(HandleOnlyHit(EffectHandler228_routine, kPass), 1u);
-    EXPECT_EQ(Args(EffectChanceOnUser_routine).at(0)[1], 0u) << "percent 0";
-    ASSERT_EQ(Count(EntityExists_at_0232A3D8_routine), 1u);
-    EXPECT_EQ(CallsTo(EntityExists_at_0232A3D8_routine.address)[0].r0, target);
+    ExpectCallsTo(EffectChanceOnUser_routine, {{user, 0}});
+    ExpectCallsTo(EntityExists_at_0232A3D8_routine, {{target}});
     EXPECT_EQ(Count(CallLiteralWith0_routine), 0u);
     EXPECT_EQ(Count(DropRecordNearTarget_routine), 0u);
     // A target gone from the grid (its tile (11, 10) kept): the record
@@ -236,9 +230,11 @@ TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
     EXPECT_EQ(fill[0].r2, 2u);
     EXPECT_LT(fill[0].r0, callSp) << "the record lies in the handler's frame";
     EXPECT_GT(fill[0].r0, callSp - 0x40);
-    const auto drop = Args(DropRecordNearTarget_routine);
-    ASSERT_EQ(drop.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{drop[0][0], drop[0][1], drop[0][2]}), (std::vector<u32>{user, target, fill[0].r0}));
+    // The step pair is the handler's own copy in its frame: its halfwords show in the placement.
+    ExpectCallsTo(DropRecordNearTarget_routine, {{user, target, fill[0].r0}});
+    const u32 pair = CallsTo(DropRecordNearTarget_routine.address).at(0).r3;
+    EXPECT_LT(pair, callSp);
+    EXPECT_GT(pair, callSp - 0x40);
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0].user, user);
     EXPECT_EQ(placed[0].record, fill[0].r0);

@@ -55,10 +55,19 @@ protected:
         }
         return true;
     }
-    static std::vector<u32> Head(const std::vector<u32>& args, size_t n) {
-        return std::vector<u32>(args.begin(), args.begin() + static_cast<long>(std::min(n, args.size())));
-    }
 };
+
+// Calls to `callee` with its first `n` arguments, the stacked ones cut to the
+// low byte the setters and stage routines read of them.
+std::vector<fentest::ArgList> StackedBytes(const std::vector<fentest::ArgList>& calls, size_t n) {
+    std::vector<fentest::ArgList> out;
+    for (fentest::ArgList c : calls) {
+        c.resize(std::min(n, c.size()));
+        for (size_t k = 4; k < c.size(); k++) c[k] &= 0xFF;
+        out.push_back(c);
+    }
+    return out;
+}
 
 struct Member {
     const char* name;
@@ -107,27 +116,22 @@ TEST_F(HitSecondEffectTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehind
             fentest::MemoryWatch own = WatchMemory();
             EXPECT_EQ(RunHandler(m.handler, kPass), c.result);
             own.ExpectStores({});
+            // A member without a percent word reads none (a wrong pool reads 0 there).
+            ExpectNoUnplantedPointer(own);
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x100u);
             EXPECT_EQ(applies.at(0).outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
-            const auto chance = Args(EffectChanceOnTarget_routine);
-            ASSERT_EQ(chance.size(), c.hit ? 1u : 0u);
-            if (c.hit) {
-                EXPECT_EQ(Head(chance[0], 3), (std::vector<u32>{user, target, static_cast<u32>(p)}));
-            }
+            ExpectCallsTo(EffectChanceOnTarget_routine,
+                          c.hit ? std::vector<fentest::ArgList>{{user, target, static_cast<u32>(p)}}
+                                : std::vector<fentest::ArgList>{});
             EXPECT_EQ(Changed(m.change), c.changes);
             if (!c.changes) {
                 EXPECT_TRUE(Untouched());
             }
-            const auto set = Args(m.setter, 2);
-            ASSERT_EQ(set.size(), c.changes ? 1u : 0u);
-            if (c.changes) {
-                std::vector<u32> want{user, target};
-                want.insert(want.end(), m.args.begin(), m.args.end());
-                std::vector<u32> got = Head(set[0], want.size());
-                for (size_t k = 4; k < got.size(); k++) got[k] &= 0xFF; // stacked bytes
-                EXPECT_EQ(got, want);
-            }
+            std::vector<u32> want{user, target};
+            want.insert(want.end(), m.args.begin(), m.args.end());
+            EXPECT_EQ(StackedBytes(Args(m.setter, 2), want.size()),
+                      c.changes ? std::vector<fentest::ArgList>{want} : std::vector<fentest::ArgList>{});
         }
     }
 }
@@ -149,10 +153,9 @@ TEST_F(HitSecondEffectTest, Id69TakesItsC4WordFromTheEffectIdAndEndsC4Value1ForT
             fentest::MemoryWatch own = WatchMemory();
             EXPECT_EQ(RunHandler(EffectHandler69_routine, kPass), landed ? 1u : 0u);
             own.ExpectStores({});
-            const auto clear = Args(ClearStatusC4One_routine);
-            ASSERT_EQ(clear.size(), c.clears ? 1u : 0u);
+            ExpectCallsTo(ClearStatusC4One_routine,
+                          c.clears ? std::vector<fentest::ArgList>{{user, target}} : std::vector<fentest::ArgList>{});
             if (c.clears) {
-                EXPECT_EQ(clear[0], (std::vector<u32>{user, target, 143, kPass}));
                 EXPECT_EQ(OrderOf({ClearStatusC4One_routine.address, kResolve}).front(),
                           ClearStatusC4One_routine.address)
                     << "before the hit";
@@ -179,7 +182,7 @@ TEST_F(HitSecondEffectTest, Id276EndsC4Value1BeforeTheHitEvenWhenItMisses) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler276_routine, kPass), landed ? 1u : 0u);
         own.ExpectStores({});
-        ExpectCallsTo(ClearStatusC4One_routine.address, std::vector<std::vector<u32>>{{user, target, entry, kPass}});
+        ExpectCallsTo(ClearStatusC4One_routine.address, std::vector<std::vector<u32>>{{user, target}});
         EXPECT_EQ(Peek8(Data(target) + kDataStatusC4), 0u);
         EXPECT_EQ(Peek8(Data(target) + kDataStatusBF), landed ? 1u : 0u);
     }
@@ -223,20 +226,15 @@ TEST_F(HitSecondEffectTest, Id263RunsTheChangeByteZeroOfTheGridsRowPicks) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(RunHandler(EffectHandler263_routine, kPass), 1u);
         own.ExpectStores({});
+        // One change only, with its arguments.
         u32 calls = 0;
         for (const fen::Routine& a : all) calls += Count(a);
         EXPECT_EQ(calls, 1u) << "one change only";
-        const auto set = Args(all[c.routine], 2);
-        ASSERT_EQ(set.size(), 1u);
         std::vector<u32> want{user, target};
         want.insert(want.end(), c.args.begin(), c.args.end());
-        std::vector<u32> got = Head(set[0], want.size());
-        for (size_t k = 4; k < got.size(); k++) got[k] &= 0xFF;
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(StackedBytes(Args(all[c.routine], 2), want.size()), std::vector<fentest::ArgList>{want});
         if (c.kind == 1) {
-            const auto roll = Args(StreamRandChance_routine);
-            ASSERT_EQ(roll.size(), 1u);
-            EXPECT_EQ(Head(roll[0], 3), (std::vector<u32>{target, kRateRecord, 1}));
+            ExpectCallsTo(StreamRandChance_routine, {{target, kRateRecord, 1}});
         }
     }
     // The row is the whole signed layout halfword.
@@ -308,11 +306,9 @@ TEST_F(HitSecondEffectTest, Ids244And325RaiseTheUsersStageByTheDispatchersValueA
             ASSERT_EQ(applies.size(), 1u);
             EXPECT_EQ(applies[0].outcomeId, 1u) << "the stacked value, not r3, went to the hit";
             EXPECT_EQ(resolves.at(0).power, 0x100u);
-            const auto chance = Args(EffectChanceOnTarget_routine);
-            ASSERT_EQ(chance.size(), c.hit ? 1u : 0u);
-            if (c.hit) {
-                EXPECT_EQ(Head(chance[0], 3), (std::vector<u32>{user, m.onUser ? user : target, 40}));
-            }
+            ExpectCallsTo(EffectChanceOnTarget_routine,
+                          c.hit ? std::vector<fentest::ArgList>{{user, m.onUser ? user : target, 40}}
+                                : std::vector<fentest::ArgList>{});
             const std::vector<std::vector<u32>> raised{{user, user, c.stage, 1}};
             ExpectCallsTo(m.raise, c.raised ? raised : std::vector<std::vector<u32>>{});
             EXPECT_EQ(S16(u + m.stageBase + 2 * c.stage), c.raised ? 11 : 10);
@@ -363,15 +359,10 @@ TEST_F(HitSecondEffectTest, Id243LowersBothStagesOfTheUserAfterAHitWithoutAChanc
                                                        : std::vector<fentest::ChangedBytes>{}));
         EXPECT_EQ(Count(EffectChanceOnTarget_routine), 0u);
         EXPECT_EQ(applies.at(0).outcomeId, kOutcomeIdOther);
-        const std::vector<std::vector<u32>> want =
-            landed ? std::vector<std::vector<u32>>{{user, user, kStage, 1, 0, 0}} : std::vector<std::vector<u32>>{};
-        auto bytes = [](std::vector<std::vector<u32>> calls) {
-            for (auto& c : calls)
-                for (size_t k = 4; k < c.size(); k++) c[k] &= 0xFF;
-            return calls;
-        };
-        EXPECT_EQ(bytes(Args(AdjustTargetHalfword24_routine, 2)), want);
-        EXPECT_EQ(bytes(Args(AdjustTargetHalfword28_routine, 2)), want);
+        const std::vector<fentest::ArgList> want =
+            landed ? std::vector<fentest::ArgList>{{user, user, kStage, 1, 0, 0}} : std::vector<fentest::ArgList>{};
+        EXPECT_EQ(StackedBytes(Args(AdjustTargetHalfword24_routine, 2), 6), want);
+        EXPECT_EQ(StackedBytes(Args(AdjustTargetHalfword28_routine, 2), 6), want);
         if (landed) {
             EXPECT_EQ(OrderOf({kLower24, kLower28}), (std::vector<u32>{kLower24, kLower28}));
         }

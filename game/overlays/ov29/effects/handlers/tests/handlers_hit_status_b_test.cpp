@@ -96,33 +96,23 @@ TEST_F(HitStatusBTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehindItsOw
             fentest::MemoryWatch own = WatchMemory();
             EXPECT_EQ(RunHandler(m.handler, kPass), c.result);
             own.ExpectStores({});
-            // No read through a pointer the test never planted: a member
-            // without a percent word reads none (a wrong pool reads 0 there).
-            // The real +0xD0 setters draw their turns from rate words these
-            // tests leave unplanted.
-            if (!c.changes || m.change != C::kD0Value1) own.ExpectChanges(own.AsLeftWithin({{0, 0xFFFFFFFF}}));
+            // A member without a percent word reads none (a wrong pool reads 0 there).
+            ExpectNoUnplantedPointer(own);
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x100u);
             ASSERT_EQ(applies.size(), 1u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
-            if (c.hit) {
-                const auto chance = Args(EffectChanceOnTarget_routine);
-                ASSERT_EQ(chance.size(), 1u);
-                EXPECT_EQ((std::vector<u32>{chance[0][0], chance[0][1], chance[0][2]}),
-                          (std::vector<u32>{user, target, static_cast<u32>(p)}));
-            } else {
-                EXPECT_EQ(Count(EffectChanceOnTarget_routine), 0u) << "no chance after a miss";
-            }
+            // No chance after a miss.
+            ExpectCallsTo(EffectChanceOnTarget_routine,
+                          c.hit ? std::vector<fentest::ArgList>{{user, target, static_cast<u32>(p)}}
+                                : std::vector<fentest::ArgList>{});
             EXPECT_EQ(Changed(m.change), c.changes);
             if (!c.changes) {
                 EXPECT_FALSE(AnyChange());
             }
-            const auto set = Args(m.setter);
-            ASSERT_EQ(set.size(), c.changes ? 1u : 0u);
-            if (c.changes) {
-                const u32 third = m.change == C::kStage2CDown ? kStageIndex : 0;
-                EXPECT_EQ(set[0], (std::vector<u32>{user, target, third, 0})) << "the setter's fixed arguments";
-            }
+            const u32 third = m.change == C::kStage2CDown ? kStageIndex : 0;
+            ExpectCallsTo(m.setter, c.changes ? std::vector<fentest::ArgList>{{user, target, third, 0}}
+                                              : std::vector<fentest::ArgList>{});
         }
     }
 }
@@ -175,11 +165,8 @@ TEST_F(HitStatusBTest, Id164FollowsTheGameFlagAndCountAfterAMissToo) {
         EXPECT_EQ(resolves[0].power, 0x100u);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
         EXPECT_EQ(Peek8(flag), c.flagAfter) << "raised by a hit, never cleared";
-        EXPECT_EQ(Count(EffectChanceOnTarget_routine), c.chance ? 1u : 0u);
-        if (c.chance) {
-            const auto chance = CallsTo(EffectChanceOnTarget_routine.address)[0];
-            EXPECT_EQ((std::vector<u32>{chance.r0, chance.r1, chance.r2}), (std::vector<u32>{user, target, 40}));
-        }
+        ExpectCallsTo(EffectChanceOnTarget_routine,
+                      c.chance ? std::vector<fentest::ArgList>{{user, target, 40}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek8(Data(target) + kDataStatusBF), c.status ? 2u : 0u);
         if (c.status) {
             ExpectCallsTo(SetStatusBF_A_routine.address, std::vector<std::vector<u32>>{{user, target, 0, 0}});

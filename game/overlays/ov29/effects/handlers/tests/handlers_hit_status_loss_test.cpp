@@ -198,6 +198,16 @@ TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaxi
     EXPECT_EQ(Handle(Ov29EffectHandler_0232E4A0_routine), 1u);
     ASSERT_EQ(losses.size(), 1u);
     EXPECT_EQ(losses[0].args, (std::vector<u32>{user, 10, 0, 0, 0x81F0, 0, 0x23C, 20, 1, 0}));
+    // The cap is a whole word: one past a halfword leaves 170 uncapped.
+    Plant32(0x0232E55C, 0x10064);
+    entry = Entry(0x1F0);
+    Put16(u + kDataBonusMax, 80);
+    Put16(u + kDataBaseMax, 90);
+    ClearChanges();
+    ChanceDraw(0);
+    EXPECT_EQ(Handle(Ov29EffectHandler_0232E4A0_routine), 1u);
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].args, (std::vector<u32>{user, 42, 0, 0, 0x1F0, 0, 0x23C, 20, 1, 0}));
 }
 
 } // namespace

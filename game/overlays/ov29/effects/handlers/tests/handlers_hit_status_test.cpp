@@ -78,6 +78,8 @@ TEST_F(HitStatusTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnChance) {
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(m.handler, 0x30), c.result);
             ExpectBlocks(watch, rows);
+            // A member without a percent word reads none (a wrong pool reads 0 there).
+            ExpectNoUnplantedPointer(watch);
             ASSERT_EQ(resolves.size(), 1u);
             EXPECT_EQ(resolves[0].power, 0x100u);
             ASSERT_EQ(applies.size(), 1u);
@@ -98,16 +100,9 @@ TEST_F(HitStatusTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnChance) {
 TEST_F(HitStatusTest, Id41TestsTheChanceOnTheUserAndId73OnTheTargetWithoutADraw) {
     for (auto [handler, onUser] : {std::pair{EffectHandler41_routine, true}, {EffectHandler73_routine, false}}) {
         EXPECT_EQ(Handle(handler), 1u);
-        if (onUser) {
-            ASSERT_EQ(Count(EffectChanceOnUser_routine.address), 1u);
-            const auto c = CallsTo(EffectChanceOnUser_routine.address)[0];
-            EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{user, 0}));
-            EXPECT_EQ(Count(EffectChanceOnTarget_routine.address), 0u);
-        } else {
-            ASSERT_EQ(Count(EffectChanceOnTarget_routine.address), 1u);
-            const auto c = CallsTo(EffectChanceOnTarget_routine.address)[0];
-            EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2}), (std::vector<u32>{user, target, 0}));
-        }
+        const std::vector<fentest::ArgList> none;
+        ExpectCallsTo(EffectChanceOnUser_routine, onUser ? std::vector<fentest::ArgList>{{user, 0}} : none);
+        ExpectCallsTo(EffectChanceOnTarget_routine, onUser ? none : std::vector<fentest::ArgList>{{user, target, 0}});
     }
     // A target with no points left fails the target's test, not the user's.
     Put16(Data(target) + kDataPoints, 0);

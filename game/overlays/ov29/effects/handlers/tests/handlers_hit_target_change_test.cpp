@@ -125,12 +125,10 @@ TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwis
     EXPECT_EQ(Handle(EffectHandler100_routine, 0x4), 1u);
     ExpectBlocks(watch, D2SetRows(u, 3));
     EXPECT_TRUE(resolves.empty());
-    ASSERT_EQ(Count(kStateTest), 1u);
-    EXPECT_EQ(CallsTo(kStateTest)[0].r0, user) << "the user's state";
+    ExpectCallsTo(kStateTest, {{user}}); // the user's state
     const auto set = Args(SetStatusD2_routine.address, 1);
     ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{set[0][0], set[0][1], set[0][2], set[0][3]}),
-              (std::vector<u32>{user, user, 3, entry}));
+    ExpectCallsTo(SetStatusD2_routine, {{user, user, 3, entry, set[0][4]}});
     EXPECT_EQ(fentest::GuestString(set[0][4]), "T31472") << "the text of id 0x7AF0";
     EXPECT_EQ(Peek8(u + kDataStatusD2), 3u);
     EXPECT_EQ(Peek8(Data(target) + kDataStatusD2), 0u);
@@ -179,11 +177,8 @@ TEST_F(HitTargetChangeTest, HitThenAdjust28TakesItsStageFromR3AndAmountAndPercen
         const u32 percent = static_cast<u32>(static_cast<s32>(static_cast<s16>(c.percentWord)));
         ExpectCallsTo(EffectChanceOnTarget_routine, c.hit ? std::vector<fentest::ArgList>{{user, target, percent}}
                                                           : std::vector<fentest::ArgList>{});
-        const auto lowered = Args(kLower28, 2);
-        ASSERT_EQ(lowered.size(), c.lowers ? 1u : 0u);
-        if (c.lowers) {
-            EXPECT_EQ(lowered[0], (std::vector<u32>{user, target, c.stage, c.amount, 1, 0}));
-        }
+        ExpectCallsTo(kLower28, c.lowers ? std::vector<fentest::ArgList>{{user, target, c.stage, c.amount, 1, 0}}
+                                         : std::vector<fentest::ArgList>{});
     }
 }
 

@@ -449,13 +449,10 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
         EXPECT_EQ((std::vector<u32>{p.user, p.flag, p.fifth, p.sixth}), (std::vector<u32>{user, 1, 0, 0}));
         EXPECT_EQ((std::pair<s32, s32>{p.x, p.y}), (std::pair<s32, s32>{kUserX + 1, kUserY}));
         EXPECT_EQ(ov29test::HalfAt(p.held, 4), 183u);
-        ASSERT_EQ(CallsTo(kRemove).size(), 1u);
-        const auto removed = CallsTo(kRemove)[0];
-        EXPECT_EQ((std::vector<u32>{removed.r0, removed.r1, removed.r2}), (std::vector<u32>{target, 0x4D, user}));
+        ExpectCallsTo(kRemove, {{target, 0x4D, user}});
         EXPECT_EQ(Peek32(target + kEntKind), kKindFree) << "off the grid";
         EXPECT_EQ(Peek32(kRemovalWord), 0u);
-        ASSERT_EQ(CallsTo(ReleaseEntityBlocks_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(ReleaseEntityBlocks_routine.address)[0].r0, target);
+        ExpectCallsTo(ReleaseEntityBlocks_routine.address, {{target}});
     }
 }
 
