@@ -356,6 +356,27 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
                                                                                   : 1));
         watch.ExpectChangesWithin({{kModeStateBlock + kWeights, kModeStateBlock + kWeights + 600}}, rows);
     }
+    {
+        // Rank values below 0 (a signed +28): -1 for (41, 1) and -15 + -15 / 10
+        // = -16 for (42, 2) never beat the empty best, so they stay at 1 and
+        // the ranking stops; a value of 0 still ranks, after a value of 5.
+        Fill(Ms(kSpawnTable), 16 * 8, 0);
+        const u32 ids[] = {41, 42, 43, 44}, levels[] = {1, 2, 1, 1};
+        const s32 ranks[] = {-1, -15, 0, 5};
+        for (u32 i = 0; i < 4; i++) {
+            SetMs16(kSpawnTable + 8 * i, levels[i] << 9);
+            SetMs16(kSpawnTable + 8 * i + 6, ids[i]);
+            Kind(ids[i], 10, 1, 1, 1, 1, ranks[i]);
+        }
+        SetMs16(0x7A8, 0);
+        Fill(Ms(kWeights), 600, 0x33);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(BuildKindStatsCache_routine, {});
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 i = 0; i < 600; i++)
+            rows.push_back(fentest::At8(kModeStateBlock + kWeights + i, i == 44 ? 255 : i == 43 ? 253 : 1));
+        watch.ExpectChangesWithin({{kModeStateBlock + kWeights, kModeStateBlock + kWeights + 600}}, rows);
+    }
 }
 
 TEST_F(KindStatsTest, FloorSpecialEntitiesJoinTheRanking) {

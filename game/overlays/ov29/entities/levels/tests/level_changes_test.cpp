@@ -368,6 +368,17 @@ TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
     ExpectCallsTo(kCreatureName, {{kSecond + kSsParams, 0, d, 0, 0}});
     ExpectCallsTo(PlaySoundIfSet_routine, {{e, kLevelDownSound}});
     ExpectCallsTo(kLog2, {{user, e, kLowerDone}});
+    // The lowering's own cap word below the limit: the points cut to it.
+    Plant32(0x023034C8, 20);
+    Level(6, 350);
+    Stats(30, 30, 0, {20, 20, 20, 20});
+    Reset();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 1u);
+        ExpectLevelEffect(watch, Changed(5, 499, 20, 24, {14, 19, 18, 17}, d));
+    }
+    Plant32(0x023034C8, 999);
 
     // Nothing below: the total set to one below the next threshold, no sound.
     Level(5, 420);
@@ -460,10 +471,14 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
     // from a maximum +0x12 that differs: its old limit is read signed, so a
     // maximum below 0 reports the change from a limit below 0.
     const struct {
-        u32 max, wantPoints, wantMax;
+        u32 max, wantPoints, wantMax, cap;
+        s32 limitGain;
     } cases[] = {
-        {20, 19, 29},             // limit 25 -> 34
-        {0xFFF0, 0xFFFE, 0xFFF9}, // limit -11 -> -2, the points cut to it at each level
+        {20, 19, 29, 999, 9},             // limit 25 -> 34
+        {0xFFF0, 0xFFFE, 0xFFF9, 999, 9}, // limit -11 -> -2, the points cut to it at each level
+        // The report's own cap word between the two limits: 25 -> 30 told
+        // (the raise itself cuts by its own cap).
+        {20, 19, 29, 30, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.max);
@@ -474,6 +489,7 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
         Plant32(d + kDataPendingGain, 0x00770077);
         Put8(d + kDataOfferFlag, 1);
         Put8(d + kDataTurnBlocked, 0x5E); // the byte beside the offer flag is not cleared with it
+        Plant32(0x02302BFC, c.cap);
         Reset();
         reported.clear();
         MemoryWatch watch = WatchMemory();
@@ -493,7 +509,7 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
         ExpectCallsTo(kSlots, {{user, e, 1, 0xF1}, {user, e, 1, 0xF1}});
         ASSERT_EQ(CallsTo(kReport).size(), 1u);
         // The limit +9; +0x1A +9, +0x1C +4, +0x1B +2, +0x1D +6.
-        EXPECT_EQ(reported, (std::vector<s32>{9, 9, 4, 2, 6}));
+        EXPECT_EQ(reported, (std::vector<s32>{c.limitGain, 9, 4, 2, 6}));
         ASSERT_EQ(CallsTo(kFlagReport).size(), 1u);
         EXPECT_EQ(CallsTo(kFlagReport)[0].r0, user);
         EXPECT_EQ(CallsTo(kFlagReport)[0].r1, e);
@@ -502,6 +518,7 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
         EXPECT_GT(CallsTo(kFlagReport)[0].r2, kStackTop - 0x100);
         EXPECT_TRUE(LoggedPairs().empty()) << "no unchanged-level message";
     }
+    Plant32(0x02302BFC, 999);
 }
 
 TEST_F(LevelChangesTest, RaiseRunsTheInterpreterWhileItsEnhancementsAreOn) {

@@ -660,6 +660,10 @@ TEST_F(LeaderRemovalTest, CauseCWritesBackTheFittingPartyMember) {
     Put16(Member(0) + 0x0E, 0x7777);
     Put16(Member(3) + 0x0E, 0x7777);
     Put8(Member(3) + 1, 0x5D); // beside the flags the mark goes into
+    // Just past the party slots, one that would fit: the walk never gets to it.
+    Monster(4, 6, 6);
+    Put16(ActorData(4) + kDataPoints, 0);
+    Put8(ActorData(4) + kDataStatus, 238);
     Remove(leader, kCauseC);
     // No member stops the walk: the last existing party member (slot 3) is
     // written back with the leader's mark.

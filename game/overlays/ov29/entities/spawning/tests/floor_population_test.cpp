@@ -161,7 +161,19 @@ TEST_F(FloorPopulationTest, FirstCandidateStaysEmptyAndTheSpecialGoesNearTheStar
     SetMs16(0x7A8, 321);
     SetMs8(0x7AA, 6);
     Ov29Through(Id151Check_routine.address, &Id151Check);
+    // Each spawn record as the spawn reads it: (kind, spawn kind, word,
+    // level, x, y, quiet byte) and the second argument.
+    std::vector<std::vector<u32>> records;
+    Ov29Through(SpawnEntityAt_routine.address, &SpawnEntityAt, [this, &records](u32* r) {
+        records.push_back({Peek16(r[0]), Peek8(r[0] + 2), Peek32(r[0] + 4), Peek16(r[0] + 8), Peek16(r[0] + 0x0A),
+                           Peek16(r[0] + 0x0C), Peek8(r[0] + 0x0E), r[1]});
+    });
     Populate();
+    // A list entity's level comes from the spawn itself (0 here); the
+    // special's from +0x7AA.
+    EXPECT_EQ(records, (std::vector<std::vector<u32>>{{kListKind, 0, 0, 0, 7, 1, 0, 0},
+                                                      {kListKind, 0, 0, 0, 2, 5, 0, 0},
+                                                      {321, 0, 0, 6, kStartX + 3, kStartY + 3, 0, 0}}));
     // (kind, 1) for each list entity before it is placed.
     ExpectCallsTo(Id151Check_routine, {{kListKind, 1}, {kListKind, 1}});
     // The walk's second and third candidates, then the special three tiles

@@ -201,6 +201,7 @@ TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
         bool inPlace;
     } cases[] = {
         {0, 5, {{33, 7}}, {33, 7}, false},
+        {3, 5, {}, {3, 5}, false},
         {6, 5, {{33, 7}}, {33, 7}, false},
         {0xFFFFFFFF, 5, {{33, 7}}, {33, 7}, false},
         {1, 5, {{16, 18}, {15, 19}, {33, 7}}, {16, 18}, false},
@@ -217,6 +218,15 @@ TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
         {4, 5, {}, {10, 13}, true},
         {5, 1, {}, {10, 13}, true},
     };
+    // The nearby pickers, recorded: (centre, strict flag) and the pair in the frame.
+    Ov29Through(PickNearbyTileA_routine.address, &PickNearbyTileA);
+    Ov29Through(PickNearbyTileC_routine.address, &PickNearbyTileC);
+    const auto picks = [this](u32 routine) {
+        std::vector<std::vector<u32>> out;
+        for (const auto& call : CallsTo(routine))
+            out.push_back({call.r1, call.r2, call.r0 < kStackTop && call.r0 >= kStackTop - 0x200});
+        return out;
+    };
     for (const auto& c : cases) {
         Forget();
         Plant32(Tile(10, 13) + kTrOccupant, 0);
@@ -232,6 +242,15 @@ TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
         // Mode 1 gives the +0xC4 status after the landing, in place or not.
         using Rows = std::vector<fentest::ArgList>;
         ExpectCallsTo(kC4, c.mode == 1 ? Rows{{0, target}} : Rows{}); // (actor, target)
+        using Picks = std::vector<std::vector<u32>>;
+        const u32 anchor = Ms(kMsAnchorX);
+        Picks nearA, nearC;
+        if (c.mode == 1) nearA = {{anchor, 0, 1}};
+        if (c.mode == 2) nearA = {{pos, 0, 1}};
+        if (c.mode == 5 && c.slot == 1) nearA = {{leader + kEntTileX, 0, 1}};
+        if (c.mode == 4) nearC = {{anchor, 1, 1}};
+        EXPECT_EQ(picks(PickNearbyTileA_routine.address), nearA) << c.mode << " " << c.slot;
+        EXPECT_EQ(picks(PickNearbyTileC_routine.address), nearC) << c.mode;
         Plant32(Tile(c.landing.first, c.landing.second) + kTrOccupant, 0);
         Put16(target + kEntTileX, 10);
         Put16(target + kEntTileY, 13);

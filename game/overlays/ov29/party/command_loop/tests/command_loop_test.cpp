@@ -476,8 +476,14 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
         Occupy(leader, kLx, kLy);
         Face(LeaderData(), 0);
         const u32 foe = Neighbour(5, c.foeX, c.foeY);
+        // A frame count past a byte, and the bytes after it its own: R
+        // entering diagonal mode clears the count's halfword alone.
+        Put16(kInput + 4, 0x12FF), Put8(kInput + 6, 0x6A), Put8(kInput + 7, 0x6B);
         Loop(c.script);
         EXPECT_EQ(Action(), c.action) << c.what;
+        if (c.script.size() > 1) {
+            EXPECT_EQ(Bytes(kInput + 5, 3), (std::vector<u8>{0, 0x6A, 0x6B})) << c.what;
+        }
         EXPECT_EQ(Facing(), c.facing) << c.what;
         // The turn option turns by the record alone; only the plain step's turn is animated.
         EXPECT_EQ(Facings(), c.action == 2 ? std::vector<u32>{2} : std::vector<u32>{}) << c.what;
