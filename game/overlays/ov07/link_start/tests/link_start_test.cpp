@@ -231,7 +231,8 @@ TEST_F(Ov7LinkStartTest, TheSessionShowsTheNumberAndEndsWithTheLinkOrTheLeaveSeq
     link = {6};
     ForgetCalls();
     Frame(0, 10);
-    ExpectCallList({{Ov1LinkStatus_routine.address, {}}, {Ov1LinkEnd_routine.address, {}},
+    ExpectCallList({{Ov1LinkStatus_routine.address, {}},
+                    {Ov1LinkEnd_routine.address, {}},
                     {Ovl0LinkActive_routine.address, {}}});
     Frame(0, 11);
     leave = {0, 4, 2};
@@ -255,7 +256,8 @@ TEST_F(Ov7LinkStartTest, TheSessionShowsTheNumberAndEndsWithTheLinkOrTheLeaveSeq
     link = {6};
     ForgetCalls();
     Frame(2, 9);
-    ExpectCallList({{Ov1LinkStatus_routine.address, {}}, {Ov1LinkEnd_routine.address, {}},
+    ExpectCallList({{Ov1LinkStatus_routine.address, {}},
+                    {Ov1LinkEnd_routine.address, {}},
                     {Ovl0LinkActive_routine.address, {}}});
 }
 
@@ -280,8 +282,8 @@ TEST_F(Ov7LinkStartTest, LinkFailuresAndAnAbortEndTheLinkAndFinish) {
     message = {1};
     Frame(0, 12);
     // The message's own prompt step aside, the link's calls: no acknowledgement.
-    fentest::ExpectCallsAmong({Ov1LinkStatus_routine.address, kForwardTarget, kOv1LinkAbort, Ov1LinkAck_routine.address,
-                               Ov1LinkEnd_routine.address},
+    fentest::ExpectCallsAmong({Ov1LinkStatus_routine.address, kForwardTarget, kOv1LinkAbort,
+                               Ov1LinkAck_routine.address, Ov1LinkEnd_routine.address},
                               {{Ov1LinkStatus_routine.address, {}}, {kForwardTarget, {}}, {kOv1LinkAbort, {}}});
     for (u32 s : {8u, 13u, 0x80000000u}) {
         ForgetCalls();
