@@ -125,12 +125,12 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
     ExpectCallsTo(TextFormatById_routine.address,
                   {{kDst, 256, kItemFormat, 0, params}, {name, 256, kNumberFormat, 0, numberParams}});
     // The entry's id to each of overlay 0's look-ups: its code, its name, then the number's code and query.
-    fentest::ExpectCallsAmong({Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address,
-                               Ovl0PeerQuery_routine.address},
-                              {{Ovl0PeerCode_routine.address, {0x8107}},
-                               {Ovl0PeerName_routine.address, {0x8107}},
-                               {Ovl0PeerCode_routine.address, {0x8107}},
-                               {Ovl0PeerQuery_routine.address, {0x8107}}});
+    fentest::ExpectCallsAmong(
+        {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address, Ovl0PeerQuery_routine.address},
+        {{Ovl0PeerCode_routine.address, {0x8107}},
+         {Ovl0PeerName_routine.address, {0x8107}},
+         {Ovl0PeerCode_routine.address, {0x8107}},
+         {Ovl0PeerQuery_routine.address, {0x8107}}});
     PlantString(kDst, "previous");
     Plant32(kMarkWord, 0xEEEEEEEE);
     fentest::MemoryWatch plain = WatchMemory();
@@ -165,12 +165,12 @@ TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesTh
         true);
     ExpectCallsTo(TextDrawString_routine.address, {{0x0D, 4, 2}}); // the text: drawn, above
     EXPECT_EQ(drawn, "<770:Bo:0,0,0>: <1027::0,0,5>");
-    fentest::ExpectCallsAmong({Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address,
-                               Ovl0PeerQuery_routine.address},
-                              {{Ovl0PeerCode_routine.address, {0x810B}},
-                               {Ovl0PeerName_routine.address, {0x810B}},
-                               {Ovl0PeerCode_routine.address, {0x810B}},
-                               {Ovl0PeerQuery_routine.address, {0x810B}}});
+    fentest::ExpectCallsAmong(
+        {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address, Ovl0PeerQuery_routine.address},
+        {{Ovl0PeerCode_routine.address, {0x810B}},
+         {Ovl0PeerName_routine.address, {0x810B}},
+         {Ovl0PeerCode_routine.address, {0x810B}},
+         {Ovl0PeerQuery_routine.address, {0x810B}}});
     EXPECT_TRUE(LiveBlocks().empty()) << "both buffers given back";
     EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_FALSE(rewoundAtDraw);
