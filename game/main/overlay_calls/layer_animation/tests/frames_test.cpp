@@ -268,21 +268,12 @@ TEST_F(LayerFramesTest, ColoursIntoEitherPaletteBuffer) {
         if (c.a) marks.push_back(At8(kBufA + 8, 1));
         if (c.writes) marks.push_back(At8(kBufB + 8, 1));
         CallChanging(LayerColoursWrite_routine, {kWork, kColours, c.n}, marks);
-        std::vector<fentest::Call> range = CallsTo(kRange), each = CallsTo(kBufWrite);
-        ASSERT_EQ(range.size(), c.a ? 1u : 0u);
-        if (c.a) {
-            EXPECT_EQ(range[0].r0, c.a);
-            EXPECT_EQ(range[0].r1, 0xE0u);
-            EXPECT_EQ(range[0].r2, kColours);
-            EXPECT_EQ(range[0].r3, c.n);
-            EXPECT_EQ(Peek8(kBufA + 8), 1u);
-        }
-        ASSERT_EQ(each.size(), c.writes);
-        for (u32 i = 0; i < c.writes; i++) {
-            EXPECT_EQ(each[i].r0, c.b);
-            EXPECT_EQ(each[i].r1, 0xE0 + i);
-            EXPECT_EQ(each[i].r2, kColours + 4 * i);
-        }
+        // The whole range into A first, then B colour by colour.
+        std::vector<fentest::CallRow> calls;
+        if (c.a) calls.push_back({kRange, {c.a, 0xE0, kColours, c.n}});
+        for (u32 i = 0; i < c.writes; i++) calls.push_back({kBufWrite, {c.b, 0xE0 + i, kColours + 4 * i}});
+        ExpectCallList(calls);
+        EXPECT_EQ(Peek8(kBufA + 8), c.a ? 1u : 0u);
         EXPECT_EQ(Peek8(kBufB + 8), c.writes ? 1u : 0u);
     }
 }
@@ -294,14 +285,9 @@ TEST_F(LayerFramesTest, MapRowWriteAndForwarders) {
     Plant32(kGlobal, kBuffers);
     Put16(kRecord + 8, 0xFFFE);
     CallChanging(LayerMapRowWrite_routine, {kRecord, kSource, 3}, {}); // the cells go through the double
-    std::vector<fentest::Call> row = CallsTo(kStageCell);
-    ASSERT_EQ(row.size(), 3u);
-    for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(row[i].r0, kBuffers + 0xCC);
-        EXPECT_EQ(row[i].r1, kSource + 4 * i);
-        EXPECT_EQ(row[i].r2, 0xFFFFFFFEu);
-        EXPECT_EQ(row[i].r3, i);
-    }
+    ExpectCallList({{kStageCell, {kBuffers + 0xCC, kSource, 0xFFFFFFFE, 0}},
+                    {kStageCell, {kBuffers + 0xCC, kSource + 4, 0xFFFFFFFE, 1}},
+                    {kStageCell, {kBuffers + 0xCC, kSource + 8, 0xFFFFFFFE, 2}}});
 
     Spy(kTarget);
     Plant32(kWork + kWorkTable + 2 * kSlotSize + kSlotSheet, kSheet);

@@ -290,19 +290,16 @@ TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {
         EXPECT_EQ(Peek8(kPlayer + 0x1C), 1u);
         EXPECT_EQ(Peek8(kPlayer + 0x1D), 0x5Au);
         EXPECT_EQ(Peek32(kPlayer + 0x24), c.step);
-        std::vector<fentest::Call> scaled = CallsTo(kScaled);
-        ASSERT_EQ(scaled.size(), 16u);
+        // Layer entry s (32 bytes each) and the work block asked before each colour and before the mark;
+        // the 16 colours scaled without a remap table, then the layer's palette buffer marked once.
+        std::vector<fentest::CallRow> fade;
         for (u32 i = 0; i < 16; i++) {
-            EXPECT_EQ(scaled[i].r0, kPalette);
-            EXPECT_EQ(scaled[i].r1, kColours + 0x380 + 4 * i);
-            EXPECT_EQ(scaled[i].r2, 0xE0 + i);
-            EXPECT_EQ(scaled[i].r3, c.v);
-            EXPECT_EQ(scaled[i].stack[0], 0u);
+            fade.push_back({kCallB, {kWork + 32 * c.layer, kWork}});
+            fade.push_back({kScaled, {kPalette, kColours + 0x380 + 4 * i, 0xE0 + i, c.v, 0}});
         }
-        EXPECT_EQ(CallsTo(kMarkDirty).size(), 1u);
-        ExpectCallsTo(kMarkDirty, {{kPalette}}); // the layer's palette buffer, marked once its colours are in
-        // Layer entry s (32 bytes each) and the work block, once a colour and once for the mark.
-        ExpectCallsTo(kCallB, std::vector<ArgList>(17, {kWork + 32 * c.layer, kWork}));
+        fade.push_back({kCallB, {kWork + 32 * c.layer, kWork}});
+        fade.push_back({kMarkDirty, {kPalette}});
+        fentest::ExpectCallsAmong({kCallB, kScaled, kMarkDirty}, fade);
         // Preset 3's pair, then the fade's, on the layer's display (1 only for layer 1).
         ExpectCallsTo(kPairSet, {{0xFF, 0, c.layer}, {0x50, 0x50, c.layer}});
         EXPECT_EQ(Peek8(kWork + 0x662 + c.layer), 3u);

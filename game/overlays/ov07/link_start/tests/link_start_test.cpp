@@ -229,7 +229,11 @@ TEST_F(Ov7LinkStartTest, TheSessionShowsTheNumberAndEndsWithTheLinkOrTheLeaveSeq
     // Ended: the leave sequence when overlay 0 still has to close.
     linkActive = 1;
     link = {6};
+    ForgetCalls();
     Frame(0, 10);
+    ExpectCallList({{Ov1LinkStatus_routine.address, {}},
+                    {Ov1LinkEnd_routine.address, {}},
+                    {Ovl0LinkActive_routine.address, {}}});
     Frame(0, 11);
     leave = {0, 4, 2};
     Frame(0, 11);
@@ -243,12 +247,18 @@ TEST_F(Ov7LinkStartTest, TheSessionShowsTheNumberAndEndsWithTheLinkOrTheLeaveSeq
         ForgetCalls();
         leave = {poll};
         Frame(done ? 2 : 0, 11);
-        EXPECT_EQ(Count(Ov1LinkCloseEnd_routine.address), done ? 1u : 0u);
+        std::vector<fentest::CallRow> calls = {{Ov1LinkClosePoll_routine.address, {}}};
+        if (done) calls.push_back({Ov1LinkCloseEnd_routine.address, {}});
+        ExpectCallList(calls);
     }
     SetState(9);
     linkActive = 0;
     link = {6};
+    ForgetCalls();
     Frame(2, 9);
+    ExpectCallList({{Ov1LinkStatus_routine.address, {}},
+                    {Ov1LinkEnd_routine.address, {}},
+                    {Ovl0LinkActive_routine.address, {}}});
 }
 
 TEST_F(Ov7LinkStartTest, LinkFailuresAndAnAbortEndTheLinkAndFinish) {
@@ -261,7 +271,9 @@ TEST_F(Ov7LinkStartTest, LinkFailuresAndAnAbortEndTheLinkAndFinish) {
         SetState(c.state);
         link = {c.status};
         Frame(c.result, c.next);
-        EXPECT_EQ(Count(Ov1LinkEnd_routine.address), c.result == 2 ? 1u : 0u);
+        std::vector<fentest::CallRow> calls = {{Ov1LinkStatus_routine.address, {}}};
+        if (c.result == 2) calls.push_back({Ov1LinkEnd_routine.address, {}});
+        ExpectCallList(calls);
     }
     // Status 5 while the number shows: the prompt is let go and the link stopped.
     ForgetCalls();
@@ -269,9 +281,10 @@ TEST_F(Ov7LinkStartTest, LinkFailuresAndAnAbortEndTheLinkAndFinish) {
     link = {5};
     message = {1};
     Frame(0, 12);
-    EXPECT_EQ(Count(kForwardTarget), 1u);
-    EXPECT_EQ(Count(kOv1LinkAbort), 1u);
-    EXPECT_EQ(Count(Ov1LinkAck_routine.address), 0u);
+    // The message's own prompt step aside, the link's calls: no acknowledgement.
+    fentest::ExpectCallsAmong({Ov1LinkStatus_routine.address, kForwardTarget, kOv1LinkAbort,
+                               Ov1LinkAck_routine.address, Ov1LinkEnd_routine.address},
+                              {{Ov1LinkStatus_routine.address, {}}, {kForwardTarget, {}}, {kOv1LinkAbort, {}}});
     for (u32 s : {8u, 13u, 0x80000000u}) {
         ForgetCalls();
         SetState(s);

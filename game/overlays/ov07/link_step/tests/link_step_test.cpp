@@ -115,17 +115,20 @@ TEST_F(Ov7LinkStepTest, SessionsEndWithTheirResultAndTheSessionEndedOnce) {
         EXPECT_EQ(Peek32(block + 4), c.result);
         EXPECT_EQ(Peek8(block + 8), 0xA7u) << "the final byte";
         EXPECT_EQ(Bytes(block + 9, 3), std::vector<u8>(3, 0xA5)) << "only its byte of the session's 0x1A7";
+        EXPECT_TRUE(statuses.empty()) << "every scripted status asked for";
+        EXPECT_EQ(CallsTo(Ov1LinkStatus_routine.address).size(), c.statuses.size());
+        // The session's own calls in order: begun once, the final byte taken before it is ended once.
+        std::vector<fentest::CallRow> session = {{Ov1LinkBegin_routine.address, {}}};
+        if (c.sends) session.push_back({Ov1LinkSend_routine.address, {0, 0x0235EED0}});
+        if (c.acks && c.param) session.push_back({Ov1LinkRecvBuffer_routine.address, {0}});
+        if (c.acks) session.push_back({Ov1LinkAck_routine.address, {1, 0}});
+        session.push_back({Ov1LinkFinalByte_routine.address, {}});
+        session.push_back({Ov1LinkEnd_routine.address, {}});
+        fentest::ExpectCallsAmong({Ov1LinkBegin_routine.address, Ov1LinkSend_routine.address,
+                                   Ov1LinkRecvBuffer_routine.address, Ov1LinkAck_routine.address,
+                                   Ov1LinkFinalByte_routine.address, Ov1LinkEnd_routine.address},
+                                  session);
         EXPECT_EQ(CallChanging(Ov7LinkStepStatus_routine, {}, {}), 0xA7u);
-        EXPECT_EQ(CallsTo(Ov1LinkBegin_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(Ov1LinkEnd_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(Ov1LinkFinalByte_routine.address).size(), 1u);
-        const auto acks = CallsTo(Ov1LinkAck_routine.address);
-        ASSERT_EQ(acks.size(), c.acks);
-        for (const auto& a : acks) EXPECT_EQ((std::vector<u32>{a.r0, a.r1}), (std::vector<u32>{1, 0}));
-        const auto sends = CallsTo(Ov1LinkSend_routine.address);
-        ASSERT_EQ(sends.size(), c.sends);
-        for (const auto& s : sends) EXPECT_EQ((std::vector<u32>{s.r0, s.r1}), (std::vector<u32>{0, 0x0235EED0}));
-        for (const auto& b : CallsTo(Ov1LinkRecvBuffer_routine.address)) EXPECT_EQ(b.r0, 0u);
     }
 }
 

@@ -124,11 +124,13 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
     ExpectCallsTo(ParamBlockInit_routine.address, {{params}, {numberParams}});
     ExpectCallsTo(TextFormatById_routine.address,
                   {{kDst, 256, kItemFormat, 0, params}, {name, 256, kNumberFormat, 0, numberParams}});
-    for (u32 callee : {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address, Ovl0PeerQuery_routine.address}) {
-        const auto calls = CallsTo(callee);
-        ASSERT_FALSE(calls.empty());
-        for (const auto& c : calls) EXPECT_EQ(c.r0, 0x8107u) << "the entry's id";
-    }
+    // The entry's id to each of overlay 0's look-ups: its code, its name, then the number's code and query.
+    fentest::ExpectCallsAmong(
+        {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address, Ovl0PeerQuery_routine.address},
+        {{Ovl0PeerCode_routine.address, {0x8107}},
+         {Ovl0PeerName_routine.address, {0x8107}},
+         {Ovl0PeerCode_routine.address, {0x8107}},
+         {Ovl0PeerQuery_routine.address, {0x8107}}});
     PlantString(kDst, "previous");
     Plant32(kMarkWord, 0xEEEEEEEE);
     fentest::MemoryWatch plain = WatchMemory();
@@ -161,15 +163,14 @@ TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesTh
         watch.AsLeftWithin({{ov29services::kHeapRegion, ov29services::kHeapRegion + ov29services::kHeapBytes}}) +
             std::vector<fentest::ChangedBytes>{Text(drawnAt, "<770:Bo:0,0,0>: <1027::0,0,5>")},
         true);
-    const auto draws = CallsTo(TextDrawString_routine.address);
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}), (std::vector<u32>{0x0D, 4, 2}));
+    ExpectCallsTo(TextDrawString_routine.address, {{0x0D, 4, 2}}); // the text: drawn, above
     EXPECT_EQ(drawn, "<770:Bo:0,0,0>: <1027::0,0,5>");
-    for (u32 callee : {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address}) {
-        const auto calls = CallsTo(callee);
-        ASSERT_FALSE(calls.empty());
-        for (const auto& c : calls) EXPECT_EQ(c.r0, 0x810Bu) << "the selected entry's id";
-    }
+    fentest::ExpectCallsAmong(
+        {Ovl0PeerCode_routine.address, Ovl0PeerName_routine.address, Ovl0PeerQuery_routine.address},
+        {{Ovl0PeerCode_routine.address, {0x810B}},
+         {Ovl0PeerName_routine.address, {0x810B}},
+         {Ovl0PeerCode_routine.address, {0x810B}},
+         {Ovl0PeerQuery_routine.address, {0x810B}}});
     EXPECT_TRUE(LiveBlocks().empty()) << "both buffers given back";
     EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_FALSE(rewoundAtDraw);

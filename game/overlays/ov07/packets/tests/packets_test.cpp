@@ -69,6 +69,8 @@ TEST_F(Ov7PacketTest, CheckTellsAValidRecordFromAWrongKindAndAWrongSum) {
 TEST_F(Ov7PacketTest, AnswerOtherThanYesSendsAnEmptyIdentityRecord) {
     for (u8 answer : {0, 2, 0xFF}) {
         SCOPED_TRACE(answer);
+        Through(MemZero8_routine.address, &MemZero8);
+        Through(TextGlobalByte1_routine.address, &TextGlobalByte1);
         ForgetCalls();
         Fill(kBlock, 0xD8, 0xAA);
         Put8(kAnswer, answer);
@@ -81,7 +83,10 @@ TEST_F(Ov7PacketTest, AnswerOtherThanYesSendsAnEmptyIdentityRecord) {
         record[2] = 5;
         watch.ExpectChanges(
             {fentest::At32(kBlock, kNextState), {kBlock + 0x1C, record}, fentest::At8(kBlock + 0x8D, 0)});
-        EXPECT_EQ(CallOrder().back(), Ov1LinkHandlerAck_routine.address) << "after the record is built";
+        // The record cleared over its 16 bytes, the language asked, and the handler acknowledged once, last.
+        ExpectCallList({{MemZero8_routine.address, {kBlock + 0x1C, 16}},
+                        {TextGlobalByte1_routine.address, {}},
+                        {Ov1LinkHandlerAck_routine.address, {}}});
     }
 }
 

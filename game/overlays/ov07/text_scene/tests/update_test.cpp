@@ -885,10 +885,14 @@ TEST_F(Ov7TextSceneUpdateTest, TheCommitSavesWithSleepModeOffAndReportsTheSaveRe
 }
 
 TEST_F(Ov7TextSceneUpdateTest, TheLeaveSequencePollsUntilOverlayOneReportsItsEnd) {
+    const std::vector<u32> leaveCalls = {Ov1LinkCloseBegin_routine.address, Ov1LinkClosePoll_routine.address,
+                                         Ov1LinkCloseEnd_routine.address};
+    ForgetCalls();
     SetPhase(53);
     Frame(0, 54);
-    EXPECT_EQ(Count(Ov1LinkCloseBegin_routine.address), 1u);
-    EXPECT_EQ(Count(Ov1LinkClosePoll_routine.address), 1u) << "polled in the same frame";
+    // Begun and polled in the same frame.
+    fentest::ExpectCallsAmong(leaveCalls,
+                              {{Ov1LinkCloseBegin_routine.address, {}}, {Ov1LinkClosePoll_routine.address, {}}});
     struct Case {
         u32 poll, result;
     } cases[] = {{0, 0}, {4, 0}, {1, 2}, {3, 2}, {2, 3}};
@@ -898,7 +902,9 @@ TEST_F(Ov7TextSceneUpdateTest, TheLeaveSequencePollsUntilOverlayOneReportsItsEnd
         SetPhase(54);
         leave = {c.poll};
         Frame(c.result, 54);
-        EXPECT_EQ(Count(Ov1LinkCloseEnd_routine.address), c.result != 0 ? 1u : 0u);
+        std::vector<fentest::CallRow> calls = {{Ov1LinkClosePoll_routine.address, {}}};
+        if (c.result != 0) calls.push_back({Ov1LinkCloseEnd_routine.address, {}});
+        fentest::ExpectCallsAmong(leaveCalls, calls);
     }
 }
 

@@ -378,12 +378,16 @@ TEST_F(ChooserTest, ModeOneShowsTheMemberSummaryScreen) {
     Choose(1, 0, 0, {3, 1, 0, 0});
     // (the grid entity) for each member the cursor reaches; the summary opened once, in mode 7.
     ExpectCallsTo(EntitySlotsStore_routine, {{leader}, {member1}});
-    ExpectCallsTo(kSummaryOpen, {{7, 0, 0, 0}});
-    EXPECT_EQ(CallsTo(Rec68ModuleFlagSet_routine.address).size(), 1u) << "a redraw for the second member";
-    EXPECT_EQ(CallsTo(MenuC3F8Update_routine.address).size(), 2u);
+    // Opened with its first frame, a redraw and a frame for the second member, closed window first.
+    fentest::ExpectCallsAmong({kSummaryOpen, Rec68ModuleFlagSet_routine.address, MenuC3F8Update_routine.address,
+                               WinKindIClose_routine.address, MenuC3F8Close_routine.address},
+                              {{kSummaryOpen, {7, 0, 0, 0}},
+                               {MenuC3F8Update_routine.address, {}},
+                               {Rec68ModuleFlagSet_routine.address, {}},
+                               {MenuC3F8Update_routine.address, {}},
+                               {WinKindIClose_routine.address, {kSummaryWindow}},
+                               {MenuC3F8Close_routine.address, {}}});
     EXPECT_TRUE(CallsTo(WinKindIFn305b4_routine.address).empty()) << "no detail window";
-    ExpectCallsTo(WinKindIClose_routine, {{kSummaryWindow}}); // (window id)
-    EXPECT_EQ(CallsTo(MenuC3F8Close_routine.address).size(), 1u);
 }
 
 } // namespace
