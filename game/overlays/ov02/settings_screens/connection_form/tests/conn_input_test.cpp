@@ -109,8 +109,11 @@ TEST_F(ConnFormInputTest, KeysGoToTheFirstMatchAndWaitWhileScrolling) {
     ExpectEffect(close, {At8(work + kCfExit, 13), At32(kStepControl + kStepCurrent, Successor(0x02340A24))});
     EXPECT_EQ(cues, std::vector<u32>{7});
 
-    // L held at the bottom cues once per hold; a release clears the latch.
+    // L held at the bottom cues once per hold; a release clears the latch. The arrow latch in the
+    // halfword it shares holds something meanwhile, so a latch stored wider shows.
     cues.clear();
+    const u32 arrowLatch = Peek8(work + kCfArrowLatch);
+    Put8(work + kCfArrowLatch, 0x3C);
     SetScroll(kFormScrollMax);
     for (int frame = 0; frame < 3; frame++) {
         Keys(0, 0x200);
@@ -123,7 +126,7 @@ TEST_F(ConnFormInputTest, KeysGoToTheFirstMatchAndWaitWhileScrolling) {
         Put8(work + kCfKeyLatch, 1), Keys(0, 0, key);
         CallChanging(Ov2ConnFormKeys_routine, {}, {At8(work + kCfKeyLatch, 0)});
     }
-    Put8(work + kCfKeyLatch, 0);
+    Put8(work + kCfKeyLatch, 0), Put8(work + kCfArrowLatch, arrowLatch);
     Keys(0, 0x200);
     Call(Ov2ConnFormKeys_routine, {});
     EXPECT_EQ(cues, (std::vector<u32>{9, 9}));
