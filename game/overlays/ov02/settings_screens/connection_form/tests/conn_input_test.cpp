@@ -62,6 +62,7 @@ TEST_F(ConnFormInputTest, CursorMoves) {
         // The button remembered: 12, but 13 where the move starts on 12 (its own store shows).
         Plant32(work + kCfScrollTask, 0), Put8(work + kCfKeyLatch, 0);
         Put8(work + kCfDownButton, c.item == 12 ? 13 : 12);
+        Put8(work + kCfServerMemo, 0x3C); // in the remembered button's halfword: its store is a byte
         cues.clear(), moved.clear();
         MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormCursorMove_routine, {c.direction});
@@ -160,7 +161,7 @@ TEST_F(ConnFormInputTest, AActivatesTheSelectedItemAndTheOtherKeysMoveOrScroll) 
     Flags(1, 1);
     Select(13, 1), SetScroll(29);
     Plant32(work + kCfFileC, 0x02136000);
-    Put8(work + kCfExit, 0);
+    Put8(work + kCfExit, 0), Put8(work + kCfDragWait, 0x3C); // the exit code's neighbour holds something
     Plant32(kStepControl + kStepCurrent, 0);
     Keys(0x001);
     {
