@@ -63,13 +63,13 @@ protected:
         const u32 ring = Peek32(PoolAt(0) + kPoolRing), cap = Peek16(ring + kRingCapacity);
         return (Peek8(ring + kRingTop) + cap - Peek8(ring + kRingBottom)) % cap;
     }
-    // The task's routine word, the bar's frame count and choice, each stored at its width: a routine
-    // of the same overlay over another, or a small count over a small one, shows its width only here.
+    // The task's routine word, the bar's frame count, choice, lock and closing bytes, each stored at its width: a
+    // routine of the same overlay over another, or a small count over a small one, shows its width only here.
     void ExpectBarWidths(MemoryWatch& watch) {
         const auto widthOf = [node = Node(), bar = Bar()](u32 a) -> u32 {
             if (a == node + kTaskRoutine) return 4;
             if (a == bar + kBarFrames) return 2;
-            return a == bar + kBarChoice || a == bar + kBarClosing ? 1 : 0;
+            return a == bar + kBarChoice || a == bar + kBarLocked || a == bar + kBarClosing ? 1 : 0;
         };
         watch.ExpectFieldWidths(widthOf);
         // Each at its own width even where a narrower store would leave the same bytes (one task

@@ -82,6 +82,7 @@ TEST_F(Ov2ScrollBarTest, CreatePlacesTheThumbOffsetDownTheTrack) {
 TEST_F(Ov2ScrollBarTest, LockEventAndMoverWorkOnTheBarRecord) {
     Call(Ov2ScrollBarCreate_routine, {0, 85, 236, 63}, {0});
     const u32 lock = Bar() + kScrollLock, unlocked = Peek8(lock);
+    Put8(lock + 1, 0xA5); // the record's last byte holds something, so a store past the lock byte shows
     {
         MemoryWatch watch = WatchMemory();
         Call(Ov2ScrollBarLock_routine, {});

@@ -239,6 +239,13 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
 
     const u32 back = PlantNext(0x023402B4), form = PlantNext(0x023402B8);
     SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
+    // Pair A's set has no result: its registers come back spoilt, so pair B's (0, 0) after it shows
+    // its own arguments.
+    MarkPassThrough(Ov2SetPairA_routine.address);
+    Spy(Ov2SetPairA_routine.address, [](u32* r) {
+        fentest::RunReal(&Ov2SetPairA);
+        r[0] = 0xD0DE0000, r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
+    });
     // The caller's flag is a whole word: one set only in its upper half is set.
     for (u32 flag : {1u, 0u, 0x10000u}) {
         SCOPED_TRACE(flag);

@@ -164,7 +164,7 @@ TEST_F(Ov2TwoWayChoiceTest, PanelAnswerStepActsOnceOnTheAnswerThenClosesThePanel
     } cases[] = {{0xFE, kStayed, {}, 0}, {0, Successor(0x0233A204), {7}, 0}, {1, Successor(0x0233A204), {14}, 1}};
     for (const Case& c : cases) {
         ForgetCalls();
-        Put8(kYesFlag, 0);
+        Put8(kYesFlag, 0), Put8(kNoticeFlag, 1); // the notice flag beside it set
         Call(Ov2MessagePanelOpen_routine, {24, 0, 1, ~0u}, {0});
         const u32 answering = Peek32(Panel() + kMsgPanelTask);
         Put8(Panel() + kMsgPanelAnswer, c.answer);
@@ -175,6 +175,7 @@ TEST_F(Ov2TwoWayChoiceTest, PanelAnswerStepActsOnceOnTheAnswerThenClosesThePanel
         else
             ExpectStep(Ov2Step_0233A1B8_routine.address, c.next,
                        c.yes ? std::vector<ChangedBytes>{At8(kYesFlag, 1)} : std::vector<ChangedBytes>{}, Own());
+        EXPECT_EQ(Peek8(kNoticeFlag), 1u) << "the byte beside the yes flag kept";
         EXPECT_EQ(Cues(), c.cues);
         EXPECT_EQ(Peek32(Peek32(Panel() + kMsgPanelTask) + kTaskRoutine),
                   c.next == kStayed ? kAnswerRoutine : kCloseRoutine);

@@ -114,6 +114,7 @@ TEST_F(Ov2MenuFourTest, LoadKeepsTheItemsByVariantAndShowsTheCurrentOne) {
         {0, 0, 2, 1, 2}, // a first visit remembers item 1
         {0, 2, 2, 2, 2}, // variant 0 keeps item 2
         {1, 2, 2, 1, 0}, // the other variants drop item 2
+        {1, 2, 3, 1, 3}, // and a remembered 2, the item beside it kept
         {1, 3, 1, 3, 1}, {2, 0, 3, 1, 3},
     };
     for (const Case& c : cases) {

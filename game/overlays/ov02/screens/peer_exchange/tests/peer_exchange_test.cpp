@@ -139,6 +139,7 @@ TEST_F(Ov2PeerExchangeTest, PollingByLibraryStatusAndTask) {
     Recorded<Ov2MessagePanelOpen>(Ov2MessagePanelOpen_routine.address); // (message, kind, mode, digit place, digit)
     for (const Case& c : cases) {
         Fill(kRecord, 8, 0);
+        Put8(kRecord + 1, 0xA5); // beside the done byte, so a done stored wider shows
         const u32 h = c.registered ? Register() : 0;
         ResetNamed(), ForgetCalls();
         Choose(-1), NoInput(), Put8(kBar + kBarLocked, 0);

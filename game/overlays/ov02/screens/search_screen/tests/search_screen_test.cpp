@@ -56,7 +56,9 @@ protected:
 };
 
 TEST_F(Ov2SearchScreenTest, LoadClearsTheRecordLoadsTheScreenAndStartsTheSession) {
-    Plant32(kRecord, 0x01230003); // a counter and an outcome of an earlier visit
+    // A counter and an outcome of an earlier visit, and the byte between them set, so that a
+    // clear wider than the outcome's byte shows.
+    Plant32(kRecord, 0x0123A503);
     Call(Ov2FreeAndClear_routine, {kWlGlobalA});
     ForgetCalls();
     for (u32 pool = 0x023439BC; pool <= 0x023439D0; pool += 4) Plant32(pool, 0x0A000000 | pool);
@@ -174,6 +176,7 @@ TEST_F(Ov2SearchScreenTest, TimerJudgesTheFoundStations) {
         Put8(Stations() + kStationBytes * c.kinds.size() + kStationKind, c.beyond);
         Put8(kBar + kBarLocked, 0);
         SetFrames(299);
+        Put8(kRecord + kSearchOutcome + 1, 0xA5); // the byte after the outcome, which no store names
         SCOPED_TRACE(c.kinds.size());
         // The 300th frame counted, the outcome; a message's panel locks the bar (the panel is its own test's).
         std::vector<ChangedBytes> rows{At16(kRecord + kSearchFrames, 300), At8(kRecord + kSearchOutcome, c.outcome)};

@@ -62,6 +62,7 @@ TEST_F(ConnFormInputTest, CursorMoves) {
         // The button remembered: 12, but 13 where the move starts on 12 (its own store shows).
         Plant32(work + kCfScrollTask, 0), Put8(work + kCfKeyLatch, 0);
         Put8(work + kCfDownButton, c.item == 12 ? 13 : 12);
+        Put8(work + kCfServerMemo, 0x3C); // in the remembered button's halfword: its store is a byte
         cues.clear(), moved.clear();
         MemoryWatch watch = WatchMemory();
         Call(Ov2ConnFormCursorMove_routine, {c.direction});
@@ -109,8 +110,11 @@ TEST_F(ConnFormInputTest, KeysGoToTheFirstMatchAndWaitWhileScrolling) {
     ExpectEffect(close, {At8(work + kCfExit, 13), At32(kStepControl + kStepCurrent, Successor(0x02340A24))});
     EXPECT_EQ(cues, std::vector<u32>{7});
 
-    // L held at the bottom cues once per hold; a release clears the latch.
+    // L held at the bottom cues once per hold; a release clears the latch. The arrow latch in the
+    // halfword it shares holds something meanwhile, so a latch stored wider shows.
     cues.clear();
+    const u32 arrowLatch = Peek8(work + kCfArrowLatch);
+    Put8(work + kCfArrowLatch, 0x3C);
     SetScroll(kFormScrollMax);
     for (int frame = 0; frame < 3; frame++) {
         Keys(0, 0x200);
@@ -123,7 +127,7 @@ TEST_F(ConnFormInputTest, KeysGoToTheFirstMatchAndWaitWhileScrolling) {
         Put8(work + kCfKeyLatch, 1), Keys(0, 0, key);
         CallChanging(Ov2ConnFormKeys_routine, {}, {At8(work + kCfKeyLatch, 0)});
     }
-    Put8(work + kCfKeyLatch, 0);
+    Put8(work + kCfKeyLatch, 0), Put8(work + kCfArrowLatch, arrowLatch);
     Keys(0, 0x200);
     Call(Ov2ConnFormKeys_routine, {});
     EXPECT_EQ(cues, (std::vector<u32>{9, 9}));
@@ -157,7 +161,7 @@ TEST_F(ConnFormInputTest, AActivatesTheSelectedItemAndTheOtherKeysMoveOrScroll) 
     Flags(1, 1);
     Select(13, 1), SetScroll(29);
     Plant32(work + kCfFileC, 0x02136000);
-    Put8(work + kCfExit, 0);
+    Put8(work + kCfExit, 0), Put8(work + kCfDragWait, 0x3C); // the exit code's neighbour holds something
     Plant32(kStepControl + kStepCurrent, 0);
     Keys(0x001);
     {

@@ -200,11 +200,13 @@ TEST_F(Ov2ConnTestTest, CloseStopsTheManagerResetsTheIdentitiesAndLeavesByTheRes
     Plant32(kStepControl + kStepPairA, 0xEEEEEEEE), Plant32(kStepControl + kStepPairA + 4, 0xEEEEEEEE);
     CallChanging(Ov2Step_02345588_routine, {}, {}); // asks again each frame
     CallChanging(Ov2Step_02345588_routine, {}, {});
+    // Every plane of the main engine shown, and a bit above them: the close hides its three alone.
+    nds->ARM9Write32(0x04000000, 0x00011F03);
     MemoryWatch watch = WatchMemory();
     Call(Ov2Step_02345588_routine, {});
-    // Fourteen bytes each, the pair A (0, 1), the successor.
-    watch.ExpectChanges(watch.AsLeftWithin({{0x04000000, 0x04000004}}) +
-                        std::vector<ChangedBytes>{{kSettings + 240, Bytes(kIdentity, 14)},
+    // Fourteen bytes each, the planes hidden, the pair A (0, 1), the successor.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(0x04000000, 0x00010A03),
+                                                  {kSettings + 240, Bytes(kIdentity, 14)},
                                                   {kSettings + 496, Bytes(kIdentity, 14)},
                                                   At32(kStepControl + kStepPairA, 0),
                                                   At32(kStepControl + kStepPairA + 4, 1),
@@ -229,10 +231,11 @@ TEST_F(Ov2ConnTestTest, CloseStopsTheManagerResetsTheIdentitiesAndLeavesByTheRes
     Plant32(kState + kConnTestManager, 0), Put8(kState + kConnTestDone, 0);
     Plant32(kStepControl + kStepPairA, 0xEEEEEEEE), Plant32(kStepControl + kStepPairA + 4, 0xEEEEEEEE);
     Fill(kSettings + 240, 14, 0xAB), Fill(kSettings + 496, 14, 0xAB);
+    nds->ARM9Write32(0x04000000, 0x00011F03);
     MemoryWatch failed = WatchMemory();
     Call(Ov2Step_02345588_routine, {});
-    failed.ExpectChanges(failed.AsLeftWithin({{0x04000000, 0x04000004}}) +
-                         std::vector<ChangedBytes>{{kSettings + 240, Bytes(kIdentity, 14)},
+    failed.ExpectChanges(std::vector<ChangedBytes>{At32(0x04000000, 0x00010A03),
+                                                   {kSettings + 240, Bytes(kIdentity, 14)},
                                                    {kSettings + 496, Bytes(kIdentity, 14)},
                                                    At32(kStepControl + kStepPairA, 0),
                                                    At32(kStepControl + kStepPairA + 4, 1),

@@ -100,12 +100,13 @@ TEST_F(Ov2SndArchiveTest, InitMemTurnsOffsetsIntoAddressesAndBecomesCurrent) {
 }
 
 TEST_F(Ov2SndArchiveTest, SwapAndCurrentReadTheOneWord) {
-    Plant32(kCurPtr, 0x1111);
+    // Archive addresses whose upper halves differ, so the swap's store shows as a whole word.
+    Plant32(kCurPtr, 0x02111111);
     MemoryWatch swap = WatchMemory();
-    EXPECT_EQ(Call(Ov2SndArcSwapCurrent_routine, {0x2222}).r0, 0x1111u);
-    swap.ExpectChanges({At32(kCurPtr, 0x2222)});
+    EXPECT_EQ(Call(Ov2SndArcSwapCurrent_routine, {0x02362222}).r0, 0x02111111u);
+    swap.ExpectChanges({At32(kCurPtr, 0x02362222)});
     MemoryWatch current = WatchMemory();
-    EXPECT_EQ(Call(Ov2SndArcCurrent_routine, {}).r0, 0x2222u);
+    EXPECT_EQ(Call(Ov2SndArcCurrent_routine, {}).r0, 0x02362222u);
     current.ExpectUnchanged();
 }
 

@@ -242,6 +242,18 @@ TEST_F(Ov2SndHandlesTest, FullGroupDisplacesOnlyForEqualOrHigherPriority) {
     EXPECT_EQ(Peek32(kH1), high);
     EXPECT_EQ(Peek32(kH2), 0u);
     EXPECT_EQ(Members(G(0)), (V{high}));
+    // The group byte right after the priority is not part of it: in group 1 (given room for one),
+    // 40 still cannot displace 50.
+    Call(Ov2SndGroupSetCount_routine, {1, 1});
+    Seq(0, 0x10, 0, 100, 7, 50, 1), Seq(3, 0x12030, 0, 90, 0x83, 40, 1);
+    ASSERT_EQ(Start(kH2, 0), 1u);
+    const u32 first = Peek32(kH2);
+    EXPECT_EQ(Peek8(first + kSndPlayerPriority), 50u);
+    posts.clear();
+    EXPECT_EQ(Start(kH1, 3), 0u);
+    EXPECT_TRUE(posts.empty());
+    EXPECT_EQ(Peek32(kH2), first);
+    EXPECT_EQ(Members(G(1)), (V{first}));
 }
 
 TEST_F(Ov2SndHandlesTest, RestartOnABoundHandleLeavesTheOldPlayerPlaying) {

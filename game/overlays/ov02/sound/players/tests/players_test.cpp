@@ -279,6 +279,9 @@ TEST_F(Ov2SndPlayersTest, LevelIsClampedToTheTablesRange) {
 TEST_F(Ov2SndPlayersTest, OneFrameFadeStopsAtTheNextUpdate) {
     const u32 p = Start(30), q = Start(60);
     posts.clear();
+    // The started byte beside the status holds something through the fade, so a status stored wider
+    // shows; it is put back before the update.
+    Put8(q + kSndPlayerStarted, 0xA5);
     MemoryWatch fade = WatchMemory();
     Call(Ov2SndPlayerStopFade_routine, {q, 1});
     fade.ExpectChanges(std::vector<ChangedBytes>{
@@ -288,6 +291,7 @@ TEST_F(Ov2SndPlayersTest, OneFrameFadeStopsAtTheNextUpdate) {
                            At8(q + kSndPlayerStatus, kSndStatusFading)} +
                        fade.AsLeftWithin(Links()));
     EXPECT_EQ(Peek8(q + kSndPlayerStatus), kSndStatusFading);
+    Put8(q + kSndPlayerStarted, 0);
     EXPECT_EQ(Members(kActive), (V{q, p})); // priority 0: first
     EXPECT_EQ(Members(G(0)), (V{q, p}));
     EXPECT_EQ(Peek8(q + kSndPlayerPriority), 0u);
