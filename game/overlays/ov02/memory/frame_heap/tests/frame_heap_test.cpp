@@ -138,7 +138,9 @@ TEST_F(Ov2FrameHeapTest, ResetsMoveTheEndsTheModeNames) {
         Call(Ov2FrameHeapFree_routine, {fh, 3});
         Alloc(16, 4);
         Alloc(16, -4);
-        const u32 low = Low(), high = High();
+        // Every pointer a reset may write holds a wrong upper half first: only a whole word puts it back.
+        const u32 low = Low() ^ 0x00FF0000, high = High() ^ 0x00FF0000;
+        Plant32(fh + kFrameLow, low), Plant32(fh + kFrameHigh, high);
         // Two saved states, the newer first.
         Plant32(fh + kFrameSaved, kStateB);
         Plant32(kStateB + kFrameStateHigh, high), Plant32(kStateB + kFrameStatePrev, kStateA);

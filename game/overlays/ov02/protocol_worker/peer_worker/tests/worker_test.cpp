@@ -215,6 +215,7 @@ TEST_F(TlibWorkerTest, StopWaitsForTheWorkerJoinsItAndClosesTheLayer) {
     // Layer B joined-idle (3): the close asks the manager and waits for its event.
     Plant32(kConnB + 0x2C, 3);
     linkEvents = {{4}, {2}}, linkPasses = 0;
+    Plant32(kControl + 16, 0xA5A50000); // the request word set whole, not only its low half
     {
         // The stop request, the stack word and both flags cleared (the status is the worker's).
         MemoryWatch watch = WatchMemory();
