@@ -101,6 +101,7 @@ TEST_F(Ov2FrameHeapTest, ATakingMovesItsEndPointerWholeAndNothingElse) {
         u32 block, field, pointer;
     };
     const Case cases[] = {{0x60, 4, kRegion + kFrameHeaderBytes, kFrameLow, kRegion + kFrameHeaderBytes + 0x60},
+                          {0x60, 1, kRegion + kFrameHeaderBytes, kFrameLow, kRegion + kFrameHeaderBytes + 0x60},
                           {0x90, -4, kEnd - 0x90, kFrameHigh, kEnd - 0x90}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.align);
