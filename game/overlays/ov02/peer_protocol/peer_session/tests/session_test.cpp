@@ -422,12 +422,18 @@ TEST_F(TlibSessionTest, NetworkDescriptionsBecomeScanEntries) {
     }
     // A counted name, ones too long for the 32-byte field (by one and more), and a count word whose
     // high half is not the length's.
+    // The clear and the copy run for real, recorded: neither hands its arguments on to the next.
+    Through(SysCpuFill16_routine.address, &SysCpuFill16);
+    Through(SysByteCopy_routine.address, &SysByteCopy);
     for (auto [length, kept] : std::vector<std::pair<u32, u32>>{{4, 4}, {40, 32}, {33, 32}, {32, 32}, {0x10004, 4}}) {
         Fill(name, 48, 0x41), Plant32(name, length), Fill(d, 192, 0x77);
+        ForgetCalls();
         // The field cleared, then the name in: nothing past its 32 bytes.
         Bytes_ want(kept, 0x41);
         want.resize(32, 0);
         CallChanging(TlibNameToBssDesc_routine, {name, d}, {At16(d + 10, kept), ChangedBytes{d + 12, want}});
+        ExpectCallList({{SysCpuFill16_routine.address, {0, d + 12, 32}},
+                        {SysByteCopy_routine.address, {name + 4, d + 12, kept}}});
     }
 }
 
