@@ -126,6 +126,8 @@ TEST_F(TlibWorkerTest, StartCreatesTheThreadAfterTheFirstReport) {
                                                         Ctl(100, 1), Ctl(116, 1), At32(kParams + 16, 64),
                                                         At32(kParams + 8, kStackBytes), At32(kParams + 12, deadline),
                                                         ZerosAt(kResult, 232)});
+    // The status word passes through "ending" while the thread is made: each of its stores whole.
+    watch.ExpectFieldWidths([](u32 at) { return at - (kControl + 56) < 4 ? 4u : 0u; });
     const u32 stack = Peek32(kControl + 48);
     EXPECT_EQ(allocated, (std::vector<u32>{kLinkBytes, kStackBytes})) << "the link buffer, then the stack";
     ExpectCallsTo(SysThreadCreate_routine, {{kThread, kEntry, 0, stack + 0x10800, kStackBytes, 15}});
