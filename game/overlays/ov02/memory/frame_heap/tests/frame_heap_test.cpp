@@ -101,6 +101,7 @@ TEST_F(Ov2FrameHeapTest, ATakingMovesItsEndPointerWholeAndNothingElse) {
         u32 block, field, pointer;
     };
     const Case cases[] = {{0x60, 4, kRegion + kFrameHeaderBytes, kFrameLow, kRegion + kFrameHeaderBytes + 0x60},
+                          {0x60, 1, kRegion + kFrameHeaderBytes, kFrameLow, kRegion + kFrameHeaderBytes + 0x60},
                           {0x90, -4, kEnd - 0x90, kFrameHigh, kEnd - 0x90}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.align);
@@ -138,7 +139,9 @@ TEST_F(Ov2FrameHeapTest, ResetsMoveTheEndsTheModeNames) {
         Call(Ov2FrameHeapFree_routine, {fh, 3});
         Alloc(16, 4);
         Alloc(16, -4);
-        const u32 low = Low(), high = High();
+        // Every pointer a reset may write holds a wrong upper half first: only a whole word puts it back.
+        const u32 low = Low() ^ 0x00FF0000, high = High() ^ 0x00FF0000;
+        Plant32(fh + kFrameLow, low), Plant32(fh + kFrameHigh, high);
         // Two saved states, the newer first.
         Plant32(fh + kFrameSaved, kStateB);
         Plant32(kStateB + kFrameStateHigh, high), Plant32(kStateB + kFrameStatePrev, kStateA);

@@ -200,15 +200,17 @@ protected:
 };
 
 TEST_F(Ov2TaskPostTest, NodesAreOrderedByPriorityAndEqualOnesByPosting) {
-    const u32 a = Post(1, 0x0234A000, 0xF1E2D311, 120);
-    const u32 b = Post(1, 0x0234A100, 22, 110);
-    const u32 c = Post(1, 0x0234A200, 33, 120);
-    const u32 d = Post(1, 0x0234A300, 44, 200);
-    EXPECT_EQ(Queued(1), (std::vector<u32>{b, a, c, d}));
+    // Equal pairs at 0xFE and 0x81: a later one lands in front of its twin if any bit of its
+    // priority byte is lost.
+    const u32 a = Post(1, 0x0234A000, 0xF1E2D311, 0xFE);
+    const u32 b = Post(1, 0x0234A100, 22, 0x81);
+    const u32 c = Post(1, 0x0234A200, 33, 0xFE);
+    const u32 d = Post(1, 0x0234A300, 44, 0x81);
+    EXPECT_EQ(Queued(1), (std::vector<u32>{b, d, a, c}));
     EXPECT_TRUE(Queued(0).empty());
     EXPECT_EQ(Peek32(a + kTaskRoutine), 0x0234A000u);
     EXPECT_EQ(Peek32(a + kTaskArg), 0xF1E2D311u);
-    EXPECT_EQ(Peek8(a + kTaskPriority), 120u);
+    EXPECT_EQ(Peek8(a + kTaskPriority), 0xFEu);
     EXPECT_EQ(Peek8(a + kTaskFlag), 0u);
     EXPECT_EQ(a, kQueueData + kQueueDataBytes + 3 * 20) << "the free ring's top node";
     EXPECT_EQ(Ie(), 0x3Fu);

@@ -195,18 +195,27 @@ protected:
 };
 
 TEST_F(TlibResultComposeTest, ComposesTheGrantedKindsIntoTheRequest) {
-    Plant32(kCore + kCoreRequested, 0xF), Plant32(kCore + kCoreOffered, 0xD);
-    MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(TlibResultCompose_routine, {kRequest}).r0, 0u);
-    const u32 out = kRequest + kOffset;
-    // The whole area: kinds 0, 2 and 3 copied over the cleared rest (kind 1 not granted).
-    std::vector<u8> area(kTlibResultAreaBytes, 0);
-    const auto put = [&](u32 at, const std::string& text) { std::copy(text.begin(), text.end(), area.begin() + at); };
-    put(0, "AAAAA"), put(6, "BBBBB"), put(12, "CCCCC"), put(18, "DDDDD"), put(24, "name0");
-    put(146, "IIIII"), put(210, "name2"), put(243, "MMMMM"), put(kKind3Name, "name3");
-    // The fill from an odd offset starts with a halfword that puts the state byte back.
-    watch.ExpectChanges(
-        {At16(kRequest + kTlibReqKinds, 0xD), {out, area}, At8(kRequest + kEndByte, 0), watch.Kept(out - 1, 1)});
+    for (const u32 offered : {0xDu, 0xFu}) {
+        SCOPED_TRACE(offered);
+        PlantSources();
+        Plant32(kCore + kCoreRequested, 0xF), Plant32(kCore + kCoreOffered, offered);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibResultCompose_routine, {kRequest}).r0, 0u);
+        const u32 out = kRequest + kOffset;
+        // The whole area: the granted kinds copied over the cleared rest.
+        std::vector<u8> area(kTlibResultAreaBytes, 0);
+        const auto put = [&](u32 at, const std::string& text) {
+            std::copy(text.begin(), text.end(), area.begin() + at);
+        };
+        put(0, "AAAAA"), put(6, "BBBBB"), put(12, "CCCCC"), put(18, "DDDDD"), put(24, "name0");
+        if (offered & 2) put(57, "EEEEE"), put(71, "FFFFF"), put(85, "GGGGG"), put(99, "HHHHH"), put(113, "name1");
+        put(146, "IIIII"), put(210, "name2"), put(243, "MMMMM"), put(kKind3Name, "name3");
+        // The fill from an odd offset starts with a halfword that puts the state byte back.
+        watch.ExpectChanges({At16(kRequest + kTlibReqKinds, offered),
+                             {out, area},
+                             At8(kRequest + kEndByte, 0),
+                             watch.Kept(out - 1, 1)});
+    }
     // A request whose result area would lie at 0: -1, nothing written.
     MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(TlibResultCompose_routine, {0u - kOffset}).r0, ~0u);

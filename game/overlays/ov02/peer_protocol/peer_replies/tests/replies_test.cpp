@@ -252,6 +252,8 @@ TEST_F(TlibRepliesTest, ReplyHandlersMoveOnRejectOrEndTheExchange) {
              Case{"state 1 items meet the request", h1, 1, 1, 1, items, 0, 2, 0, 1},
              Case{"state 1 result -3", h1, 1, 1, 1, ResultRecord(-3), 0, ~0u, kept, 21},
              Case{"state 1 entry 0's identity", h1, 1, 0, 1, items, 0, 1, kept + 1, 1},
+             Case{"state 1 empty value", h1, 1, 1, 1, {9, 0, 0, 0}, 0, 1, kept + 1, 1},
+             Case{"state 2 empty result", h2, 2, 2, 1, {7, 0, 0, 0}, 0, 2, kept + 1, 1},
              Case{"state 2 result 0", h2, 2, 2, 1, ResultRecord(0), 0, 100, kept, 1},
              Case{"state 2 result 5", h2, 2, 2, 1, ResultRecord(5), 0, ~0u, kept, 24},
              Case{"state 2 not a result", h2, 2, 2, 1, settings, 0, 2, kept + 1, 1},

@@ -79,7 +79,10 @@ protected:
         // Layer A's scan runs as linked, its calls recorded.
         OverlayThrough(2, TlibConnAScan_routine.address, &TlibConnAScan);
         // The case code lies before its tables: their entries are negative (sign-extended) offsets.
-        AddRows({RegistryEntry{kCaseTarget, 1, 2, 0, 0, &CaseCode}});
+        // Each entry leads to its own copy of it, so the entry a message picks is seen.
+        std::vector<RegistryEntry> rows;
+        for (u32 m = 0; m < 21; m++) rows.push_back(RegistryEntry{Entry(m), 1, 2, 0, 0, &CaseCode});
+        AddRows(rows);
         caseRegs.clear();
     }
     void Post() {
@@ -87,8 +90,9 @@ protected:
     }
     void InitQueue() { Call(SysMessageQueueInit_routine, {kQueue, kQueueBuffer, 4}); }
     void Table(u32 table, u32 target, u32 count) {
-        for (u32 m = 0; m < count; m++) Put16(table + 2 * m, kCaseTarget - target);
+        for (u32 m = 0; m < count; m++) Put16(table + 2 * m, Entry(m) - target);
     }
+    static constexpr u32 Entry(u32 m) { return kCaseTarget + 4 * m; }
     // The case code: notes its registers and returns as the routine would, through the
     // epilogue of the routine it continues.
     static void CaseCode() {
@@ -167,7 +171,7 @@ TEST_F(TlibSessionTest, SessionStartStoresTheCallbacksAndRunsItsMessages) {
         if (c.caseCode) {
             EXPECT_EQ(result, 0x77u);
             ASSERT_EQ(caseRegs.size(), 1u);
-            EXPECT_EQ(caseRegs[0][0], kCaseTarget - 0x02330118);
+            EXPECT_EQ(caseRegs[0][0], Entry(3) - 0x02330118) << "message 3's entry";
             EXPECT_EQ(std::vector<u32>(caseRegs[0].begin() + 1, caseRegs[0].begin() + 5),
                       (std::vector<u32>{1, kQueue, caseRegs[0][5], 1}))
                 << "r4 1, r5 queue, r6 sp, r7 1";
@@ -290,6 +294,7 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
         }
         if (c.caseCode) {
             ASSERT_EQ(caseRegs.size(), 1u);
+            EXPECT_EQ(caseRegs[0][0], Entry(2) - 0x023302B8) << "message 2's entry";
             EXPECT_EQ(std::vector<u32>(caseRegs[0].begin() + 1, caseRegs[0].begin() + 5),
                       (std::vector<u32>{Peek32(caseRegs[0][5] + 8), 0, 0, 0}))
                 << "r4 the buffer kept at sp+8";
@@ -377,6 +382,7 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
             const u32 mode = c.mode == 0   ? 0xB0000
                              : c.mode == 1 ? 0xF0000
                                            : CallerRegister(5) | 0x30000; // the caller's r5
+            EXPECT_EQ(caseRegs[0][0], Entry(4) - 0x02330472) << "message 4's entry";
             EXPECT_EQ(std::vector<u32>(caseRegs[0].begin() + 1, caseRegs[0].begin() + 5),
                       (std::vector<u32>{1, mode, 0, kParams}));
         }
@@ -416,12 +422,18 @@ TEST_F(TlibSessionTest, NetworkDescriptionsBecomeScanEntries) {
     }
     // A counted name, ones too long for the 32-byte field (by one and more), and a count word whose
     // high half is not the length's.
+    // The clear and the copy run for real, recorded: neither hands its arguments on to the next.
+    Through(SysCpuFill16_routine.address, &SysCpuFill16);
+    Through(SysByteCopy_routine.address, &SysByteCopy);
     for (auto [length, kept] : std::vector<std::pair<u32, u32>>{{4, 4}, {40, 32}, {33, 32}, {32, 32}, {0x10004, 4}}) {
         Fill(name, 48, 0x41), Plant32(name, length), Fill(d, 192, 0x77);
+        ForgetCalls();
         // The field cleared, then the name in: nothing past its 32 bytes.
         Bytes_ want(kept, 0x41);
         want.resize(32, 0);
         CallChanging(TlibNameToBssDesc_routine, {name, d}, {At16(d + 10, kept), ChangedBytes{d + 12, want}});
+        ExpectCallList({{SysCpuFill16_routine.address, {0, d + 12, 32}},
+                        {SysByteCopy_routine.address, {name + 4, d + 12, kept}}});
     }
 }
 

@@ -101,6 +101,9 @@ TEST_F(TlibKeyWrapTest, DriversRefuseLengthsTheWrapCannotTake) {
     for (const Case& c :
          {Case{0, 16, true}, Case{8, 16, true}, Case{12, 16, true}, Case{16, 20, true}, Case{16, 8, true},
           Case{16, 16, false}, Case{20, 16, false}, Case{24, 20, false}, Case{24, 40, false},
+          // Each of the three low bits alone, in either length.
+          Case{25, 16, true}, Case{26, 16, true}, Case{24, 17, true}, Case{24, 18, true}, Case{25, 16, false},
+          Case{26, 16, false}, Case{24, 17, false}, Case{24, 18, false},
           // Lengths past the sign bit are negative: far below two blocks.
           Case{0xFFFFFFF8, 16, true}, Case{0x80000000, 16, true}, Case{0xFFFFFFF8, 16, false},
           Case{0x80000000, 16, false}}) {

@@ -126,6 +126,8 @@ TEST_F(TlibWorkerTest, StartCreatesTheThreadAfterTheFirstReport) {
                                                         Ctl(100, 1), Ctl(116, 1), At32(kParams + 16, 64),
                                                         At32(kParams + 8, kStackBytes), At32(kParams + 12, deadline),
                                                         ZerosAt(kResult, 232)});
+    // The status word passes through "ending" while the thread is made: each of its stores whole.
+    watch.ExpectFieldWidths([](u32 at) { return at - (kControl + 56) < 4 ? 4u : 0u; });
     const u32 stack = Peek32(kControl + 48);
     EXPECT_EQ(allocated, (std::vector<u32>{kLinkBytes, kStackBytes})) << "the link buffer, then the stack";
     ExpectCallsTo(SysThreadCreate_routine, {{kThread, kEntry, 0, stack + 0x10800, kStackBytes, 15}});
@@ -215,6 +217,7 @@ TEST_F(TlibWorkerTest, StopWaitsForTheWorkerJoinsItAndClosesTheLayer) {
     // Layer B joined-idle (3): the close asks the manager and waits for its event.
     Plant32(kConnB + 0x2C, 3);
     linkEvents = {{4}, {2}}, linkPasses = 0;
+    Plant32(kControl + 16, 0xA5A50000); // the request word set whole, not only its low half
     {
         // The stop request, the stack word and both flags cleared (the status is the worker's).
         MemoryWatch watch = WatchMemory();
