@@ -180,6 +180,7 @@ TEST_F(ExclusiveD8Test, AlreadyCheckOnlyAndRefused) {
 // under the name of status +0xD8 value 2.
 TEST_F(ExclusiveD8Test, APartySideTargetRefreshesThePartyPanels) {
     UsePartyPanels();
+    Ov29Through(PartyPanelsRefresh_routine.address, &PartyPanelsRefresh); // recorded: how often
     UseFormatter();
     constexpr u32 kD8Text = 0x7521, kD8Format = 0x0224E500;
     Plant32(0x023002C0, kD8Text);
@@ -196,6 +197,7 @@ TEST_F(ExclusiveD8Test, APartySideTargetRefreshesThePartyPanels) {
     EXPECT_EQ(PanelName(0), "[ghost]");
     EXPECT_FALSE(PanelUsed(1));
     EXPECT_TRUE(PanelsShown());
+    EXPECT_EQ(CallsTo(PartyPanelsRefresh_routine.address).size(), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{kSet});
 
     // A second-side target leaves the panels alone.
@@ -204,6 +206,7 @@ TEST_F(ExclusiveD8Test, APartySideTargetRefreshesThePartyPanels) {
     Reset();
     EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 7, 1}, {0}).r0, 1u);
     EXPECT_EQ(Peek8(ov29panels::kPanels + ov29panels::kPbShown), 0xEEu);
+    EXPECT_TRUE(CallsTo(PartyPanelsRefresh_routine.address).empty());
 }
 
 } // namespace
