@@ -37,6 +37,7 @@ protected:
         Plant32(0x023160D4, kRate);
         Put16(kRate, 2);
         Put16(kRate + 2, 2);
+        Ov29Through(StreamRandChance_routine.address, &StreamRandChance); // recorded: whose draw, on which rate
         for (u32 pool : {0x023160D0u, 0x023068B0u, 0x02306724u}) Plant32(pool, kModeStatePointerWord);
         // ClearStatusD8's texts by the value it ends.
         const std::pair<u32, u32> ends[] = {{0x023068A8, kEnd1}, {0x023068B4, kEnd2}, {0x023068AC, kEnd3},
@@ -104,6 +105,7 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     EXPECT_EQ(Peek8(d + kDataD8Cause), 0xFEu);
     EXPECT_EQ(Peek8(d + kDataCounterDB), 3u);
     EXPECT_EQ(Peek8(d + kDataByteDC), 0u);
+    ExpectCallsTo(StreamRandChance_routine.address, {{target, kRate, 1}}); // (target, rate record, adjust)
     EXPECT_EQ(Peek8(target + kEntAnim), 11u) << "the animation the target's statuses ask for";
     EXPECT_EQ(Ms8(0x3E38), 1u);
     EXPECT_EQ(Peek8(Data(a) + kDataByteD8), 0u);
