@@ -60,7 +60,9 @@ TEST_F(EntityAnimTest, IfChangedSkipsTheShownPairAndOtherKinds) {
     } cases[] = {{kKindActor, 5, 2, 0},         {kKindActor, 5, 3, 1},   {kKindActor, 4, 2, 1},
                  {kKindActor, 0x105, 2, 1},     {kKindObject3, 4, 3, 0}, {0x10000 | kKindActor, 4, 3, 0},
                  {kKindActor, 0x85, 2, 0, 0x85}}; // the shown pair with an id past 0x7F
+    Ov29Through(SetEntityAnimDirect_routine.address, &SetEntityAnimDirect);
     for (const auto& c : cases) {
+        ForgetCalls();
         Plant32(e + kEntKind, c.kind);
         Put8(e + kEntAnim, c.shown);
         Put8(e + kEntFacing, 2);
@@ -75,6 +77,9 @@ TEST_F(EntityAnimTest, IfChangedSkipsTheShownPairAndOtherKinds) {
                                                                           fentest::At8(e + kEntAnimStep, 0),
                                                                           fentest::At8(e + kEntFacingRequest, c.dir)}
                                      : std::vector<fentest::ChangedBytes>{});
+        // (entity, animation id, direction), as handed in.
+        ExpectCallsTo(SetEntityAnimDirect_routine.address,
+                      c.called ? std::vector<fentest::ArgList>{{e, c.anim, c.dir}} : std::vector<fentest::ArgList>{});
     }
 }
 
