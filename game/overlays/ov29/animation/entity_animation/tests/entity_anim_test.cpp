@@ -60,7 +60,9 @@ TEST_F(EntityAnimTest, IfChangedSkipsTheShownPairAndOtherKinds) {
     } cases[] = {{kKindActor, 5, 2, 0},         {kKindActor, 5, 3, 1},   {kKindActor, 4, 2, 1},
                  {kKindActor, 0x105, 2, 1},     {kKindObject3, 4, 3, 0}, {0x10000 | kKindActor, 4, 3, 0},
                  {kKindActor, 0x85, 2, 0, 0x85}}; // the shown pair with an id past 0x7F
+    Ov29Through(SetEntityAnimDirect_routine.address, &SetEntityAnimDirect);
     for (const auto& c : cases) {
+        ForgetCalls();
         Plant32(e + kEntKind, c.kind);
         Put8(e + kEntAnim, c.shown);
         Put8(e + kEntFacing, 2);
@@ -75,6 +77,9 @@ TEST_F(EntityAnimTest, IfChangedSkipsTheShownPairAndOtherKinds) {
                                                                           fentest::At8(e + kEntAnimStep, 0),
                                                                           fentest::At8(e + kEntFacingRequest, c.dir)}
                                      : std::vector<fentest::ChangedBytes>{});
+        // (entity, animation id, direction), as handed in.
+        ExpectCallsTo(SetEntityAnimDirect_routine.address,
+                      c.called ? std::vector<fentest::ArgList>{{e, c.anim, c.dir}} : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -115,42 +120,41 @@ TEST_F(EntityAnimTest, WaitEndsWhenTheAnimationCannotBeWaitedFor) {
 
 TEST_F(EntityAnimTest, SpinTurnsThroughEveryDirectionAndBack) {
     shown.insert(e);
-    const auto spin = [&](u32 start, u32 turns) {
+    // Spins from `start`; each turn is (entity, direction), in the order of `dirs`.
+    const auto spin = [&](u32 start, u32 turns, const std::vector<u32>& dirs) {
         ForgetCalls();
         frames = 0;
         Put8(ActorData(2) + kDataDirection, start);
         fentest::MemoryWatch watch = WatchMemory();
         Call(SpinEntity_routine, {e, turns});
         watch.ExpectStores({}); // every turn through the animation setter
-        std::vector<u32> dirs;
-        for (const auto& c : CallsTo(kSetAnim)) {
-            EXPECT_EQ(c.r0, e);
-            dirs.push_back(c.r1);
-        }
-        return dirs;
+        std::vector<fentest::ArgList> want;
+        for (u32 d : dirs) want.push_back({e, d});
+        ExpectCallsTo(kSetAnim, want);
     };
-    EXPECT_EQ(spin(5, 1), (std::vector<u32>{5, 6, 7, 0, 1, 2, 3, 4, 5}));
+    spin(5, 1, {5, 6, 7, 0, 1, 2, 3, 4, 5});
     EXPECT_EQ(Peek8(e + kEntFacingRequest), 5u) << "facing where it started";
     EXPECT_EQ(frames, 18u);
     EXPECT_EQ(FrameTags(), std::vector<u32>(18, 67));
     ExpectCallsTo(ModeWaitFrames_routine, std::vector<fentest::ArgList>(9, {2, 67})); // (frames, tag) a step
     // Two turns: sixteen steps, already back at the start, then it once more.
-    EXPECT_EQ(spin(2, 2), (std::vector<u32>{2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2}));
+    spin(2, 2, {2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2});
     EXPECT_EQ(frames, 34u);
     for (u32 turns : {0u, ~0u, 0x80000000u}) {
-        EXPECT_EQ(spin(3, turns), (std::vector<u32>{3})) << turns;
+        SCOPED_TRACE(turns);
+        spin(3, turns, {3});
         EXPECT_EQ(frames, 2u);
     }
     // Not shown, another kind, or gone: no turn at all.
     shown.clear();
-    EXPECT_TRUE(spin(3, 1).empty());
+    spin(3, 1, {});
     shown.insert(e);
     Plant32(e + kEntKind, kKindObject2);
-    EXPECT_TRUE(spin(3, 1).empty());
+    spin(3, 1, {});
     Plant32(e + kEntKind, 0x10000 | kKindActor); // kind 1 in its low half only
-    EXPECT_TRUE(spin(3, 1).empty());
+    spin(3, 1, {});
     Free(e);
-    EXPECT_TRUE(spin(3, 1).empty());
+    spin(3, 1, {});
     EXPECT_EQ(frames, 0u);
 }
 

@@ -356,13 +356,26 @@ TEST_F(ApplicabilityTest, TheTargetsStatusesAndFields) {
     const struct {
         u32 field, value;
         std::vector<u32> ids;
-    } zeros[] = {{kDataStatusBD, 2, {112, 504}}, {kDataStatusBF, 4, {59, 281}}, {kDataStatusBF, 3, {196, 197}},
-                 {kDataStatusC4, 4, {294}},      {kDataStatusD0, 2, {13, 382}}, {kDataStatusD0, 3, {266, 379}},
-                 {kDataByteD8, 6, {466}},        {kDataStatusEC, 2, {37}},      {kDataByte106, 9, {293}},
-                 {kDataStatusBD, 3, {5}},        {kDataStatusBF, 1, {47}},      {kDataStatusC4, 2, {86, 89, 194}},
-                 {kDataStatusD0, 5, {172}},      {kDataStatusD0, 7, {326}},     {kDataStatusD5, 15, {532}},
-                 {kDataStatusD5, 17, {447}},     {kDataByteD8, 4, {438, 439}},  {kDataByteD8, 5, {450}},
-                 {kDataStatusE0, 1, {329}},      {kDataStatusF7, 1, {493}}};
+    } zeros[] = {{kDataStatusBD, 2, {112, 504}},
+                 {kDataStatusBF, 4, {59, 281}},
+                 {kDataStatusBF, 3, {196, 197}},
+                 {kDataStatusC4, 4, {294}},
+                 {kDataStatusD0, 2, {13, 24, 45, 171, 191, 274, 382}},
+                 {kDataStatusD0, 3, {266, 379}},
+                 {kDataByteD8, 6, {466}},
+                 {kDataStatusEC, 2, {37}},
+                 {kDataByte106, 9, {293}},
+                 {kDataStatusBD, 3, {5}},
+                 {kDataStatusBF, 1, {47}},
+                 {kDataStatusC4, 2, {86, 89, 194}},
+                 {kDataStatusD0, 5, {172}},
+                 {kDataStatusD0, 7, {326}},
+                 {kDataStatusD5, 15, {532}},
+                 {kDataStatusD5, 17, {447}},
+                 {kDataByteD8, 4, {438, 439}},
+                 {kDataByteD8, 5, {450}},
+                 {kDataStatusE0, 1, {329}},
+                 {kDataStatusF7, 1, {493}}};
     for (const auto& c : zeros)
         for (u32 id : c.ids) {
             Put8(t + c.field, c.value);
@@ -549,6 +562,26 @@ TEST_F(ApplicabilityTest, TheTenFieldsAndTheSums) {
     EXPECT_EQ(Target(115), 0u) << "the user equal in all ten";
     Put16(t + 0x2E, 11);
     EXPECT_EQ(Target(115), 1u);
+    Put16(t + 0x2E, 10);
+    // Each of the ten alone: just below its mark (88), the user just below
+    // the target in it (115); the others stay at their marks.
+    const struct {
+        u32 offset;
+        bool word;
+    } ten[] = {{0x24, false}, {0x26, false}, {0x28, false}, {0x2A, false}, {0x2C, false},
+               {0x2E, false}, {0x34, true},  {0x38, true},  {0x3C, true},  {0x40, true}};
+    for (const auto& x : ten) {
+        SCOPED_TRACE(::testing::Message() << std::hex << x.offset);
+        const u32 mark = x.word ? 256 : 10;
+        const auto set = [&](u32 at, u32 v) { x.word ? Plant32(at, v) : Put16(at, v); };
+        set(t + x.offset, mark - 1);
+        EXPECT_EQ(Target(88), 1u);
+        set(t + x.offset, mark + 1);
+        EXPECT_EQ(Target(88), 0u);
+        EXPECT_EQ(Target(115), 1u);
+        set(t + x.offset, mark);
+        EXPECT_EQ(Target(115), 0u);
+    }
     Put16(e + 0x24, 20000);
     Put16(e + 0x26, 20000); // 40000 as a halfword: -25536
     Put16(t + 0x24, 10);

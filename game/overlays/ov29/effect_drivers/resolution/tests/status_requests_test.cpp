@@ -175,7 +175,9 @@ TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
                        {kBFB, {a, a, 1, 1, 0}},
                        {kD0B, {a, a, 1, 0}},
                        {k104, {a}}});
-    EXPECT_EQ(names.size(), 2u) << "row 9's setter names its target, the driver names it before row 10's message";
+    // (slot, data block): row 9's setter names its target, the driver names
+    // it in the same slot before row 10's message.
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(a)}, {0, Data(a)}}));
     EXPECT_EQ(Peek8(Data(a) + 0x104), 2u) << "row 10's status set on A";
     EXPECT_EQ(Peek16(Data(a) + 0x192), 0u);
     // The messages are A's: with A out of sight none is logged, the rows run all the same.

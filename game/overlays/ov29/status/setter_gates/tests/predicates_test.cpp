@@ -22,6 +22,7 @@ protected:
         user = Actor(4);
         target = Actor(5);
         party = Actor(0);
+        Ov29Through(kSource, &StatusCheck5E); // recorded: whose bit, into which record
     }
     void Bit(u32 entity, u32 n) { Plant32(Data(entity) + kDataStatsBits + 4 * (n / 32), 1u << (n % 32)); }
     u32 user = 0, target = 0, party = 0;
@@ -146,6 +147,12 @@ TEST_F(StatusPredicatesTest, BitRefusalLogsItsSourceUnderTheFlag) {
     ExpectCallsTo(kName, {{0, party, 0}}); // (slot, entity, passed on)
     EXPECT_EQ(shown, (std::vector<std::vector<u8>>{{0x01, 0, 17, 0, 450 & 0xFF, 450 >> 8}}))
         << "the class-15 record of the refusing bit's group";
+    // (target, bit, record), then (slot 1, record): the record the 8 bytes
+    // of the test's own frame below its six pushed registers, under the
+    // caller's stacked word.
+    const u32 record = kStackTop - 8 - 6 * 4 - 8;
+    ExpectCallsTo(kSource, {{party, 9, record}});
+    ExpectCallsTo(kShowArg, {{1, record}});
     ExpectCallsTo(kLog2, {{user, party, kText}}); // (A, B, the text handed in r3)
     EXPECT_EQ(Logged(), std::vector<u32>{kText});
 
@@ -156,6 +163,9 @@ TEST_F(StatusPredicatesTest, BitRefusalLogsItsSourceUnderTheFlag) {
     Call(TargetBlockMessage_routine, {user, target, kText, 38});
     ExpectRecordsKept(watch);
     EXPECT_EQ(shown, (std::vector<std::vector<u8>>{{0x21, 2, 5, 0, 451 & 0xFF, 451 >> 8}}));
+    const u32 own = kStackTop - 5 * 4 - 8; // below its five pushed registers
+    ExpectCallsTo(kSource, {{target, 38, own}});
+    ExpectCallsTo(kShowArg, {{1, own}});
     EXPECT_EQ(Logged(), std::vector<u32>{kText});
 }
 

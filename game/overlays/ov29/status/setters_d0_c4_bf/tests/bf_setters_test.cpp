@@ -34,16 +34,16 @@ u32 Sent(u32 text) {
 }
 
 // A setter's values: its arguments for (log flag, check-only), its status
-// value, set text and display effect.
+// value, set text, display effect and the index of its rate record.
 struct Member {
     const char* name;
-    u32 address, value, setText, effect;
+    u32 address, value, setText, effect, rate;
 };
 const Member kMembers[] = {
-    {"BF_B", kB, 1, 0x2608, 76},
-    {"BF_A", kA, 2, 0x2930, 314},
-    {"BF_D", kD, 3, 0x2BEC, 314},
-    {"BF_C", kC, 4, 3328, kEffectC},
+    {"BF_B", kB, 1, 0x2608, 76, 2},
+    {"BF_A", kA, 2, 0x2930, 314, 0},
+    {"BF_D", kD, 3, 0x2BEC, 314, 1},
+    {"BF_C", kC, 4, 3328, kEffectC, 3},
 };
 
 class BFSettersTest : public StatusSetterFixture {
@@ -80,6 +80,7 @@ protected:
         Ov29Through(kAnim6, &SetEntityAnim6);
         Ov29Through(kSlotLevel, &EntityShownCheck1);
         Ov29Through(kRefresh, &RefreshStatusMask);
+        Ov29Through(StreamRandChance_routine.address, &StreamRandChance);
         user = Actor(4);
         target = Stand(5, 10, 10);
         Actor(5);
@@ -134,23 +135,14 @@ TEST_F(BFSettersTest, EachSetterWritesItsValueWithADrawnCounter) {
         EXPECT_EQ(Logged(), std::vector<u32>{m.setText});
         ExpectLog2(std::vector<u32>{m.setText});
         EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, m.effect}}));
-        const auto reactions = CallsTo(kReact);
-        ASSERT_EQ(reactions.size(), 1u);
-        EXPECT_EQ(reactions[0].r0, user);
-        EXPECT_EQ(reactions[0].r1, target);
+        ExpectCallsTo(kReact, {{user, target}});
+        // The counter from (target, the setter's own rate record, adjust 1).
+        ExpectCallsTo(StreamRandChance_routine.address, {{target, kRates + 4 * m.rate, 1}});
         // A and D turn the target with its facing kept; C works out its slot
         // level again; B does neither.
-        const auto anims = CallsTo(kAnim6);
-        ASSERT_EQ(anims.size(), m.value == 2 || m.value == 3 ? 1u : 0u);
-        if (!anims.empty()) {
-            EXPECT_EQ(anims[0].r0, target);
-            EXPECT_EQ(anims[0].r1, 8u);
-        }
-        const auto levels = CallsTo(kSlotLevel);
-        ASSERT_EQ(levels.size(), m.value == 4 ? 1u : 0u);
-        if (!levels.empty()) {
-            EXPECT_EQ(levels[0].r0, target);
-        }
+        using Args = std::vector<fentest::ArgList>;
+        ExpectCallsTo(kAnim6, m.value == 2 || m.value == 3 ? Args{{target, 8}} : Args{});
+        ExpectCallsTo(kSlotLevel, m.value == 4 ? Args{{target}} : Args{});
         EXPECT_TRUE(Rebuilt(target));
     }
     // B shows its display only when asked to.

@@ -50,7 +50,21 @@ protected:
         Actor(5);
         d = Data(target);
         Ov29Through(RefreshStatusMask_routine.address, &RefreshStatusMask); // recorded: whose mask
+        Ov29Through(kCreature, &FormatCreatureName);
+        Ov29Through(kDraw, &StreamRandChance);
         ForgetCalls();
+    }
+    static constexpr u32 kCreature = FormatCreatureName_routine.address, kDraw = StreamRandChance_routine.address;
+    // The names of a write: (message block, slot 0, data block, unread 0,
+    // style 0) for a creature name, (slot 0, target, 0) for the plain one
+    // (which names through the creature formatter in its turn); and its
+    // counter's draw (target, rate record, adjust).
+    void ExpectNamed(u32 on, bool creature) {
+        if (creature) ExpectCallsTo(kCreature, {{kSecond + kSsParams, 0, Data(on), 0, 0}});
+        ExpectCallsTo(kName, creature ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{0, on, 0}});
+    }
+    void ExpectDraw(u32 on, u32 rateIndex, u32 adjust) {
+        ExpectCallsTo(kDraw, {{on, kRates + 4 * rateIndex, adjust}});
     }
     // The reactions after a status set on `on` (the fixture's target when 0).
     u32 Reactions(u32 on = 0) {
@@ -130,6 +144,8 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     EXPECT_EQ(Reactions(), 1u);
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, 15}));
+    ExpectNamed(target, true);
+    ExpectDraw(target, 0, 1);
     // Again: the already-set message, only the mask rebuilt as it was.
     Put8(d + 0xD1, 9);
     Forget();
@@ -141,6 +157,8 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     ExpectLog2(std::vector<u32>{0x2334});
     EXPECT_EQ(Peek8(d + 0xD1), 9u);
     EXPECT_EQ(Reactions(), 0u);
+    ExpectNamed(target, true);
+    ExpectCallsTo(kDraw, {});
     // The protecting bit 3 of a party-side target refuses value 7.
     const u32 party = Actor(0);
     Plant32(Data(party) + kDataStatsBits, 1u << 3);
@@ -162,12 +180,15 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     ExpectLog2(std::vector<u32>{0x453C});
     ExpectCallsTo(kReactB, {{user, target}});
     EXPECT_EQ(Reactions(), 1u);
+    ExpectNamed(target, false);
+    ExpectDraw(target, 1, 1);
     const auto order = CallOrder();
     EXPECT_LT(std::find(order.begin(), order.end(), kReactB), std::find(order.begin(), order.end(), kReact));
     Forget();
     Call(SetStatusD0_C_routine, {user, target, 0, 0});
     EXPECT_EQ(Logged(), std::vector<u32>{0x4540});
     ExpectLog2(std::vector<u32>{0x4540});
+    ExpectNamed(target, false);
 }
 
 TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
@@ -207,6 +228,8 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Logged(), std::vector<u32>{0x31EC});
     ExpectLog2(std::vector<u32>{0x31EC}, b);
     EXPECT_EQ(Reactions(b), 0u);
+    ExpectNamed(b, false);
+    ExpectDraw(b, 2, 0);
     // Already 5: the message, the counter runs on.
     Put8(Data(b) + 0xCC, 2);
     Forget();
@@ -230,6 +253,9 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Logged(), (std::vector<u32>{0x2F68, 0x2F70}));
     ExpectLog2(std::vector<u32>{0x2F68, 0x2F70}, b);
     EXPECT_EQ(Reactions(b), 1u);
+    // Named for the replacement message, then again for its own.
+    ExpectCallsTo(kName, {{0, b, 0}, {0, b, 0}});
+    ExpectDraw(b, 3, 1);
     // Already 7: the already-set path keeps the word and the counters.
     Forget();
     bWatch.reset();
@@ -266,6 +292,8 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Logged(), std::vector<u32>{0x2F70});
     ExpectLog2(std::vector<u32>{0x2F70}, b);
     EXPECT_EQ(Reactions(b), 1u);
+    ExpectNamed(b, false);
+    ExpectDraw(b, 3, 1);
 }
 
 TEST_F(StatusGroupTest, BFValueOneOnEachPartyEntity) {

@@ -37,6 +37,7 @@ protected:
         Plant32(0x023160D4, kRate);
         Put16(kRate, 2);
         Put16(kRate + 2, 2);
+        Ov29Through(StreamRandChance_routine.address, &StreamRandChance); // recorded: whose draw, on which rate
         for (u32 pool : {0x023160D0u, 0x023068B0u, 0x02306724u}) Plant32(pool, kModeStatePointerWord);
         // ClearStatusD8's texts by the value it ends.
         const std::pair<u32, u32> ends[] = {{0x023068A8, kEnd1}, {0x023068B4, kEnd2}, {0x023068AC, kEnd3},
@@ -104,6 +105,7 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     EXPECT_EQ(Peek8(d + kDataD8Cause), 0xFEu);
     EXPECT_EQ(Peek8(d + kDataCounterDB), 3u);
     EXPECT_EQ(Peek8(d + kDataByteDC), 0u);
+    ExpectCallsTo(StreamRandChance_routine.address, {{target, kRate, 1}}); // (target, rate record, adjust)
     EXPECT_EQ(Peek8(target + kEntAnim), 11u) << "the animation the target's statuses ask for";
     EXPECT_EQ(Ms8(0x3E38), 1u);
     EXPECT_EQ(Peek8(Data(a) + kDataByteD8), 0u);
@@ -180,6 +182,7 @@ TEST_F(ExclusiveD8Test, AlreadyCheckOnlyAndRefused) {
 // under the name of status +0xD8 value 2.
 TEST_F(ExclusiveD8Test, APartySideTargetRefreshesThePartyPanels) {
     UsePartyPanels();
+    Ov29Through(PartyPanelsRefresh_routine.address, &PartyPanelsRefresh); // recorded: how often
     UseFormatter();
     constexpr u32 kD8Text = 0x7521, kD8Format = 0x0224E500;
     Plant32(0x023002C0, kD8Text);
@@ -196,6 +199,7 @@ TEST_F(ExclusiveD8Test, APartySideTargetRefreshesThePartyPanels) {
     EXPECT_EQ(PanelName(0), "[ghost]");
     EXPECT_FALSE(PanelUsed(1));
     EXPECT_TRUE(PanelsShown());
+    EXPECT_EQ(CallsTo(PartyPanelsRefresh_routine.address).size(), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{kSet});
 
     // A second-side target leaves the panels alone.
@@ -204,6 +208,7 @@ TEST_F(ExclusiveD8Test, APartySideTargetRefreshesThePartyPanels) {
     Reset();
     EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 7, 1}, {0}).r0, 1u);
     EXPECT_EQ(Peek8(ov29panels::kPanels + ov29panels::kPbShown), 0xEEu);
+    EXPECT_TRUE(CallsTo(PartyPanelsRefresh_routine.address).empty());
 }
 
 } // namespace

@@ -83,6 +83,7 @@ protected:
         UseOverviewWithoutGlyphs();
         Ov29Through(kRedraw, &RedrawGridArea);
         Ov29Through(kRefresh, &RefreshStatusMask);
+        Ov29Through(StreamRandChance_routine.address, &StreamRandChance); // recorded: whose draw, on which rate
         Ov29Through(kWait, &ModeWaitFrame);
         // The status routine of +0xD5 value 16 stores the global's low byte in +0xD7.
         PlantS16(0x023183E4, 0x125A);
@@ -120,6 +121,8 @@ TEST_F(PlainSettersTest, EachSetterSetsItsValueWithCounterTextAndMaskThenReports
         watch->ExpectChanges(want);
         EXPECT_EQ(Peek8(t + row.field), row.value) << name;
         EXPECT_EQ(Peek8(t + row.field + 1), 5u) << name << ": the duration 4 plus one";
+        // (target, the setter's rate record, no adjust)
+        ExpectCallsTo(StreamRandChance_routine.address, {{target, Peek32(row.rate), 0}});
         EXPECT_EQ(Logged(), std::vector<u32>{TextId(row.setText)}) << name;
         ExpectLogCalls(std::vector<u32>{TextId(row.setText)});
         ASSERT_FALSE(names.empty()) << name;
@@ -137,6 +140,7 @@ TEST_F(PlainSettersTest, EachSetterSetsItsValueWithCounterTextAndMaskThenReports
         EXPECT_EQ(Logged(), std::vector<u32>{TextId(row.alreadyText)}) << name;
         ExpectLogCalls(std::vector<u32>{TextId(row.alreadyText)});
         EXPECT_EQ(Peek8(t + row.field + 1), 5u) << name << ": the counter is kept";
+        ExpectCallsTo(StreamRandChance_routine.address, {});
         ExpectCallsTo(kRefresh, {{target}}); // the mask is still rebuilt
         SetRate(row.rate, 4);
         PlantBytes(t + row.field - 1, {0, 0, 0, 0});
@@ -231,6 +235,10 @@ TEST_F(PlainSettersTest, EFValue4OnlyForKindsWhoseDefinitionByteIs0Or4) {
             EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02317AEC)}) << "the set text: " << c.kindByte;
             ExpectLogCalls(std::vector<u32>{Id(0x02317AEC)});
         }
+        // Its draw alone of the group's asks the adjust.
+        ExpectCallsTo(StreamRandChance_routine.address,
+                      c.result != 0 ? std::vector<fentest::ArgList>{{target, Peek32(0x02317AE8), 1}}
+                                    : std::vector<fentest::ArgList>{});
     }
     // Already 4: the already text, and 1 still; the counter kept.
     fentest::MemoryWatch watch = WatchMemory();

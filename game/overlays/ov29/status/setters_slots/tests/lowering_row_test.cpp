@@ -48,6 +48,7 @@ protected:
         target = Actor(5);
         d = Data(target);
         Put8(d + kDataBytes119 + 5, 0x77); // the byte past the row
+        Ov29Through(StreamRandChance_routine.address, &StreamRandChance);
     }
     // Calls SetStatus119 with r4-r11 planted; they and SP must come back.
     void Lower(u32 who, u32 slots, u32 log) {
@@ -149,6 +150,8 @@ TEST_F(LoweringRowTest, FillsFreeSlotsAndReportsTheLevel) {
         EXPECT_EQ(Logged(), c.texts);
         ExpectLog2(c.texts);
         EXPECT_EQ(DrawsTaken(), c.draws);
+        // Each slot's counter from (target, the lowering's rate record, adjust 1).
+        ExpectCallsTo(StreamRandChance_routine.address, std::vector<fentest::ArgList>(c.draws, {target, kRates, 1}));
         const bool changed = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5200;
         using Shown = std::vector<std::pair<u32, u32>>;
         EXPECT_EQ(effects, (changed ? Shown{{target, kLowerEffect}} : Shown{}));
@@ -159,11 +162,7 @@ TEST_F(LoweringRowTest, FillsFreeSlotsAndReportsTheLevel) {
             EXPECT_EQ(reactions[0].r1, target);
         }
         EXPECT_NE(Peek32(d + kDataStatusMask), 0xFFFFFFFFu) << "the mask is rebuilt";
-        const auto names = CallsTo(kName);
-        ASSERT_FALSE(names.empty());
-        EXPECT_EQ(names[0].r0, 0u);
-        EXPECT_EQ(names[0].r1, target);
-        EXPECT_EQ(names[0].r2, 0u);
+        ExpectCallsTo(kName, {{0, target, 0}}); // (slot, entity, passed on)
     }
     // A free byte just past the row is no sixth slot: a count left over
     // after the last free slot is dropped.

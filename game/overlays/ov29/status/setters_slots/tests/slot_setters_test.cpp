@@ -69,6 +69,7 @@ protected:
             lowered.push_back({r[2], r[3]});
         });
         Ov29Through(RefreshStatusMask_routine.address, &RefreshStatusMask); // recorded: whose mask
+        Ov29Through(StreamRandChance_routine.address, &StreamRandChance);
         user = Actor(4);
         target = Actor(5);
         d = Data(target);
@@ -136,6 +137,8 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         EXPECT_EQ(Logged(), c.texts) << c.turns << " " << c.log;
         ExpectLog2(c.texts);
         EXPECT_EQ(DrawsTaken(), c.draws);
+        // A turn count of 0 drawn from (target, the raising's rate record, adjust 0).
+        ExpectCallsTo(StreamRandChance_routine.address, std::vector<fentest::ArgList>(c.draws, {target, kRates, 0}));
         const bool changed = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0xD100;
         using Shown = std::vector<std::pair<u32, u32>>;
         EXPECT_EQ(effects, (changed ? Shown{{target, kRaiseEffect}} : Shown{}));

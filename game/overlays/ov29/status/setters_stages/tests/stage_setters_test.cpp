@@ -449,5 +449,27 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
     EXPECT_EQ(Peek32(d + 0x3C), 50u) << "the defense factors have the protection test only";
 }
 
+TEST_F(StatusStageTest, NoTargetLeavesEverythingAsItWas) {
+    // A target that does not exist: each setter answers 0 before any test,
+    // message, effect or mask rebuild, and the user's records keep theirs.
+    const u32 routines[] = {RaiseTargetHalfword24_routine.address,  RaiseTargetHalfword28_routine.address,
+                            RaiseTargetHalfword2C_routine.address,  AdjustTargetHalfword24_routine.address,
+                            AdjustTargetHalfword28_routine.address, LowerTargetHalfword2C_routine.address,
+                            ResetTargetHalfword2C_routine.address,  ScaleTargetWord34_routine.address,
+                            ScaleTargetWord3C_routine.address,      RaiseTargetHalfword30_routine.address};
+    for (u32 routine : routines) {
+        SCOPED_TRACE(::testing::Message() << std::hex << routine);
+        Forget();
+        ov29watch::MemoryRecordWatch watch(*nds, {{user, kGridEntityBytes}, {Data(user), kDataBytes}});
+        EXPECT_EQ(CallWith(routine, {user, 0, 1, 128}, {1}).r0, 0u);
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(lines.empty());
+        EXPECT_TRUE(effects.empty());
+        EXPECT_TRUE(CallsTo(kLog2).empty());
+        EXPECT_TRUE(CallsTo(kProtect).empty());
+        EXPECT_TRUE(CallsTo(RefreshStatusMask_routine.address).empty());
+    }
+}
+
 } // namespace
 } // namespace stage_setters_test

@@ -18,6 +18,7 @@ protected:
         shownOfRecordsOnly = true;
         UseIdChangeServices();
         Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
+        Ov29Through(WaitEffectsDone_routine.address, &WaitEffectsDone);
         entity = Healthy(6);
         // Member record 0's, facing down.
         Put16(Data(entity) + kDataMember, 0);
@@ -116,6 +117,9 @@ TEST_F(IdChangeTest, ForwardAnnouncedAndMarkedBackSilent) {
         Waits waits;
         for (const auto& c : CallsTo(ModeWaitFrames_routine.address)) waits.push_back({c.r0, c.r1});
         EXPECT_EQ(waits, forward ? (Waits{{33, 66}, {1, 66}}) : (Waits{{1, 66}}));
+        // Forward, the marker's effects waited for as group 1.
+        ExpectCallsTo(WaitEffectsDone_routine.address,
+                      forward ? std::vector<fentest::ArgList>{{1}} : std::vector<fentest::ArgList>{});
     }
 }
 
