@@ -498,6 +498,15 @@ TEST_F(PeerDeliveryTest, AcknowledgementsCutASendBufferPastSixteenBitsByWholeOff
     EXPECT_EQ(SendBuffer(e), Octets(all.begin() + cut, all.end()));
     EXPECT_EQ(Peek32(At(list, 0) + kUpPeerQueueOffset), 0u);
     EXPECT_EQ(Peek32(At(list, 1) + kUpPeerQueueOffset), length11);
+
+    // Everything acknowledged empties such a buffer whole, its position's upper half too.
+    Call(UpPeerMarkClosed_routine, {e});
+    const u32 all2 = Established(0);
+    Plant32(all2 + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x10000);
+    Pending(all2, {10, 11});
+    EXPECT_EQ(Call(UpPeerOnAck_routine, {all2, Body(kBody, {0, 12}), 2}).r0, 1u);
+    EXPECT_TRUE(PendingSeqs(all2).empty());
+    EXPECT_EQ(Peek32(all2 + kUpPeerEntrySendBuffer + kUpPeerBufPosition), 0u);
 }
 
 // A message stored past 64 KiB is resent from its whole offset, with today's acknowledgement.

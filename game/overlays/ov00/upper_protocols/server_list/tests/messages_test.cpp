@@ -261,6 +261,15 @@ TEST_F(SrvListMessagesTest, UpdateChangesAListedServerOrAddsANewOne) {
         EXPECT_EQ(Peek8(listed + kUsrFlags), payload[0]);
     }
     EXPECT_EQ(Records(), 2u);
+
+    // A new server's own port past 0x7FFF reaches the creator as a halfword.
+    ClearCalls();
+    fresh.push_back(Record(0, 0));
+    EXPECT_EQ(Handle(UpLinkMsgUpdate_routine, {0x10, 5, 6, 7, 9, 0x1F, 0xA0}), 0u);
+    const auto created = CallsTo(UpLinkServerCreate_routine.address);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].r1, 0x09070605u);
+    EXPECT_EQ(created[0].r2, 0xA01Fu);
 }
 
 TEST_F(SrvListMessagesTest, RemoveRetiresAListedServerOnly) {
