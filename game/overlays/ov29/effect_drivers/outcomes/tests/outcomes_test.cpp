@@ -236,10 +236,12 @@ TEST_F(OutcomesTest, TheTargetsStageModifiers) {
         Put16(dy + kDataPoints, points);
         chance(want, "condition 63, base maximum 400");
     }
-    // The bonus signed (a negative one lowers the maximum) and whole past a
-    // byte; points past 0x7F.
+    // Maximum and bonus signed (a negative bonus +0x16 lowers the maximum) and
+    // whole past a byte; points past 0x7F.
     for (auto [baseMax, bonusMax, points, want] : {std::tuple{500u, 0xFF9Cu, 100u, 70u},
                                                    {500u, 0xFF9Cu, 101u, 100u},
+                                                   {0xFF9Cu, 500u, 100u, 70u},
+                                                   {0xFF9Cu, 500u, 101u, 100u},
                                                    {200u, 0x120u, 122u, 70u},
                                                    {200u, 0x120u, 123u, 100u},
                                                    {800u, 0u, 200u, 70u},
