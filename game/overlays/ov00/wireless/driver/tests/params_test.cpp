@@ -444,6 +444,11 @@ TEST_F(DrvParamsTest, FrameSendAndAnnounceData) {
     EXPECT_EQ(Word(2) & 0xFFFF, 0x0302u);
     EXPECT_EQ(Word(3), kData);
     EXPECT_EQ(Word(4), 1500u);
+    // The limit compares signed: a length past a word's sign is below it.
+    EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 0xFFFFFFF0}), 2u);
+    SentTo(kCallback);
+    EXPECT_EQ(Word(3), kData);
+    EXPECT_EQ(Word(4), 0xFFFFFFF0u);
     Wr(kStatus + kDstWord16, 0);
     EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 16}), 3u);
     // Command 24 copies the data into the overlay's fixed buffer.
