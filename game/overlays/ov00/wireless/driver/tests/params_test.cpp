@@ -420,14 +420,16 @@ TEST_F(DrvParamsTest, DataSendChecksThePeersTheLengthAndTheBufferInFlight) {
         Wr16(kStatus + kDstSizeBMode, c.mode392), Wr16(kStatus + kDstPeerBitmap, c.bitmap);
         Wr(kStaging + kDsCallbacks + 4 * 15, kEarlier);
         EXPECT_EQ(CallStack(DrvCmdSendData_routine.address, {kCallback, 0xA4A4, c.data, c.length},
-                            {0xFFFF0006, 0xFFFF0003, 0xFFFF0002}),
+                            {0xFFFF8006, 0xFFFF8003, 0xFFFF8002}), // halfwords past their sign bit
                   c.result)
             << c.what;
         EXPECT_EQ(Rd(kStaging + kDsCallbacks + 4 * 15), kEarlier) << "nothing registered: " << c.what;
         if (Sent()) {
             EXPECT_EQ(Half(0), 15u);
             for (u32 i = 0; i < 7; i++)
-                EXPECT_EQ(Word(1 + i), (std::vector<u32>{c.data, c.length, 6, 3, 2, kCallback, 0xA4A4}[i])) << i;
+                EXPECT_EQ(Word(1 + i),
+                          (std::vector<u32>{c.data, c.length, 0x8006, 0x8003, 0x8002, kCallback, 0xA4A4}[i]))
+                    << i;
         }
     }
 }
@@ -444,6 +446,11 @@ TEST_F(DrvParamsTest, FrameSendAndAnnounceData) {
     EXPECT_EQ(Word(2) & 0xFFFF, 0x0302u);
     EXPECT_EQ(Word(3), kData);
     EXPECT_EQ(Word(4), 1500u);
+    // The limit compares signed: a length past a word's sign is below it.
+    EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 0xFFFFFFF0}), 2u);
+    SentTo(kCallback);
+    EXPECT_EQ(Word(3), kData);
+    EXPECT_EQ(Word(4), 0xFFFFFFF0u);
     Wr(kStatus + kDstWord16, 0);
     EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 16}), 3u);
     // Command 24 copies the data into the overlay's fixed buffer.
@@ -451,10 +458,11 @@ TEST_F(DrvParamsTest, FrameSendAndAnnounceData) {
     for (u32 i = 0; i < 113; i++) nds->ARM9Write8(kData + i, static_cast<u8>(i));
     EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, kData, 113, 0x2424}, {5, 6}), 6u);
     EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, 0, 16, 0x2424}, {5, 6}), 6u);
-    EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, kData, 112, 0x2424}, {0xFFFF0005, 0xFFFFFF06}), 2u);
+    EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, kData, 112, 0x2424}, {0xFFFF8005, 0xFFFFFF86}), 2u);
     SentTo(kCallback);
     EXPECT_EQ(Bytes(kFixedBuffer, 112), Bytes(kData, 112));
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Word(1 + i), (std::vector<u32>{kFixedBuffer, 112, 0x2424, 5, 6}[i])) << i;
+    for (u32 i = 0; i < 5; i++)
+        EXPECT_EQ(Word(1 + i), (std::vector<u32>{kFixedBuffer, 112, 0x2424, 0x8005, 0x86}[i])) << i;
     SetState(8);
     EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, kData, 16, 0}, {0, 0}), 3u);
 }
