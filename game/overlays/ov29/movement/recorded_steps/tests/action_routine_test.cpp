@@ -580,18 +580,12 @@ TEST_F(ActionRoutineTest, TileNotedAndComparedAtFullWidth) {
 
 TEST_F(ActionRoutineTest, FullTeamControlRunsTheGamesOwnCode) {
     FEN_REQUIRE_INTERPRETER();
-    static const u32 flags[6] = {0, 1, 0, 0, 0, 0};
     const u32 e = Stand(6, 30, 5);
     Third(0, e);
     shown.insert(e);
     Move(e, 6);
     ForgetCalls();
-    recomp.enhancements = flags;
-    Plant32(EntityActionRoutine_routine.address, 0xE3A0002A);     // the patched code: mov r0, #42
-    Plant32(EntityActionRoutine_routine.address + 4, 0xE12FFF1E); // bx lr
-    const u32 result = Act();
-    recomp.enhancements = nullptr;
-    EXPECT_EQ(result, 42u);
+    EXPECT_EQ(RunAsOwnCode(kTeamControl, EntityActionRoutine_routine.address, [&] { return Act(); }), kOwnCodeResult);
     EXPECT_TRUE(fentest::callLog.calls.empty());
     EXPECT_EQ(Peek16(Data(e) + kDataMoveCount), 1u) << "the steps are the patched code's";
 }

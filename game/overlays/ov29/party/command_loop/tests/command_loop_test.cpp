@@ -325,15 +325,10 @@ protected:
 
 TEST_F(CommandLoopTest, FullTeamControlRunsTheGamesOwnCode) {
     FEN_REQUIRE_INTERPRETER();
-    static const u32 flags[6] = {0, 1, 0, 0, 0, 0};
     for (const fen::Routine* routine : {&ProcessActionLarge_routine}) {
-        Plant32(routine->address, 0xE3A0002A);     // the patched code: mov r0, #42
-        Plant32(routine->address + 4, 0xE12FFF1E); // bx lr
         fentest::callLog.calls.clear();
-        recomp.enhancements = flags;
-        const u32 result = Call(*routine, {}).r0;
-        recomp.enhancements = nullptr;
-        EXPECT_EQ(result, 42u) << routine->address;
+        EXPECT_EQ(RunAsOwnCode(kTeamControl, routine->address, [&] { return Call(*routine, {}).r0; }), kOwnCodeResult)
+            << routine->address;
         EXPECT_TRUE(fentest::callLog.calls.empty()) << routine->address;
     }
 }

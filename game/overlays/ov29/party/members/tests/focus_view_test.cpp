@@ -117,14 +117,12 @@ TEST_F(FocusViewTest, WaitsForThePresentationThenShowsThePanel) {
 
 TEST_F(FocusViewTest, FullTeamControlRunsTheGamesOwnCode) {
     FEN_REQUIRE_INTERPRETER();
-    static const u32 flags[6] = {0, 1, 0, 0, 0, 0};
-    Plant32(FocusViewOnEntity_routine.address, 0xE3A0002A);     // the patched code: mov r0, #42
-    Plant32(FocusViewOnEntity_routine.address + 4, 0xE12FFF1E); // bx lr
     ForgetCalls();
-    recomp.enhancements = flags;
-    const u32 result = Call(FocusViewOnEntity_routine, {e, 1, 1}).r0;
-    recomp.enhancements = nullptr;
-    EXPECT_EQ(result, 42u);
+    EXPECT_EQ(RunAsOwnCode(kTeamControl, FocusViewOnEntity_routine.address,
+                           [&] {
+                               return Call(FocusViewOnEntity_routine, {e, 1, 1}).r0;
+                           }),
+              kOwnCodeResult);
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
