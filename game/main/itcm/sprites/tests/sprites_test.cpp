@@ -269,35 +269,50 @@ TEST_F(SpriteTest, ZeroAlphaWritesNothing) {
     }
 }
 
+// One colour, then one per corner: colours past bit 15 go out whole, and points past a byte and below 0 keep
+// their halfword.
 TEST_F(SpriteTest, QuadIsDrawnRelativeToItsFirstPointAtTheOrigin) {
-    const u32 s = 0x02106000;
-    Wr16(s + 2, 5);
-    const s16 pts[8] = {10, 20, 30, 20, 10, 40, 31, 41};
-    for (u32 k = 0; k < 8; k++) Wr16(s + 4 + 2 * k, static_cast<u16>(pts[k]));
-    Wr16(s + 26, 0x1F);
-    Wr8(s + 34, 9), Wr8(s + 35, 12), Wr8(s + 36, 0);
-    fentest::MemoryWatch watch = WatchMemory();
-    Run(ItcmDrawQuad_routine.address, {s});
-    const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 128u << 12, 96u << 12, ~5u << 12};
-    ASSERT_EQ(matrices.size(), 1u);
-    EXPECT_EQ(matrices[0], m);
-    // No texture: every field 0 but colour 0's transparency, and no image.
-    ASSERT_EQ(texParams.size(), 1u);
-    EXPECT_EQ(texParams[0], (std::array<u32, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
-    Writes want = {{kPolyAttr, 16u << 24 | 12u << 16 | 0xC0},
-                   {kMtxPush, 0},
-                   {kMtxScale, 0x40000},
-                   {kMtxScale, 0x40000},
-                   {kMtxScale, 0x1000},
-                   {kColor, 0x1F},
-                   {kBegin, 2}};
-    for (u32 k = 0; k < 4; k++) {
-        want.push_back({kVtx16, V(pts[2 * k] - 10, pts[2 * k + 1] - 20)});
-        want.push_back({kVtx16, 0x1000});
+    struct Case {
+        s16 pts[8];
+        u8 perCorner;
+        u16 colours[4];
+    };
+    const Case cases[] = {
+        {{10, 20, 30, 20, 10, 40, 31, 41}, 0, {0x80E5, 0, 0, 0}},
+        {{200, -150, 330, -150, 200, 90, 331, 91}, 1, {0x8123, 0x7F00, 0x80FF, 0xFFFE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perCorner);
+        SetUp();
+        const u32 s = 0x02106000;
+        Wr16(s + 2, 5);
+        for (u32 k = 0; k < 8; k++) Wr16(s + 4 + 2 * k, static_cast<u16>(c.pts[k]));
+        for (u32 k = 0; k < 4; k++) Wr16(s + 26 + 2 * k, c.colours[k]);
+        Wr8(s + 34, 9), Wr8(s + 35, 12), Wr8(s + 36, c.perCorner);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ItcmDrawQuad_routine.address, {s});
+        const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 128u << 12, 96u << 12, ~5u << 12};
+        ASSERT_EQ(matrices.size(), 1u);
+        EXPECT_EQ(matrices[0], m);
+        // No texture: every field 0 but colour 0's transparency, and no image.
+        ASSERT_EQ(texParams.size(), 1u);
+        EXPECT_EQ(texParams[0], (std::array<u32, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
+        Writes want = {{kPolyAttr, 16u << 24 | 12u << 16 | 0xC0},
+                       {kMtxPush, 0},
+                       {kMtxScale, 0x40000},
+                       {kMtxScale, 0x40000},
+                       {kMtxScale, 0x1000}};
+        if (!c.perCorner) want.push_back({kColor, c.colours[0]});
+        want.push_back({kBegin, 2});
+        for (u32 k = 0; k < 4; k++) {
+            if (c.perCorner) want.push_back({kColor, c.colours[k]});
+            want.push_back({kVtx16, V(c.pts[2 * k] - c.pts[0], c.pts[2 * k + 1] - c.pts[1])});
+            want.push_back({kVtx16, 0x1000});
+        }
+        want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
+        EXPECT_EQ(geo->portWrites, want);
+        watch.ExpectChanges(PortsAsLeft(want) + std::vector{fentest::At32(kTexState + 8, 0xFFFFFFFF)});
     }
-    want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
-    EXPECT_EQ(geo->portWrites, want);
-    watch.ExpectChanges(PortsAsLeft(want) + std::vector{fentest::At32(kTexState + 8, 0xFFFFFFFF)});
 }
 
 TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
