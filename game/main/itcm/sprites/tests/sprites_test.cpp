@@ -315,48 +315,66 @@ TEST_F(SpriteTest, QuadIsDrawnRelativeToItsFirstPointAtTheOrigin) {
     }
 }
 
+// Per-corner colours, then one colour past bit 15 with corners below 0 and texels past a byte: the three
+// corners after the first go through the vertex routine as signed pixel values x 64.
 TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
-    const u32 s = 0x02106000;
-    Wr16(s + 2, 3);
-    Wr32(s + 4, 0x00012000), Wr32(s + 8, 0x00000300);
-    Wr16(s + 12, 8), Wr16(s + 14, 16), Wr16(s + 16, 32), Wr16(s + 18, 24);
-    const u16 desc = 2 << 8 | 1 << 11 | 3 << 3 | 5; // format code 2 (value 3), repeat 1, T 3, S 5
-    Wr16(s + 20, desc);
-    const s16 c[8] = {1, 2, 33, 2, 1, 26, 33, 26}; // corners 0, 1, 3, 2
-    for (u32 k = 0; k < 8; k++) Wr16(s + 22 + 2 * k, static_cast<u16>(c[k]));
-    for (u32 k = 0; k < 4; k++) Wr16(s + 38 + 2 * k, 0x200 + k);
-    Wr8(s + 48, 4), Wr8(s + 49, 20), Wr8(s + 50, 1);
-    fentest::MemoryWatch watch = WatchMemory();
-    Run(ItcmDrawTexQuad_routine.address, {s});
-    ASSERT_EQ(texParams.size(), 1u);
-    EXPECT_EQ(texParams[0], (std::array<u32, 8>{kFmtHigh | 3, 0, kSizeHigh | 5, kSize2High | (7 - 3), kRepeatHigh | 3,
-                                                0, 1, 0x00012000}));
-    EXPECT_EQ(Rd32(kTexState + 8), 0x00012000u);
-    EXPECT_EQ(Rd32(kTexState + 4), 0x300u);
-    ASSERT_EQ(matrices.size(), 1u);
-    // Unrotated and unscaled, at the position word pair, at the sprite's depth.
-    const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 100u << 12, 50u << 12, ~3u << 12};
-    EXPECT_EQ(matrices[0], m);
-    Writes want = {{kPlttBase, 0x300 >> 4},
-                   {kPolyAttr, 4u << 24 | 20u << 16 | 0xC0},
-                   {kMtxPush, 0},
-                   {kMtxScale, 0x40000},
-                   {kMtxScale, 0x40000},
-                   {kMtxScale, 0x1000},
-                   {kBegin, 1}};
-    const s32 xs[4] = {1, 33, 33, 1}, ys[4] = {2, 2, 26, 26}, ss[4] = {8, 40, 40, 8}, ts[4] = {16, 16, 40, 40};
-    const u32 colours[4] = {0x200, 0x201, 0x203, 0x202};
-    for (u32 k = 0; k < 4; k++) {
-        want.push_back({kColor, colours[k]});
-        want.push_back({kTexcoord, T(ss[k], ts[k])});
-        want.push_back({kVtx16, V(xs[k], ys[k])});
-        want.push_back({kVtx16, 0x1000});
+    struct Case {
+        s16 uvwh[4];
+        s16 c[8]; // corners 0, 1, 3, 2
+        u8 perCorner;
+        u16 colours[4];
+    };
+    const Case cases[] = {
+        {{8, 16, 32, 24}, {1, 2, 33, 2, 1, 26, 33, 26}, 1, {0x8200, 0x201, 0xC202, 0x203}},
+        {{0x90, 0xA4, 0x83, 0xB1}, {-200, -3, 140, -3, -200, 170, 140, 170}, 0, {0x8ABC, 0, 0, 0}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.perCorner);
+        SetUp();
+        const u32 s = 0x02106000;
+        Wr16(s + 2, 3);
+        Wr32(s + 4, 0x00012000), Wr32(s + 8, 0x00000300);
+        for (u32 k = 0; k < 4; k++) Wr16(s + 12 + 2 * k, static_cast<u16>(cs.uvwh[k]));
+        const u16 desc = 2 << 8 | 1 << 11 | 3 << 3 | 5; // format code 2 (value 3), repeat 1, T 3, S 5
+        Wr16(s + 20, desc);
+        for (u32 k = 0; k < 8; k++) Wr16(s + 22 + 2 * k, static_cast<u16>(cs.c[k]));
+        for (u32 k = 0; k < 4; k++) Wr16(s + 38 + 2 * k, cs.colours[k]);
+        Wr8(s + 48, 4), Wr8(s + 49, 20), Wr8(s + 50, cs.perCorner);
+        const size_t from = fentest::callLog.calls.size();
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ItcmDrawTexQuad_routine.address, {s});
+        ASSERT_EQ(texParams.size(), 1u);
+        EXPECT_EQ(texParams[0], (std::array<u32, 8>{kFmtHigh | 3, 0, kSizeHigh | 5, kSize2High | (7 - 3),
+                                                    kRepeatHigh | 3, 0, 1, 0x00012000}));
+        EXPECT_EQ(Rd32(kTexState + 8), 0x00012000u);
+        EXPECT_EQ(Rd32(kTexState + 4), 0x300u);
+        ASSERT_EQ(matrices.size(), 1u);
+        // Unrotated and unscaled, at the position word pair, at the sprite's depth.
+        const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 100u << 12, 50u << 12, ~3u << 12};
+        EXPECT_EQ(matrices[0], m);
+        Writes want = {{kPlttBase, 0x300 >> 4}, {kPolyAttr, 4u << 24 | 20u << 16 | 0xC0},
+                       {kMtxPush, 0},           {kMtxScale, 0x40000},
+                       {kMtxScale, 0x40000},    {kMtxScale, 0x1000}};
+        if (!cs.perCorner) want.push_back({kColor, cs.colours[0]});
+        want.push_back({kBegin, 1});
+        const s32 u = cs.uvwh[0], v = cs.uvwh[1], w = cs.uvwh[2], h = cs.uvwh[3];
+        const s32 ss[4] = {u, u + w, u + w, u}, ts[4] = {v, v, v + h, v + h};
+        const u32 order[4] = {0, 1, 3, 2}, colours[4] = {0, 1, 3, 2};
+        std::vector<fentest::ArgList> vertices;
+        for (u32 k = 0; k < 4; k++) {
+            const s32 x = cs.c[2 * order[k]], y = cs.c[2 * order[k] + 1];
+            if (cs.perCorner) want.push_back({kColor, cs.colours[colours[k]]});
+            want.push_back({kTexcoord, T(ss[k], ts[k])});
+            want.push_back({kVtx16, V(x, y)});
+            want.push_back({kVtx16, 0x1000});
+            if (k) vertices.push_back({static_cast<u32>(x * 64), static_cast<u32>(y * 64), 0x1000});
+        }
+        want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
+        EXPECT_EQ(geo->portWrites, want);
+        watch.ExpectChanges(PortsAsLeft(want) + std::vector{fentest::At32(kTexState + 8, 0x00012000),
+                                                            fentest::At32(kTexState + 4, 0x300)});
+        ExpectCallsTo(kVertex, vertices, from);
     }
-    want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
-    EXPECT_EQ(geo->portWrites, want);
-    watch.ExpectChanges(PortsAsLeft(want) +
-                        std::vector{fentest::At32(kTexState + 8, 0x00012000), fentest::At32(kTexState + 4, 0x300)});
-    EXPECT_EQ(CallsTo(kVertex).size(), 3u);
 }
 
 TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
