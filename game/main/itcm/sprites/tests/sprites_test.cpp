@@ -381,11 +381,15 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
     const u32 s = 0x02106000;
     Wr16(s + 2, 0xFFFF);
     Wr32(s + 4, 0x4000), Wr32(s + 8, 0x88);
-    Wr16(s + 12, 0), Wr16(s + 14, 0), Wr16(s + 16, 16), Wr16(s + 18, 16);
+    // Texels, pivot and position past a byte, the position below 0, a scale, the colour and the angle past
+    // bit 15, the alpha byte past bit 7: each is read at its own width and sign.
+    Wr16(s + 12, 0x90), Wr16(s + 14, 0x84), Wr16(s + 16, 0x88), Wr16(s + 18, 0x98);
     Wr16(s + 20, 1 << 8); // format code 1: value 2, palette in 8-byte units
-    Wr16(s + 22, 50), Wr16(s + 24, 60), Wr16(s + 26, 8), Wr16(s + 28, 8);
-    Wr16(s + 30, 0x1000), Wr16(s + 32, 0x1000), Wr16(s + 34, 0x7FFF), Wr16(s + 36, 0x1234);
-    Wr8(s + 38, 1), Wr8(s + 39, 31);
+    Wr16(s + 22, static_cast<u16>(-300)), Wr16(s + 24, static_cast<u16>(-200)), Wr16(s + 26, 0x90),
+        Wr16(s + 28, 0x8C);
+    Wr16(s + 30, 0x9000), Wr16(s + 32, 0xA000), Wr16(s + 34, 0xFFFF), Wr16(s + 36, 0x9234);
+    Wr16(kSine + 0x923 * 4, 0x0ABC), Wr16(kSine + 0x923 * 4 + 2, 0xF123);
+    Wr8(s + 38, 1), Wr8(s + 39, 0x9F);
     // The first draw sets the texture state's image and palette words; the second finds them set.
     for (u32 n = 0; n < 2; n++) {
         SCOPED_TRACE(n);
@@ -403,8 +407,8 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
     EXPECT_EQ(palettes, (Writes{{kPlttBase, 0x88 >> 3}}));
     ASSERT_EQ(matrices.size(), 2u);
     const std::array<u32, 12> m = {0xFFFFF123, 0x0ABC, 0, 0xFFFFF544, 0xFFFFF123, 0,
-                                   0,          0,      0, 50u << 12,  60u << 12,  0xF0000000};
-    EXPECT_EQ(matrices[0], m); // angle 0x1234 reads entry 0x123; depth 0xFFFF
+                                   0,          0,      0, 0xFFED4000, 0xFFF38000, 0xF0000000};
+    EXPECT_EQ(matrices[0], m); // angle 0x9234 reads entry 0x923; depth 0xFFFF
     // After an untextured rectangle the same texture is written again.
     const u32 rect = 0x02107000;
     Wr8(rect + 35, 31);
@@ -417,14 +421,15 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
     fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmDrawSpriteNoTex_routine.address, {s});
     EXPECT_EQ(texParams.size(), before);
-    Writes want = {{kPolyAttr, 1u << 24 | 31u << 16 | 0xC0},
+    Writes want = {{kPolyAttr, 1u << 24 | 0x9Fu << 16 | 0xC0},
                    {kMtxPush, 0},
-                   {kMtxScale, 0x1000u << 6},
-                   {kMtxScale, 0x1000u << 6},
+                   {kMtxScale, 0x9000u << 6},
+                   {kMtxScale, 0xA000u << 6},
                    {kMtxScale, 0x1000},
-                   {kColor, 0x7FFF},
+                   {kColor, 0xFFFF},
                    {kBegin, 1}};
-    const s32 xs[4] = {-8, 8, 8, -8}, ys[4] = {-8, -8, 8, 8}, ss[4] = {0, 16, 16, 0}, ts[4] = {0, 0, 16, 16};
+    const s32 xs[4] = {-0x90, -8, -8, -0x90}, ys[4] = {-0x8C, -0x8C, 0x0C, 0x0C}, ss[4] = {0x90, 0x118, 0x118, 0x90},
+              ts[4] = {0x84, 0x84, 0x11C, 0x11C};
     for (u32 k = 0; k < 4; k++) {
         want.push_back({kTexcoord, T(ss[k], ts[k])});
         want.push_back({kVtx16, V(xs[k], ys[k])});
