@@ -3,6 +3,7 @@
 // the hardware's command layout.
 #include "game/main/itcm/tests/itcm_fixture.h"
 
+#include <algorithm>
 #include <array>
 
 namespace sprites_test {
@@ -206,6 +207,26 @@ TEST_F(SpriteTest, FlushDrawsFarthestFirstByKindModuloFour) {
     Run(ItcmSlotFlush_routine.address, {});
     EXPECT_TRUE(doubles.log.empty());
     empty.ExpectUnchanged();
+    // A full list of 128 slots, a count past a signed byte: every slot is drawn, farthest first.
+    doubles.log.clear();
+    const u32 many = 0x02120000;
+    Wr32(kPool + 64, many);
+    std::vector<std::pair<u32, u32>> byDepth; // (depth, slot)
+    for (u32 i = 0; i < 128; i++) {
+        const u32 d = 0x100 + (i * 37) % 128;
+        Wr16(many + 52 * i, i), Wr16(many + 52 * i + 2, d);
+        byDepth.push_back({d, i});
+    }
+    std::sort(byDepth.rbegin(), byDepth.rend());
+    Pool(128, 128);
+    fentest::MemoryWatch fullList = WatchMemory();
+    Run(ItcmSlotFlush_routine.address, {});
+    fullList.ExpectChanges({fentest::At16(kPool, 0)});
+    drawn.clear();
+    for (const Call& c : doubles.log) drawn.push_back({c.address, c.r0});
+    std::vector<std::pair<u32, u32>> all;
+    for (auto [d, i] : byDepth) all.push_back({kDrawDoubles[i & 3], many + 52 * i});
+    EXPECT_EQ(drawn, all);
 }
 
 TEST_F(SpriteTest, TexStateResetForgetsThePaletteAndClearsItsWord) {
