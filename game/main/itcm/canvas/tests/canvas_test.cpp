@@ -162,10 +162,7 @@ TEST_F(CanvasTest, ScrollsMoveRowsAcrossTilesAndBlankTheBottom) {
                     for (u32 b = 0; b < 64; b++) want[col * 64 + t * stride + b] = strip[t * 64 + b];
             }
             watch.ExpectChanges({{kCanvas, want}}); // the canvas alone
-            ASSERT_EQ(CallsTo(kRewind).size(), height ? 1u : 0u);
-            if (height) {
-                EXPECT_EQ(CallsTo(kRewind)[0].r0, kId);
-            }
+            ExpectCallsTo(kRewind, height ? std::vector<fentest::ArgList>{{kId}} : std::vector<fentest::ArgList>{});
         }
     }
 }

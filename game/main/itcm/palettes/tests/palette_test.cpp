@@ -109,9 +109,9 @@ TEST_F(PaletteTest, FlaggedGroupsKeepTheirColoursAndEveryEntryIsMarked) {
                 << "entry " << i;
         }
         EXPECT_EQ(Rd16(kDest + 100), 0x7FFFu);
-        auto marks = CallsTo(kMarkStd);
-        ASSERT_EQ(marks.size(), 50u);
-        for (u32 i = 0; i < 50; i++) EXPECT_TRUE(marks[i].r0 == i && marks[i].r1 == 0);
+        std::vector<fentest::ArgList> marks; // (colour, set 0), every entry
+        for (u32 i = 0; i < 50; i++) marks.push_back({i, 0});
+        ExpectCallsTo(kMarkStd, marks);
     }
 }
 
@@ -137,9 +137,10 @@ TEST_F(PaletteTest, ExtendedWithoutTableConvertsTheFirst240OfEverySlot) {
             image.push_back(static_cast<u8>(want >> 8));
         }
     watch.ExpectChanges({{kDest, image}}); // the sixteen converted slots and nothing else
-    auto marks = CallsTo(kMarkExt);
-    ASSERT_EQ(marks.size(), 16u * 240);
-    EXPECT_TRUE(marks[241].r0 == 1 && marks[241].r1 == 1 && marks[241].r2 == 0);
+    std::vector<fentest::ArgList> marks;   // (slot, colour, set 0), slot by slot
+    for (u32 s = 0; s < 16; s++)
+        for (u32 e = 0; e < 240; e++) marks.push_back({s, e, 0});
+    ExpectCallsTo(kMarkExt, marks);
 }
 
 TEST_F(PaletteTest, ExtendedWithTableRewritesOnlyTheTintedRanges) {
@@ -169,10 +170,9 @@ TEST_F(PaletteTest, ExtendedWithTableRewritesOnlyTheTintedRanges) {
     }
     for (u32 e = 176; e < 192; e++) want.push_back({0, e});
     watch.ExpectChanges({{kDest, image}});
-    auto marks = CallsTo(kMarkExt);
-    ASSERT_EQ(marks.size(), want.size());
-    for (size_t k = 0; k < want.size(); k++)
-        ASSERT_TRUE(marks[k].r0 == want[k].first && marks[k].r1 == want[k].second && marks[k].r2 == 0) << k;
+    std::vector<fentest::ArgList> marks;
+    for (auto [slot, colour] : want) marks.push_back({slot, colour, 0});
+    ExpectCallsTo(kMarkExt, marks);
 }
 
 } // namespace

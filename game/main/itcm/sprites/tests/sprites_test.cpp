@@ -3,6 +3,7 @@
 // the hardware's command layout.
 #include "game/main/itcm/tests/itcm_fixture.h"
 
+#include <algorithm>
 #include <array>
 
 namespace sprites_test {
@@ -206,6 +207,26 @@ TEST_F(SpriteTest, FlushDrawsFarthestFirstByKindModuloFour) {
     Run(ItcmSlotFlush_routine.address, {});
     EXPECT_TRUE(doubles.log.empty());
     empty.ExpectUnchanged();
+    // A full list of 128 slots, a count past a signed byte: every slot is drawn, farthest first.
+    doubles.log.clear();
+    const u32 many = 0x02120000;
+    Wr32(kPool + 64, many);
+    std::vector<std::pair<u32, u32>> byDepth; // (depth, slot)
+    for (u32 i = 0; i < 128; i++) {
+        const u32 d = 0x100 + (i * 37) % 128;
+        Wr16(many + 52 * i, i), Wr16(many + 52 * i + 2, d);
+        byDepth.push_back({d, i});
+    }
+    std::sort(byDepth.rbegin(), byDepth.rend());
+    Pool(128, 128);
+    fentest::MemoryWatch fullList = WatchMemory();
+    Run(ItcmSlotFlush_routine.address, {});
+    fullList.ExpectChanges({fentest::At16(kPool, 0)});
+    drawn.clear();
+    for (const Call& c : doubles.log) drawn.push_back({c.address, c.r0});
+    std::vector<std::pair<u32, u32>> all;
+    for (auto [d, i] : byDepth) all.push_back({kDrawDoubles[i & 3], many + 52 * i});
+    EXPECT_EQ(drawn, all);
 }
 
 TEST_F(SpriteTest, TexStateResetForgetsThePaletteAndClearsItsWord) {
@@ -269,90 +290,127 @@ TEST_F(SpriteTest, ZeroAlphaWritesNothing) {
     }
 }
 
+// One colour, then one per corner: colours past bit 15 go out whole, and points past a byte and below 0 keep
+// their halfword.
 TEST_F(SpriteTest, QuadIsDrawnRelativeToItsFirstPointAtTheOrigin) {
-    const u32 s = 0x02106000;
-    Wr16(s + 2, 5);
-    const s16 pts[8] = {10, 20, 30, 20, 10, 40, 31, 41};
-    for (u32 k = 0; k < 8; k++) Wr16(s + 4 + 2 * k, static_cast<u16>(pts[k]));
-    Wr16(s + 26, 0x1F);
-    Wr8(s + 34, 9), Wr8(s + 35, 12), Wr8(s + 36, 0);
-    fentest::MemoryWatch watch = WatchMemory();
-    Run(ItcmDrawQuad_routine.address, {s});
-    const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 128u << 12, 96u << 12, ~5u << 12};
-    ASSERT_EQ(matrices.size(), 1u);
-    EXPECT_EQ(matrices[0], m);
-    // No texture: every field 0 but colour 0's transparency, and no image.
-    ASSERT_EQ(texParams.size(), 1u);
-    EXPECT_EQ(texParams[0], (std::array<u32, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
-    Writes want = {{kPolyAttr, 16u << 24 | 12u << 16 | 0xC0},
-                   {kMtxPush, 0},
-                   {kMtxScale, 0x40000},
-                   {kMtxScale, 0x40000},
-                   {kMtxScale, 0x1000},
-                   {kColor, 0x1F},
-                   {kBegin, 2}};
-    for (u32 k = 0; k < 4; k++) {
-        want.push_back({kVtx16, V(pts[2 * k] - 10, pts[2 * k + 1] - 20)});
-        want.push_back({kVtx16, 0x1000});
+    struct Case {
+        s16 pts[8];
+        u8 perCorner;
+        u16 colours[4];
+    };
+    const Case cases[] = {
+        {{10, 20, 30, 20, 10, 40, 31, 41}, 0, {0x80E5, 0, 0, 0}},
+        {{200, -150, 330, -150, 200, 90, 331, 91}, 1, {0x8123, 0x7F00, 0x80FF, 0xFFFE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perCorner);
+        SetUp();
+        const u32 s = 0x02106000;
+        Wr16(s + 2, 5);
+        for (u32 k = 0; k < 8; k++) Wr16(s + 4 + 2 * k, static_cast<u16>(c.pts[k]));
+        for (u32 k = 0; k < 4; k++) Wr16(s + 26 + 2 * k, c.colours[k]);
+        Wr8(s + 34, 9), Wr8(s + 35, 12), Wr8(s + 36, c.perCorner);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ItcmDrawQuad_routine.address, {s});
+        const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 128u << 12, 96u << 12, ~5u << 12};
+        ASSERT_EQ(matrices.size(), 1u);
+        EXPECT_EQ(matrices[0], m);
+        // No texture: every field 0 but colour 0's transparency, and no image.
+        ASSERT_EQ(texParams.size(), 1u);
+        EXPECT_EQ(texParams[0], (std::array<u32, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
+        Writes want = {{kPolyAttr, 16u << 24 | 12u << 16 | 0xC0},
+                       {kMtxPush, 0},
+                       {kMtxScale, 0x40000},
+                       {kMtxScale, 0x40000},
+                       {kMtxScale, 0x1000}};
+        if (!c.perCorner) want.push_back({kColor, c.colours[0]});
+        want.push_back({kBegin, 2});
+        for (u32 k = 0; k < 4; k++) {
+            if (c.perCorner) want.push_back({kColor, c.colours[k]});
+            want.push_back({kVtx16, V(c.pts[2 * k] - c.pts[0], c.pts[2 * k + 1] - c.pts[1])});
+            want.push_back({kVtx16, 0x1000});
+        }
+        want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
+        EXPECT_EQ(geo->portWrites, want);
+        watch.ExpectChanges(PortsAsLeft(want) + std::vector{fentest::At32(kTexState + 8, 0xFFFFFFFF)});
     }
-    want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
-    EXPECT_EQ(geo->portWrites, want);
-    watch.ExpectChanges(PortsAsLeft(want) + std::vector{fentest::At32(kTexState + 8, 0xFFFFFFFF)});
 }
 
+// Per-corner colours, then one colour past bit 15 with corners below 0 and texels past a byte: the three
+// corners after the first go through the vertex routine as signed pixel values x 64.
 TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
-    const u32 s = 0x02106000;
-    Wr16(s + 2, 3);
-    Wr32(s + 4, 0x00012000), Wr32(s + 8, 0x00000300);
-    Wr16(s + 12, 8), Wr16(s + 14, 16), Wr16(s + 16, 32), Wr16(s + 18, 24);
-    const u16 desc = 2 << 8 | 1 << 11 | 3 << 3 | 5; // format code 2 (value 3), repeat 1, T 3, S 5
-    Wr16(s + 20, desc);
-    const s16 c[8] = {1, 2, 33, 2, 1, 26, 33, 26}; // corners 0, 1, 3, 2
-    for (u32 k = 0; k < 8; k++) Wr16(s + 22 + 2 * k, static_cast<u16>(c[k]));
-    for (u32 k = 0; k < 4; k++) Wr16(s + 38 + 2 * k, 0x200 + k);
-    Wr8(s + 48, 4), Wr8(s + 49, 20), Wr8(s + 50, 1);
-    fentest::MemoryWatch watch = WatchMemory();
-    Run(ItcmDrawTexQuad_routine.address, {s});
-    ASSERT_EQ(texParams.size(), 1u);
-    EXPECT_EQ(texParams[0], (std::array<u32, 8>{kFmtHigh | 3, 0, kSizeHigh | 5, kSize2High | (7 - 3), kRepeatHigh | 3,
-                                                0, 1, 0x00012000}));
-    EXPECT_EQ(Rd32(kTexState + 8), 0x00012000u);
-    EXPECT_EQ(Rd32(kTexState + 4), 0x300u);
-    ASSERT_EQ(matrices.size(), 1u);
-    // Unrotated and unscaled, at the position word pair, at the sprite's depth.
-    const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 100u << 12, 50u << 12, ~3u << 12};
-    EXPECT_EQ(matrices[0], m);
-    Writes want = {{kPlttBase, 0x300 >> 4},
-                   {kPolyAttr, 4u << 24 | 20u << 16 | 0xC0},
-                   {kMtxPush, 0},
-                   {kMtxScale, 0x40000},
-                   {kMtxScale, 0x40000},
-                   {kMtxScale, 0x1000},
-                   {kBegin, 1}};
-    const s32 xs[4] = {1, 33, 33, 1}, ys[4] = {2, 2, 26, 26}, ss[4] = {8, 40, 40, 8}, ts[4] = {16, 16, 40, 40};
-    const u32 colours[4] = {0x200, 0x201, 0x203, 0x202};
-    for (u32 k = 0; k < 4; k++) {
-        want.push_back({kColor, colours[k]});
-        want.push_back({kTexcoord, T(ss[k], ts[k])});
-        want.push_back({kVtx16, V(xs[k], ys[k])});
-        want.push_back({kVtx16, 0x1000});
+    struct Case {
+        s16 uvwh[4];
+        s16 c[8]; // corners 0, 1, 3, 2
+        u8 perCorner;
+        u16 colours[4];
+    };
+    const Case cases[] = {
+        {{8, 16, 32, 24}, {1, 2, 33, 2, 1, 26, 33, 26}, 1, {0x8200, 0x201, 0xC202, 0x203}},
+        {{0x90, 0xA4, 0x83, 0xB1}, {-200, -3, 140, -3, -200, 170, 140, 170}, 0, {0x8ABC, 0, 0, 0}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.perCorner);
+        SetUp();
+        const u32 s = 0x02106000;
+        Wr16(s + 2, 3);
+        Wr32(s + 4, 0x00012000), Wr32(s + 8, 0x00000300);
+        for (u32 k = 0; k < 4; k++) Wr16(s + 12 + 2 * k, static_cast<u16>(cs.uvwh[k]));
+        const u16 desc = 2 << 8 | 1 << 11 | 3 << 3 | 5; // format code 2 (value 3), repeat 1, T 3, S 5
+        Wr16(s + 20, desc);
+        for (u32 k = 0; k < 8; k++) Wr16(s + 22 + 2 * k, static_cast<u16>(cs.c[k]));
+        for (u32 k = 0; k < 4; k++) Wr16(s + 38 + 2 * k, cs.colours[k]);
+        Wr8(s + 48, 4), Wr8(s + 49, 20), Wr8(s + 50, cs.perCorner);
+        const size_t from = fentest::callLog.calls.size();
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ItcmDrawTexQuad_routine.address, {s});
+        ASSERT_EQ(texParams.size(), 1u);
+        EXPECT_EQ(texParams[0], (std::array<u32, 8>{kFmtHigh | 3, 0, kSizeHigh | 5, kSize2High | (7 - 3),
+                                                    kRepeatHigh | 3, 0, 1, 0x00012000}));
+        EXPECT_EQ(Rd32(kTexState + 8), 0x00012000u);
+        EXPECT_EQ(Rd32(kTexState + 4), 0x300u);
+        ASSERT_EQ(matrices.size(), 1u);
+        // Unrotated and unscaled, at the position word pair, at the sprite's depth.
+        const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 100u << 12, 50u << 12, ~3u << 12};
+        EXPECT_EQ(matrices[0], m);
+        Writes want = {{kPlttBase, 0x300 >> 4}, {kPolyAttr, 4u << 24 | 20u << 16 | 0xC0},
+                       {kMtxPush, 0},           {kMtxScale, 0x40000},
+                       {kMtxScale, 0x40000},    {kMtxScale, 0x1000}};
+        if (!cs.perCorner) want.push_back({kColor, cs.colours[0]});
+        want.push_back({kBegin, 1});
+        const s32 u = cs.uvwh[0], v = cs.uvwh[1], w = cs.uvwh[2], h = cs.uvwh[3];
+        const s32 ss[4] = {u, u + w, u + w, u}, ts[4] = {v, v, v + h, v + h};
+        const u32 order[4] = {0, 1, 3, 2}, colours[4] = {0, 1, 3, 2};
+        std::vector<fentest::ArgList> vertices;
+        for (u32 k = 0; k < 4; k++) {
+            const s32 x = cs.c[2 * order[k]], y = cs.c[2 * order[k] + 1];
+            if (cs.perCorner) want.push_back({kColor, cs.colours[colours[k]]});
+            want.push_back({kTexcoord, T(ss[k], ts[k])});
+            want.push_back({kVtx16, V(x, y)});
+            want.push_back({kVtx16, 0x1000});
+            if (k) vertices.push_back({static_cast<u32>(x * 64), static_cast<u32>(y * 64), 0x1000});
+        }
+        want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
+        EXPECT_EQ(geo->portWrites, want);
+        watch.ExpectChanges(PortsAsLeft(want) + std::vector{fentest::At32(kTexState + 8, 0x00012000),
+                                                            fentest::At32(kTexState + 4, 0x300)});
+        ExpectCallsTo(kVertex, vertices, from);
     }
-    want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
-    EXPECT_EQ(geo->portWrites, want);
-    watch.ExpectChanges(PortsAsLeft(want) +
-                        std::vector{fentest::At32(kTexState + 8, 0x00012000), fentest::At32(kTexState + 4, 0x300)});
-    EXPECT_EQ(CallsTo(kVertex).size(), 3u);
 }
 
 TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
     const u32 s = 0x02106000;
     Wr16(s + 2, 0xFFFF);
     Wr32(s + 4, 0x4000), Wr32(s + 8, 0x88);
-    Wr16(s + 12, 0), Wr16(s + 14, 0), Wr16(s + 16, 16), Wr16(s + 18, 16);
+    // Texels, pivot and position past a byte, the position below 0, a scale, the colour and the angle past
+    // bit 15, the alpha byte past bit 7: each is read at its own width and sign.
+    Wr16(s + 12, 0x90), Wr16(s + 14, 0x84), Wr16(s + 16, 0x88), Wr16(s + 18, 0x98);
     Wr16(s + 20, 1 << 8); // format code 1: value 2, palette in 8-byte units
-    Wr16(s + 22, 50), Wr16(s + 24, 60), Wr16(s + 26, 8), Wr16(s + 28, 8);
-    Wr16(s + 30, 0x1000), Wr16(s + 32, 0x1000), Wr16(s + 34, 0x7FFF), Wr16(s + 36, 0x1234);
-    Wr8(s + 38, 1), Wr8(s + 39, 31);
+    Wr16(s + 22, static_cast<u16>(-300)), Wr16(s + 24, static_cast<u16>(-200)), Wr16(s + 26, 0x90),
+        Wr16(s + 28, 0x8C);
+    Wr16(s + 30, 0x9000), Wr16(s + 32, 0xA000), Wr16(s + 34, 0xFFFF), Wr16(s + 36, 0x9234);
+    Wr16(kSine + 0x923 * 4, 0x0ABC), Wr16(kSine + 0x923 * 4 + 2, 0xF123);
+    Wr8(s + 38, 1), Wr8(s + 39, 0x9F);
     // The first draw sets the texture state's image and palette words; the second finds them set.
     for (u32 n = 0; n < 2; n++) {
         SCOPED_TRACE(n);
@@ -370,8 +428,8 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
     EXPECT_EQ(palettes, (Writes{{kPlttBase, 0x88 >> 3}}));
     ASSERT_EQ(matrices.size(), 2u);
     const std::array<u32, 12> m = {0xFFFFF123, 0x0ABC, 0, 0xFFFFF544, 0xFFFFF123, 0,
-                                   0,          0,      0, 50u << 12,  60u << 12,  0xF0000000};
-    EXPECT_EQ(matrices[0], m); // angle 0x1234 reads entry 0x123; depth 0xFFFF
+                                   0,          0,      0, 0xFFED4000, 0xFFF38000, 0xF0000000};
+    EXPECT_EQ(matrices[0], m); // angle 0x9234 reads entry 0x923; depth 0xFFFF
     // After an untextured rectangle the same texture is written again.
     const u32 rect = 0x02107000;
     Wr8(rect + 35, 31);
@@ -384,14 +442,15 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
     fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmDrawSpriteNoTex_routine.address, {s});
     EXPECT_EQ(texParams.size(), before);
-    Writes want = {{kPolyAttr, 1u << 24 | 31u << 16 | 0xC0},
+    Writes want = {{kPolyAttr, 1u << 24 | 0x9Fu << 16 | 0xC0},
                    {kMtxPush, 0},
-                   {kMtxScale, 0x1000u << 6},
-                   {kMtxScale, 0x1000u << 6},
+                   {kMtxScale, 0x9000u << 6},
+                   {kMtxScale, 0xA000u << 6},
                    {kMtxScale, 0x1000},
-                   {kColor, 0x7FFF},
+                   {kColor, 0xFFFF},
                    {kBegin, 1}};
-    const s32 xs[4] = {-8, 8, 8, -8}, ys[4] = {-8, -8, 8, 8}, ss[4] = {0, 16, 16, 0}, ts[4] = {0, 0, 16, 16};
+    const s32 xs[4] = {-0x90, -8, -8, -0x90}, ys[4] = {-0x8C, -0x8C, 0x0C, 0x0C}, ss[4] = {0x90, 0x118, 0x118, 0x90},
+              ts[4] = {0x84, 0x84, 0x11C, 0x11C};
     for (u32 k = 0; k < 4; k++) {
         want.push_back({kTexcoord, T(ss[k], ts[k])});
         want.push_back({kVtx16, V(xs[k], ys[k])});

@@ -335,6 +335,22 @@ TEST_F(RecordSetupTest, ReferencePointsOfTheCurrentImage) {
     Put16(kRec + kObjState, 0);
     Fill(kOut, 8, 0xEE);
     CallChanging(ObjRecGetPoints_routine, {kOut, 2, kRec}, {});
+    // A point table of its own at image 0xFF (no -1 as a halfword), points and an offset past a byte, points
+    // below 0: (0x163, 0x163) is no (99, 99).
+    const u32 table = 0x02130000;
+    Plant32(kRec + kObjPoints, table);
+    Put16(kRec + kObjState, 0x8000);
+    Put16(kRec + kObjImage, 0xFF);
+    Put16(kRec + kObjOffsetX, 0x164);
+    const s16 pts[8] = {0x123, -0x150, 0x163, 0x163, -0x7F0, 0x2A0, 99, 99};
+    for (u32 k = 0; k < 8; k++) Put16(table + 0xFF * kPointSize + 2 * k, static_cast<u16>(pts[k]));
+    Fill(kOut, 20, 0xEE);
+    CallChanging(ObjRecGetPoints_routine, {kOut, 4, kRec},
+                 {{kOut, halves({0x164 + 0x123, -50 - 0x150, 0x164 + 0x163, -50 + 0x163, 0x164 - 0x7F0, -50 + 0x2A0,
+                                 99, 99})}});
+    Fill(kOut, 8, 0xEE);
+    CallChanging(ObjRecFn1cf90_routine, {kOut, kRec, 1},
+                 {At16(kOut, 0x164 + 0x163), At16(kOut + 2, static_cast<u16>(-50 + 0x163))});
 }
 
 } // namespace
