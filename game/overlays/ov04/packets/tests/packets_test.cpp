@@ -23,6 +23,7 @@ protected:
     void PlantHeader(u32 kind, u32 count) {
         Fill(kPacket, 26, 0);
         Put8(kPacket + kPkKind, kind);
+        Put8(kPacket + kPkKind + 1, 0x9C); // the kind is one byte: its neighbour is no part of it
         Put8(kPacket + kPkLanguage, 1);
         for (u32 i = 0; i < 20; i++) Put8(kPacket + 4 + i, 0x41 + i);
         Put16(kPacket + 24, count);
