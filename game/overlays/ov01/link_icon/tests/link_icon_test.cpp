@@ -135,8 +135,13 @@ TEST_F(Ov1LinkIconTest, FigureShowAndPoseTakeTheDirectionsSignedRemainder) {
         u32 shown, seqA, seqB, seq, dir;
         bool changes;
     } poses[] = {
-        {1, 0, 0, 0, 0, false}, {1, 0, 0, 1, 0, true},  {1, 0, 9, 0, 9, false},
-        {1, 0, 1, 0, 9, true},  {0, 0, 0, 5, 5, false}, {1, 0xFFFF, 0, 0xFFFFFFFF, 0, false},
+        {1, 0, 0, 0, 0, false},
+        {1, 0, 0, 1, 0, true},
+        {1, 0, 9, 0, 9, false},
+        {1, 0, 1, 0, 9, true},
+        {0, 0, 0, 5, 5, false},
+        {1, 0xFFFF, 0, 0xFFFFFFFF, 0, false},
+        {1, 0, 0xFFFF, 0, 0xFFFFFFFF, false},
     };
     for (const Pose& p : poses) {
         SCOPED_TRACE(testing::Message() << p.shown << " " << p.seq << " " << p.dir);

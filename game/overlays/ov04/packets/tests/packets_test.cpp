@@ -23,6 +23,7 @@ protected:
     void PlantHeader(u32 kind, u32 count) {
         Fill(kPacket, 26, 0);
         Put8(kPacket + kPkKind, kind);
+        Put8(kPacket + kPkKind + 1, 0x9C); // the kind is one byte: its neighbour is no part of it
         Put8(kPacket + kPkLanguage, 1);
         for (u32 i = 0; i < 20; i++) Put8(kPacket + 4 + i, 0x41 + i);
         Put16(kPacket + 24, count);
@@ -92,14 +93,15 @@ TEST_F(Ov4PacketsTest, RandomKindWalksTheCumulativeWeightsForEveryDraw) {
     // Kinds past a byte: the kind halfword is passed on whole.
     const std::vector<std::pair<int, int>> kWeights = {{100, 0x0B11}, {500, 0x1622}, {1000, 0x2133}, {1023, 0x2C44}};
     const std::vector<std::pair<int, int>> kNegativeFirst = {{-5, 11}, {600, 22}, {1023, 33}}; // weights are signed
+    const std::vector<std::pair<int, int>> kNegativeKinds = {{512, -2}, {1023, -0x53BC}};      // and so are kinds
     const struct {
         const std::vector<std::pair<int, int>>& entries;
         int count;
         u32 rnd;
-    } kCases[] = {{kWeights, 4, 0},       {kWeights, 4, 99},       {kWeights, 4, 100},  {kWeights, 4, 499},
-                  {kWeights, 4, 500},     {kWeights, 4, 999},      {kWeights, 4, 1022}, {kWeights, 4, 1023},
-                  {kWeights, 1, 1023},    {kWeights, 0, 600},      {kWeights, -3, 600}, {kWeights, 2, 700},
-                  {kNegativeFirst, 3, 0}, {kNegativeFirst, 3, 700}};
+    } kCases[] = {{kWeights, 4, 0},       {kWeights, 4, 99},        {kWeights, 4, 100},     {kWeights, 4, 499},
+                  {kWeights, 4, 500},     {kWeights, 4, 999},       {kWeights, 4, 1022},    {kWeights, 4, 1023},
+                  {kWeights, 1, 1023},    {kWeights, 0, 600},       {kWeights, -3, 600},    {kWeights, 2, 700},
+                  {kNegativeFirst, 3, 0}, {kNegativeFirst, 3, 700}, {kNegativeKinds, 2, 0}, {kNegativeKinds, 2, 800}};
     Plant32(kGlobals + kGlobVariant, 1); // a list: one draw
     Spy(GameStateVeneerB_routine.address);
     for (const auto& c : kCases) {
@@ -118,20 +120,21 @@ TEST_F(Ov4PacketsTest, RandomKindWalksTheCumulativeWeightsForEveryDraw) {
 }
 
 TEST_F(Ov4PacketsTest, ASingleItemIsDrawnAgainUntilItsKindPassesTheFlagTest) {
-    PlantTable({{300, 7}, {1024, 0x1F0}}, 2);
+    PlantTable({{300, 7}, {1024, -0x7E10}}, 2); // the second kind 0x81F0
     Plant32(kGlobals + kGlobVariant, 0);
     u32 draw = 0;
     Fake(Rand16Below_routine.address, [&draw](u32*) { return std::array<u32, 3>{10, 900, 20}[draw++ % 3]; });
     // GameStateVeneerB (record, kind, c) gives the record the kind (+4).
     Fake(GameStateVeneerB_routine.address, [this](u32* r) { Put16(r[0] + kGameRecId, r[1]); });
-    Fake(Rec16Flag2_routine.address, [](u32* r) { return r[0] == 0x1F0 ? 1u : 0u; });
+    // Passes on the low half alone, so that a kind read unsigned still ends the loop.
+    Fake(Rec16Flag2_routine.address, [](u32* r) { return (r[0] & 0xFFFF) == 0x81F0 ? 1u : 0u; });
     Call(Ov4RandomKindPick_routine, {kRec});
     EXPECT_EQ(CallsTo(Rand16Below_routine.address).size(), 2u);
     const auto tests = CallsTo(Rec16Flag2_routine.address);
     ASSERT_EQ(tests.size(), 2u);
     EXPECT_EQ(tests[0].r0, 7u);
-    EXPECT_EQ(tests[1].r0, 0x1F0u) << "the kind is read back as a signed halfword";
-    EXPECT_EQ(Peek16(kRec + kGameRecId), 0x1F0u);
+    EXPECT_EQ(tests[1].r0, 0xFFFF81F0u) << "the kind is read back as a signed halfword";
+    EXPECT_EQ(Peek16(kRec + kGameRecId), 0x81F0u);
 }
 
 TEST_F(Ov4PacketsTest, CounterAdvancesOncePerReplacedKind) {
