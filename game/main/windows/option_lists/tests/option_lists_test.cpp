@@ -604,6 +604,20 @@ TEST_F(ToggleListTest, LabelIdsWithTheirTopBitAreCopiedUnsigned) {
     }
 }
 
+// As in the option list, a negative label width is never the widest: the column and the window keep
+// the widest real label.
+TEST_F(ToggleListTest, TheWidestLabelIsASignedMaximum) {
+    CreateToggles();
+    const u32 width = Peek8(Slot(id) + kSlotWidth);
+    Fake(Veneer265a8_routine.address, [](u32* r) {
+        const std::string text = GuestText(r[0]);
+        return text == "T258" ? static_cast<u32>(-8) : static_cast<u32>(6 * text.size());
+    });
+    CreateToggles();
+    EXPECT_EQ(Peek32(object + 424), 24u);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
+}
+
 TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     Put8(kAttributes + 2, 1); // row 2 cannot be flipped or confirmed
     CreateToggles();
