@@ -24,7 +24,9 @@ constexpr u32 kDefaultTemplate = kScratch + 0x100, kCallerTemplate = kScratch + 
 constexpr u32 kTitleFlags = 0x1111, kRowFlags = 0x2222;
 constexpr u32 kBase = kFlagConfirm | kFlagCancel | kFlagSounds;
 
-const std::vector<Track> kTracks = {{101, 0x51}, {102, 0}, {103, 0x53}, {104, 0x54}, {105, 0x55}};
+// Sound ids are unsigned halfwords: one and the terminator's past the sign bit.
+const std::vector<Track> kTracks = {{101, 0x51}, {102, 0}, {103, 0x53}, {104, 0x8054}, {105, 0x55}};
+constexpr u16 kEndSound = 0x8077;
 
 class Ov9TrackListTest : public WithPlayer<WindowTest> {
 protected:
@@ -32,7 +34,7 @@ protected:
         WindowTest::SetUp();
         SetUpPlayer();
         UseRealListCore();
-        PlantTracks(kTracks);
+        PlantTracks(kTracks, kEndSound);
         Template(20, 20, 0, 0, 0, -1, kHandler, 0, kDefaultTemplate);
         Plant32(o9::kTmTemplatePool, kDefaultTemplate);
         Plant32(o9::kTmWord0Pool, Ov9TrackMenuUpdate_routine.address);
@@ -153,7 +155,7 @@ TEST_F(Ov9TrackListTest, CreationFormatsTheTitlesAndSizesTheWindow) {
             EXPECT_EQ(Peek32(names + i * o9::kItemSize + o9::kItemValue), kTracks[i].sound);
         }
         EXPECT_EQ(Peek8(names + 5 * o9::kItemSize), 0u);
-        EXPECT_EQ(Peek32(names + 5 * o9::kItemSize + o9::kItemValue), 0x77u) << "the terminator's sound";
+        EXPECT_EQ(Peek32(names + 5 * o9::kItemSize + o9::kItemValue), kEndSound) << "the terminator's sound";
 
         EXPECT_EQ(Peek32(object + o9::kKoWord0), Ov9TrackMenuUpdate_routine.address);
         EXPECT_EQ(Peek32(object + o9::kKoPlayer), kPlayer);
