@@ -112,6 +112,11 @@ TEST_F(Ov9MessagePanelTest, CreationSizesTheWindowAndCentresTheText) {
         EXPECT_EQ(Peek32(object + o9::kKoMenu + kListItemCount), 1u);
         EXPECT_EQ(Peek32(object + o9::kKoMenu + kListRowsPerPage), 1u);
     }
+    // A text id past its halfword's sign bit is an unsigned id: kept and formatted as given.
+    SetUp();
+    Open(0, kFlags, 0, 0x9001);
+    EXPECT_EQ(Peek16(object + o9::kPnTextId), 0x9001u);
+    ExpectCallsTo(TextFormatById_routine, {{object + o9::kPnText, 256, 0x9001, kFormatFlags, 0}});
 }
 
 TEST_F(Ov9MessagePanelTest, TheFramesFromOpeningToStart) {

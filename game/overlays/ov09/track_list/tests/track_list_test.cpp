@@ -24,7 +24,9 @@ constexpr u32 kDefaultTemplate = kScratch + 0x100, kCallerTemplate = kScratch + 
 constexpr u32 kTitleFlags = 0x1111, kRowFlags = 0x2222;
 constexpr u32 kBase = kFlagConfirm | kFlagCancel | kFlagSounds;
 
-const std::vector<Track> kTracks = {{101, 0x51}, {102, 0}, {103, 0x53}, {104, 0x54}, {105, 0x55}};
+// Title and sound ids are unsigned halfwords: a title, a sound and the terminator's sound past the sign bit.
+const std::vector<Track> kTracks = {{101, 0x51}, {102, 0}, {103, 0x53}, {104, 0x8054}, {0x8001, 0x55}};
+constexpr u16 kEndSound = 0x8077;
 
 class Ov9TrackListTest : public WithPlayer<WindowTest> {
 protected:
@@ -32,7 +34,7 @@ protected:
         WindowTest::SetUp();
         SetUpPlayer();
         UseRealListCore();
-        PlantTracks(kTracks);
+        PlantTracks(kTracks, kEndSound);
         Template(20, 20, 0, 0, 0, -1, kHandler, 0, kDefaultTemplate);
         Plant32(o9::kTmTemplatePool, kDefaultTemplate);
         Plant32(o9::kTmWord0Pool, Ov9TrackMenuUpdate_routine.address);
@@ -142,18 +144,18 @@ TEST_F(Ov9TrackListTest, CreationFormatsTheTitlesAndSizesTheWindow) {
 
         const u32 names = Peek32(object + o9::kTmNames);
         const u32 s = Slot(id);
-        // Width from the widest title ("T101": 24 pixels) unless given; the
+        // Width from the widest title ("T32769": 36 pixels) unless given; the
         // height from the list core's row count; default anchors at (20, 20).
-        const u32 w = c.caller ? 10 : Call(MenuListWidthTiles_routine, {kept, c.block ? kBlock : 0, 24 + 16}).r0;
+        const u32 w = c.caller ? 10 : Call(MenuListWidthTiles_routine, {kept, c.block ? kBlock : 0, 36 + 16}).r0;
         // (size, kind): five titles and a terminator of 260 bytes each, the 428-byte object, then the
         // window's content, 64 bytes a tile.
         ExpectCallsTo(MemAlloc_routine, {{6 * 260, 8}, {428, 8}, {w * c.height * 64, 8}});
         for (u32 i = 0; i < 5; i++) {
-            EXPECT_EQ(GuestText(names + i * o9::kItemSize), "T" + std::to_string(101 + i));
+            EXPECT_EQ(GuestText(names + i * o9::kItemSize), "T" + std::to_string(kTracks[i].title));
             EXPECT_EQ(Peek32(names + i * o9::kItemSize + o9::kItemValue), kTracks[i].sound);
         }
         EXPECT_EQ(Peek8(names + 5 * o9::kItemSize), 0u);
-        EXPECT_EQ(Peek32(names + 5 * o9::kItemSize + o9::kItemValue), 0x77u) << "the terminator's sound";
+        EXPECT_EQ(Peek32(names + 5 * o9::kItemSize + o9::kItemValue), kEndSound) << "the terminator's sound";
 
         EXPECT_EQ(Peek32(object + o9::kKoWord0), Ov9TrackMenuUpdate_routine.address);
         EXPECT_EQ(Peek32(object + o9::kKoPlayer), kPlayer);
@@ -327,7 +329,7 @@ TEST_F(Ov9TrackListTest, RowsAreDrawnInTheirColours) {
         EXPECT_EQ(rows[i].window, id);
         EXPECT_EQ(rows[i].x, 13);
         EXPECT_EQ(rows[i].y, static_cast<s32>(Call(MenuListRowY_routine, {menu, i}).r0));
-        EXPECT_EQ(rows[i].text, std::to_string(i + 1) + ":T" + std::to_string(101 + i));
+        EXPECT_EQ(rows[i].text, std::to_string(i + 1) + ":T" + std::to_string(kTracks[i].title));
         EXPECT_EQ(rows[i].style, colours[i]);
     }
     // Without the marks flag no row is marked.

@@ -212,6 +212,14 @@ TEST_F(Ov20InfoPanelTest, RequirementsDrawOneLinePerPairCoveredOrShort) {
          {{-3, -2}},
          {{0, 0}},
          {"F" + std::to_string(T - 2) + ":4294967293/4294967294/0"}},
+        {"a need and held counts past a byte",
+         {{5, 0x1A4}},
+         {{0x90, 0x123}},
+         {"F" + std::to_string(T - 2) + ":5/420/435"}},
+        {"a stored count below 0 takes from the held records",
+         {{6, 3}},
+         {{2, -1}},
+         {"F" + std::to_string(T - 1) + ":6/3/1"}},
     };
     Through(WindowRewind_routine.address, &WindowRewind);
     for (const Case& c : cases) {
