@@ -195,12 +195,13 @@ TEST_F(PrinterTest, LineWidthOfTheRestOfALine) {
         ExpectCallsTo(kCallbacks + pr::kWidthFn, c.codes);
         ExpectCallsTo(kCallbacks + pr::kCodedWidthFn, c.coded);
     }
-    // The repeat command measures entry N1 of the glyph table.
-    widths[0x3002] = 5;
+    // The repeat command measures entry N1 of the glyph table, a code past the sign bit as it is.
+    nds->ARM9Write16(kGlyphTable + 2 * 2, 0x8302);
+    widths[0x8302] = 5;
     PlantString(kPrinterText, "[LREP:2:3]");
     Log().clear();
     EXPECT_EQ(Call(TextPrinterLineWidth_routine, {kPrinterText, kCallbacks + pr::kWidthFn, 0}).r0, 15u);
-    ExpectCallsTo(kCallbacks + pr::kWidthFn, {{0x3002}});
+    ExpectCallsTo(kCallbacks + pr::kWidthFn, {{0x8302}});
 }
 
 TEST_F(PrinterTest, NextPageFindsThePageBreakAndCounts) {
