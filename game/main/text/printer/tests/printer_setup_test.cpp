@@ -236,23 +236,28 @@ TEST_F(PrinterTest, RegionCopyDropsItsOpeningCommand) {
     const struct {
         std::string text;
         std::string out;
+        u32 src = kPrinterText, dst = 0x02116200;
     } cases[] = {
         {"x[LOPEN:3]A[CSET:X]B~41\x82\xA0[LCLOSE]C", "A[CSET:X]B~41\x82\xA0"},
         {"x[LOPEN:3]AB", "AB"},
         {"x[LOPEN:3][LOPEN:4]A[LCLOSE]", "A"},
         {"x[LOPEN:3][LCLOSE]A", ""},
+        // Cursors across a 64 KiB line: a plain character, then an opening command, then a copied command
+        // straddling it, so each cursor word keeps its carry.
+        {"x[LOPEN:3]A[CSET:X]B[LCLOSE]", "A[CSET:X]B", 0x0211FFF5, 0x0212FFFE},
+        {"x[LOPEN:3]AB[LCLOSE]", "AB", 0x0211FFF9, 0x0212FFF0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        PlantString(kPrinterText, c.text);
-        Plant32(0x02116100 + pr::kRegionOpen, kPrinterText + 1);
-        Fill(0x02116200, 64, 0xEE);
+        PlantString(c.src, c.text);
+        Plant32(0x02116100 + pr::kRegionOpen, c.src + 1);
+        Fill(c.dst, 64, 0xEE);
         std::vector<u8> out(c.out.begin(), c.out.end());
         out.push_back(0);
         MemoryWatch watch = WatchMemory();
-        const u32 end = Call(TextRegionCopy_routine, {0x02116200, 0x02116100}).r0;
-        watch.ExpectChanges({{0x02116200, out}});
-        EXPECT_EQ(end, 0x02116200 + c.out.size());
+        const u32 end = Call(TextRegionCopy_routine, {c.dst, 0x02116100}).r0;
+        watch.ExpectChanges({{c.dst, out}});
+        EXPECT_EQ(end, c.dst + c.out.size());
     }
 }
 
