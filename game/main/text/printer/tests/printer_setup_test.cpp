@@ -202,6 +202,14 @@ TEST_F(PrinterTest, LineWidthOfTheRestOfALine) {
     Log().clear();
     EXPECT_EQ(Call(TextPrinterLineWidth_routine, {kPrinterText, kCallbacks + pr::kWidthFn, 0}).r0, 15u);
     ExpectCallsTo(kCallbacks + pr::kWidthFn, {{0x8302}});
+    // A command across a 64 KiB line: the cursor word past it keeps its carry.
+    PlantString(0x0211FFF9, "A[SADD:5]B");
+    Log().clear();
+    EXPECT_EQ(
+        Call(TextPrinterLineWidth_routine, {0x0211FFF9, kCallbacks + pr::kWidthFn, kCallbacks + pr::kCodedWidthFn})
+            .r0,
+        21u);
+    ExpectCallsTo(kCallbacks + pr::kWidthFn, {{'A'}, {'B'}});
 }
 
 TEST_F(PrinterTest, NextPageFindsThePageBreakAndCounts) {
