@@ -820,6 +820,9 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
         for (const BusStore& st : steps.Stores()) widths[st.address].insert(st.width);
         EXPECT_EQ(widths[kWork + 0xB020], (std::set<u32>{4})) << "the step";
         EXPECT_EQ(widths[kWork + 0xB150], (std::set<u32>{4})) << "the frame count";
+        // Each motion step is a byte.
+        EXPECT_EQ(widths[kWork + 0xB090 + 40], (std::set<u32>{1})) << "the number line's step";
+        EXPECT_EQ(widths[kWork + 0xB0C0 + 40], (std::set<u32>{1})) << "the string line's step";
     }
 
     log.clear();

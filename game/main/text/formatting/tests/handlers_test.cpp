@@ -371,8 +371,8 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
     PoolString(0x02024FB0, "[%s:%s]");
     PoolString(0x02024FB4, "END");
     const u32 listA = Reserve(16), listB = Reserve(8);
-    const s16 selectors[] = {3, 22, 5, 7, -1};
-    for (u32 i = 0; i < 5; i++) Put16(listA + 2 * i, static_cast<u16>(selectors[i]));
+    const s16 selectors[] = {3, 22, 5, 7, 0x107, -1}; // 0x107 is nobody, not selector 7
+    for (u32 i = 0; i < 6; i++) Put16(listA + 2 * i, static_cast<u16>(selectors[i]));
     Put16(listB, 0xFFFF);
     Plant32(0x02024FA8, listA);
     Plant32(0x02024FAC, listB);
@@ -459,7 +459,8 @@ TEST_F(TextHandlersTest, RosterCheckListMarksEachPerson) {
                     {SaveMode1Check_routine.address, {}},
                     {TextCharacterName_routine.address, {name, 7}},
                     {KindListsHaveId_routine.address, {40, 0xFFFF8109}},
-                    {StrPrintFormatV_routine.address, {line, format, values}}});
+                    {StrPrintFormatV_routine.address, {line, format, values}},
+                    {OverlayCallRosterCheck_routine.address, {0x107}}});
 }
 
 } // namespace

@@ -244,13 +244,13 @@ TEST_F(TextNamesTest, KindNameBySelectorAndInitial) {
             {5, {0x105, 5}},
             {6, {-3, 6}},
             {7, {0x100, 7}},
-            {8, {-4, -6}}}); // a kind and a resolved selector past the sign bit
+            {8, {-0x104, -0x106}}}); // a kind and a resolved selector past the sign bit and a byte
     const u32 entryA = Reserve(kMemberSize), entryB = Reserve(kMemberSize);
     PlantString(entryA + kMemberName, "Zed");
     PlantString(entryB + kMemberName, "~41bc");
     Fake<OverlayCallRosterCheck_routine.address>([](u32* r) { return r[0] + 100; });
     Fake<StateBlockEntryAt_routine.address>([entryA, entryB](u32* r) {
-        return r[0] == 101 || r[0] == 94 ? 0u : r[0] == 104 ? entryB : entryA;
+        return r[0] == 101 || r[0] == static_cast<u32>(-0x106 + 100) ? 0u : r[0] == 104 ? entryB : entryA;
     });
     Fake<RosterMemberIsSelected_routine.address>([](u32* r) { return r[0] == 102 ? 1u : 0u; });
     // One character, a tilde escape whole.
@@ -273,10 +273,10 @@ TEST_F(TextNamesTest, KindNameBySelectorAndInitial) {
     EXPECT_EQ(Text(TextNameInitial_routine, 3), "O(Z)");
     EXPECT_EQ(Text(TextNameInitial_routine, 4), "O(~41)");
     callLog.calls.clear();
-    EXPECT_EQ(Text(TextNameInitial_routine, 8), "k(k)"); // selector -6 has no entry: the name of kind -4
-    ExpectCallsTo(OverlayCallRosterCheck_routine, {{static_cast<u32>(-6)}});
-    ExpectCallsTo(StateBlockEntryAt_routine, {{94}});
-    ExpectCallsTo(KindNameText_routine, {{static_cast<u32>(-4)}});
+    EXPECT_EQ(Text(TextNameInitial_routine, 8), "k(k)"); // selector -0x106 has no entry: the name of kind -0x104
+    ExpectCallsTo(OverlayCallRosterCheck_routine, {{static_cast<u32>(-0x106)}});
+    ExpectCallsTo(StateBlockEntryAt_routine, {{static_cast<u32>(-0x106 + 100)}});
+    ExpectCallsTo(KindNameText_routine, {{static_cast<u32>(-0x104)}});
 }
 
 TEST_F(TextNamesTest, KeywordLookupsPassThePositionAsSelector) {

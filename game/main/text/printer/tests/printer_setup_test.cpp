@@ -195,12 +195,21 @@ TEST_F(PrinterTest, LineWidthOfTheRestOfALine) {
         ExpectCallsTo(kCallbacks + pr::kWidthFn, c.codes);
         ExpectCallsTo(kCallbacks + pr::kCodedWidthFn, c.coded);
     }
-    // The repeat command measures entry N1 of the glyph table.
-    widths[0x3002] = 5;
+    // The repeat command measures entry N1 of the glyph table, a code past the sign bit as it is.
+    nds->ARM9Write16(kGlyphTable + 2 * 2, 0x8302);
+    widths[0x8302] = 5;
     PlantString(kPrinterText, "[LREP:2:3]");
     Log().clear();
     EXPECT_EQ(Call(TextPrinterLineWidth_routine, {kPrinterText, kCallbacks + pr::kWidthFn, 0}).r0, 15u);
-    ExpectCallsTo(kCallbacks + pr::kWidthFn, {{0x3002}});
+    ExpectCallsTo(kCallbacks + pr::kWidthFn, {{0x8302}});
+    // A command across a 64 KiB line: the cursor word past it keeps its carry.
+    PlantString(0x0211FFF9, "A[SADD:5]B");
+    Log().clear();
+    EXPECT_EQ(
+        Call(TextPrinterLineWidth_routine, {0x0211FFF9, kCallbacks + pr::kWidthFn, kCallbacks + pr::kCodedWidthFn})
+            .r0,
+        21u);
+    ExpectCallsTo(kCallbacks + pr::kWidthFn, {{'A'}, {'B'}});
 }
 
 TEST_F(PrinterTest, NextPageFindsThePageBreakAndCounts) {
@@ -235,23 +244,28 @@ TEST_F(PrinterTest, RegionCopyDropsItsOpeningCommand) {
     const struct {
         std::string text;
         std::string out;
+        u32 src = kPrinterText, dst = 0x02116200;
     } cases[] = {
         {"x[LOPEN:3]A[CSET:X]B~41\x82\xA0[LCLOSE]C", "A[CSET:X]B~41\x82\xA0"},
         {"x[LOPEN:3]AB", "AB"},
         {"x[LOPEN:3][LOPEN:4]A[LCLOSE]", "A"},
         {"x[LOPEN:3][LCLOSE]A", ""},
+        // Cursors across a 64 KiB line: a plain character, then an opening command, then a copied command
+        // straddling it, so each cursor word keeps its carry.
+        {"x[LOPEN:3]A[CSET:X]B[LCLOSE]", "A[CSET:X]B", 0x0211FFF5, 0x0212FFFE},
+        {"x[LOPEN:3]AB[LCLOSE]", "AB", 0x0211FFF9, 0x0212FFF0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        PlantString(kPrinterText, c.text);
-        Plant32(0x02116100 + pr::kRegionOpen, kPrinterText + 1);
-        Fill(0x02116200, 64, 0xEE);
+        PlantString(c.src, c.text);
+        Plant32(0x02116100 + pr::kRegionOpen, c.src + 1);
+        Fill(c.dst, 64, 0xEE);
         std::vector<u8> out(c.out.begin(), c.out.end());
         out.push_back(0);
         MemoryWatch watch = WatchMemory();
-        const u32 end = Call(TextRegionCopy_routine, {0x02116200, 0x02116100}).r0;
-        watch.ExpectChanges({{0x02116200, out}});
-        EXPECT_EQ(end, 0x02116200 + c.out.size());
+        const u32 end = Call(TextRegionCopy_routine, {c.dst, 0x02116100}).r0;
+        watch.ExpectChanges({{c.dst, out}});
+        EXPECT_EQ(end, c.dst + c.out.size());
     }
 }
 

@@ -139,6 +139,7 @@ TEST_F(TextRecordsTest, CharsToWideTerminatesOnlyWithTwoPositionsLeft) {
 
 TEST_F(TextRecordsTest, EscapedConversionsDecodeAndBound) {
     const u32 d = Reserve(32), text = Str("a~42c");
+    Fill(d, 32, 0xEE); // the terminator's both bytes show
     MemoryWatch escaped = WatchMemory();
     EXPECT_EQ(Call(TextCharsToWideEscaped_routine, {d, text}).r0, d);
     escaped.ExpectChanges(HalfRows(d, {0x161, 0x142, 0x163, 0}));

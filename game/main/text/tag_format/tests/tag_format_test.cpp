@@ -148,6 +148,7 @@ TEST_F(TagFormatTest, PlainTextLimitsAndControlTags) {
         {"ab[STOP]cd", 0, 16, 10, "ab[STOP]cd"},
         {"ab\r\ncd", 0, 16, 6, "ab\r\ncd"},
         {"ab[CR", 0, 16, 5, "ab[CR"},                     // a tag cut off by the end of the text
+        {"abcdefghijk[Q:1:2]y", 0, 32, 19, "abcdefghijk[Q:1:2]y"}, // a control tag across the 64 KiB line of the destination
     };
     // clang-format on
     for (const auto& c : cases) {
