@@ -332,49 +332,36 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
     u32 ones = 0;
     for (u32 i = 0; i < 600; i++) ones += Ms8(kWeights + i) == 1;
     EXPECT_EQ(ones, 597u);
-    {
-        // Kinds 19, 20 and 18 side by side in the weight table: 20 ranks first,
-        // so 19's weight is tested and set next to a byte already weighted.
+    // Each set of kinds ranked on its own, over a poisoned weight table:
+    // - 19, 20 and 18 side by side: 20 ranks first, so 19's weight is tested and set next to a byte already weighted;
+    // - rank values below 0 (a signed +28): -1 for (41, 1) and -15 + -15 / 10 = -16 for (42, 2) never beat the
+    //   empty best, so they stay at 1 and the ranking stops; a value of 0 still ranks, after a value of 5.
+    struct Ranked {
+        std::vector<u32> ids, levels;
+        std::vector<s32> ranks;
+        std::vector<std::pair<u32, u32>> weighted; // (kind, weight); every other byte 1
+    };
+    const Ranked ranked[] = {{{19, 20, 18}, {1, 1, 1}, {60, 70, 50}, {{20, 255}, {19, 253}, {18, 251}}},
+                             {{41, 42, 43, 44}, {1, 2, 1, 1}, {-1, -15, 0, 5}, {{44, 255}, {43, 253}}}};
+    for (const Ranked& c : ranked) {
+        SCOPED_TRACE(c.ids[0]);
         Fill(Ms(kSpawnTable), 16 * 8, 0);
-        const u32 ids[] = {19, 20, 18};
-        for (u32 i = 0; i < 3; i++) {
-            SetMs16(kSpawnTable + 8 * i, 1 << 9);
-            SetMs16(kSpawnTable + 8 * i + 6, ids[i]);
-        }
-        Kind(19, 10, 1, 1, 1, 1, 60);
-        Kind(20, 10, 1, 1, 1, 1, 70);
-        Kind(18, 10, 1, 1, 1, 1, 50);
-        SetMs16(0x7A8, 0);
-        Fill(Ms(kWeights), 600, 0x33);
-        fentest::MemoryWatch watch = WatchMemory();
-        Call(BuildKindStatsCache_routine, {});
-        std::vector<fentest::ChangedBytes> rows;
-        for (u32 i = 0; i < 600; i++)
-            rows.push_back(fentest::At8(kModeStateBlock + kWeights + i, i == 20   ? 255
-                                                                        : i == 19 ? 253
-                                                                        : i == 18 ? 251
-                                                                                  : 1));
-        watch.ExpectChangesWithin({{kModeStateBlock + kWeights, kModeStateBlock + kWeights + 600}}, rows);
-    }
-    {
-        // Rank values below 0 (a signed +28): -1 for (41, 1) and -15 + -15 / 10
-        // = -16 for (42, 2) never beat the empty best, so they stay at 1 and
-        // the ranking stops; a value of 0 still ranks, after a value of 5.
-        Fill(Ms(kSpawnTable), 16 * 8, 0);
-        const u32 ids[] = {41, 42, 43, 44}, levels[] = {1, 2, 1, 1};
-        const s32 ranks[] = {-1, -15, 0, 5};
-        for (u32 i = 0; i < 4; i++) {
-            SetMs16(kSpawnTable + 8 * i, levels[i] << 9);
-            SetMs16(kSpawnTable + 8 * i + 6, ids[i]);
-            Kind(ids[i], 10, 1, 1, 1, 1, ranks[i]);
+        for (u32 i = 0; i < c.ids.size(); i++) {
+            SetMs16(kSpawnTable + 8 * i, c.levels[i] << 9);
+            SetMs16(kSpawnTable + 8 * i + 6, c.ids[i]);
+            Kind(c.ids[i], 10, 1, 1, 1, 1, c.ranks[i]);
         }
         SetMs16(0x7A8, 0);
         Fill(Ms(kWeights), 600, 0x33);
         fentest::MemoryWatch watch = WatchMemory();
         Call(BuildKindStatsCache_routine, {});
         std::vector<fentest::ChangedBytes> rows;
-        for (u32 i = 0; i < 600; i++)
-            rows.push_back(fentest::At8(kModeStateBlock + kWeights + i, i == 44 ? 255 : i == 43 ? 253 : 1));
+        for (u32 i = 0; i < 600; i++) {
+            u32 weight = 1;
+            for (auto [kind, w] : c.weighted)
+                if (kind == i) weight = w;
+            rows.push_back(fentest::At8(kModeStateBlock + kWeights + i, weight));
+        }
         watch.ExpectChangesWithin({{kModeStateBlock + kWeights, kModeStateBlock + kWeights + 600}}, rows);
     }
 }
