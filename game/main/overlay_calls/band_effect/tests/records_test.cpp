@@ -58,6 +58,7 @@ protected:
 };
 
 TEST_F(BandRecordsTest, OpenBuildsTheRecordsOfEachMode) {
+    Through(MemZero8_routine.address, &MemZero8);
     for (u32 mode : {1u, 2u}) {
         SCOPED_TRACE(mode);
         callLog.calls.clear();
@@ -106,12 +107,24 @@ TEST_F(BandRecordsTest, OpenBuildsTheRecordsOfEachMode) {
         EXPECT_NE(Peek16(Peek32(list) + 88 * count), 0xFFFFu);
         EXPECT_NE(Peek16(Peek32(list + 4) + 88 * count), 0xFFFFu);
         const u32 items = Peek32(w + 40);
+        // The clears (address, size): the work and its graphics set, the item block and each of its 80 slots,
+        // the list; a clear covered by an earlier one shows only here.
+        std::vector<ArgList> clears = {{w, 64}, {w + 4, 32}};
+        if (mode == 1) {
+            clears.push_back({items, kItemsSize});
+            for (u32 i = 0; i < 80; i++) clears.push_back({items + 88 * i, 88});
+        }
+        clears.push_back({list, 732});
+        ExpectCallsTo(MemZero8_routine, clears);
         if (mode == 1) {
             for (u32 i = 0; i < 80; i++) EXPECT_EQ(Peek16(items + 88 * i), 0xFFFFu);
             EXPECT_EQ(Peek16(items + 88), 0xFFFFu);
             EXPECT_EQ(Peek32(items + 88 + 4), 0u);
             EXPECT_EQ(Peek16(items + 7044), 0xFFFFu);
             EXPECT_EQ(Peek32(items + 8028), w + 4);
+            // The slots past the last stay as the clear left them.
+            EXPECT_EQ(Peek16(items + 88 * 80), 0u);
+            EXPECT_EQ(Peek16(items + 88 * 81), 0u);
             EXPECT_EQ(Peek8(items + 8032), 0u);
         } else {
             EXPECT_EQ(items, 0u);
