@@ -45,14 +45,15 @@ TEST_F(BandItemsTest, DriftWaitsHiddenThenScalesAndMoves) {
     const u32 sprite = kPool + 68 * 3;
     PlantDistinct(kItem, 88, 5), PlantDistinct(sprite, 68, 6); // the fields the step leaves keep their own values
     Put16(kItem, 0x8003);
-    // Words past a halfword: left of the screen, and at its bottom edge.
-    Plant32(kItem + 8, 0xFFFFF800), Plant32(kItem + 12, 0x10000);
-    Plant32(kItem + 24, 0x380), Plant32(kItem + 28, 0xFFFFFE80);
+    // Words past a halfword: left of the screen and above it, drifting further up and left.
+    constexpr s32 kDx = -0x1C0, kDy = -0x180;
+    Plant32(kItem + 8, 0xFFFFF800), Plant32(kItem + 12, 0xFFFFF000);
+    Plant32(kItem + 24, static_cast<u32>(kDx)), Plant32(kItem + 28, static_cast<u32>(kDy));
     Plant32(kItem + 64, 4);
     Put16(sprite + 0, 128), Put16(sprite + 2, 96), Put16(sprite + 16, 0);
     // Four hidden frames, then 18 shown ones: the scale grows by 0x100 up to 0x1000
     // (its 16th shown frame) and stays; the item moves one step a frame.
-    s32 x = -0x800, y = 0x10000;
+    s32 x = -0x800, y = -0x1000;
     u32 scale = 0;
     for (int frame = 0; frame < 22; frame++) {
         SCOPED_TRACE(frame);
@@ -69,7 +70,7 @@ TEST_F(BandItemsTest, DriftWaitsHiddenThenScalesAndMoves) {
             scale = scale >= 0xF00 ? 0x1000 : scale + 0x100;
             rows = {At16(sprite + 18, scale), At16(sprite + 16, scale)};
         }
-        x += 0x380, y -= 0x180;
+        x += kDx, y += kDy;
         rows.insert(rows.end(),
                     {At8(sprite + 65, 1), At32(kItem + 8, static_cast<u32>(x)), At32(kItem + 12, static_cast<u32>(y)),
                      At16(sprite + 0, static_cast<u32>(x / 256)), At16(sprite + 2, static_cast<u32>(y / 256))});
@@ -132,6 +133,9 @@ TEST_F(BandItemsTest, OrbitSpiralsOutward) {
                  // angle 0 hides (0x10000 and 0 are one halfword).
                  {40, 0, 0x100},
                  {-40, 1000, 0xFFFFFF00},
+                 // An angle word past a halfword goes whole to the sine and cosine; a radius step of -8
+                 // grows to 0 (its high halfword changes).
+                 {40, 0x103E8, 0xFFFFFFF8},
                  {0, 0, 0x100},
                  {0, 700, 0x100}};
     const u32 sprite = kPool + 68 * 3;

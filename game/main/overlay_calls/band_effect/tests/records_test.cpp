@@ -33,7 +33,7 @@ protected:
         Plant32(0x0206AD34, 0x021C0400), Plant32(0x0206AD38, 0x021C0500);
         Plant32(0x0206AD3C, 0x021C0600), Plant32(0x0206AD40, 0x021C0700);
         Plant32(0x0206AD44, 0x021C0800), Plant32(0x021C0800, kResTableWord), Plant32(0x0206AD48, 0x99);
-        Plant32(0x0206BB90, 0x021C0900), Plant32(0x021C0900, 0x0ABC);
+        Plant32(0x0206BB90, 0x021C0900), Plant32(0x021C0900, 0x10ABC); // the object record: a word past a halfword
         Plant32(0x0206BBDC, 0x021C0A00);
         next = kHeap;
         Fake(kAllocTarget, [this](u32* r) {
@@ -58,6 +58,7 @@ protected:
 };
 
 TEST_F(BandRecordsTest, OpenBuildsTheRecordsOfEachMode) {
+    Through(MemZero8_routine.address, &MemZero8);
     for (u32 mode : {1u, 2u}) {
         SCOPED_TRACE(mode);
         callLog.calls.clear();
@@ -72,6 +73,20 @@ TEST_F(BandRecordsTest, OpenBuildsTheRecordsOfEachMode) {
                             std::vector{At32(kAnchor + 8, w), At32(w, mode), ZerosAt(w + 4, 32),
                                         At32(w + 36, Peek32(w + 36)), At32(w + 40, mode == 1 ? Peek32(w + 40) : 0),
                                         ZerosAt(w + 44, 20)});
+        // The cleared block hides a narrow store of 0 or of a small value: the last store to each field the
+        // routine sets after the clears has the field's width.
+        const u32 list0 = Peek32(w + 36);
+        struct Field {
+            u32 at, width;
+        } fields[] = {{w + 4 + 28, 4}, {w + 4 + 24, 2}, {w, 4},      {w + 44, 4},
+                      {w + 48, 1},     {w + 52, 4},     {w + 49, 1}, {list0 + 724, 4}};
+        const std::vector<fentest::BusStore> stores = watch.Stores();
+        for (const Field& f : fields) {
+            u32 width = 0;
+            for (const fentest::BusStore& st : stores)
+                if (st.address == f.at) width = st.width;
+            EXPECT_EQ(width, f.width) << "the last store to 0x" << std::hex << f.at;
+        }
         EXPECT_EQ(Peek32(w), mode);
         EXPECT_EQ(Bytes(w + 4, 32), std::vector<fen::u8>(32, 0));
         EXPECT_EQ(Bytes(w + 44, 20), std::vector<fen::u8>(20, 0));
@@ -92,12 +107,24 @@ TEST_F(BandRecordsTest, OpenBuildsTheRecordsOfEachMode) {
         EXPECT_NE(Peek16(Peek32(list) + 88 * count), 0xFFFFu);
         EXPECT_NE(Peek16(Peek32(list + 4) + 88 * count), 0xFFFFu);
         const u32 items = Peek32(w + 40);
+        // The clears (address, size): the work and its graphics set, the item block and each of its 80 slots,
+        // the list; a clear covered by an earlier one shows only here.
+        std::vector<ArgList> clears = {{w, 64}, {w + 4, 32}};
+        if (mode == 1) {
+            clears.push_back({items, kItemsSize});
+            for (u32 i = 0; i < 80; i++) clears.push_back({items + 88 * i, 88});
+        }
+        clears.push_back({list, 732});
+        ExpectCallsTo(MemZero8_routine, clears);
         if (mode == 1) {
             for (u32 i = 0; i < 80; i++) EXPECT_EQ(Peek16(items + 88 * i), 0xFFFFu);
             EXPECT_EQ(Peek16(items + 88), 0xFFFFu);
             EXPECT_EQ(Peek32(items + 88 + 4), 0u);
             EXPECT_EQ(Peek16(items + 7044), 0xFFFFu);
             EXPECT_EQ(Peek32(items + 8028), w + 4);
+            // The slots past the last stay as the clear left them.
+            EXPECT_EQ(Peek16(items + 88 * 80), 0u);
+            EXPECT_EQ(Peek16(items + 88 * 81), 0u);
             EXPECT_EQ(Peek8(items + 8032), 0u);
         } else {
             EXPECT_EQ(items, 0u);
@@ -253,7 +280,7 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
             freed.push_back({0, w});
             ExpectCallsTo(kFreeTarget, freed);
             EXPECT_EQ(R0s(kContainerFree), (std::vector<u32>{kC1, kC2, kC3}));
-            EXPECT_EQ(CallsTo(kResDrop).at(0).r0, 0x0ABCu);
+            EXPECT_EQ(CallsTo(kResDrop).at(0).r0, 0x10ABCu);
             EXPECT_EQ(CallsTo(kResDrop).at(0).r1, 0xFFFFFF70u);
             EXPECT_EQ(callLog.Count(kPoolFull), 1u);
             EXPECT_EQ(Work(), 0u);
@@ -271,7 +298,7 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
             calls.insert(calls.end(), {{kContainerFree, {kC1}},
                                        {kContainerFree, {kC2}},
                                        {kContainerFree, {kC3}},
-                                       {kResDrop, {0x0ABC, 0xFFFFFF70}},
+                                       {kResDrop, {0x10ABC, 0xFFFFFF70}},
                                        {kFreeTarget, {0, w}},
                                        {kPoolFull, {}}});
             ExpectCallList(calls);

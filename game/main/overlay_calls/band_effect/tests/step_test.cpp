@@ -17,7 +17,7 @@ using namespace fentest;
 using fen::s16;
 using fen::u16;
 
-constexpr u32 kAnchor = 0x021C0000, kHeap = 0x02200000, kPool = 0x021C8000, kSeed = 0x021C0100;
+constexpr u32 kAnchor = 0x021C0000, kHeap = 0x02200000, kPool = 0x021C8000 - 68 * 0x100, kSeed = 0x021C0100;
 constexpr u32 kObjectRows = 0x021C0200, kBandRows = 0x021C0300, kContainer = 0x021C0400, kRowsBlock = 0x021C0500;
 constexpr u32 kAllocTarget = 0x02380000, kFreeTarget = 0x02380100, kOverlayOpen = 0x022C2340,
               kOverlayFrame = 0x022C23EC, kOverlayItem = 0x022C2450;
@@ -122,7 +122,8 @@ protected:
         }
         return rows;
     }
-    u32 next = kHeap, nextSprite = 0, height = 40;
+    // Sprite indices past a byte: the entries keep them as signed halfwords.
+    u32 next = kHeap, nextSprite = 0x100, height = 40;
     std::deque<u32> heights; // the heights of the next sprites placed, before `height`
     bool poolFull = false;
 };
@@ -171,7 +172,7 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     {
         std::vector<CallRow> want = {{kOverlayFrame, {Work()}}};
         for (u32 i = 0; i < 5; i++) {
-            const u32 a = 2 * i, b = a + 1;
+            const u32 a = 0x100 + 2 * i, b = a + 1;
             // (sprite, container, row, offset, upload kind, colour value)
             want.insert(want.end(), {{kPoolAlloc, {}},
                                      {kPoolGet, {a}},
@@ -323,7 +324,7 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     Open(1);
     for (int frame = 0; frame < 44; frame++) Step();
     ASSERT_EQ(Peek32(List() + 12), 2u);
-    Fill(kPool + 68 * nextSprite, 68 * (80 - nextSprite), 0xEE); // the sprites still to come
+    Fill(kPool + 68 * nextSprite, 68 * (0x100 + 80 - nextSprite), 0xEE); // the sprites still to come
     callLog.calls.clear();
     Put16(Work() + 4 + 24, 0x8123); // the graphics' sequence index, a signed halfword
     Through(Fixed8Mul_routine.address, &Fixed8Mul);

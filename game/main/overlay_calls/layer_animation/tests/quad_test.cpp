@@ -155,6 +155,27 @@ TEST_F(QuadLayerTest, ScrollKeepsTheDividendsSignAndHoldStopsIt) {
     }
 }
 
+// Tile sizes are signed halfwords: a negative one gives a negative grid count (no quads, whatever
+// the other size) and remainders by the negative size, not by a size past 0x8000.
+TEST_F(QuadLayerTest, NegativeTileSizesDrawNothingAndStillWrapTheScroll) {
+    struct Case {
+        s16 w, h;
+    } cases[] = {{-64, 50}, {64, -50}, {-64, -50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w * 1000 + c.h);
+        quads.clear();
+        Tile(0, c.w, c.h);
+        FrameAt(0, 5, 0x4000, 5, 60, 0);
+        Scroll(60, 10);
+        Put8(kQuad + 0x16, 0x5A);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(QuadLayerDraw_routine, {kImage, 0, 5, 0}).r0, 1u);
+        EXPECT_TRUE(quads.empty());
+        watch.ExpectChanges({At16(kQuad + 0x12, static_cast<u16>(65 % c.w)),
+                             At16(kQuad + 0x14, static_cast<u16>(70 % c.h)), At8(kQuad + 0x16, 0)});
+    }
+}
+
 TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     constexpr u32 kDelay = 0x021DF200;
     FrameAt(2, -0x104, 0, 0, 0, -1); // a delay past a byte; image -1: the copy from before the data

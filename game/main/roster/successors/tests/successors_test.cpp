@@ -466,5 +466,24 @@ TEST_F(KindChangeTest, OwnNamesStayAndAFullTableDropsTheCopy) {
     EXPECT_EQ(Call(RosterMemberChangeKind_routine, {kData + 0x40, Member(kFar), 31}).r0, kFar);
 }
 
+TEST_F(KindChangeTest, KindsPastAByteKeepTheirWholeIds) {
+    constexpr u32 kOld = 0x12C, kNew = 0x12D;
+    Call(RosterKindChangeApply_routine, {kData, kNew}); // loads and caches the new kind's steps
+    ASSERT_EQ(CallsTo(PackLoadEntry_routine.address).size(), 1u);
+    // A member of a kind past a byte, still named after it, changed into the cached kind: renamed, and the
+    // cache's whole id matches (no load).
+    const u32 m = Member(9);
+    Put16(m + kMemKind, kOld);
+    Fill(m + kMemName, 10, 0);
+    PlantString(m + kMemName, TextOf(0x221F + kOld));
+    callLog.calls.clear();
+    put.clear();
+    Call(RosterKindChangeApply_routine, {kData, kNew});
+    ExpectCallsTo(PackLoadEntry_routine, {});
+    ASSERT_EQ(put.size(), kMemberSize);
+    EXPECT_EQ(put[kMemKind] | put[kMemKind + 1] << 8, kNew);
+    EXPECT_EQ(Name(put), TextOf(0x221F + kNew)) << "named after its old kind, so renamed";
+}
+
 } // namespace
 } // namespace successors_test

@@ -83,7 +83,7 @@ struct Model {
                 }
             }
         }
-        return static_cast<u32>(level >> 23);
+        return static_cast<u32>(static_cast<s8>(level >> 23)); // bits 23 to 30, signed
     }
 };
 
@@ -230,17 +230,20 @@ TEST_F(EnvelopeTest, ANegativeSustainLevelIsSigned) {
     struct Case {
         const char* what;
         u32 hold, decay, fade, phase; // phase 0: a start, else a tick at the end of that phase
+        u32 target = 0x60;
     } cases[] = {
         {"a start without attack or hold ramps down to it", 0, 4, 0, 0},
         {"the hold's end ramps down to it", 3, 4, 5, kPhaseHold},
         {"the hold's end without decay jumps to it", 3, 0, 0, kPhaseHold},
         {"the attack's end without hold jumps to it", 0, 0, 6, kPhaseAttack},
+        // The ramp down to it left its byte as the target: the decay's end takes that byte unsigned.
+        {"the decay's end sets the level from the target byte", 0, 4, 5, kPhaseDecay, 0xF0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Model m;
         m.hold = c.hold, m.decay = c.decay, m.fade = c.fade, m.sustain = -16, m.release = 2;
-        m.target = 0x60;
+        m.target = c.target;
         Plant(m);
         Put8(kEnv + kEnvSustain, 0xF0);
         u32 result = 0, expected = 0;

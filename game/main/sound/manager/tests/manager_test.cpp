@@ -89,7 +89,7 @@ protected:
         Wr(kParams + params::kHeapSize, kHeapBytes);
         Wr8(kParams + params::kThreadPriority, 4);
         Wr8(kParams + params::kTickSource, tickSource);
-        Wr8(kParams + params::kWorkerPriority, 20);
+        Wr8(kParams + params::kWorkerPriority, workerPriority);
         Wr8(kParams + params::kWorkerPriority + 1, 0x5A); // the unused byte after it, not part of it
         Wr16(kParams + params::kLastChannel, lastChannel);
         Wr16(kParams + params::kPoolPlayers, 3);
@@ -127,6 +127,7 @@ protected:
         });
     }
     u32 engineBlocks = 0;
+    u32 workerPriority = 20;
     // The command records and callback slots as the real posters left them (`commands` reads them back).
     static std::vector<ChangedBytes> Posted(MemoryWatch& watch) {
         return watch.AsLeftWithin({{kCmdPool, kCmdSlots + 8 * kCmdSlotSize}});
@@ -340,6 +341,7 @@ TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {
 }
 
 TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
+    workerPriority = 0x90; // a priority byte past 0x7F reaches the worker's thread unsigned
     Wr16(kAux + tick::kAuxWork, 0xA5A5), Wr16(kAux + tick::kAuxCounter, 0x5A5A); // stale aux work
     // Stale state words that start-up sets whole.
     Wr16(kState + mgr::kCleared2, 0xA5A5);
@@ -408,7 +410,7 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     EXPECT_EQ(threads[1].r0, kWorkerThread);
     EXPECT_EQ(threads[1].r1, SndWorkerMain_routine.address);
     EXPECT_EQ(threads[1].r3, kHeapBuffer + kHeapBytes - 2048 - 16);
-    EXPECT_EQ(threads[1].stack[1], 20u);
+    EXPECT_EQ(threads[1].stack[1], 0x90u);
     for (const fentest::Call& t : threads) {
         EXPECT_EQ(t.r2, 0u) << "argument";
         EXPECT_EQ(t.stack[0], 2048u) << "stack size";
@@ -565,6 +567,7 @@ TEST_F(SndManagerTest, LifecycleRefusals) {
     ExpectCallList({});
     EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kNotStarted);
     ASSERT_EQ(Init(0), 0u);
+    Wr8(kState + mgr::kPaused, 1); // started and paused: the byte beside the started flag
     const std::vector<u8> before = [&] {
         std::vector<u8> v;
         for (u32 i = 0; i < 0x1000; i++) v.push_back(static_cast<u8>(Rd8(kState + i)));
@@ -605,10 +608,20 @@ TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
     commands.clear();
     callLog.calls.clear();
     // Stale fields the shutdown clears: their stores of 0 show, and their widths.
-    Wr(kState + mgr::kTickCounter, 99), Wr(kState + mgr::kErrorCode, 0x11111111);
+    Wr(kState + mgr::kTickCounter, 0x10099), Wr(kState + mgr::kErrorCode, 0x11111111);
     Wr(kState + mgr::kWarnCode, 0x22222222), Wr16(kState + mgr::kCleared2, 0x3333), Wr8(kState + mgr::kPaused, 1);
     Through(SndMgrStopAll_routine.address, &SndMgrStopAll);
-    EXPECT_EQ(Run(SndMgrShutdown_routine.address, {0}), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndMgrShutdown_routine.address, {0}), 0u);
+        const std::map<u32, u32> widths = {{kState + mgr::kStarted, 1},     {kState + mgr::kPaused, 1},
+                                           {kState + mgr::kTickCounter, 4}, {kState + mgr::kErrorCode, 4},
+                                           {kState + mgr::kWarnCode, 4},    {kState + mgr::kCleared2, 2}};
+        watch.ExpectFieldWidths([&widths](u32 address) {
+            const auto it = widths.find(address);
+            return it == widths.end() ? 0u : it->second;
+        });
+    }
     ExpectCallsTo(SndMgrStopAll_routine, {{0}}); // at once
     EXPECT_EQ(Rd8(kState + mgr::kStarted), 0u);
     EXPECT_EQ(Rd8(kState + mgr::kPaused), 0u);
@@ -637,7 +650,7 @@ TEST_F(SndManagerTest, StopAllAndListsReset) {
                     {SndStreamStopAll_routine.address, {90}}});
 
     for (u32 o = mgr::kListWords - 4; o <= mgr::kSongBanks + 4; o += 4) Wr(kState + o, 0xABCD0000 + o);
-    Wr(kThreadPart + mgr::kSampleFiles, 0x1234);
+    Wr(kThreadPart + mgr::kSampleFiles, 0xABCD1234);
     Fake(kListTail, [](u32* r) { r[0] = 0x66; });
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndMgrListsReset_routine.address, {}), 0x66u) << "the tail-called routine's result";

@@ -371,6 +371,7 @@ TEST_F(PlayersTest, SetVolumeFollowsTheTableAndTellsTheChannelsOnlyWhenAsked) {
     const u32 t0 = Track(player, 0), t1 = Track(player, 1);
     Put8(t0 + kTrVolume, 120), Plant32(t0 + kTrVolumeSweep, 100u << 16);
     Put8(t1 + kTrVolume, 0xC8), Plant32(t1 + kTrVolumeSweep, 0xFFF60000); // an unsigned 200, and -10
+    Put8(t0 + kTrModDepth, 0x40), Put8(t1 + kTrModDepth, 0x7F);           // beside the volume bytes, not theirs
     Plant32(t0 + kTrChannels, Channel(2)), Plant32(Channel(2) + kChNext, Channel(5));
     Plant32(Channel(5) + kChNext, 0);
 
