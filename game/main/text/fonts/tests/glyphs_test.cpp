@@ -401,6 +401,7 @@ TEST_F(TextGlyphsTest, ContentAccessorsImageAndPaletteRow) {
         return 0u;
     });
     Put8(selector + 2 * kSlotSize, 0);
+    Put8(selector + 2 * kSlotSize + 1, 0x5A); // the selector is the byte alone
     MemoryWatch rowA = WatchMemory();
     Call(TextWindowSetPaletteRow_routine, {2, colours, 0xFFF8});
     rowA.ExpectChanges({At8(flags + kFlagPaletteA, 1)});
