@@ -60,6 +60,18 @@ inline std::vector<fentest::CallRow> DisplayClearCalls() {
             {fill, {0x200, 0x07000400, 0x400}},       {fill, {0, 0x05000400, 0x400}}};
 }
 
+// A pass-through double's body for a routine whose contract leaves r1-r3 as it likes: the real
+// routine runs, then r1-r3 come back spoilt (as the console's routine may leave them), r0 too with
+// the value given where the routine has no result, so a caller reading one after the call fails.
+inline void RunRealSpoilt(u32* r, void (*real)()) {
+    fentest::RunReal(real);
+    r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
+}
+inline void RunRealSpoilt(u32* r, void (*real)(), u32 spoiltR0) {
+    RunRealSpoilt(r, real);
+    r[0] = spoiltR0;
+}
+
 // One block of an overlay-2 heap as its lists hold it.
 struct HeapBlock {
     u32 header, size, attr;

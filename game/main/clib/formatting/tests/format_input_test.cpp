@@ -66,6 +66,7 @@ TEST_F(FormatInputTest, NumbersAndResults) {
         {"--5", "%d", 1, {static_cast<u32>(-5)}},
         {"+-5", "%d", 1, {static_cast<u32>(-5)}},
         {"0x1f", "%x", 1, {31}},
+        {"0X1F", "%x", 1, {31}}, // the prefix letter is a byte of its own
         {"0x1f", "%i", 1, {31}},
         {"017", "%i", 1, {15}},
         {"12G", "%d", 1, {12}},

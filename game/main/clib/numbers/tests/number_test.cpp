@@ -187,6 +187,8 @@ TEST_F(NumberTest, ScannerHonoursItsLimit) {
         // The reader's position is the reader's own store; the three result words are the scanner's.
         watch.ExpectChanges({At32(kRecord, kText + static_cast<u32>(c.readerAt)), At32(kWords, c.consumed),
                              At32(kWords + 4, negative), At32(kWords + 8, c.overflow)});
+        // Each flag is set over the scanner's own 0: only the widths show a flag stored as less than a word.
+        watch.ExpectFieldWidths([](u32 a) { return a >= kWords && a < kWords + 12 ? 4u : 0u; });
     }
 }
 

@@ -229,10 +229,18 @@ TEST_F(ScratchRingTest, NineRequestsWrapAndTheNinthOverwritesTheFirst) {
 }
 
 TEST_F(ScratchRingTest, IndexIsStoredMaskedToEight) {
-    nds->ARM9Write16(kRing + 4, 15);
-    MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(TextScratchBufferNext_routine, {}).r0, kScratch + 15 * 1024);
-    watch.ExpectStores({{kRing + 4, 2, 0}}); // the halfword index only
+    // The buffer comes from the whole halfword read, whatever it holds: past a byte, bit 15 not a sign.
+    struct Case {
+        u16 index;
+        u16 stored;
+    } cases[] = {{15, 0}, {0x8109, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        nds->ARM9Write16(kRing + 4, c.index);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TextScratchBufferNext_routine, {}).r0, kScratch + u32{c.index} * 1024);
+        watch.ExpectStores({{kRing + 4, 2, c.stored}}); // the halfword index only
+    }
 }
 
 } // namespace

@@ -743,6 +743,8 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
     for (const auto& store : watch.Stores())
         if (store.address >= kScene && store.address < kScene + 0xA4C) {
             EXPECT_EQ(store.width, 2u) << std::hex << store.address;
+        } else if (store.address >= kScene + 0xA4C && store.address < kScene + 0xA4C + 12 * 4) {
+            EXPECT_EQ(store.width, 4u) << std::hex << store.address; // the twelve delays are words
         }
     ExpectCallsTo(AnimObjActivate_routine, objects);
     ExpectCallsTo(AnimObjSetSequence_routine, sequences);
@@ -824,6 +826,12 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
         EXPECT_EQ(widths[kWork + 0xB090 + 40], (std::set<u32>{1})) << "the number line's step";
         EXPECT_EQ(widths[kWork + 0xB0C0 + 40], (std::set<u32>{1})) << "the string line's step";
     }
+    // Both lines move by the whole fade word, one past a halfword here, at every step.
+    Through(CardMotionStep_routine.address, &CardMotionStep);
+    Plant32(kWork + 0xB154, 0x10080);
+    callLog.calls.clear();
+    EXPECT_EQ(Call(CardSceneUpdate_routine, {}).r0, 0u);
+    ExpectCallsTo(CardMotionStep_routine, {{kWork + 0xB090, 0x10080, 1}, {kWork + 0xB0C0, 0x10080, 1}});
 
     log.clear();
     std::vector<u32> unloaded;

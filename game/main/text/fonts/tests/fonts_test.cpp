@@ -309,6 +309,9 @@ TEST_F(TextFontsTest, FrameStyleSetAndWindowSystemInit) {
     // Flags +2 is not the start-up's; +0, +1 and +4 are 1 again from the palette loads.
     changes.push_back({kFlags, {1, 1, 0x33, 0xFE, 1, 0xFE, 0, 0, 1, 0, 1, 0}});
     init.ExpectChanges(changes);
+    // A later store covers a flag stored too wide or too narrow: only the widths show it. The flags up to +5
+    // are bytes, +6 to +11 halfwords.
+    init.ExpectFieldWidths([](u32 a) -> u32 { return a < kFlags || a >= kFlags + 12 ? 0 : a < kFlags + 6 ? 1 : 2; });
     std::vector<ArgList> cursors;
     for (u32 i = 0; i < 20; i++) cursors.push_back({records + 48 * i + 4});
     ExpectCallsTo(WindowCursorStateReset_routine, cursors);

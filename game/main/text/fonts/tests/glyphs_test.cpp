@@ -175,11 +175,13 @@ TEST_F(TextGlyphsTest, ClippedTopCastsTheHiddenRowsShadow) {
 
 TEST_F(TextGlyphsTest, ShadowRowUnderTheGlyphOnlyWellAboveTheBottom) {
     std::vector<u32> rows(11, 0);
-    rows[10] = 0x1001; // bit 12 is past the glyph: no pixel, no shadow under it
+    rows[10] = 0x1101; // bit 12 is past the glyph: no pixel, no shadow under it
     Glyph(0, rows, true);
     Draw(0, 0); // rows end at 11; 11 + 11 < 32: the row under the glyph is shaded
     EXPECT_EQ(Pixel(0, 10), 5u);
     EXPECT_EQ(Pixel(0, 11), kShadowColour);
+    EXPECT_EQ(Pixel(8, 10), 5u);
+    EXPECT_EQ(Pixel(8, 11), kShadowColour); // from the last row's upper byte too
     EXPECT_EQ(Pixel(12, 10), 0u);
     EXPECT_EQ(Pixel(12, 11), 0u);
     Fill(kContent, 3 * 4 * 64, 0);
@@ -401,6 +403,7 @@ TEST_F(TextGlyphsTest, ContentAccessorsImageAndPaletteRow) {
         return 0u;
     });
     Put8(selector + 2 * kSlotSize, 0);
+    Put8(selector + 2 * kSlotSize + 1, 0x5A); // the selector is the byte alone
     MemoryWatch rowA = WatchMemory();
     Call(TextWindowSetPaletteRow_routine, {2, colours, 0xFFF8});
     rowA.ExpectChanges({At8(flags + kFlagPaletteA, 1)});

@@ -142,6 +142,7 @@ TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
     Plant32(0x020250DC, plain);
     Plant32(0x020250E0, second);
     Put8(flags + 40, 1);
+    Put8(flags + 21, 0x5A); // beside record 1's clear flag: the flag is the byte alone
     Fake<GameRecFormatName_routine.address>([](u32* r) {
         PutString(r[0], std::to_string(r[1]) + "," + std::to_string(r[2]));
         return r[0];

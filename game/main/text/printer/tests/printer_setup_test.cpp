@@ -127,6 +127,8 @@ TEST_F(PrinterTest, SetTextChoosesTheNextStateAndResetsTheText) {
             rows = rows + std::vector<ChangedBytes>{At32(kPrinter + pr::kPenX, kOriginX),
                                                     At32(kPrinter + pr::kPenY, kOriginY)};
         watch.ExpectChanges(rows);
+        // The old state's upper half is 0: only the width shows a state stored as a halfword.
+        watch.ExpectFieldWidths([](u32 a) { return a == kPrinter + pr::kState ? 4u : 0u; });
         ExpectCallsTo(kCallbacks + pr::kStyleFn, {{kUserWord, 'D'}});
     }
     // The pen goes to the whole origin words: a negative x, a y past a halfword; the reset does the same.

@@ -242,10 +242,7 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
     // Pair A's set has no result: its registers come back spoilt, so pair B's (0, 0) after it shows
     // its own arguments.
     MarkPassThrough(Ov2SetPairA_routine.address);
-    Spy(Ov2SetPairA_routine.address, [](u32* r) {
-        fentest::RunReal(&Ov2SetPairA);
-        r[0] = 0xD0DE0000, r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
-    });
+    Spy(Ov2SetPairA_routine.address, [](u32* r) { RunRealSpoilt(r, &Ov2SetPairA, 0xD0DE0000); });
     // The caller's flag is a whole word: one set only in its upper half is set.
     for (u32 flag : {1u, 0u, 0x10000u}) {
         SCOPED_TRACE(flag);

@@ -151,6 +151,9 @@ TEST_F(Ov2HeapTest, TakingABlockWritesTheHeadersOfItsPiecesAndTheListsOnly) {
             std::vector<ChangedBytes>{At32(heap + kHeapFreeList, c.freeBlock),
                                       At32(heap + kHeapFreeList + 4, c.freeBlock), At32(heap + kHeapUsedList, c.used),
                                       At32(heap + kHeapUsedList + 4, c.used)});
+        // The attribute is built by three halfword stores: a narrower one keeps the earlier high byte unseen.
+        watch.ExpectFieldWidths(
+            [&c](u32 a) { return a == c.used + kMemAttr || a == c.freeBlock + kMemAttr ? 2u : 0u; });
         Free(c.used + 16);
     }
 }

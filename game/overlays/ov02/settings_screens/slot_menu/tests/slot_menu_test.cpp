@@ -443,10 +443,7 @@ TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
     // Pair B's set has no result: its registers come back spoilt (r0 in its low byte too), so the
     // shared byte's set after it shows its own argument.
     MarkPassThrough(Ov2SetPairB_routine.address);
-    Spy(Ov2SetPairB_routine.address, [](u32* r) {
-        fentest::RunReal(&Ov2SetPairB);
-        r[0] = 0xD0DE00A5, r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
-    });
+    Spy(Ov2SetPairB_routine.address, [](u32* r) { RunRealSpoilt(r, &Ov2SetPairB, 0xD0DE00A5); });
     const Close cases[] = {
         {"cancel", 2, 1, 0, {0, 0}, {9, 9}, 0x0234457C, false},
         {"slot with an empty edit copy", 1, 0, 255, {2, 0}, {9, 9}, 0x02344580, false},

@@ -154,10 +154,7 @@ TEST_F(Ov2SndHeapTest, ClearDisposesNewestFirstThenWaitsAndReopens) {
     // The unlinking has no result: its registers come back spoilt, so each list call after it names
     // its list anew.
     MarkPassThrough(Ov2ListRemove_routine.address);
-    Spy(Ov2ListRemove_routine.address, [](u32* r) {
-        fentest::RunReal(&Ov2ListRemove);
-        r[0] = 0xD0DE0000, r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
-    });
+    Spy(Ov2ListRemove_routine.address, [](u32* r) { RunRealSpoilt(r, &Ov2ListRemove, 0xD0DE0000); });
     const V opened = Members(h + kSndHeapLevels);
     ASSERT_EQ(opened.size(), 2u);
     fentest::callLog.calls.clear();

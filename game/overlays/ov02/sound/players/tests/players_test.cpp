@@ -197,10 +197,7 @@ TEST_F(Ov2SndPlayersTest, ResetClearsTheFlagsAndMovesTheFaderToFullInOneFrame) {
     // The fader's initialisation has no result: r0 to r3 come back spoilt, so the set names its fader
     // anew rather than by what the initialisation left.
     MarkPassThrough(Ov2SndFaderInit_routine.address);
-    Spy(Ov2SndFaderInit_routine.address, [](u32* r) {
-        fentest::RunReal(&Ov2SndFaderInit);
-        r[0] = 0xD0DE0000, r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
-    });
+    Spy(Ov2SndFaderInit_routine.address, [](u32* r) { RunRealSpoilt(r, &Ov2SndFaderInit, 0xD0DE0000); });
     Through(Ov2SndFaderSet_routine.address, &Ov2SndFaderSet);
     // Every byte of the record holds something else, the fader mid-move.
     const u32 p = P(5);

@@ -53,10 +53,7 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     // The groups' placement for real, recorded; the position gives back nothing, so r1-r3 come
     // back spoilt, as the console's routine may leave them.
     MarkPassThrough(Ov2GroupSetPos_routine.address);
-    Ov2Double(Ov2GroupSetPos_routine.address, [](u32* r) {
-        fentest::RunReal(&Ov2GroupSetPos);
-        r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
-    });
+    Ov2Double(Ov2GroupSetPos_routine.address, [](u32* r) { RunRealSpoilt(r, &Ov2GroupSetPos); });
     OverlayThrough(2, Ov2GroupSetPriority_routine.address, &Ov2GroupSetPriority);
     ForgetCalls();
     MemoryWatch watch = WatchMemory();

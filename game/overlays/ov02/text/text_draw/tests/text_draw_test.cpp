@@ -247,10 +247,7 @@ TEST_F(Ov2TextDrawTest, TextAlignedInARectangle) {
     // The height counted as it is; its result is r0 alone, so its scratch registers come back spoilt:
     // the width handed on is the rectangle's, not what the count leaves behind.
     MarkPassThrough(Ov2TextHeight_routine.address);
-    Spy(Ov2TextHeight_routine.address, [](u32* r) {
-        fentest::RunReal(&Ov2TextHeight);
-        r[1] = 0xD0DE1111, r[2] = 0xD0DE2222, r[3] = 0xD0DE3333;
-    });
+    Spy(Ov2TextHeight_routine.address, [](u32* r) { RunRealSpoilt(r, &Ov2TextHeight); });
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
         TextCanvas(0, c.vs);
