@@ -342,7 +342,17 @@ TEST_F(LinkSceneTest, PacketsThatFailATestAreSkippedAndBadRecordsDropped) {
             EXPECT_EQ(Peek16(Slot(i) + scene::kEntryIdA), c.ids[i]) << i;
         }
         EXPECT_EQ(diagnostics, c.diagnostics);
-        EXPECT_EQ(Count(Ov1LinkRecvPacket_routine.address), packetCount);
+        // (index, length address): every packet in turn, its length into one word of the step's frame.
+        const std::vector<fentest::Call> asked = CallsTo(Ov1LinkRecvPacket_routine.address);
+        ASSERT_EQ(asked.size(), packetCount);
+        std::vector<fentest::ArgList> rows;
+        for (u32 i = 0; i < packetCount; i++) rows.push_back({i, asked.empty() ? 0 : asked[0].r1});
+        ExpectCallsTo(Ov1LinkRecvPacket_routine.address, rows);
+        if (!asked.empty()) {
+            EXPECT_EQ(asked[0].r1 % 4, 0u) << "a word";
+            EXPECT_GT(asked[0].r1, asked[0].sp);
+            EXPECT_LT(asked[0].r1, asked[0].sp + 64);
+        }
     }
     // The last record dropped: its slot keeps the reset bytes.
     Fill(block + kLsSlots, 32, 0xAA);
@@ -396,6 +406,13 @@ TEST_F(LinkSceneTest, TheNoRecordMessageClosesOnItsTimeOutUnlessAButtonIsHeldOrT
         EXPECT_EQ(Peek32(block + kLsIdleFrames), kIdleFrames - 1) << frame;
         EXPECT_EQ(State(), kListPhase);
     }
+    // The snapshot goes into a word-aligned buffer of the step's frame, the same every frame.
+    const std::vector<fentest::Call> snaps = CallsTo(TouchSnapshotGet_routine.address);
+    ASSERT_FALSE(snaps.empty());
+    EXPECT_EQ(snaps[0].r0 % 4, 0u);
+    EXPECT_GT(snaps[0].r0, snaps[0].sp);
+    EXPECT_LT(snaps[0].r0, snaps[0].sp + 64);
+    ExpectCallsTo(TouchSnapshotGet_routine.address, std::vector<fentest::ArgList>(snaps.size(), {snaps[0].r0}));
     // A touch while touch input does not count, then nothing: it times out.
     Put8(kFlagByte, 0);
     EXPECT_EQ(Frame(), 0u);
