@@ -333,7 +333,12 @@ TEST_F(LinkSceneTest, PacketsThatFailATestAreSkippedAndBadRecordsDropped) {
         packetCount = static_cast<u32>(c.packets.size());
         SetState(kRecvWait);
         link = {4};
-        EXPECT_EQ(Frame(), 0u);
+        Plant32(block + kLsKept, 0xA5A50000 | c.kept); // an old count: the new one is stored whole
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Frame(), 0u);
+            watch.ExpectFieldWidths([&](u32 a) -> u32 { return a == block + kLsKept ? 4 : 0; });
+        }
         EXPECT_EQ(State(), kListPhase);
         EXPECT_EQ(Peek32(block + kLsKept), c.kept);
         EXPECT_EQ(Sub(), c.sub);
