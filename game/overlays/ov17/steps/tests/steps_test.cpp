@@ -11,7 +11,7 @@ namespace steps_test {
 namespace {
 using namespace ov17test;
 
-constexpr u32 kMember = 5;
+constexpr u32 kMember = 0x185; // a member id past a byte: it is a halfword
 
 class RosterStepsTest : public RosterScreenTest {
 protected:
