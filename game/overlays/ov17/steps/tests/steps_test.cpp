@@ -40,9 +40,13 @@ protected:
         more.push_back(fentest::At32(kState + kStSub, o.sub));
         more.push_back(fentest::At32(kState + kStNextStep, o.next));
         watch.ExpectChanges(more);
-        // The state's words: a small step over a small one shows its width only here.
+        // The state's words and the message's number: a small value over a small one shows its width
+        // only here.
         watch.ExpectFieldWidths([](u32 a) -> u32 {
-            return a == kState + kStSub || a == kState + kStNextStep || a == kState + kStMain ? 4 : 0;
+            return a == kState + kStSub || a == kState + kStNextStep || a == kState + kStMain ||
+                           a == kState + kStParamNumber
+                       ? 4
+                       : 0;
         });
     }
 };
