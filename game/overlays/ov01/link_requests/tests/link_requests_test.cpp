@@ -441,6 +441,19 @@ TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
         }
         EXPECT_EQ(Peek32(kState + kLsSendReady), c.readyAfter);
     }
+    // Limits past the sign bit: halfwords compared unsigned, so a size one above is refused with r0 kept.
+    Put16(kHostParamsAt + kHpSendSize, 0x8000);
+    Put16(kConfig + kCfgChildSendSize, 0x8000);
+    for (const fen::Routine* send : {&Ov1SendAsHost_routine, &Ov1SendAsChild_routine}) {
+        DriverState(send == &Ov1SendAsHost_routine ? 9 : 10);
+        Plant32(kState + kLsSendReady, 1);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(*send, {kData, 0x8001}).r0, kData);
+        watch.ExpectChanges(DriverAsLeft(watch));
+        EXPECT_TRUE(Arm7Received().empty());
+    }
+    Put16(kHostParamsAt + kHpSendSize, 0x0120);
+    Put16(kConfig + kCfgChildSendSize, 0x011E);
     // Two sends in a row: the second finds the link busy sending until the
     // ARM7 reports the first done through the completion routine, which
     // tells the application.
