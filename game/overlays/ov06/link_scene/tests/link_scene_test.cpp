@@ -172,7 +172,16 @@ protected:
         ForgetCalls();
     }
 
-    u32 Frame() { return Call(Ov6LinkSceneStep_routine, {}).r0; }
+    // One step; outside a test's own watch, the scene's state words checked at their widths (a small
+    // state over a small one shows its width only there).
+    u32 Frame() {
+        if (nds->StoreLog()) return Call(Ov6LinkSceneStep_routine, {}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(Ov6LinkSceneStep_routine, {}).r0;
+        watch.ExpectFieldWidths(
+            [this](u32 a) -> u32 { return a == block + kLsState || a == block + kLsListState ? 4 : 0; });
+        return r0;
+    }
     // A frame whose whole effect on the scene's block is `rows`.
     u32 FrameChanging(const std::vector<fentest::ChangedBytes>& rows) {
         fentest::MemoryWatch watch = WatchMemory();
