@@ -157,7 +157,21 @@ protected:
         Fill(marks, 200, 1);
     }
 
-    u32 Enter(u32 state) { return Call(Ov27SetState_routine, {state}).r0; }
+    // Enters a state; outside a test's own watch, the block's words and window bytes checked at their
+    // widths (a small state over a small one shows its width only there).
+    u32 Enter(u32 state) {
+        if (nds->StoreLog()) return Call(Ov27SetState_routine, {state}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(Ov27SetState_routine, {state}).r0;
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            for (u32 word : {kBkState, kBkNext, kBkParamWord})
+                if (a == kBlock + word) return 4;
+            for (u32 byte : {kBkTextBox, kBkMenu, kBkFlag})
+                if (a == kBlock + byte) return 1;
+            return 0;
+        });
+        return r0;
+    }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
     static u32 Count(u32 address) { return fentest::callLog.Count(address); }
     static std::vector<fentest::Call> Calls(u32 address) { return fentest::callLog.To(address); }

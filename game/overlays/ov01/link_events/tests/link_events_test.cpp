@@ -63,6 +63,11 @@ protected:
     // or were stored in the last Complete.
     void ExpectLink(const std::vector<fentest::ChangedBytes>& rows) {
         watch->ExpectChangesWithin({{kState, kState + 0x200}}, rows);
+        // The state, the target and the measure flag are words: a small one stored over a small one shows its width
+        // only here.
+        watch->ExpectFieldWidths([](u32 a) -> u32 {
+            return a == kState + kLsState || a == kState + kLsTarget || a == kState + kLsMeasure ? 4 : 0;
+        });
     }
     std::unique_ptr<fentest::MemoryWatch> watch;
     std::function<void()> onRestart; // what the ARM7 reports once the driver is restarted
@@ -587,6 +592,10 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
         Put16(kConfig + kCfgChildren, c.children);
         Put16(kConfig + kCfgChildren + 2, 0x5A5A); // the template's halfword after the count is not it
         Put16(kConfig + kCfgChildSendSize, 24);
+        // Beside the halfwords: the host's size (a word load of the child's rotates it in) and the mode's
+        // upper neighbour.
+        Put16(kConfig + kCfgHostSendSize, 0x0200);
+        Put16(kState + kLsSharingMode + 2, 0x0100);
         Fill(kRing, 2080, 0xEE);
         const u32 record = Event(0, 10);
         EXPECT_EQ(Complete(Ov1OnExchangeEvent_routine, record, kLinkBusy, c.target, DriverFor(V{kSharing})),

@@ -343,8 +343,10 @@ TEST_F(Ov1LinkRequestsTest, ExchangeSetsThePortRoutineWithoutSharingAndStartsOve
         u32 driverState, result;
         bool sent;
     } cases[] = {
-        {0, true, 7, 1, true}, {0, false, 7, 0, false}, {1, false, 7, 0, false},
-        {1, true, 7, 1, true}, {0, true, 2, 0, false},  {1, true, 2, 0, false},
+        {0, true, 7, 1, true},  {0, false, 7, 0, false}, {1, false, 7, 0, false},     {1, true, 7, 1, true},
+        {0, true, 2, 0, false}, {1, true, 2, 0, false},  {0x10000, true, 7, 1, true}, // the sharing word is whole:
+                                                                                      // set in its upper half alone,
+                                                                                      // it shares
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "sharing " << c.sharing << (c.started ? " started" : "") << " driver "
@@ -394,6 +396,8 @@ TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
     // Limits past a byte: both are halfwords.
     Put16(kHostParamsAt + kHpSendSize, 0x0120);
     Put16(kConfig + kCfgChildSendSize, 0x011E);
+    // The configuration's host size beside it: a word load there rotates it into the limit's upper half.
+    Put16(kConfig + kCfgHostSendSize, 0x0200);
     struct Case {
         const fen::Routine& send;
         u32 size, ready, driverState, stations;
@@ -437,6 +441,19 @@ TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
         }
         EXPECT_EQ(Peek32(kState + kLsSendReady), c.readyAfter);
     }
+    // Limits past the sign bit: halfwords compared unsigned, so a size one above is refused with r0 kept.
+    Put16(kHostParamsAt + kHpSendSize, 0x8000);
+    Put16(kConfig + kCfgChildSendSize, 0x8000);
+    for (const fen::Routine* send : {&Ov1SendAsHost_routine, &Ov1SendAsChild_routine}) {
+        DriverState(send == &Ov1SendAsHost_routine ? 9 : 10);
+        Plant32(kState + kLsSendReady, 1);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(*send, {kData, 0x8001}).r0, kData);
+        watch.ExpectChanges(DriverAsLeft(watch));
+        EXPECT_TRUE(Arm7Received().empty());
+    }
+    Put16(kHostParamsAt + kHpSendSize, 0x0120);
+    Put16(kConfig + kCfgChildSendSize, 0x011E);
     // Two sends in a row: the second finds the link busy sending until the
     // ARM7 reports the first done through the completion routine, which
     // tells the application.

@@ -27,6 +27,7 @@ protected:
         Put16(kConfig + kCfgHostSendSize, hostSend);
         Put16(kConfig + kCfgChildSendSize, childSend);
         Put16(kConfig + kCfgChildren, children);
+        Put16(kConfig + kCfgChildren + 2, 0x0104); // the next halfword: a wider load of the count takes it in
     }
     // The memory of the real heap and driver (the heap's record and region with the blocks it
     // hands out, the driver's interface, FIFO and staging block, the sharing ring the driver
@@ -144,13 +145,15 @@ TEST_F(Ov1LinkStateTest, BufferSizesTakeTheLargerOfTheirTwoRoundedTerms) {
     struct Case {
         u32 hostSend, childSend, children, send, receive;
     } cases[] = {
-        {0, 0, 0, 32, 128},           // align32(4), align32(2); 2 * align32(10) = 64, 2 * align32(54) = 128
-        {200, 0, 0, 224, 512},        // no children: the host's term, 2 * align32(254)
-        {12, 30, 15, 32, 1344},       // align32(16), align32(32); 2 * align32(44 * 15 + 10) = 2 * 672
-        {28, 29, 1, 32, 192},         // 2 * align32(53) = 128 against 2 * align32(82) = 192
-        {300, 0, 0, 320, 768},        // 2 * align32(354): the host's size past a byte
-        {508, 510, 2, 512, 2176},     // align32(512) each; 2 * align32(1058) against 2 * align32(562)
-        {12, 0x8000, 0, 0x8020, 192}, // sizes are unsigned halfwords: the children's 0x8000 is the larger
+        {0, 0, 0, 32, 128},               // align32(4), align32(2); 2 * align32(10) = 64, 2 * align32(54) = 128
+        {200, 0, 0, 224, 512},            // no children: the host's term, 2 * align32(254)
+        {12, 30, 15, 32, 1344},           // align32(16), align32(32); 2 * align32(44 * 15 + 10) = 2 * 672
+        {28, 29, 1, 32, 192},             // 2 * align32(53) = 128 against 2 * align32(82) = 192
+        {300, 0, 0, 320, 768},            // 2 * align32(354): the host's size past a byte
+        {508, 510, 2, 512, 2176},         // align32(512) each; 2 * align32(1058) against 2 * align32(562)
+        {12, 0x8000, 0, 0x8020, 192},     // sizes are unsigned halfwords: the children's 0x8000 is the larger
+        {0x8000, 0, 0, 0x8020, 0x10080},  // the host's past the sign bit: 2 * align32(0x8036)
+        {12, 0x8000, 1, 0x8020, 0x10040}, // a child's past it: 2 * align32(0x800E + 10)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hostSend << " " << c.childSend << " " << c.children);

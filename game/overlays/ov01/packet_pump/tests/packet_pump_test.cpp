@@ -129,7 +129,7 @@ TEST_F(Ov1PacketPumpTest, ReceivedPacketsGoToTheModuleAndOweASendWhileOneIsGoing
         Put8(kWork + kXwRunning, 1);
         Put8(kWork + kXwSending, c.sending);
         Plant32(kState + kLsSendReady, 1);
-        Put8(kWork + kXwSendOwed, 0);
+        Put8(kWork + kXwSendOwed, 0x40); // stale, beside the sending flag: the flag is a byte
         fentest::MemoryWatch watch = WatchMemory();
         Call(c.receive, {3, 0x02366000, 40});
         // Of the work record only the owed send, or the pump's sending flag; the early data kept as it was.
@@ -137,18 +137,11 @@ TEST_F(Ov1PacketPumpTest, ReceivedPacketsGoToTheModuleAndOweASendWhileOneIsGoing
             {{kWork, kWork + kXwBytes}, {kEarlyHost, kEarlyHost + 512}, {kEarlyChild, kEarlyChild + 512}},
             {fentest::At8(kWork + (c.sending ? kXwSendOwed : kXwSending), 1)});
         if (c.role == 0) {
-            const auto run = CallsTo(IsoRun_routine.address);
-            ASSERT_EQ(run.size(), 1u);
-            EXPECT_EQ(run[0].r0, 0x02366000u);
-            EXPECT_EQ(run[0].r1, 40u);
-            EXPECT_EQ(run[0].r2, 3u) << "the sender's peer number";
+            ExpectCallsTo(IsoRun_routine.address, {{0x02366000, 40, 3}}); // data, length, the sender's peer number
         } else {
-            const auto run = CallsTo(IsoForwardC_routine.address);
-            ASSERT_EQ(run.size(), 1u);
-            EXPECT_EQ(run[0].r0, 0x02366000u);
-            EXPECT_EQ(run[0].r1, 40u);
+            ExpectCallsTo(IsoForwardC_routine.address, {{0x02366000, 40}});
         }
-        EXPECT_EQ(Byte(kXwSendOwed), c.sending);
+        EXPECT_EQ(Byte(kXwSendOwed), c.sending ? 1u : 0x40u);
         EXPECT_EQ(Sends().size(), c.sending ? 0u : 1u);
     }
 }
@@ -212,9 +205,10 @@ TEST_F(Ov1PacketPumpTest, HostPeerReportsKeepTheMasks) {
                           fentest::At8(kWork + kXwJoined, 1), fentest::At8(kWork + kXwJoined2, 1),
                           fentest::At8(kWork + kXwConnected, 1), fentest::At8(kWork + kXwSending, 0),
                           fentest::At8(kWork + kXwSendOwed, 0)});
-    Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(8, 0, 0, 9, 1)});
-    EXPECT_EQ(Peek16(kWork + kXwPeerMask), 0xC000u);
-    EXPECT_EQ(Peek16(kWork + kXwTargetMask), 0xC000u);
+    // Peer 15 leaves: the masks' high byte changes.
+    Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(8, 0, 0, 9, 15)});
+    EXPECT_EQ(Peek16(kWork + kXwPeerMask), 0x4002u);
+    EXPECT_EQ(Peek16(kWork + kXwTargetMask), 0x4002u);
     EXPECT_EQ(Byte(kXwDisconnect), 1u);
     // A child joined: command 33 again, its word 0; refused by a driver that
     // is not running the exchange (state 2), the error code becomes 12.

@@ -172,7 +172,16 @@ protected:
         ForgetCalls();
     }
 
-    u32 Frame() { return Call(Ov6LinkSceneStep_routine, {}).r0; }
+    // One step; outside a test's own watch, the scene's state words checked at their widths (a small
+    // state over a small one shows its width only there).
+    u32 Frame() {
+        if (nds->StoreLog()) return Call(Ov6LinkSceneStep_routine, {}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(Ov6LinkSceneStep_routine, {}).r0;
+        watch.ExpectFieldWidths(
+            [this](u32 a) -> u32 { return a == block + kLsState || a == block + kLsListState ? 4 : 0; });
+        return r0;
+    }
     // A frame whose whole effect on the scene's block is `rows`.
     u32 FrameChanging(const std::vector<fentest::ChangedBytes>& rows) {
         fentest::MemoryWatch watch = WatchMemory();
@@ -333,7 +342,12 @@ TEST_F(LinkSceneTest, PacketsThatFailATestAreSkippedAndBadRecordsDropped) {
         packetCount = static_cast<u32>(c.packets.size());
         SetState(kRecvWait);
         link = {4};
-        EXPECT_EQ(Frame(), 0u);
+        Plant32(block + kLsKept, 0xA5A50000 | c.kept); // an old count: the new one is stored whole
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Frame(), 0u);
+            watch.ExpectFieldWidths([&](u32 a) -> u32 { return a == block + kLsKept ? 4 : 0; });
+        }
         EXPECT_EQ(State(), kListPhase);
         EXPECT_EQ(Peek32(block + kLsKept), c.kept);
         EXPECT_EQ(Sub(), c.sub);
@@ -342,7 +356,17 @@ TEST_F(LinkSceneTest, PacketsThatFailATestAreSkippedAndBadRecordsDropped) {
             EXPECT_EQ(Peek16(Slot(i) + scene::kEntryIdA), c.ids[i]) << i;
         }
         EXPECT_EQ(diagnostics, c.diagnostics);
-        EXPECT_EQ(Count(Ov1LinkRecvPacket_routine.address), packetCount);
+        // (index, length address): every packet in turn, its length into one word of the step's frame.
+        const std::vector<fentest::Call> asked = CallsTo(Ov1LinkRecvPacket_routine.address);
+        ASSERT_EQ(asked.size(), packetCount);
+        std::vector<fentest::ArgList> rows;
+        for (u32 i = 0; i < packetCount; i++) rows.push_back({i, asked.empty() ? 0 : asked[0].r1});
+        ExpectCallsTo(Ov1LinkRecvPacket_routine.address, rows);
+        if (!asked.empty()) {
+            EXPECT_EQ(asked[0].r1 % 4, 0u) << "a word";
+            EXPECT_GT(asked[0].r1, asked[0].sp);
+            EXPECT_LT(asked[0].r1, asked[0].sp + 64);
+        }
     }
     // The last record dropped: its slot keeps the reset bytes.
     Fill(block + kLsSlots, 32, 0xAA);
@@ -396,6 +420,13 @@ TEST_F(LinkSceneTest, TheNoRecordMessageClosesOnItsTimeOutUnlessAButtonIsHeldOrT
         EXPECT_EQ(Peek32(block + kLsIdleFrames), kIdleFrames - 1) << frame;
         EXPECT_EQ(State(), kListPhase);
     }
+    // The snapshot goes into a word-aligned buffer of the step's frame, the same every frame.
+    const std::vector<fentest::Call> snaps = CallsTo(TouchSnapshotGet_routine.address);
+    ASSERT_FALSE(snaps.empty());
+    EXPECT_EQ(snaps[0].r0 % 4, 0u);
+    EXPECT_GT(snaps[0].r0, snaps[0].sp);
+    EXPECT_LT(snaps[0].r0, snaps[0].sp + 64);
+    ExpectCallsTo(TouchSnapshotGet_routine.address, std::vector<fentest::ArgList>(snaps.size(), {snaps[0].r0}));
     // A touch while touch input does not count, then nothing: it times out.
     Put8(kFlagByte, 0);
     EXPECT_EQ(Frame(), 0u);

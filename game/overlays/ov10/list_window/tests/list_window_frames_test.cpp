@@ -166,8 +166,21 @@ TEST_F(Ov10ListKindTest, OpenSizesTheWindowAndFillsTheRecord) {
         Template(4, 5, c.callerW, 3, 0, -1, 0xDEAD, 0, kCallerTemplate);
         for (u32 i = 0; i < kParamsSize; i += 4) Plant32(kBlock + i, 0xB0000000 + i);
         Plant32(kBlock + kParRowHeight, 20);
+        const size_t from = fentest::callLog.calls.size();
         Open(c.caller ? kCallerTemplate : 0, c.flags, c.block ? kBlock : 0, c.count, c.rows, 0);
         const u32 s = Slot(id);
+        // The record's allocation (then WindowCreate's own, sized by the window module), each item asked for
+        // into one buffer, each text returned measured.
+        ExpectCallsTo(MemAlloc_routine.address, {{420, 8}, {CallsTo(MemAlloc_routine.address, from).at(1).r0, 8}},
+                      from);
+        const std::vector<fentest::Call> asks = CallsTo(kItemRoutine, from);
+        std::vector<fentest::ArgList> askRows, measured;
+        for (u32 i = 0; i < asks.size(); i++) {
+            askRows.push_back({asks[0].r0, i, kValue});
+            if (i < c.texts.size() && !c.texts[i].empty()) measured.push_back({asks[0].r0});
+        }
+        ExpectCallsTo(kItemRoutine, askRows, from);
+        ExpectCallsTo(Veneer265a8_routine.address, measured, from);
         EXPECT_EQ(Peek8(s + kTplX), c.x);
         EXPECT_EQ(Peek8(s + kTplY), c.y);
         EXPECT_EQ(Peek8(s + kTplWidth), c.w);

@@ -15,7 +15,7 @@ namespace roster_steps_test {
 namespace {
 using namespace ov17test;
 
-constexpr u32 kMember = 6;
+constexpr u32 kMember = 0x186; // a member id past a byte: it is a halfword
 // Ids of the windows of the closing tests, by slot byte.
 constexpr u32 kBox = 10, kPicture = 11, kMenu2 = 12, kMenu3 = 13, kMenu4 = 14, kEntryMenu = 16, kKindE = 17,
               kMenu8 = 18;

@@ -11,7 +11,7 @@ namespace steps_test {
 namespace {
 using namespace ov17test;
 
-constexpr u32 kMember = 5;
+constexpr u32 kMember = 0x185; // a member id past a byte: it is a halfword
 
 class RosterStepsTest : public RosterScreenTest {
 protected:
@@ -40,6 +40,14 @@ protected:
         more.push_back(fentest::At32(kState + kStSub, o.sub));
         more.push_back(fentest::At32(kState + kStNextStep, o.next));
         watch.ExpectChanges(more);
+        // The state's words and the message's number: a small value over a small one shows its width
+        // only here.
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            return a == kState + kStSub || a == kState + kStNextStep || a == kState + kStMain ||
+                           a == kState + kStParamNumber
+                       ? 4
+                       : 0;
+        });
     }
 };
 

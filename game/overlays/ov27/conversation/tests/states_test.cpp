@@ -120,7 +120,12 @@ TEST_F(Ov27StatesTest, TheFirstTextStatesAlsoClearMarksOrTheListPosition) {
 TEST_F(Ov27StatesTest, OpeningCreatesTheTextBoxAndTheDescriptor) {
     Put8(kBlock + kBkTextBox, 0xA5);
     Plant32(kBlock + kBkNext, kKeep);
+    Through(Rec16InitId_routine.address, &Rec16InitId);
+    Through(Rec16SetEntry_routine.address, &Rec16SetEntry);
     Enter(0);
+    // The descriptor: (record, id) with the screen's value, then (record, place 0).
+    ExpectCallsTo(Rec16InitId_routine.address, {{kBlock + kBkDescriptor, 115}});
+    ExpectCallsTo(Rec16SetEntry_routine.address, {{kBlock + kBkDescriptor, 0}});
     const auto boxes = MadeBy(TextBoxCreate_routine.address);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].r0, 0u);

@@ -109,19 +109,102 @@ TEST_F(Kind1SectionTest, EntityRecordHeaderAndFieldsAtTheirOffsets) {
     EXPECT_EQ(RecN(170, 69), Bytes(d + 0x9C, 69)) << "the second, overlapping the first";
 }
 
+// The entity writer's calls to the record's writers, field by field in the
+// record's order: values whole as loaded (a bool's byte raw, a signed
+// halfword sign-extended, an unsigned one not), records by their address in
+// the entity's data block.
+TEST_F(Kind1SectionTest, EntityWriterHandsEachFieldToItsWriter) {
+    const u32 e = PatternedActor(0);
+    const u32 d = ActorData(0);
+    const struct {
+        const fen::Routine& routine;
+        void (*native)();
+    } codecs[] = {{RecPutBool_routine, &RecPutBool}, {RecPutU8_routine, &RecPutU8},
+                  {RecPutU16_routine, &RecPutU16},   {RecPutU16_at_02385D14_routine, &RecPutU16},
+                  {RecPutU32_routine, &RecPutU32},   {RecPutBytePair_routine, &RecPutBytePair},
+                  {RecPutRec6_routine, &RecPutRec6}};
+    std::vector<u32> callees;
+    for (const auto& codec : codecs) {
+        OverlayThrough(30, codec.routine.address, codec.native);
+        callees.push_back(codec.routine.address);
+    }
+    CursorAt(kBuffer);
+    Call(SaveKind1Entity_routine, {kCursor, e});
+    const u32 c = kCursor;
+    const auto byte = [&](u32 at) -> u32 { return Peek8(at); };
+    const auto half = [&](u32 at) -> u32 { return byte(at) | byte(at + 1) << 8; };
+    std::vector<fentest::CallRow> rows = {{RecPutU8_routine.address, {c, 0xAA}},
+                                          {RecPutU8_routine.address, {c, 0x55}}};
+    for (const ov30::CarriedField& field : kKind1Fields) {
+        const u32 at = d + field.offset;
+        switch (field.carry) {
+        case Carry::Bool: rows.push_back({RecPutBool_routine.address, {c, byte(at)}}); break;
+        case Carry::U16: rows.push_back({RecPutU16_at_02385D14_routine.address, {c, half(at)}}); break;
+        case Carry::S16:
+            rows.push_back({RecPutU16_routine.address, {c, static_cast<u32>(static_cast<s16>(half(at)))}});
+            break;
+        case Carry::U32: rows.push_back({RecPutU32_routine.address, {c, half(at) | half(at + 2) << 16}}); break;
+        case Carry::BytePair: rows.push_back({RecPutBytePair_routine.address, {c, at}}); break;
+        case Carry::Rec6: rows.push_back({RecPutRec6_routine.address, {c, at}}); break;
+        case Carry::Raw:
+        case Carry::Far5: break; // moved as bytes: their record offsets are checked above
+        default: rows.push_back({RecPutU8_routine.address, {c, byte(at)}}); break;
+        }
+    }
+    ExpectCallsAmong(callees, rows);
+}
+
 TEST_F(Kind1SectionTest, EmptySlotIsTheSyncBytesAndZeros) {
     ByteList want(kEntityRecord, 0);
     want[0] = 0xAA, want[1] = 0x55;
     const u32 freed = PatternedActor(3);
     Free(freed);
+    MainThrough(MemSet_routine.address, &MemSet);
     for (u32 entity : {0u, freed}) {
         SCOPED_TRACE(entity);
         CursorAt(kBuffer);
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         Call(SaveKind1Entity_routine, {kCursor, entity});
         EXPECT_EQ(RecN(0, kEntityRecord), want);
         ExpectWritten(watch, kBuffer, kEntityRecord);
+        // The header's parts come from a zero word on the frame, the fields from a zeroed block after it.
+        const u32 frame = CallsTo(MemSet_routine.address, from).at(0).sp;
+        ExpectCallsTo(MemSet_routine.address, {{frame + 8, 0, kDataBytes}}, from);
+        std::vector<fentest::BusStore> slot;
+        for (const fentest::BusStore& s : watch.StackStores())
+            if (s.address >= frame && s.address < frame + 8) slot.push_back(s);
+        EXPECT_EQ(slot, (std::vector<fentest::BusStore>{{frame, 4, 0}}));
     }
+}
+
+// The section's own fields go to their writers whole: the list words, the
+// flags' bytes as they lie, the halfword unsigned; then each slot's entity.
+TEST_F(Kind1SectionTest, SectionHeaderHandsItsFieldsOnWhole) {
+    SetMs32(kMsFloorListA, 0x12345678);
+    SetMs32(kMsFloorListB, 0x9ABCDEF0);
+    const u32 flagFields[] = {kMsSideCondition56, kMsSideCondition56 + 1,
+                              kMsSideCondition63, kMsSideCondition63 + 1,
+                              kMsByte3E38,        kMsByte3E39,
+                              kMsFormFlag};
+    const u8 flags[] = {0x81, 0, 2, 0xFF, 1, 0x80, 0x5A}; // the form flag: the halfword's neighbour
+    SetMs16(kMsHalf3E3A, 0x0225);                         // a kind id past a byte
+    for (u32 i = 0; i < 7; i++) SetMs8(flagFields[i], flags[i]);
+    OverlayThrough(30, RecPutU32_routine.address, &RecPutU32);
+    OverlayThrough(30, RecPutBool_routine.address, &RecPutBool);
+    OverlayThrough(30, RecPutU16_at_02385D14_routine.address, &RecPutU16);
+    OverlayDouble(30, SaveKind1Entity_routine.address);
+    CursorAt(kBuffer);
+    Section(SaveKind1Lists_routine);
+    const u32 c = kCursor;
+    ExpectCallsTo(RecPutU32_routine.address, {{c, 0x12345678}, {c, 0x9ABCDEF0}});
+    std::vector<fentest::ArgList> flagCalls;
+    for (u8 v : flags) flagCalls.push_back({c, v});
+    ExpectCallsTo(RecPutBool_routine.address, flagCalls);
+    ExpectCallsTo(RecPutU16_at_02385D14_routine.address, {{c, 0x0225}});
+    std::vector<fentest::ArgList> entities;
+    for (u32 slot = 0; slot < kActorSlots; slot++) entities.push_back({c, Peek32(Ms(kMsEntityPtrTable) + 4 * slot)});
+    ExpectCallsTo(SaveKind1Entity_routine.address, entities);
 }
 
 TEST_F(Kind1SectionTest, ReaderInstallsTheCarriedBlockOverTheRespawnedEntity) {

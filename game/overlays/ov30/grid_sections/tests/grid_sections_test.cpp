@@ -204,12 +204,19 @@ TEST_F(GridSectionsTest, ModeFlagSectionCarriesFourteenBytesAndDropsThePanelEnti
     SetMs8(0x1A23C, 0x9C);
     SetMs8(0x1A23D, 0x9D);
     for (u32 i = 0; i < 12; i++) SetMs8(flags[i], values[i]);
+    OverlayThrough(30, RecPutU8_routine.address, &RecPutU8);
+    OverlayThrough(30, RecPutBool_routine.address, &RecPutBool);
     CursorAt(kBuffer);
     {
         fentest::MemoryWatch watch = WatchMemory();
         Section(SaveModeFlagSection_routine);
         ExpectWritten(watch, kBuffer, kFlagSectionBytes);
     }
+    // Each byte handed on as it lies, a flag's included.
+    ExpectCallsTo(RecPutU8_routine.address, {{kCursor, 0x9C}, {kCursor, 0x9D}});
+    std::vector<fentest::ArgList> flagCalls;
+    for (u8 v : values) flagCalls.push_back({kCursor, v});
+    ExpectCallsTo(RecPutBool_routine.address, flagCalls);
     EXPECT_EQ(AtN(0, 8), MarkerBytes(kMarkerFlags));
     EXPECT_EQ(AtN(8, 14), (ByteList{0x9C, 0x9D, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF}));
 
@@ -239,12 +246,15 @@ TEST_F(GridSectionsTest, HalfwordSectionAndTheConstantBeforeItsThirdField) {
     SetMs16(kModeHalves[0], 0xFFFF);
     SetMs16(kModeHalves[1], 0x1234);
     SetMs16(kModeHalves[2], 0x8000);
+    OverlayThrough(30, RecPutU16_routine.address, &RecPutU16);
     CursorAt(kBuffer);
     {
         fentest::MemoryWatch watch = WatchMemory();
         Section(SaveModeHalfwords_routine);
         ExpectWritten(watch, kBuffer, kHalfSectionBytes);
     }
+    // Sign-extended, as ModeState holds them.
+    ExpectCallsTo(RecPutU16_routine.address, {{kCursor, 0xFFFFFFFF}, {kCursor, 0x1234}, {kCursor, 0xFFFF8000}});
     EXPECT_EQ(AtN(0, 6), (ByteList{0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80})) << "no marker";
 
     for (u32 h : kModeHalves) SetMs16(h, 0xEEEE);
@@ -264,6 +274,79 @@ TEST_F(GridSectionsTest, HalfwordSectionAndTheConstantBeforeItsThirdField) {
     EXPECT_EQ(Ms16(kModeHalves[2]), 0x8000u);
     EXPECT_EQ(Ms16(kModeHalves[2] - 2), kBeforeThirdConstant) << "the pool's constant, not a value of the record";
     EXPECT_EQ(Ms16(kModeHalves[1] - 2), 0xEEEEu);
+}
+
+// The grid section's calls to the record's writers, each with its value or
+// record: bytes and words handed on whole (the writer keeps their low bytes),
+// halfwords sign-extended where ModeState holds them signed, unsigned where
+// it does not, and the positions' copy on the section's frame.
+TEST_F(GridSectionsTest, GridSectionHandsEachFieldToItsWriter) {
+    PlantGridState();
+    // Values past a byte's or a halfword's sign bit where the fields may hold them.
+    SetMs8(kMsBytesCD0C + 7, 0xB7);
+    SetMs8(kMsEventByteCD38 + 17, 0x91); // the last +0xCD3A halfword's high byte
+    SetMs8(kMsEventByteCD5D, 0x84);
+    SetMs16(kMsTemplateTileCodes + 7 * kTemplateTileCodeColumnBytes + 2 * 7, 0x0185);
+    SetMs16(kMsSpecialPos, 300); // its y stays -1
+    const struct {
+        const fen::Routine& routine;
+        void (*native)();
+    } codecs[] = {{RecPutBool_routine, &RecPutBool},         {RecPutU8_routine, &RecPutU8},
+                  {RecPutU16_routine, &RecPutU16},           {RecPutU16_at_02385D14_routine, &RecPutU16},
+                  {RecPutBytePair_routine, &RecPutBytePair}, {RecPutBytePair_at_02385E90_routine, &RecPutBytePair},
+                  {RecPutHalfPair_routine, &RecPutHalfPair}, {RecPutByteQuad_routine, &RecPutByteQuad},
+                  {RecPutTile_routine, &RecPutTile}};
+    for (const auto& codec : codecs) OverlayThrough(30, codec.routine.address, codec.native);
+    CursorAt(kBuffer);
+    fentest::MemoryWatch watch = WatchMemory();
+    Section(SaveGridSection_routine);
+    const u32 c = kCursor;
+    ExpectCallsTo(RecPutBool_routine.address, {{c, 0}, {c, 1}, {c, 2}, {c, 0xFF}, {c, 0}, {c, 0x84}});
+    std::vector<fentest::ArgList> bytes = {{c, 0x9A}, {c, 0x9B}, {c, 0x1FF}, {c, 0x12345678}};
+    for (u32 i = 0; i < 8; i++) bytes.push_back({c, i < 7 ? 0x30 + i : 0xB7});
+    for (u32 i = 0x22; i < 0x25; i++) bytes.push_back({c, 0x60 + i}); // +0xCD5A..+0xCD5C
+    ExpectCallsTo(RecPutU8_routine.address, bytes);
+    std::vector<fentest::ArgList> halves = {{c, 0xFFFFFFFE}, {c, 0x0102}, {c, 29}, {c, 9}};
+    for (u32 a = 0; a < kTemplateTilesSide; a++)
+        for (u32 b = 0; b < kTemplateTilesSide; b++)
+            halves.push_back({c, a == 7 && b == 7 ? 0x0185 : 0xFFFFFFF0 + b});
+    halves.push_back({c, 0xFFFF8001});
+    ExpectCallsTo(RecPutU16_routine.address, halves);
+    // The unsigned halfwords: the grid kind, each tile's two (through RecPutTile), the event halves.
+    const auto half = [](u32 seed) { return (seed & 0xFF) | ((seed + 1) & 0xFF) << 8; };
+    std::vector<fentest::ArgList> unsignedHalves = {{c, 200}};
+    std::vector<fentest::ArgList> tiles;
+    for (u32 y = 0; y < kGridRows; y++)
+        for (u32 x = 0; x < kGridColumns; x++) {
+            const u32 seed = (x * 7 + y * 3) & 0xFF;
+            unsignedHalves.push_back({c, half(seed)});
+            unsignedHalves.push_back({c, half(seed + 2)});
+            tiles.push_back({c, Tile(x, y)});
+        }
+    for (u32 a = 0; a < kTemplateTilesSide; a++)
+        for (u32 b = 0; b < kTemplateTilesSide; b++) {
+            unsignedHalves.push_back({c, half(0x40 + a * 8 + b)});
+            unsignedHalves.push_back({c, half(0x40 + a * 8 + b + 2)});
+            tiles.push_back({c, TemplateTile(a, b)});
+        }
+    for (u32 i = 0; i < 8; i++) {
+        unsignedHalves.push_back({c, i < 7 ? half(0x62 + 2 * i) : 0x9170}); // +0xCD3A
+        unsignedHalves.push_back({c, half(0x72 + 2 * i)});                  // +0xCD4A, its last past the sign bit
+    }
+    ExpectCallsTo(RecPutU16_at_02385D14_routine.address, unsignedHalves);
+    ExpectCallsTo(RecPutTile_routine.address, tiles);
+    const u32 frame = CallsTo(RecPutBytePair_routine.address).at(2).sp;
+    ExpectCallsTo(RecPutBytePair_routine.address, {{c, Ms(kMsTilePosX)}, {c, Ms(kMsAnchorX)}, {c, frame}});
+    // The secondary feature's copy on the frame: halfwords, its none as 255.
+    std::vector<fentest::BusStore> copy;
+    for (const fentest::BusStore& s : watch.StackStores())
+        if (s.address == frame || s.address == frame + 2) copy.push_back(s);
+    EXPECT_EQ(copy, (std::vector<fentest::BusStore>{{frame, 2, 300}, {frame + 2, 2, 255}}));
+    std::vector<fentest::ArgList> pairs;
+    for (u32 i = 0; i < 8; i++) pairs.push_back({c, Ms(kMsPairsCCEC + 4 * i)});
+    ExpectCallsTo(RecPutHalfPair_routine.address, pairs);
+    ExpectCallsTo(RecPutByteQuad_routine.address, {{c, Ms(kMsSpecialBox)}, {c, Ms(kMsFixedRoomRect)}});
+    ExpectCallsTo(RecPutBytePair_at_02385E90_routine.address, {{c, Ms(kMsFixedWidth)}});
 }
 
 } // namespace

@@ -182,5 +182,48 @@ TEST_F(GridRecordWriterTest, RoundTripRestoresTheGridModeAndItsRecord) {
     EXPECT_EQ(firstDifference, ov30::kRecordBytes) << "the restored state writes the same record";
 }
 
+// The writer's own calls, each with its arguments: one cursor on its frame
+// throughout, the header's halfword handed on sign-extended, the sixteen
+// halfwords zero-extended, the sections in the record's order.
+TEST_F(GridRecordWriterTest, HeadCallsItsPartsInRecordOrderWithOneCursor) {
+    PlantGridMode();
+    SetMs16(kHeaderHalves + 2 * 15, 0x8E0F); // past the sign bit, handed on unsigned
+    // The cursor's set-up and the raw byte mover run; every other callee only records its call, so that
+    // the byte mover's calls are the writer's own.
+    OverlayThrough(30, RecWriterInit_routine.address, &RecWriterInit);
+    OverlayThrough(30, RecPutBytes_routine.address, &RecPutBytes);
+    const fen::Routine* sections[] = {
+        &SaveGridSection_routine, &SaveModeFlagSection_routine, &SaveModeHalfwords_routine, &SaveKind3List_routine,
+        &SaveKind2List_routine,   &SaveKind5Entity_routine,     &SaveKind1Lists_routine};
+    for (const fen::Routine* callee :
+         {&RecPutMarker_routine, &RecPutU16_routine, &RecPutU16_at_02385D14_routine, &Ov30Nop_routine})
+        OverlayDouble(30, callee->address);
+    for (const fen::Routine* section : sections) OverlayDouble(30, section->address);
+    WriteRecord(kBuffer);
+    const u32 frame = CallsTo(RecWriterInit_routine.address).at(0).sp, cursor = frame + 4;
+    const u32 putBytes = RecPutBytes_routine.address, putMarker = RecPutMarker_routine.address;
+    std::vector<fentest::CallRow> rows = {
+        {RecWriterInit_routine.address, {cursor, kBuffer, ov30::kRecordBufferBytes}},
+        {putBytes, {cursor, frame, 4}},
+        {putMarker, {cursor, MarkerAt(kMarkerA)}},
+        {putBytes, {cursor, Ms(kMsFloorBlock), kFloorBlockBytes}},
+        {putMarker, {cursor, MarkerAt(kMarkerA)}},
+        {RecPutU16_routine.address, {cursor, 0xFFFFFE73}},
+    };
+    for (u32 i = 0; i < 16; i++)
+        rows.push_back({RecPutU16_at_02385D14_routine.address, {cursor, i < 15 ? 0x7700 + i : 0x8E0F}});
+    for (const fen::Routine* section : sections) rows.push_back({section->address, {cursor}});
+    rows.push_back({putMarker, {cursor, MarkerAt(kMarkerEnd)}});
+    rows.push_back({Ov30Nop_routine.address, {cursor}});
+    std::vector<u32> callees = {RecWriterInit_routine.address,
+                                putBytes,
+                                putMarker,
+                                RecPutU16_routine.address,
+                                RecPutU16_at_02385D14_routine.address,
+                                Ov30Nop_routine.address};
+    for (const fen::Routine* section : sections) callees.push_back(section->address);
+    ExpectCallsAmong(callees, rows);
+}
+
 } // namespace
 } // namespace record_writer_test
