@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace ov00test {
 // that starts at it. A fill before it may be wider; a byte or word stored at
 // the wrong width over a cleared neighbour leaves the bytes as they should be,
 // and shows only here.
-inline void ExpectLastStoresFit(fentest::MemoryWatch& watch, const std::vector<std::pair<u32, u32>>& fields) {
+inline void ExpectLastStoresFit(fentest::MemoryWatch& watch,
+                                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& fields) {
     const std::vector<fentest::BusStore> stores = watch.Stores();
     for (auto [at, width] : fields) {
         const fentest::BusStore* last = nullptr;
