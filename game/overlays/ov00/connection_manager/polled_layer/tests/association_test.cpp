@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/tests/last_stores.h"
 #include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
@@ -147,6 +148,14 @@ TEST_F(Layer2AssociationTest, PrepareChoosesTheKindAndKeyAndChecksPrivacy) {
         for (u32 i = 0; i < c.keyBytes; i++) block[kCsbKey + i] = c.keyFrom ? Peek8(c.keyFrom + i) : 0x66;
         changes.push_back({kWork + kCwSecurity, block});
         watch.ExpectChangesWithin({{kWork, kWork + kCmRecordBytes}}, changes);
+        // Over the cleared block and counters, only the widths tell a byte stored as a halfword.
+        std::vector<std::pair<u32, u32>> bytes = {{kWork + kCwKind, 1}, {kWork + kCwOptions, 1}};
+        if (mode != 0) bytes.push_back({kWork + kCwSecurity + kCsbMode, 1}); // else the clear's 0
+        if (c.next == 8)
+            bytes.insert(bytes.end(), {{kWork + kCwAttempts, 1}, {kWork + kCwRefusal, 1}});
+        else
+            bytes.push_back({kWork + kCwCandStatus + 4 + kCcsOutcome, 1});
+        ov00test::ExpectLastStoresFit(watch, bytes);
         EXPECT_EQ(Peek8(kWork + kCwSecurity + kCsbMode), mode);
         EXPECT_EQ(Peek8(kWork + kCwOptions), (0xF1 & ~0xC) | (mode ? 4 : 0));
         for (u32 i = 0; i < c.keyBytes; i++) {

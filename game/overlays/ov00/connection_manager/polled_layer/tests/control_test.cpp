@@ -16,6 +16,7 @@
 #include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/connection_manager/driver_layer/tests/flash_fixture.h"
 #include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
+#include "game/overlays/ov00/tests/last_stores.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ov0_layer2_control_test {
@@ -161,6 +162,18 @@ TEST_F(Layer2StartTest, StartTakesEveryAreaRegistersLayer1AndReadsTheStoredSetti
                                                                     fentest::At32(kHooks + 8, 0),
                                                                     fentest::At32(kRecordPtr, kRecord)} +
                                      watch.AsLeftWithin({{kRecord, kRecord + 8960}}));
+        // Over the fills, only the widths tell a byte stored as a halfword.
+        ov00test::ExpectLastStoresFit(watch, {{kControl + kCcAlloc, 4},
+                                              {kControl + kCcRelease, 4},
+                                              {kControl + kCcAllocMask, 1},
+                                              {kControl + kCcStage, 1},
+                                              {kControl + kCcPeakStage, 1},
+                                              {kWork + kCwOpenByte, 1},
+                                              {kWork + kCwOptions, 1},
+                                              {kWork + kCwSelector, 1},
+                                              {kHooks + kCahAlloc, 4},
+                                              {kHooks + kCahRelease, 4},
+                                              {kHooks + 8, 4}});
     }
 
     EXPECT_EQ(allocs, (std::vector<std::pair<u32, u32>>{{1, 36}, {16, kWorkBytes}, {2, 8960}, {4, 88}, {8, 12}}));
@@ -412,6 +425,8 @@ TEST_F(Layer2ControlTest, DirectAccessPointFillsSlotZero) {
                              fentest::At8(kWork + kCwSelector, 0xA1),
                              {kControl + kCcApIdent, c.key ? Bytes(kIdent, 10) : std::vector<u8>(10, 0)},
                              fentest::At8(kControl + kCcDirectKind, 8)});
+        ov00test::ExpectLastStoresFit(
+            watch, {{kWork + kCssKeyMode, 1}, {kWork + kCwSelector, 1}, {kControl + kCcDirectKind, 1}});
     }
 }
 

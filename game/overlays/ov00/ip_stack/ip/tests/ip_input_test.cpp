@@ -69,9 +69,20 @@ protected:
         f.insert(f.end(), datagram.begin(), datagram.end());
         return f;
     }
+    // Both connections' stores at their fields' widths, on every call the test does not watch itself.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        ExpectConnFieldWidths(watch, kConn);
+        ExpectConnFieldWidths(watch, kConn2);
+    }
     void Input(const Bytes_& datagram, u32 extra = 0) {
         PlantBytes(kFrame, Frame(datagram));
+        if (nds->openWatches != 0) {
+            Call(IpInput_routine, {kFrame + 14, static_cast<u32>(datagram.size()) + extra});
+            return;
+        }
+        fentest::MemoryWatch watch = WatchMemory();
         Call(IpInput_routine, {kFrame + 14, static_cast<u32>(datagram.size()) + extra});
+        CheckStoreWidths(watch);
     }
     u32 Net16(u32 a) { return Be16(Bytes(a, 2), 0); }
     // Whether the ARP cache holds kPeer with the frame's source MAC.

@@ -4,12 +4,14 @@
 // records are planted; what leaves is seen at the link.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <set>
 #include <utility>
 
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
+#include "game/overlays/ov00/tests/last_stores.h"
 
 namespace ip_timer_test {
 namespace {
@@ -112,6 +114,9 @@ TEST_F(IpTimerTest, TheThreadSetsUpItsConnectionAndConfirmsAFixedAddressOnce) {
                          fentest::At32(kState + kIpConfigStatus, 1),
                          fentest::At32(kState + kIpTimerStop, 0x01000000),
                          fentest::At32(kThread + kThreadSelectedConn, 0)});
+    // Over the clear, only the widths tell the capacities and the status stored as halfwords.
+    ov00test::ExpectLastStoresFit(
+        watch, {{kConn + kIcRxCapacity, 4}, {kConn + kIcTxCapacity, 4}, {kState + kIpConfigStatus, 4}});
     EXPECT_EQ(passes, 5) << "four passes, then the stop seen after the fifth sleep";
     EXPECT_EQ(CallsTo(kHookFn).size(), 1u) << "IpAddrConfirm once";
     EXPECT_TRUE(frames.empty()) << "no release with a fixed address";
@@ -230,7 +235,7 @@ TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
     for (u32 i = 0; i < 9; i++) Put16(slot(i) + kRsCount, 0);
     // The last slot 240 units old, slot 0 one less; one past the slots, stale, is not a slot; slot 3's
     // stamp is ahead of the clock (a negative age).
-    for (auto [i, count, age, buffer] : {std::tuple{7u, 1u, 240u, 0x02160000u},
+    for (auto [i, count, age, buffer] : {std::tuple{7u, 0x101u, 240u, 0x02160000u},
                                          {0u, 2u, 239u, 0x02170000u},
                                          {8u, 1u, 1000u, 0x02180000u},
                                          {3u, 1u, static_cast<u32>(-5), 0x02190000u}}) {
@@ -272,6 +277,55 @@ TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
         Run(1);
         EXPECT_EQ(Peek8(kConn2 + kIcState), kIcEstablished);
         EXPECT_TRUE(wakes.empty());
+    }
+}
+
+// The two DHCP phases doubled by what they return and the countdown they leave: a rebinding that
+// leaves more than 2^16 seconds would otherwise need half a million passes of a real lease.
+TEST_F(IpTimerTest, TheCountdownIsAWholeWordThroughRebindingAndALinkLoss) {
+    SetField(kIpConfigFlags, 0);
+    SetField(kIpConfigStatus, 0x01010101); // a narrow store shows
+    Plant32(0x022C8230, kInfo), Plant32(kReasmSlotsPoolClear, kSlots), Plant32(kArpCachePoolClear, kCache);
+    Plant32(0x022D2C68, 0x02200500);
+    Spy(0x02200500);
+    OverlayThrough(0, IpAddrClear_routine.address, &IpAddrClear);
+    struct Phase {
+        u32 result, countdown;
+    };
+    // Passes 1-3: bound, a failed renewal (rebinding next), a failed rebinding that leaves 0x10002 s
+    // (a lease of 0x100020 s): not below a minute. Pass 4 loses the link. Passes 5-7: bound again, a
+    // failed renewal and a failed rebinding under a minute; pass 8's discovery fails.
+    std::deque<u32> discoveries = {1, 1, 0};
+    std::vector<Phase> requests = {{1, 1}, {0, 1}, {0, 0x10002}, {1, 1}, {0, 1}, {0, 59}};
+    u32 countdown = 0;
+    Fake(DhcpDiscoverPhase_routine.address, [&](u32*) { return fentest::PopFront(discoveries, 0u); });
+    Fake(DhcpRequestPhase_routine.address, [&](u32* r) -> u32 {
+        Phase p{0, 1};
+        if (!requests.empty()) p = requests.front(), requests.erase(requests.begin());
+        countdown = r[0];
+        Plant32(r[0], p.countdown);
+        return p.result;
+    });
+    beforePass = [&](int n) { linkUp = n != 4; };
+    fentest::MemoryWatch watch = WatchMemory();
+    Run(8);
+    ExpectCallsTo(DhcpDiscoverPhase_routine.address, {{}, {}, {}});
+    ExpectCallsTo(DhcpRequestPhase_routine.address,
+                  {{countdown, 0}, {countdown, 1}, {countdown, 2}, {countdown, 0}, {countdown, 1}, {countdown, 2}});
+    ExpectCallsTo(IpAddrClear_routine.address, {{1}, {3}});
+    // The status and the countdown are words, whatever is stored in them.
+    std::vector<u32> statuses;
+    for (const fentest::BusStore& s : watch.Stores()) {
+        if (s.address == kState + kIpConfigStatus) {
+            statuses.push_back(s.value);
+            EXPECT_EQ(s.width, 4u) << "a status store of " << s.value;
+        }
+    }
+    EXPECT_EQ(statuses.at(1), 2u) << "the first discovery's, after the start's 1";
+    for (const fentest::BusStore& s : watch.StackStores()) {
+        if (s.address == countdown) {
+            EXPECT_EQ(s.width, 4u) << "a countdown store of " << s.value;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // UDP frames. The passes that send nothing stay on the block whose socket
 // wrappers are doubled: its step runs the manager's receive and timer steps,
 // which are not translated.
+#include "game/overlays/ov00/tests/last_stores.h"
 #include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
@@ -97,7 +98,11 @@ TEST_F(DocLinksIpTest, SendQueuedWaitsBehindBufferedBytesAndFinishesOnAGoneConne
         // The peer's entry closed: the send is refused and the link is done.
         Wr(link + kDocLinkSend + kDocTextLength, 0);
         Wr(e + kUpPeerEntryState, kUpPeerStateClosed);
-        EXPECT_EQ(Call(DocLinkSendQueued_routine.address, {kHandle, link}), 0u);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(DocLinkSendQueued_routine.address, {kHandle, link}), 0u);
+            ov00test::ExpectLastStoresFit(watch, {{link + kDocLinkState, 4}}); // a small state over a small one
+        }
         EXPECT_EQ(Rd(link + kDocLinkState), kDocLinkFinished);
         EXPECT_EQ(QueueCount(link), 1u) << "the message stays for the relay";
         EXPECT_EQ(Call(DocLinkSendQueued_routine.address, {kHandle, 0}), 3u);

@@ -3,6 +3,7 @@
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/peer_links/tests/ulink_fixture.h"
 #include "game/overlays/ov00/library_and_text_sessions/peer_links/ulink_layout.h"
+#include "game/overlays/ov00/tests/last_stores.h"
 
 namespace ulink_test {
 namespace setup {
@@ -32,6 +33,11 @@ TEST_F(DocLinkSetupTest, CreateMakesANewLinkAtTheHeadOfTheList) {
         std::vector<fentest::ChangedBytes>{{second, record}, fentest::At32(kSession + kDocSessionLinks, second)} +
         watch.AsLeftWithin(
             {{queue, queue + kULibArrayBytes}, {elements, elements + kUlaDefaultCapacity * kDocLinkMessageBytes}}));
+    // Over the clear, only the widths tell the state and the wait list's words stored as halfwords.
+    ov00test::ExpectLastStoresFit(watch, {{second + kDocLinkState, 4},
+                                          {second + kDocLinkWaitWalk, 4},
+                                          {second + kDocLinkWaitLast, 4},
+                                          {second + kDocLinkWaitFirst, 4}});
     ExpectCallsTo(ULibClockRead_routine, {{0}});
     EXPECT_EQ(Links(), (std::vector<u32>{second, first}));
     EXPECT_EQ(Size(first), kDocLinkBytes);
@@ -82,9 +88,12 @@ TEST_F(DocLinkSetupTest, OpenViaServerAsksForTheLinkWithTheRequestsId) {
         r[0] = 0;
     });
     Returns(DocComposeLinkRequest_routine.address, 0);
-    EXPECT_EQ(CallChanging(DocLinkOpenViaServer_routine, {kHandle, link},
-                           {fentest::At32(link + kDocLinkState, kDocLinkViaServer)}),
-              0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocLinkOpenViaServer_routine, {kHandle, link}).r0, 0u);
+        watch.ExpectChanges({fentest::At32(link + kDocLinkState, kDocLinkViaServer)});
+        ov00test::ExpectLastStoresFit(watch, {{link + kDocLinkState, 4}});
+    }
     // The request word is the caller's own slot above the three stack words.
     const auto create = CallsTo(DocRequestCreate_routine.address);
     ASSERT_EQ(create.size(), 1u);
@@ -114,6 +123,7 @@ TEST_F(DocLinkSetupTest, ConnectionEventsFinishOnlyTheirOwnLink) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(routine, args, stack);
         watch.ExpectChanges(rows);
+        for (const fentest::ChangedBytes& row : rows) ov00test::ExpectLastStoresFit(watch, {{row.address, 4}});
     };
     changing(DocLinkOnResult_routine, {0x0100007F, 80, 0, 0}, {kHandle}, {}); // not refused
     changing(DocLinkOnRoundTrip_routine, {0x0100007F, 80, 12, kHandle}, {}, {});

@@ -56,7 +56,18 @@ protected:
     u32 Parse(const Bytes_& der, u32 depth = 0, u32 index = 0, u32 mode = 0) {
         PlantBytes(kBody, der);
         Plant32(kCursor, kBody);
-        return Call(DerParseElement_routine, {kCtx, kCursor, depth, index}, {mode}).r0;
+        if (nds->openWatches != 0) return Call(DerParseElement_routine, {kCtx, kCursor, depth, index}, {mode}).r0;
+        // The key's and signature's lengths and addresses are words, whatever they hold.
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(DerParseElement_routine, {kCtx, kCursor, depth, index}, {mode}).r0;
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            const u32 at = a - kCtx;
+            const bool word = (at >= kSslIssuerKey && at < kSslIssuerKey + 20) || at == kSslServerModulusBytes ||
+                              at == kSslServerExponentBytes || at == kSslCertSignature ||
+                              at == kSslCertSignatureBytes;
+            return word ? 4u : 0u;
+        });
+        return result;
     }
     // The server's key: six (length, address) pairs (modulus, the primes p and q, their exponents, q's
     // inverse), their numbers 0x100 apart after them; the ciphertext goes at kServerCipher.

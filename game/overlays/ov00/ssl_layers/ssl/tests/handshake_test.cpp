@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "game/overlays/ov00/tests/last_stores.h"
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
@@ -741,10 +742,25 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
             query();
             watch.ExpectChangesWithin({{kCtx, kCtx + 0x830}}, {});
         }
+        // The record's words and its ready byte as wide as their fields, begun and completed.
+        const auto fit = [&](fentest::MemoryWatch& watch) {
+            ov00test::ExpectLastStoresFit(watch, {{kCtx + kSslRecordBuffer, 4},
+                                                  {kCtx + kSslRecordEnd, 4},
+                                                  {kCtx + kSslRecordRead, 4},
+                                                  {kCtx + kSslDataReady, 1}});
+        };
         Arrive(piece(4, 1));
-        query();
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            query();
+            fit(watch);
+        }
         Arrive(piece(5, 30));
-        query();
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            query();
+            ov00test::ExpectLastStoresFit(watch, {{kCtx + kSslRecordRead, 4}}); // only the count collected moves
+        }
         {
             // Nothing more has come: the record being collected stays as it is.
             fentest::MemoryWatch watch = WatchMemory();
@@ -754,7 +770,11 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
         Bytes_ last = piece(35, 34);
         last.insert(last.end(), {23, 3}); // the next record's start stays
         Arrive(last);
-        query();
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            query();
+            fit(watch);
+        }
         ready = Peek8(kCtx + kSslDataReady);
         end = Peek32(kCtx + kSslRecordEnd);
         assembled = Read(Peek32(kCtx + kSslRecordBuffer), 69);

@@ -17,6 +17,7 @@ protected:
     u32 req = 0;
     std::vector<std::pair<u32, u32>> notices; // (a, b) of each progress call
 
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectRequestStoreWidths(watch, req); }
     void SetUp() override {
         UpClientTest::SetUp();
         // The formatted input's white space set.
@@ -36,7 +37,7 @@ protected:
     // One receive's bytes, terminated as the receive leaves them.
     u32 Consume(const std::string& bytes) {
         PlantString(kIn, bytes);
-        return Call(UpHttpsConsumeBody_routine, {req, kIn, static_cast<u32>(bytes.size())}).r0;
+        return CallOnRequest(UpHttpsConsumeBody_routine, req, {req, kIn, static_cast<u32>(bytes.size())});
     }
     std::string Body() { return String(Buf(req, kUhrBodyBuf, kUbData)); }
 };
@@ -183,6 +184,7 @@ TEST_F(UpBodyRecvTest, DeliveryCountsTheBytesAndHandsThemOverByMode) {
                                       std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrBodyReceived, 6),
                                                                          fentest::At32(req + kUhrFinished, 1),
                                                                          {data + 2, {'c', 'd', 'e', 'f', 0}}});
+        ExpectRequestStoreWidths(watch, req);
     }
     const u32 data = Buf(req, kUhrBodyBuf, kUbData);
     EXPECT_EQ(notices, (std::vector<std::pair<u32, u32>>{{data, 2}, {data, 6}}));
@@ -254,7 +256,7 @@ protected:
             return n;
         });
     }
-    void Step() { Call(UpHttpsStateBody_routine, {req}); }
+    void Step() { CallOnRequest(UpHttpsStateBody_routine, req, {req}); }
 };
 
 TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
@@ -268,6 +270,7 @@ TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}},
                                   watch.AsLeftWithin({{req + kUhrBodyBuf, req + kUhrBodyKept}}) +
                                       std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrBodyReceived, 2)});
+        ExpectRequestStoreWidths(watch, req);
     }
     EXPECT_EQ(Body(), "ab");
     Step();
@@ -304,6 +307,7 @@ TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
         fentest::MemoryWatch watch = WatchMemory();
         Step();
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, {});
+        ExpectRequestStoreWidths(watch, req);
     }
     EXPECT_EQ(arriving, std::vector<std::string>{"h"});
     EXPECT_EQ(CallsTo(ULibMilliseconds_routine.address).size(), 1u) << "the step's start only";
@@ -346,6 +350,7 @@ TEST_F(UpStateBodyTest, ThePeersCloseIsShortOnlyBelowTheWholeLength) {
                                                 fentest::At32(req + kUhrPeerClosed, 1)};
         if (c.shortBody) rows.push_back(fentest::At32(req + kUhrError, kUpHttpsErrorShortBody));
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, rows);
+        ExpectRequestStoreWidths(watch, req);
     }
 }
 

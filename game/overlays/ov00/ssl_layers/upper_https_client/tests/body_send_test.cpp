@@ -125,6 +125,7 @@ protected:
     std::string wire;                      // what the socket took
     std::vector<u32> states, bodyProgress;
 
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectRequestStoreWidths(watch, req); }
     void SetUp() override {
         UpClientTest::SetUp();
         // Left to the interpreter (its stream flush has no address here): an entry of the list.
@@ -201,7 +202,7 @@ protected:
         Plant32(req + kUhrBodyEntries, entries);
     }
     u32 Step() {
-        Call(UpHttpsStateSendBody_routine, {req});
+        CallOnRequest(UpHttpsStateSendBody_routine, req, {req});
         return Peek32(req + kUhrState);
     }
     // Steps until the state leaves 6 (bounded).
@@ -306,6 +307,7 @@ TEST_F(UpBodySendTest, AMemoryPartPastSixteenBitsIsSentFromItsWholeProgress) {
         EXPECT_EQ(Call(UpHttpsPartWriteMemory_routine, {kEntry, req}).r0, 1u);
         watch.ExpectChanges(
             {fentest::At32(kEntry + kUbeProgress, c.size), fentest::At32(req + kUhrBodySent, 0x10003 + 0x18)});
+        ExpectRequestStoreWidths(watch, req);
         EXPECT_EQ(wire, std::string(data.begin(), data.end()));
         ExpectCallsTo(ULibSockSend_routine, {{kSocket, kData + c.progress, 0x18, 0}}); // (socket, data, n, flags)
     }
@@ -498,7 +500,7 @@ TEST_F(UpBodySendTest, AFailedSendReleasesTheBodyAndReadsAnEarlyAnswer) {
         // own fields and the heap as left.
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
-        Call(UpHttpsStateSendBody_routine, {req});
+        CallOnRequest(UpHttpsStateSendBody_routine, req, {req});
         // One poll, for readability alone: (socket, a readable flag in the state's frame, none, none).
         const std::vector<fentest::Call> polls = CallsTo(ULibSockPoll_routine.address);
         ASSERT_EQ(polls.size(), 1u);
@@ -514,6 +516,7 @@ TEST_F(UpBodySendTest, AFailedSendReleasesTheBodyAndReadsAnEarlyAnswer) {
         if (answered) rows.push_back(fentest::At32(req + kUhrState, 8));
         if (failFrom != 0) rows.push_back(fentest::At32(req + kUhrBodySent, static_cast<u32>(header.size())));
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, rows);
+        ExpectRequestStoreWidths(watch, req);
         EXPECT_EQ(Peek32(req + kUhrState), answered ? 8u : 6u);
         std::vector<std::string> expected = {header};
         if (failFrom != 0) expected.push_back("data");
@@ -783,6 +786,7 @@ protected:
                          kRecord = 0x02130400, kPlainData = 0x02130501, kPlainLength = 7, kFound = 0x02130601,
                          kPlainChars = 0x02130701, kRecordData = 0x02130801, kMemory = 0x02130901;
     u32 req = 0;
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectRequestStoreWidths(watch, req); }
     void SetUp() override {
         UpClientTest::SetUp();
         req = Create();
@@ -907,6 +911,7 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
         EXPECT_EQ(Call(c.routine, {kEntry, req}).r0, c.result);
         ExpectCallList(c.calls);
         watch.ExpectChanges({}); // the progress of a failed or empty part as it was
+        ExpectRequestStoreWidths(watch, req);
     }
 }
 
@@ -957,9 +962,10 @@ TEST_F(UpBodyPartWriteTest, AFailingSendOfTheBodyStepEndsItWithNothingAfterIt) {
         Returns(UpBufClear_routine.address, 0);
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(UpHttpsBodySendStep_routine, {req}).r0, 0u);
+        EXPECT_EQ(CallOnRequest(UpHttpsBodySendStep_routine, req, {req}), 0u);
         ExpectCallList(c.calls);
         watch.ExpectChanges({});
+        ExpectRequestStoreWidths(watch, req);
     }
 }
 

@@ -22,6 +22,7 @@ protected:
     u32 textAt = kTexts;
     u32 req = 0;
 
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectRequestStoreWidths(watch, req); }
     void SetUp() override {
         UpClientTest::SetUp();
         // The word-4 reader, as its contract has it.
@@ -64,7 +65,7 @@ protected:
         Plant32(kSet + kUbsDime, dime);
         Plant32(req + kUhrBodySet, kSet);
     }
-    u32 Length() { return Call(UpHttpsBodyLength_routine, {req}).r0; }
+    u32 Length() { return CallOnRequest(UpHttpsBodyLength_routine, req, {req}); }
 };
 
 TEST_F(UpBodyTest, LengthsOfFormMultipartAndDimeBodies) {
@@ -162,6 +163,7 @@ TEST_F(UpBodyTest, LengthsOfFormMultipartAndDimeBodies) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Length(), c.length);
         watch.ExpectUnchanged(); // measured only
+        ExpectRequestStoreWidths(watch, req);
     }
     Plant32(req + kUhrBodySet, 0);
     EXPECT_EQ(Length(), 0u) << "no body set";
@@ -203,8 +205,9 @@ TEST_F(UpBodyTest, TheContentTypeFollowsTheSetsFlags) {
         Plant32(kSet + kUbsHeaderMode, c.headerMode);
         Plant32(kSet + kUbsDime, c.dime);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(UpHttpsBodyContentType_routine, {req}).r0, texts[c.text]) << c.text;
+        EXPECT_EQ(CallOnRequest(UpHttpsBodyContentType_routine, req, {req}), texts[c.text]) << c.text;
         watch.ExpectUnchanged();
+        ExpectRequestStoreWidths(watch, req);
     }
     // The owned flag is the set's +24 word, whole.
     Plant32(kSet + kUbsOwned, 0x00010000);
@@ -223,7 +226,7 @@ TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
         // Of the request, the counts reset, the set's callback and argument,
         // the entries, the length and the pause; the entries are the heap's.
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 1u);
+        EXPECT_EQ(CallOnRequest(UpHttpsBodyPrepare_routine, req, {req}), 1u);
         using fentest::At32;
         watch.ExpectChangesWithin(
             {{req, req + kUpHttpsRequestBytes}, {kSet, kSet + 28}},
@@ -231,6 +234,7 @@ TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
              At32(req + kUhrBodyLength, 8), At32(req + kUhrBodyProgressCallback, 0x02085000),
              At32(req + kUhrBodySetArg, 0xBEEF5A17), At32(req + kUhrBodyEntries, Peek32(req + kUhrBodyEntries)),
              At32(req + kUhrExpectContinue, 1)});
+        ExpectRequestStoreWidths(watch, req);
     }
     const u32 entries = Peek32(req + kUhrBodyEntries), parts = Peek32(kSet + kUbsParts);
     ASSERT_NE(entries, 0u);
@@ -247,7 +251,7 @@ TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
     for (u32 field : {kUhrBodyEntryIndex, kUhrBodySent, kUhrBodyDone}) EXPECT_EQ(Peek32(req + field), 0u);
     // Any other second header mode does not wait for a 100 response.
     Plant32(kSet + kUbsHeaderMode, 2);
-    EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 1u);
+    EXPECT_EQ(CallOnRequest(UpHttpsBodyPrepare_routine, req, {req}), 1u);
     EXPECT_EQ(Peek32(req + kUhrExpectContinue), 0u);
     // No entry array: 0, with the counts reset and the set's words taken, and
     // nothing measured (the length stays 0, the pause as it was).
@@ -259,12 +263,13 @@ TEST_F(UpBodyTest, PrepareBuildsOneEntryPerPartAndTheLength) {
     {
         using fentest::At32;
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 0u);
+        EXPECT_EQ(CallOnRequest(UpHttpsBodyPrepare_routine, req, {req}), 0u);
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}, {kSet, kSet + 28}},
                                   {At32(req + kUhrBodyEntryIndex, 0), At32(req + kUhrBodySent, 0),
                                    At32(req + kUhrBodyDone, 0), At32(req + kUhrBodyLength, 0),
                                    At32(req + kUhrBodyProgressCallback, 0x02085000),
                                    At32(req + kUhrBodySetArg, 0xBEEF5A17), At32(req + kUhrBodyEntries, 0)});
+        ExpectRequestStoreWidths(watch, req);
     }
     failAt = 0;
     Plant32(req + kUhrBodySet, 0);
@@ -281,7 +286,7 @@ TEST_F(UpBodyTest, APartThatCannotBeSentUndoesThePrepare) {
         fentest::callLog.calls.clear();
         Parts({{0, "a", 0, 1}, {3, "", Record(4)}, c.bad}, 1, 0);
         const size_t withParts = live.size();
-        EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 0u);
+        EXPECT_EQ(CallOnRequest(UpHttpsBodyPrepare_routine, req, {req}), 0u);
         EXPECT_EQ(Peek32(req + kUhrBodyEntries), 0u);
         EXPECT_EQ(live.size(), withParts) << "the entry array is gone";
         const std::vector<fentest::Call> released = CallsTo(kEntryRelease);
@@ -308,11 +313,11 @@ TEST_F(UpBodyTest, ReleasingTheRequestLetsGoOfEntriesAndOnlyAnOwnedSet) {
         const u32 parts = Peek32(kSet + kUbsParts);
         u32 entries = 0, storage = 0;
         if (c.prepared) {
-            ASSERT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 1u);
+            ASSERT_EQ(CallOnRequest(UpHttpsBodyPrepare_routine, req, {req}), 1u);
             entries = Peek32(req + kUhrBodyEntries), storage = Peek32(entries + 20);
         }
         if (c.owned) live[kSet] = 28; // an owned set is the client's block
-        EXPECT_EQ(Call(UpHttpsRequestRelease_routine, {req}).r0, 1u);
+        EXPECT_EQ(CallOnRequest(UpHttpsRequestRelease_routine, req, {req}), 1u);
         const std::vector<fentest::Call> released = CallsTo(kEntryRelease);
         ASSERT_EQ(released.size(), c.prepared ? 2u : 0u);
         ExpectCallsTo(kEntryRelease, c.prepared ? std::vector<fentest::ArgList>{{storage}, {storage + 16}}
@@ -413,7 +418,7 @@ protected:
 
 TEST_F(UpBodyStreamTest, AStreamPartIsMeasuredAndRewoundWhenTheBodyIsPrepared) {
     Parts({{1, "up", kStream, Text("f.txt"), Text("text/plain")}}, 1, 0);
-    EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 1u);
+    EXPECT_EQ(CallOnRequest(UpHttpsBodyPrepare_routine, req, {req}), 1u);
     const u32 entry = Peek32(Peek32(req + kUhrBodyEntries) + 20);
     EXPECT_EQ(Peek32(entry + kUbeStream), kStream) << "the part's stream";
     EXPECT_EQ(Peek32(entry + kUbeSize), 1000u);

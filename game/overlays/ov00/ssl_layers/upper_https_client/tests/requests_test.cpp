@@ -6,6 +6,7 @@
 #include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_ip_fixture.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
+#include "game/overlays/ov00/tests/last_stores.h"
 
 namespace upclient_test {
 namespace {
@@ -106,7 +107,9 @@ TEST_F(UpRequestTest, CreateClearsTheRecordAndGivesItItsDefaultsAndFourBuffers) 
 TEST_F(UpRequestTest, TheFifthRequestGrowsTheTableAndAFreedSlotIsReusedFirst) {
     for (u32 i = 0; i < 4; i++) ASSERT_EQ(Peek32(Create() + kUhrHandle), i);
     EXPECT_EQ(SlotCount(), 4u);
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 fifth = Create();
+    ov00test::ExpectLastStoresFit(watch, {{kTable + kUhtSlotCount, 4}}); // 4 to 8 shows no other way
     EXPECT_EQ(Peek32(fifth + kUhrHandle), 4u);
     EXPECT_EQ(SlotCount(), 8u);
     EXPECT_EQ(Size(Peek32(kTable + kUhtSlots)), 32u);
@@ -238,8 +241,13 @@ TEST_F(UpRequestTest, ATablePastSixteenBitsOfSlotsIsUsedToItsLastSlot) {
 // The live count and the request ids are whole words: create and release
 // carry across 16 bits, and a failed create leaves the count as it was.
 TEST_F(UpRequestTest, TheLiveCountAndIdsCarryPastSixteenBits) {
+    ASSERT_NE(Create(), 0u); // the table's first slots
     Plant32(kTable + kUhtLiveCount, 0x1FFFF);
-    Plant32(kTable + kUhtNextId, 0x2FFFF);
+    Plant32(kTable + kUhtNextId, 0x2FFFE);
+    failAt = allocations + 2; // the second buffer: counted in past 16 bits, then out again
+    EXPECT_EQ(Create(), 0u);
+    failAt = 0;
+    EXPECT_EQ(LiveCount(), 0x1FFFFu);
     const u32 req = Create();
     ASSERT_NE(req, 0u);
     EXPECT_EQ(LiveCount(), 0x20000u);
@@ -264,7 +272,9 @@ TEST_F(UpRequestTest, ReleaseLetsGoOfTextsSocketBuffersAndSslStateOnce) {
     Plant32(req + kUhrProxyHost, OwnedText("proxy"));
     ASSERT_EQ(Call(UpBufInit_routine, {req, req + kUhrBodyBuf, 2048, 2048}).r0, 1u);
     Plant32(req + kUhrSocket, 0x02190000);
-    Plant32(req + kUhrSslStarted, 1);
+    // Flags with both halves set: each is cleared whole.
+    Plant32(req + kUhrSslStarted, 0x00010001);
+    Plant32(req + kUhrInUse, 0x00010001);
     Plant32(req + kUhrSslReleaseHook, kHooks + 4);
     Returns(kHooks + 4, 0);
     {
@@ -335,6 +345,7 @@ TEST_F(UpRequestTest, ForEachVisitsLiveRequestsAndTableFreeReleasesThemAll) {
         watch.ExpectChangesWithin({{kTable, kTable + 16}},
                                   {fentest::At32(kTable + kUhtSlots, 0), fentest::At32(kTable + kUhtSlotCount, 0),
                                    fentest::At32(kTable + kUhtLiveCount, 0)});
+        ov00test::ExpectLastStoresFit(watch, {{kTable + kUhtSlotCount, 4}, {kTable + kUhtLiveCount, 4}});
     }
     // The live request with a socket was released: shut both ways, then closed.
     ExpectCallsTo(ULibSockShutdown_routine, {{0x02190000, 2}});
@@ -362,6 +373,7 @@ TEST_F(UpRequestTest, ForEachVisitsLiveRequestsAndTableFreeReleasesThemAll) {
         watch.ExpectChangesWithin({{kTable, kTable + 16}},
                                   {fentest::At32(kTable + kUhtSlots, 0), fentest::At32(kTable + kUhtSlotCount, 0),
                                    fentest::At32(kTable + kUhtLiveCount, 0)});
+        ov00test::ExpectLastStoresFit(watch, {{kTable + kUhtSlotCount, 4}, {kTable + kUhtLiveCount, 4}});
     }
     EXPECT_EQ(seen, records);
     EXPECT_EQ(live.count(slots), 0u) << "the slot array is freed";
@@ -373,8 +385,8 @@ TEST_F(UpRequestTest, SslModeSwitchesOnlyWhileNoContextLivesAndNeverOffForASecur
     Plant32(req + kUhrUrl, OwnedText("https://a.example/"));
     EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {7, 1}).r0, 0u) << "no such request";
     EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 1u) << "already plain";
-    Plant32(req + kUhrSslStarted, 1);
-    Plant32(req + kUhrSslCipherOn, 1);
+    Plant32(req + kUhrSslStarted, 0x00010001); // both halves set: each flag is cleared whole
+    Plant32(req + kUhrSslCipherOn, 0x00010001);
     {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 1}).r0, 1u);
@@ -385,6 +397,7 @@ TEST_F(UpRequestTest, SslModeSwitchesOnlyWhileNoContextLivesAndNeverOffForASecur
             fentest::At32(req + kUhrSslStarted, 0), fentest::At32(req + kUhrSslCipherOn, 0)};
         for (u32 i = 0; i < 4; i++) changes.push_back(fentest::At32(req + kUhrSslStartHook + 4 * i, kHooks + 4 * i));
         watch.ExpectChanges(changes);
+        ov00test::ExpectLastStoresFit(watch, {{req + kUhrSslMode, 4}, {req + kUhrSslContext, 4}});
     }
     EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 0u) << "a secure URL stays secure";
     EXPECT_EQ(Peek32(req + kUhrSslMode), 1u);
@@ -459,6 +472,7 @@ TEST_F(UpRedirectTest, TheRequestStartsOverWithTheRedirectUrlOnANewConnection) {
                     At32(req + kUhrVersionMajor, 0), At32(req + kUhrVersionMinor, 0), At32(req + kUhrStatus, 0),
                     At32(req + kUhrReasonOffset, 0), At32(req + kUhrHeaderOffset, 0), At32(req + kUhrPeerClosed, 0),
                     At32(req + kUhrRedirectCount, 0x20000)});
+        ov00test::ExpectLastStoresFit(watch, {{req + kUhrState, 4}});
     }
     // (socket, 2 = both ways), then (socket).
     ExpectCallsTo(ULibSockShutdown_routine, {{0x02190000, 2}});
@@ -499,7 +513,9 @@ TEST_F(UpRedirectTest, SslFollowsTheNewSchemeOnlyOnceTheContextWasStarted) {
         Plant32(req + kUhrSslContext, 0x02191000);
         Plant32(req + kUhrSslStarted, c.started);
         Plant32(req + kUhrSocket, 0x02190040);
+        fentest::MemoryWatch watch = WatchMemory();
         Redirect(c.url);
+        if (c.mode == 0) ov00test::ExpectLastStoresFit(watch, {{req + kUhrSslMode, 4}});
         EXPECT_EQ(Peek32(req + kUhrSslMode), c.mode);
         EXPECT_EQ(Peek32(req + kUhrSslContext), c.context);
         EXPECT_EQ(Peek32(req + kUhrSslStarted), 0u);

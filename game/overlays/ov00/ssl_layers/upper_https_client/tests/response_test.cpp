@@ -314,13 +314,14 @@ TEST_F(UpConnectDoubledTest, TheStatusLineStepLeavesOnNothingAFailureOrABadRecor
         Returns(UpHttpsSslReceive_routine.address, 0);
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
-        Call(UpHttpsStateStatusLine_routine, {req});
+        CallOnRequest(UpHttpsStateStatusLine_routine, req, {req});
         std::vector<fentest::ChangedBytes> rows;
         if (c.recv == 0)
             rows = watch.AsLeftWithin({{req + kUhrSslRecvBuf, req + kUhrSslRecvBuf + 36}}) +
                    std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrFinished, 1),
                                                       fentest::At32(req + kUhrError, kUpHttpsErrorSsl)};
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, rows);
+        ExpectRequestStoreWidths(watch, req);
         std::vector<fentest::CallRow> calls{{UpHttpsRecv_routine.address, {req}}};
         if (c.recv == 0) {
             calls.push_back({UpHttpsSslReceive_routine.address, {req}});

@@ -21,6 +21,7 @@ protected:
     std::vector<u32> notified; // the states the progress callback saw
     std::vector<u32> ran;      // the later states' routines, in the order they ran
 
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectRequestStoreWidths(watch, req); }
     void SetUp() override {
         UpClientTest::SetUp();
         PlantUrlTexts(*nds, kTexts);
@@ -62,7 +63,7 @@ protected:
         return later[k - 3];
     }
     void Url(const std::string& url) { Plant32(req + kUhrUrl, OwnedText(url)); }
-    u32 Step() { return Call(UpHttpsStep_routine, {req}).r0; }
+    u32 Step() { return CallOnRequest(UpHttpsStep_routine, req, {req}); }
     // What the completion report passes on, each its own value; the body only in mode 0.
     static constexpr u32 kReceived = 0x10078, kCallbackArg = 0xCAFE5A17;
     void PlantReport(u32 mode) {
@@ -106,6 +107,7 @@ TEST_F(UpStepTest, UrlsAreTakenApartIntoSchemeHostPortAndPath) {
                                                              fentest::At16(req + kUhrHostPort, c.port)};
         if (c.path != nullptr) rows.push_back(fentest::At32(req + kUhrPath, Peek32(req + kUhrPath)));
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}, {url, url + length + 1}}, rows);
+        ExpectRequestStoreWidths(watch, req);
         if (c.host != nullptr) {
             EXPECT_EQ(Peek32(req + kUhrUrlSecure), c.secure);
             EXPECT_EQ(String(Peek32(req + kUhrHost)), c.host);
@@ -163,12 +165,20 @@ TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) 
             watch.AsLeftWithin({{kIpStack + kIpRandState, kIpStack + kIpRandMul}}) +
             std::vector{fentest::At32(req + kUhrState, 3), fentest::At32(req + kUhrHostAddress, 0x0900A8C0),
                         fentest::At32(kNameServers, 0x0A0B0C0D), fentest::At32(kNameServers + 4, 0x01020304)});
+        ExpectRequestStoreWidths(watch, req);
     }
     Plant32(req + kUhrResolveBlock, kBlock);
     Plant32(req + kUhrHostAddress, 0xCAFE0000);
     Plant32(req + kUhrState, 1);
     // No conversion with a lookup pending.
     CallChanging(UpHttpsStateResolve_routine, {req}, {fentest::At32(req + kUhrState, 2)});
+    // The block's address taken and the block gone: on to connecting.
+    Fake(ULibResolveFree_routine.address, [](u32*) { return 0x0900A8C0u; });
+    fentest::callLog.calls.clear();
+    CallChanging(UpHttpsStateAddress_routine, {req},
+                 {fentest::At32(req + kUhrHostAddress, 0x0900A8C0), fentest::At32(req + kUhrResolveBlock, 0),
+                  fentest::At32(req + kUhrState, 3)});
+    ExpectCallsTo(ULibResolveFree_routine, {{kBlock}});
 }
 
 // The lookup's answers here are ones the real resolver does not give at will:
@@ -224,6 +234,7 @@ TEST_F(UpStepTest, StatesRunUpwardsInOneStepAndAMoveDownWaitsForTheNext) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 0u);
         watch.ExpectChanges({watch.Kept(req + kUhrStepBusy, 4), fentest::At32(req + kUhrState, 6)});
+        ExpectRequestStoreWidths(watch, req);
     }
     EXPECT_EQ(ran, (std::vector<u32>{5, 7, 8}));
     ran.clear();

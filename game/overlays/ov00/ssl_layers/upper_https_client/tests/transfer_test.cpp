@@ -142,6 +142,7 @@ class UpTransferTest : public UpClientTest {
 protected:
     static constexpr u32 kReadHook = 0x0207000C, kSrc = 0x02124000, kSocket = 0x02150000;
     u32 req = 0;
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectRequestStoreWidths(watch, req); }
     void SetUp() override {
         UpClientTest::SetUp();
         req = Create();
@@ -184,7 +185,7 @@ protected:
         Call(UpBufClear_routine, {req + kUhrSslRecvBuf});
         ASSERT_EQ(Call(UpBufAppend_routine, {req + kUhrSslRecvBuf, kSrc, n}).r0, 1u);
     }
-    u32 Receive() { return Call(UpHttpsSslReceive_routine, {req}).r0; }
+    u32 Receive() { return CallOnRequest(UpHttpsSslReceive_routine, req, {req}); }
 };
 
 TEST_F(UpSslReceiveTest, WholeRecordsBecomeTextAndConsumedBytesAreCompactedPast255) {
@@ -209,6 +210,7 @@ TEST_F(UpSslReceiveTest, WholeRecordsBecomeTextAndConsumedBytesAreCompactedPast2
                                       {fentest::At32(req + kUhrRecvBuf + kUbLength, records),
                                        fentest::At32(req + kUhrSslRecvBuf + kUbReadPos, c.readPos),
                                        fentest::At32(req + kUhrSslRecvBuf + kUbLength, c.length)});
+            ExpectRequestStoreWidths(watch, req);
         }
         EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), records);
         std::string text;
@@ -263,6 +265,7 @@ TEST_F(UpSslReceiveTest, BuffersPastSixteenBitsAreReadAndFilledAtTheirWholeCount
                              fentest::At32(req + kUhrRecvBuf + kUbLength, at + 100),
                              fentest::At32(req + kUhrSslRecvBuf + kUbReadPos, 0),
                              fentest::At32(req + kUhrSslRecvBuf + kUbLength, 20)});
+        ExpectRequestStoreWidths(watch, req);
     }
 }
 
@@ -293,6 +296,7 @@ TEST_F(UpSslReceiveTest, AFullOutputGrowsTheResponseTextAndFailuresGiveZero) {
                 {{req, req + kUpHttpsRequestBytes}},
                 watch.AsLeftWithin({{req + kUhrRecvBuf, req + kUhrRecvBuf + kUpBufBytes}}) +
                     std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrSslRecvBuf + kUbReadPos, 0)});
+            ExpectRequestStoreWidths(watch, req);
         }
         EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbReadPos), 0u) << "nothing taken";
         EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), 2000u);
@@ -324,7 +328,7 @@ TEST_F(UpRecvDoubledTest, AFailedReceiveEndsTheRequestAndOneThatWouldBlockWaits)
         Plant32(kLength, 0x00010040); // a room past a halfword
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(UpHttpsRecv_routine, {req, kArea, kLength}).r0, c.result);
+        EXPECT_EQ(CallOnRequest(UpHttpsRecv_routine, req, {req, kArea, kLength}), c.result);
         std::vector<fentest::ChangedBytes> rows;
         if (c.result == 3)
             rows = {fentest::At32(req + kUhrFinished, 1), fentest::At32(req + kUhrError, kUpHttpsErrorSocket),
@@ -333,6 +337,7 @@ TEST_F(UpRecvDoubledTest, AFailedReceiveEndsTheRequestAndOneThatWouldBlockWaits)
         if (c.result == 2) rows = {fentest::At32(req + kUhrPeerClosed, 1)}; // closed, not failed
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}, {kArea, kArea + 64}, {kLength, kLength + 4}},
                                   rows);
+        ExpectRequestStoreWidths(watch, req);
         ExpectCallsTo(ULibSockRecv_routine,
                       {{kSocket, kArea, 0x0001003F, 0}}); // (socket, area, room less the terminator, flags)
     }
@@ -360,11 +365,12 @@ TEST_F(UpSendDoubledTest, AFailedSendEndsTheFlush) {
     SetSocketError(static_cast<u32>(-40));
     fentest::callLog.calls.clear();
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(UpHttpsSendPending_routine, {req}).r0, 0u);
+    EXPECT_EQ(CallOnRequest(UpHttpsSendPending_routine, req, {req}), 0u);
     watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}},
                               {fentest::At32(req + kUhrFinished, 1),
                                fentest::At32(req + kUhrError, kUpHttpsErrorSocket),
                                fentest::At32(req + kUhrSocketError, static_cast<u32>(-40))});
+    ExpectRequestStoreWidths(watch, req);
     const u32 data = Peek32(req + kUhrSendBuf + kUbData);
     ExpectCallsTo(ULibSockSend_routine, {{kSocket, data, 14, 0}}); // (socket, data, count, flags)
     // (socket, no read flag, writable flag, error flag): the two flags are
@@ -411,9 +417,10 @@ TEST_F(UpSendDoubledTest, AFlushPastSixteenBitsSendsFromItsWholePosition) {
     Fake(ULibSockSend_routine.address, [&](u32*) { return takes++ == 0 ? 0x10u : 8u; });
     fentest::callLog.calls.clear();
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(UpHttpsSendPending_routine, {req}).r0, 1u);
+    EXPECT_EQ(CallOnRequest(UpHttpsSendPending_routine, req, {req}), 1u);
     watch.ExpectChanges(
         {fentest::At32(req + kUhrSendBuf + kUbReadPos, 0x10010), fentest::At32(req + kUhrBodySent, 0x20010)});
+    ExpectRequestStoreWidths(watch, req);
     // (socket, data, count, flags): from 0xFFF8, then from past 16 bits; no call once all is sent.
     ExpectCallsTo(ULibSockSend_routine, {{kSocket, kData + 0xFFF8, 0x18, 0}, {kSocket, kData + 0x10008, 8, 0}});
 }

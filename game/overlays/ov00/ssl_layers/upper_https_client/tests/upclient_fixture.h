@@ -85,6 +85,28 @@ protected:
     u32 Buf(u32 request, u32 field, u32 off) { return Peek32(request + field + off); }
     u32 Slot(u32 i) { return Peek32(Peek32(kTable + kUhtSlots) + 4 * i); }
     u32 Create() { return Call(UpHttpsRequestCreate_routine, {}).r0; }
+
+    // Every store into the request as wide as its field: words but for the two ports' halfwords
+    // and the chunk line's bytes. A flag or state stored as a halfword over a cleared word shows
+    // only here.
+    static void ExpectRequestStoreWidths(fentest::MemoryWatch& watch, u32 req) {
+        watch.ExpectFieldWidths([req](u32 a) -> u32 {
+            const u32 at = a - req;
+            if (at >= kUpHttpsRequestBytes) return 0;
+            if (at == kUhrHostPort || at == kUhrProxyPort) return 2;
+            if (at >= kUhrChunkLine && at < kUhrChunkLineLength) return 1;
+            return 4;
+        });
+    }
+    // A call to `routine` with the request's store widths checked, unless the test watches the
+    // call itself.
+    u32 CallOnRequest(const fen::Routine& routine, u32 req, std::initializer_list<u32> args) {
+        if (nds->openWatches != 0) return Call(routine, args).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        ExpectRequestStoreWidths(watch, req);
+        return result;
+    }
 };
 
 } // namespace upclient_test

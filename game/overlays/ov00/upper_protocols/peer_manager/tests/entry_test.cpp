@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/arm/decode.h"
+#include "game/overlays/ov00/tests/last_stores.h"
 #include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/upper_protocols/peer_manager/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/upper_protocols/peer_manager/tests/peer_link_fixture.h"
@@ -177,11 +178,16 @@ TEST_F(PeerEntryTest, OutOfMemoryAnywhereFreesWhatWasBuilt) {
 }
 
 TEST_F(PeerEntryTest, WrappersSetTheDirection) {
+    // Over the cleared entry, only the widths tell a state or direction stored as a halfword.
+    fentest::MemoryWatch outWatch = WatchMemory();
     const u32 out = AddOutgoing();
+    ov00test::ExpectLastStoresFit(outWatch, {{out + kUpPeerEntryState, 4}, {out + kUpPeerEntryOpenedByUs, 4}});
     EXPECT_EQ(Peek32(out + kUpPeerEntryState), kUpPeerStateHelloSent);
     EXPECT_EQ(Peek32(out + kUpPeerEntryOpenedByUs), 1u);
+    fentest::MemoryWatch inWatch = WatchMemory();
     EXPECT_EQ(Call(UpPeerEntryAddIncoming_routine, {kManager, kOut, kPeerAddress + 1, kPeerPort}).r0, kUpPeerOk);
     const u32 in = Peek32(kOut);
+    ov00test::ExpectLastStoresFit(inWatch, {{in + kUpPeerEntryState, 4}, {in + kUpPeerEntryOpenedByUs, 4}});
     EXPECT_EQ(Peek32(in + kUpPeerEntryState), kUpPeerStateIncoming);
     EXPECT_EQ(Peek32(in + kUpPeerEntryOpenedByUs), 0u);
 }

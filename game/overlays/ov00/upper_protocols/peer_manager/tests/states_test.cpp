@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/overlays/ov00/tests/last_stores.h"
 #include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/upper_protocols/peer_manager/tests/peer_ip_fixture.h"
 
@@ -427,6 +428,7 @@ TEST_F(PeerStatesTest, ClosesByTheApplication) {
             // Of the entry's bytes the state alone (the send's sequence and buffers are the sender's).
             watch.ExpectChangesWithin({{a + kUpPeerEntryState, a + kUpPeerEntryState + 4}},
                                       {fentest::At32(a + kUpPeerEntryState, kUpPeerStateClosing)});
+            ov00test::ExpectLastStoresFit(watch, {{a + kUpPeerEntryState, 4}}); // 5 to 6 shows no other way
         }
         stateA = State(a);
         kinds = WireKinds();
