@@ -264,14 +264,13 @@ protected:
     static u32 FrameBlock(u32 saved) { return kStackTop - 4 * saved - (4 + kParamBlockSize + kTextBufferBytes) + 4; }
     static u32 FrameBuffer(u32 saved) { return FrameBlock(saved) + kParamBlockSize; }
     // Each format call writes the frame's buffer from the frame's parameter
-    // block, below `saved` pushed words and the draw frame.
-    void ExpectFormatsFromFrame(u32 saved, size_t count) {
-        const auto formats = CallsTo(TextFormatById_routine.address);
-        ASSERT_EQ(formats.size(), count);
-        for (const auto& c : formats) {
-            EXPECT_EQ(c.r0, FrameBuffer(saved));
-            EXPECT_EQ(c.stack[0], FrameBlock(saved));
-        }
+    // block, below `saved` pushed words and the draw frame: one call per text
+    // id, in order.
+    void ExpectFormatsFromFrame(u32 saved, const std::vector<u32>& ids) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 text : ids)
+            rows.push_back({FrameBuffer(saved), kTextBufferBytes, text, kFormatFlags, FrameBlock(saved)});
+        ExpectCallsTo(TextFormatById_routine, rows);
     }
 
     // A kind-B menu answered with the value of its entry `index` (or cancelled).

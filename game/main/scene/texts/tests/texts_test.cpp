@@ -464,6 +464,11 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     EXPECT_EQ(allocs[0].kind, 15u);
     ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, allocs[0].address);
+    // Every piece is appended to the caller's buffer itself (a copy one byte on reads alike).
+    ExpectCallsTo(StrConcat_routine, {{kScratch + 0x1000, kStrings + 0xD4},
+                                      {kScratch + 0x1000, allocs[0].address},
+                                      {kScratch + 0x1000, kStrings + 0x30},
+                                      {kScratch + 0x1000, allocs[0].address}});
 
     // A bare entry's kind line goes through a zeroed view: kind 13 leaves selector 0.
     Spy(EntryKindLineText_routine.address);

@@ -260,7 +260,9 @@ TEST_F(DisplaySetTest, LayerAccessorsAddressTheirLayer) {
     ASSERT_EQ(scroll.size(), 1u);
     EXPECT_EQ(fill[0].r0, Peek32(set + 32));
     EXPECT_EQ(dirty[0].r0, Peek32(set + 56));
-    EXPECT_EQ(scroll[0].r0, Peek32(set + 80));
+    // (map, position): the two words in the accessor's frame, below its saved LR and above its
+    // frame's first word.
+    ExpectCallsTo(BgMapSetScroll_routine, {{Peek32(set + 80), kStackTop - 4 - 12 + 4}});
     EXPECT_EQ(fill[0].lr, fentest::kTestReturn) << "a tail jump returns to the caller";
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/main/windows/tests/window_fixture.h"
@@ -145,8 +146,14 @@ TEST_F(Ov9PairedListTest, CreationFillsBothBuffersAndFindsTheRowByValue) {
         EXPECT_EQ(Peek8(a + 4 * o9::kItemSize), 0u);
         EXPECT_EQ(Peek32(a + 4 * o9::kItemSize + o9::kItemValue), kEndA);
         EXPECT_EQ(Peek32(b + 4 * o9::kItemSize + o9::kItemValue), kEndB);
-        // Sized from the wider second list ("T3001": 30 pixels).
-        const u32 w = Call(MenuListWidthTiles_routine, {c.flags | o9::kMfDefaultAnchors, kBlock, 30 + 16}).r0;
+        // Sized from the wider second list ("T3001": 30 pixels, 16 more: 6 tiles; no title or footer flag).
+        const u32 w = 6;
+        // (size, kind): both name lists of four titles and a terminator, the 436-byte object, then the
+        // window's content, 64 bytes a tile.
+        ExpectCallsTo(MemAlloc_routine, {{5 * o9::kItemSize, 8},
+                                         {5 * o9::kItemSize, 8},
+                                         {o9::kPmSize, 8},
+                                         {w * Peek8(Slot(id) + kTplHeight) * 64, 8}});
         EXPECT_EQ(Peek8(Slot(id) + kTplWidth), w);
         EXPECT_EQ(Peek8(Slot(id) + kTplX), 20u - w);
         EXPECT_EQ(static_cast<s32>(Peek32(menu + kListItemCount)), 4);
@@ -192,12 +199,12 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
         const std::vector<std::string> want = playing ? std::vector<std::string>{"T3001", "T3002", "T3003", "T3004"}
                                                       : std::vector<std::string>{"T201", "T202", "T203", "T204"};
         EXPECT_EQ(RowTexts(), want);
-        // Each row at x 13 on its own line.
-        std::vector<std::pair<s32, s32>> places, wantPlaces;
+        // Each row in the menu's own window at x 13 on its own line.
+        std::vector<std::tuple<u32, s32, s32>> places, wantPlaces;
         for (const Drawn& d : doubles.drawn)
-            if (d.routine == TextDrawStringB_routine.address) places.push_back({d.x, d.y});
+            if (d.routine == TextDrawStringB_routine.address) places.push_back({d.window, d.x, d.y});
         for (u32 i = 0; i < 4; i++)
-            wantPlaces.push_back({13, static_cast<s32>(Call(MenuListRowY_routine, {menu, i}).r0)});
+            wantPlaces.push_back({id, 13, static_cast<s32>(Call(MenuListRowY_routine, {menu, i}).r0)});
         EXPECT_EQ(places, wantPlaces);
         KeyFrame(kInA);
         ASSERT_EQ(State(), 4u);

@@ -111,21 +111,24 @@ TEST_F(Ov9TrackListTest, CreationFormatsTheTitlesAndSizesTheWindow) {
         s32 rows;
         s32 current;
         u32 cursor, perPage;
-        u32 height; // tiles
+        u32 tplWidth;      // the caller's template's, in tiles (0: sized from the titles)
+        u32 width, height; // tiles
     };
     // clang-format off
     const Case cases[] = {
-        {"default template, all rows", false, false, 0, 3, 3, 5, 9},
-        {"caller's template and block, three rows", true, true, 3, 4, 4, 3, 6},
-        {"no current track", false, true, -2, -1, 0, 5, 9},
+        {"default template, all rows", false, false, 0, 3, 3, 5, 0, 7, 9},
+        {"caller's template and block, three rows", true, true, 3, 4, 4, 3, 10, 10, 6},
+        {"caller's template with no width beside its height", true, true, 0, 4, 4, 5, 0, 7, 6},
+        {"no current track", false, true, -2, -1, 0, 5, 0, 7, 9},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
+        Through(MenuListWidthTiles_routine.address, &MenuListWidthTiles);
         SetP32(o9::kTpCurrent, c.current);
         SetP32(o9::kTpButton1, 3);
-        Template(4, 5, 10, 6, 0, -1, 0xBEEF, 0, kCallerTemplate);
+        Template(4, 5, c.tplWidth, 6, 0, -1, 0xBEEF, 0, kCallerTemplate);
         for (u32 i = 4; i < kParamsSize; i += 4) Plant32(kBlock + i, 0);
         const u32 flags = kBase;
         fentest::MemoryWatch watch = WatchMemory();
@@ -144,9 +147,14 @@ TEST_F(Ov9TrackListTest, CreationFormatsTheTitlesAndSizesTheWindow) {
 
         const u32 names = Peek32(object + o9::kTmNames);
         const u32 s = Slot(id);
-        // Width from the widest title ("T32769": 36 pixels) unless given; the
-        // height from the list core's row count; default anchors at (20, 20).
-        const u32 w = c.caller ? 10 : Call(MenuListWidthTiles_routine, {kept, c.block ? kBlock : 0, 36 + 16}).r0;
+        // Width from the widest title ("T32769": 36 pixels, 16 more: 7 tiles;
+        // no title or footer flag) unless given; the height from the list
+        // core's row count; default anchors at (20, 20).
+        const u32 w = c.width;
+        const bool sized = !c.caller || c.tplWidth == 0;
+        ExpectCallsTo(MenuListWidthTiles_routine,
+                      sized ? std::vector<fentest::ArgList>{{kept, c.block ? kBlock : 0, 36 + 16}}
+                            : std::vector<fentest::ArgList>{});
         // (size, kind): five titles and a terminator of 260 bytes each, the 428-byte object, then the
         // window's content, 64 bytes a tile.
         ExpectCallsTo(MemAlloc_routine, {{6 * 260, 8}, {428, 8}, {w * c.height * 64, 8}});

@@ -222,6 +222,7 @@ TEST_F(Ov20InfoPanelTest, RequirementsDrawOneLinePerPairCoveredOrShort) {
          {"F" + std::to_string(T - 1) + ":6/3/1"}},
     };
     Through(WindowRewind_routine.address, &WindowRewind);
+    Through(ParamBlockInit_routine.address, &ParamBlockInit);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
@@ -234,21 +235,20 @@ TEST_F(Ov20InfoPanelTest, RequirementsDrawOneLinePerPairCoveredOrShort) {
         std::vector<std::string> want{"heading"};
         want.insert(want.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(drawn, want);
+        // The heading from the scratch text (its string checked above), each
+        // line from the frame's buffer, 12 pixels apart below the rule.
         const auto draws = CallsTo(TextDrawString_routine.address);
-        ASSERT_EQ(draws.size(), want.size());
-        for (u32 i = 0; i < draws.size(); i++) {
-            EXPECT_EQ(draws[i].r0, id);
-            EXPECT_EQ(draws[i].r1, 8u);
-            EXPECT_EQ(draws[i].r2, i == 0 ? 0u : 24 + 12 * (i - 1));
+        ASSERT_FALSE(draws.empty());
+        std::vector<fentest::ArgList> rows{{id, 8, 0, draws[0].r3}};
+        std::vector<u32> ids;
+        for (u32 i = 0; i < c.lines.size(); i++) {
+            rows.push_back({id, 8, 24 + 12 * i, FrameBuffer(9)});
+            ids.push_back(static_cast<u32>(std::stoul(c.lines[i].substr(1))));
         }
-        const auto rule = CallsTo(TextDrawRule_routine.address);
-        ASSERT_EQ(rule.size(), 1u);
-        EXPECT_EQ(rule[0].r0, id);
-        EXPECT_EQ(rule[0].r1, 8u);
-        EXPECT_EQ(rule[0].r2, 16u);
-        EXPECT_EQ(rule[0].r3, 208u);
-        EXPECT_EQ(rule[0].stack[0], 23u);
-        ExpectFormatsFromFrame(9, c.lines.size());
+        ExpectCallsTo(TextDrawString_routine, rows);
+        ExpectCallsTo(TextDrawRule_routine, {{id, 8, 16, 208, 23}});
+        ExpectFormatsFromFrame(9, ids);
+        ExpectCallsTo(ParamBlockInit_routine, {{FrameBlock(9)}});
         ExpectCallsTo(WindowRewind_routine, {{id}, {id}}); // the clear's, then the drawn lines'
         const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * id;
         EXPECT_EQ(Bytes(Peek32(slot + windows::kSlotContent), 4), std::vector<u8>(4, 0)) << "the content cleared";
@@ -260,14 +260,16 @@ TEST_F(Ov20InfoPanelTest, TitleAndFixedTextsDrawTheirLines) {
     const u32 b = Open();
     const u32 id = DrawWindow();
     Through(WindowRewind_routine.address, &WindowRewind);
+    Through(ParamBlockInit_routine.address, &ParamBlockInit);
     ForgetCalls();
     fentest::MemoryWatch title = WatchMemory();
     Call(Ov20InfoDrawTitle_routine, {id});
     ExpectCallsTo(WindowRewind_routine, {{id}, {id}});                         // the clear's, then the drawn line's
     title.ExpectChangesWithin({{b, b + kInfoBytes}, {kReq, kReq + 0x40}}, {}); // read only
     EXPECT_EQ(drawn, std::vector<std::string>{"F" + std::to_string(kTitleText) + ":171/0/0"});
-    EXPECT_EQ(CallsTo(TextDrawString_routine.address)[0].r2, 2u);
-    ExpectFormatsFromFrame(3, 1);
+    ExpectCallsTo(TextDrawString_routine, {{id, 8, 2, FrameBuffer(3)}});
+    ExpectFormatsFromFrame(3, {kTitleText});
+    ExpectCallsTo(ParamBlockInit_routine, {{FrameBlock(3)}});
     drawn.clear();
     ForgetCalls();
     fentest::MemoryWatch fixed = WatchMemory();
@@ -276,12 +278,10 @@ TEST_F(Ov20InfoPanelTest, TitleAndFixedTextsDrawTheirLines) {
     fixed.ExpectChangesWithin({{b, b + kInfoBytes}}, {});
     EXPECT_EQ(drawn, (std::vector<std::string>{"F" + std::to_string(kFixedA) + ":0/0/0",
                                                "F" + std::to_string(kFixedB) + ":0/0/0"}));
-    const auto draws = CallsTo(TextDrawString_routine.address);
-    ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0].r2, 0u);
-    EXPECT_EQ(draws[1].r2, 24u);
-    EXPECT_EQ(Count(TextDrawRule_routine.address), 1u);
-    ExpectFormatsFromFrame(3, 2);
+    ExpectCallsTo(TextDrawString_routine, {{id, 8, 0, FrameBuffer(3)}, {id, 8, 24, FrameBuffer(3)}});
+    ExpectCallsTo(TextDrawRule_routine, {{id, 8, 16, 208, 23}});
+    ExpectFormatsFromFrame(3, {kFixedA, kFixedB});
+    ExpectCallsTo(ParamBlockInit_routine, {{FrameBlock(3)}});
 }
 
 TEST_F(Ov20InfoPanelTest, CloseTakesTheWindowsDownAndFreesTheBlock) {

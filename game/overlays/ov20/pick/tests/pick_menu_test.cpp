@@ -229,7 +229,7 @@ TEST_F(Ov20PickMenuTest, CountAndHintWindowsDrawTheirTexts) {
     EXPECT_EQ(drawn.back(), "F" + std::to_string(kHintText) + ":0/0/0");
     // Both draws' frames lie below three saved words: the text formatted from
     // the frame's parameter block into its buffer, drawn from there.
-    ExpectFormatsFromFrame(3, 2);
+    ExpectFormatsFromFrame(3, {kCountText, kHintText});
     ExpectCallsTo(TextDrawString_routine, {{id, 2, 2, FrameBuffer(3)}, {id, 2, 2, FrameBuffer(3)}});
     // Each draw rewinds its window after the clear and after the text.
     ExpectCallsTo(WindowRewind_routine, {{id}, {id}, {id}, {id}});

@@ -437,13 +437,10 @@ TEST_F(Ov20PickTest, TheDescriptionShowsTheEntrysTextAndValue) {
         Plant32(b + kPbState, 6);
         Plant32(b + kPbIndex, 0);
         Step();
-        const auto create = CallsTo(WinKindECreate_routine.address);
-        ASSERT_EQ(create.size(), 1u);
-        EXPECT_EQ(create[0].r0, kDescA);
-        EXPECT_EQ(create[0].r1, kDescB);
-        EXPECT_EQ(create[0].r2, 0u);
-        EXPECT_EQ(create[0].r3, kDescD);
-        EXPECT_EQ(create[0].stack[1], c.number + 0x29D1);
+        // (template, flags, params, title id; stack: title block, body id, body block): one
+        // parameter block for both, below the step's three saved words.
+        const u32 block = kStackTop - 4 * 3 - kParamBlockSize;
+        ExpectCallsTo(WinKindECreate_routine, {{kDescA, kDescB, 0, kDescD, block, c.number + 0x29D1, block}});
         EXPECT_EQ(params, (std::vector<u32>{c.number, c.value, 0, 0}));
         EXPECT_EQ(Peek32(b + kPbState), 7u);
         const u32 desc = Peek8(b + kPbDesc);

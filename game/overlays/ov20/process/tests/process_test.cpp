@@ -254,10 +254,9 @@ TEST_F(Ov20ProcessTest, TheEndAsksTheReturnRecordEveryFrame) {
         } else {
             EXPECT_EQ(Posted(), 0u) << "0 posted instead";
         }
-        const auto get = CallsTo(Ov11ReturnRecordGet_routine.address);
-        ASSERT_EQ(get.size(), 2u);
-        EXPECT_LT(get[0].r0 + 140, kStackTop) << "a record in the routine's frame";
-        EXPECT_GT(get[0].r0, kStackTop - 256);
+        // The record at sp+24 of the update's frame: below its 40 saved bytes and 176 of locals.
+        const u32 record = kStackTop - 40 - 176 + 24;
+        ExpectCallsTo(Ov11ReturnRecordGet_routine, {{record}, {record}});
         Call(Ov20Release_routine, {});
     }
 }
@@ -286,6 +285,7 @@ TEST_F(Ov20ProcessTest, SubstatesWaitForTheTaskAndShowTheirMessages) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
         const u32 w = MakeWork();
+        OverlayThrough(20, Ov20OpenChoice_routine.address, &Ov20OpenChoice);
         Plant32(w + kWkState, 2);
         Plant32(w + kWkSubstate, c.substate);
         Busy(c.busy);
@@ -354,6 +354,7 @@ TEST_F(Ov20ProcessTest, TopMenuOpensItsChoiceAndFollowsTheAnswer) {
         SCOPED_TRACE(c.answer);
         ForgetCalls();
         const u32 w = MakeWork();
+        OverlayThrough(20, Ov20OpenChoice_routine.address, &Ov20OpenChoice);
         Plant32(w + kWkState, 2);
         Plant32(w + kWkSubstate, c.substate);
         Put8(w + kWkApplied, 1);
@@ -367,6 +368,7 @@ TEST_F(Ov20ProcessTest, TopMenuOpensItsChoiceAndFollowsTheAnswer) {
         ASSERT_EQ(init.size(), 1u);
         EXPECT_EQ(init[0].stack[0], kTopItems);
         EXPECT_EQ(init[0].stack[1], c.substate == 3 ? kTopTextFirst : kTopTextReturn);
+        ExpectCallsTo(Ov20OpenChoice_routine, {{w, c.substate == 3 ? kTopTextFirst : kTopTextReturn, kTopItems}});
         EXPECT_EQ(Peek32(w + kWkStep), 2u);
         choiceAnswers = {c.answer};
         Update();

@@ -28,6 +28,7 @@ TEST_F(SpriteManagerTest, CreateBuildsBothKindsAndTheDisplaySettings) {
     Fill(kOverride1, 0x40, 0);
     PlantDistinct(kPrio + 12, 8, 7);
     const u32 pointer = Peek32(0x022F4818);
+    Plant32(pointer, 0x5A5A5A5A); // not the block's address already
     // Both span tables with one free span over the whole range, every slot free with its id, both overrides
     // at the default priority and the display settings' priority bits.
     std::vector<ChangedBytes> want = {At32(pointer, kMgr)};
@@ -99,7 +100,7 @@ TEST_F(SpriteManagerTest, CreateBuildsBothKindsAndTheDisplaySettings) {
 }
 
 TEST_F(SpriteManagerTest, ResetAndRelease) {
-    Plant32(kResetWord, 0x1234);
+    Plant32(kResetWord, 0x12345678); // both halves set: the clear is a word
     Plant32(kPrio + 12, 0);
     const u32 s = Sprite(0);
     BlankSprite(s);
@@ -161,9 +162,13 @@ TEST_F(SpriteManagerTest, SpansAreTakenBestFitAndSplit) {
     const u32 v = Sprite(3);
     BlankSprite(v);
     Put16(v + kSprFirstUnit, 0x5555), Put16(v + kSprUnits, 0x7777);
+    Put16(v + kSprSpeed, 0x1234), Put16(v + kSprStepAcc, 0x5678), Put8(v + kSprRestart, 0x9A);
     EXPECT_EQ(Alloc(v, 0x20, 1), 0u);
     EXPECT_EQ(S16(v + kSprFirstUnit), -1);
     EXPECT_EQ(S16(v + kSprUnits), 0);
+    EXPECT_EQ((std::vector<u32>{Peek16(v + kSprSpeed), Peek16(v + kSprStepAcc), Peek8(v + kSprRestart)}),
+              (std::vector<u32>{0, 0, 0}));
+    EXPECT_EQ(Peek32(v + kSprPlaced), kNone) << "not yet placed, over the poison";
 
     // Unit counts past a byte: a fresh table splits its one span at 0x1A0 (kind A has 0x2C0 units).
     CreateManager();
@@ -187,7 +192,9 @@ TEST_F(SpriteManagerTest, SlotRunsAreFirstFitAndWideIdsTakeDoubleUnits) {
         {true, {1, 4}, 3, 1, 5, 5, 8},
         {true, {0, 3, 6, 9}, 3, 0, -1, -1, 0},
         {true, {}, 12, 1, 0, 0, 8},
-        {true, {0}, 0, 1, 1, 1, 8}, // no slots asked: the first free one heads an empty run
+        {true, {0}, 0, 1, 1, 1, 8},       // no slots asked: the first free one heads an empty run
+        {true, {0}, -1, 1, 1, 1, 8},      // a count below 0 is reached as soon as 0 is
+        {false, {}, 0x102, 0, -1, -1, 0}, // more slots than the pool: none, whatever the low byte asks
         {false, {}, 2, 1, 0, 4, 8},
         {false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 2, 1, 11, 15, 8},
         {false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 1, 1, 12, 16, 16},

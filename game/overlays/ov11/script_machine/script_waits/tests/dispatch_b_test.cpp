@@ -91,12 +91,9 @@ protected:
         SetFrame(kCtx, false, 0, kStateWaitB);
     }
     void Place(u32 x, u32 y) { Plant32(kPosX, x), Plant32(kPosY, y); }
-    // One call; outside a test's own watch, every store it makes to a work field of the running frame has
-    // the field's width (a small count over a small one shows no other way).
-    u32 Dispatch() {
-        if (nds->openWatches != 0) return Call(ScriptDispatchB_routine, {kCtx}).r0;
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(ScriptDispatchB_routine, {kCtx}).r0;
+    // Every store to a work field of the running frame has the field's width (a small count over a
+    // small one shows no other way).
+    static void ExpectWorkWidths(MemoryWatch& watch) {
         static const std::map<u32, u32> widths = {
             {kCtx + kRunState, 2},        {kCtx + kWOperandAddr, 4},   {kCtx + kWOperandCount, 2},
             {kCtx + kWWaitId, 2},         {kCtx + kWOwnerByteArg, 1},  {kCtx + kWMoveActive, 2},
@@ -107,6 +104,13 @@ protected:
             const auto it = widths.find(a);
             return it != widths.end() ? it->second : 0u;
         });
+    }
+    // One call; outside a test's own watch, with the work fields' widths checked.
+    u32 Dispatch() {
+        if (nds->openWatches != 0) return Call(ScriptDispatchB_routine, {kCtx}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(ScriptDispatchB_routine, {kCtx}).r0;
+        ExpectWorkWidths(watch);
         return result;
     }
     // One frame as the state machine runs it: calls while they answer 1 and the state stays 3.
@@ -258,6 +262,7 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         watch.ExpectChanges(c.effect);
+        ExpectWorkWidths(watch);
         ExpectCallsTo(ScriptOperandDecodeFixed_routine, c.fixed);
     }
 }
@@ -371,6 +376,7 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
         EXPECT_EQ(Dispatch(), 1u);
         watch.ExpectChanges({At32(kCtx + kWMoveStart, 0x100), At32(kCtx + kWMoveStart + 4, 0),
                              At16(kCtx + kWWaitFrames, 3), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)});
+        ExpectWorkWidths(watch);
     }
     ForgetCalls();
     EXPECT_EQ(Dispatch(), 0u);
@@ -407,6 +413,7 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         watch.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+        ExpectWorkWidths(watch);
         EXPECT_TRUE(fentest::callLog.calls.empty()) << "no setup call";
     }
 
@@ -445,6 +452,7 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         watch.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+        ExpectWorkWidths(watch);
         EXPECT_TRUE(CallsTo(kCallbacks + kKindTouchFn * 0x10).empty());
     }
     moveResult = 0;
@@ -546,6 +554,7 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
             EXPECT_EQ(Dispatch(), done ? 1u : 0u);
             if (done) {
                 diff.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+                ExpectWorkWidths(diff);
             } else {
                 diff.ExpectUnchanged();
             }
@@ -594,9 +603,11 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 0u);
         diff.ExpectChanges({At16(kCtx + kWWaitFrames, 0)});
+        ExpectWorkWidths(diff);
         MemoryWatch diff2 = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         diff2.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+        ExpectWorkWidths(diff2);
         Waiting({opcode});
         Put16(kCtx + kWWaitFrames, 0x8000);
         EXPECT_EQ(Dispatch(), 1u);
@@ -607,6 +618,7 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
         MemoryWatch diff3 = WatchMemory();
         EXPECT_EQ(Dispatch(), 0u);
         diff3.ExpectChanges({At16(kCtx + kWWaitFrames, 0xFF)});
+        ExpectWorkWidths(diff3);
     }
     // Immediate ones complete at once; unserved ones wait for ever.
     ForgetCalls();
@@ -617,6 +629,7 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         diff.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+        ExpectWorkWidths(diff);
     }
     for (u32 opcode : {0u,   56u,  65u,  76u,  85u,  92u,  174u, 202u, 207u, 214u, 221u, 226u,
                        227u, 231u, 233u, 235u, 236u, 240u, 242u, 244u, 281u, 283u, 295u, 299u,
@@ -661,6 +674,7 @@ TEST_F(DispatchBTest, ViewsStartOneSegmentAtATime) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         watch.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+        ExpectWorkWidths(watch);
     }
     ExpectCallList({{Ov11Record84Moving_routine.address, {1}}});
 
@@ -739,6 +753,7 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         watch.ExpectChanges({At8(kFace, 1), At8(kCtx + kWOwnerByteArg, 1), At16(kCtx + kWWaitFrames, 4)});
+        ExpectWorkWidths(watch);
         const u32 t = CallsTo(centre).at(0).r1;
         ExpectCallList({{position, {kOwner, CallsTo(position).at(0).r1}},
                         {facing, {kOwner, CallsTo(facing).at(0).r1}},
@@ -763,6 +778,7 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
             EXPECT_EQ(Dispatch(), 0u);
             watch.ExpectChanges({At8(kFace, 1), At8(kCtx + kWOwnerByteArg, 1), At16(kCtx + kWPassFlag, 3),
                                  At16(kCtx + kWWaitFrames, 1)});
+            ExpectWorkWidths(watch);
         }
         const u32 t = CallsTo(centre).at(0).r1;
         std::vector<CallRow> calls = {{EntityKind1FindSlot_routine.address, {7}},
@@ -779,6 +795,7 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
             EXPECT_EQ(Dispatch(), 0u);
             watch.ExpectChanges(
                 {At16(kCtx + kWPassFlag, 2), At16(kCtx + kWWaitFrames, 0), At16(kCtx + kRunState, kStateRunning)});
+            ExpectWorkWidths(watch);
         }
         ExpectCallList({});
     }
@@ -810,6 +827,7 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Dispatch(), 0u);
         watch.ExpectChanges({At16(kCtx + kWWaitFrames, 1)});
+        ExpectWorkWidths(watch);
     }
     ExpectCallList({});
     // The delay run out: one step (op 2, the next direction round) and the delay set again.
@@ -858,6 +876,7 @@ TEST_F(DispatchBTest, TileWordsGiveTheBoxToTurnToward) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Dispatch(), 1u);
     watch.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+    ExpectWorkWidths(watch);
     EXPECT_EQ(seen.start, (std::vector<u32>{0x1C00, 0xFFFFF800}));
     EXPECT_EQ(seen.end, (std::vector<u32>{0x2400, 0xFFFFE800}));
     EXPECT_EQ(seen.second, (std::vector<u32>{0x1000, 0x1000}));
@@ -899,6 +918,7 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         watch.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+        ExpectWorkWidths(watch);
     }
     ExpectCallList({{EntityKind1FindSlot_routine.address, {9}}});
     // Slot 0 is an actor like any other.
@@ -960,6 +980,7 @@ TEST_F(DispatchBTest, StartRecordsFromAScriptReference) {
                             At32(record + kStartDataBase, kCode + 0x400), At8(record + 0x0C, 0),
                             At16(record + kStartHalfArg, 0x9234), At8(record + kStartByteArg, 0x86),
                             At16(record + kStartMode, 3)});
+        ExpectWorkWidths(diff);
         ExpectCallList({});
     }
 
@@ -977,6 +998,7 @@ TEST_F(DispatchBTest, StartRecordsFromAScriptReference) {
         if (found) {
             diff2.ExpectChanges({At16(record + kStartHalfArg, 0x9234), At8(record + kStartByteArg, 0x86),
                                  At16(record + kStartMode, 1)});
+            ExpectWorkWidths(diff2);
         } else {
             diff2.ExpectUnchanged();
         }
