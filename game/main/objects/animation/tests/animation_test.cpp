@@ -103,6 +103,7 @@ TEST_F(AnimationTest, CountersPastAByteCountDownWhole) {
         {"a delay past the sign bit is below 0: it ends", 0x9000, 0x0150, 0x0001, kObjDelay, 0},
         {"a step below 0 lengthens the delay", 0x0005, 0x0150, 0xFFFE, kObjDelay, 0x0007},
         {"a step below 0 lengthens the frame time", 0, 0x0150, 0xFFF0, kObjFrameTime, 0x0160},
+        {"even a frame time of 1", 0, 0x0001, 0xFFFF, kObjFrameTime, 0x0002},
         {"an image number whose low byte is past the sign bit still counts", 0, 0x0150, 0x0020, kObjFrameTime, 0x0130,
          0x0180},
     };
