@@ -188,6 +188,7 @@ TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
     Call(ResTextureLoad_routine, {0x02300000, 0x8000, 0x200, 0});
     Call(PaletteStageSetColour_routine, {kStage, kColours, 7, 1});
     Call(PaletteStageSetColour_routine, {kStage, kColours, 2, 0});
+    Call(PaletteStageSetColour_routine, {kStage, kColours, 0, 3}); // the first row too
     callLog.calls.clear();
     // The staged rows posted after the earlier request, their dirty bytes cleared, the queue run and emptied.
     const u32 dirty = Peek32(kStage + kStageDirty);
@@ -198,13 +199,15 @@ TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
                                          At32(e + kRequestMode, 0), At8(e + 20, 0)};
     };
     CallChanging(ResFn1de10_routine, {},
-                 row(1, 2) + row(2, 7) +
-                     std::vector<ChangedBytes>{At8(dirty + 2, 0), At8(dirty + 7, 0), At16(kQueue + kQueueCount, 0)});
+                 row(1, 0) + row(2, 2) + row(3, 7) +
+                     std::vector<ChangedBytes>{At8(dirty + 0, 0), At8(dirty + 2, 0), At8(dirty + 7, 0),
+                                               At16(kQueue + kQueueCount, 0)});
     ExpectCallsTo(kLoadA, {{0x02300000, 0x8000, 0x200},
+                           {Buffer(), kStageBaseOffset, 512},
                            {Buffer() + 2 * 512, kStageBaseOffset + 2 * 512, 512},
                            {Buffer() + 7 * 512, kStageBaseOffset + 7 * 512, 512}});
     EXPECT_EQ(Peek16(Buffer() + 7 * 512 + 2), 0x001Fu);
-    EXPECT_EQ(Dirty(2) + Dirty(7), 0u);
+    EXPECT_EQ(Dirty(0) + Dirty(2) + Dirty(7), 0u);
     EXPECT_EQ(Count(), 0u) << "the queue is empty after the frame step";
 
     // A full queue drops a row copy, and its dirty byte is cleared all the same.
