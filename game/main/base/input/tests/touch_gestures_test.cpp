@@ -181,12 +181,15 @@ TEST_F(TouchGestureTest, DoubleTapNeedsTheSecondTouchWithinSevenPixels) {
         Call(TouchReset_routine, {});
         Step(0, 0, false);
         Tap(100, 50);
+        // A far touch replaces the anchor whole: the old words' upper halves hold something.
+        if (c.state == 1) Put16(kTouch + 42, 0x5A5A), Put16(kTouch + 46, 0xA5A5);
         EXPECT_EQ(Step(100 + c.dx, 50 + c.dy, true), std::make_pair(c.state, c.flags));
         if (c.state == 3) {
             EXPECT_EQ(Field(48), 100 + c.dx);
             EXPECT_EQ(Step(100 + c.dx, 50 + c.dy, false), std::make_pair(0u, 0x0024u));
         } else {
             EXPECT_EQ(Field(40), 100 + c.dx) << "a new anchor";
+            EXPECT_EQ(Field(44), 50 + c.dy);
         }
     }
 }

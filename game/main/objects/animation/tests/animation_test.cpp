@@ -91,6 +91,7 @@ TEST_F(AnimationTest, CountersPastAByteCountDownWhole) {
         const char* what;
         u32 delay, frameTime, step;
         u32 counter, left; // the counter that counts down and what is left of it
+        u32 image = 0;     // the frame shown: any image number from 0 up runs the counters
     };
     const Case cases[] = {
         {"a delay counts down first", 0x0130, 0x0150, 0x0120, kObjDelay, 0x0010},
@@ -98,6 +99,13 @@ TEST_F(AnimationTest, CountersPastAByteCountDownWhole) {
         {"then the frame time", 0, 0x0150, 0x0120, kObjFrameTime, 0x0030},
         {"a frame time whose low byte is 0", 0, 0x0100, 0x0020, kObjFrameTime, 0x00E0},
         {"a frame time left with its low byte past the sign bit", 0, 0x01A0, 0x0020, kObjFrameTime, 0x0180},
+        // The counters and the step are signed halfwords.
+        {"a delay past the sign bit is below 0: it ends", 0x9000, 0x0150, 0x0001, kObjDelay, 0},
+        {"a step below 0 lengthens the delay", 0x0005, 0x0150, 0xFFFE, kObjDelay, 0x0007},
+        {"a step below 0 lengthens the frame time", 0, 0x0150, 0xFFF0, kObjFrameTime, 0x0160},
+        {"even a frame time of 1", 0, 0x0001, 0xFFFF, kObjFrameTime, 0x0002},
+        {"an image number whose low byte is past the sign bit still counts", 0, 0x0150, 0x0020, kObjFrameTime, 0x0130,
+         0x0180},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,11 +114,18 @@ TEST_F(AnimationTest, CountersPastAByteCountDownWhole) {
         ASSERT_EQ(Image(kRec), 0);
         Put16(kRec + kObjDelay, c.delay), Put16(kRec + kObjFrameTime, c.frameTime);
         Put16(kRec + kObjElapsed, 0x01F0), Put16(kRec + kObjStep, c.step);
-        Put16(kRec + kObjElapsed + 2, 0x5A5B);
+        Put16(kRec + kObjElapsed + 2, 0x5A5B), Put16(kRec + kObjImage, c.image);
         MemoryWatch watch = WatchMemory();
         Call(ObjRecSubUpdate_routine, {kRec});
-        watch.ExpectChanges({At16(kRec + kObjElapsed, 0x01F0 + c.step), At16(kRec + c.counter, c.left)});
+        watch.ExpectChanges({At16(kRec + kObjElapsed, (0x01F0 + c.step) & 0xFFFF), At16(kRec + c.counter, c.left)});
     }
+    // A frame time the step takes past the sign bit is below 0: the next frame is applied at once.
+    Start(1);
+    Call(ObjRecSubUpdate_routine, {kRec});
+    Put16(kRec + kObjDelay, 0), Put16(kRec + kObjFrameTime, 0x7FF0), Put16(kRec + kObjStep, 0xFFE0);
+    Call(ObjRecSubUpdate_routine, {kRec});
+    EXPECT_EQ(Image(kRec), 1);
+    EXPECT_EQ(Peek16(kRec + kObjFrameTime), 2u) << "image 1's frame";
 }
 
 TEST_F(AnimationTest, FinishedSequencesHoldTheirLastFrame) {
@@ -138,6 +153,7 @@ TEST_F(AnimationTest, TheLoopFramePausesForARandomDelay) {
     constexpr u32 kSeed = 0x1242; // its next value gives a delay of 23
     Put16(kRandState, kSeed);
     Start(1, 0x1F);
+    Put16(kRec + kObjFormat, 1); // the format beside the loop frame index is none of it
     EXPECT_EQ(Peek16(kRec + kObjDelay), 0x1Fu) << "set-up starts with the mask as the delay";
     Steps(1);
     EXPECT_EQ(Image(kRec), 0);

@@ -21,14 +21,15 @@ protected:
         Plant32(0x0201DEBC, kPrefix);
         Plant32(0x0201DFAC, kAllocPrefix);
     }
-    // A block of 64 words w[i] = 0x100 i, "SIR0", the content word and the
-    // list at offset 256.
-    void PlantBlock(const std::vector<u8>& list, u32 content = 0x40) {
-        for (u32 i = 0; i < 64; i++) Plant32(kBlock + 4 * i, 0x100 * i);
+    // A block of 64 words w[i] = 0x10100 i (past a halfword from w[1] on), "SIR0", the content word and the
+    // list at its offset.
+    static u32 Pattern(u32 w) { return 0x10100 * w; }
+    void PlantBlock(const std::vector<u8>& list, u32 content = 0x40, u32 listAt = 256) {
+        for (u32 i = 0; i < 64; i++) Plant32(kBlock + 4 * i, Pattern(i));
         PlantBytes(kBlock, {'S', 'I', 'R', '0'});
         Plant32(kBlock + 4, content);
-        Plant32(kBlock + 8, 256);
-        PlantBytes(kBlock + 256, list);
+        Plant32(kBlock + 8, listAt);
+        PlantBytes(kBlock + listAt, list);
     }
     // A headered block: its word +12 gives the content's offset.
     // The stand-in heap's bytes: the allocator's and the file layer's, the opener's relocations among them.
@@ -45,6 +46,7 @@ TEST_F(ContainersTest, TheListMovesTheWordsItNames) {
         const char* what;
         std::vector<u8> list;
         std::vector<u32> moved; // word offsets
+        u32 listAt = 256;
     };
     const Case cases[] = {
         {"empty list", {0x00}, {}},
@@ -52,12 +54,13 @@ TEST_F(ContainersTest, TheListMovesTheWordsItNames) {
         {"distances add up", {0x10, 0x08, 0x00}, {16, 24}},
         {"two groups: 128", {0x81, 0x00, 0x00}, {128}},
         {"508 after 4", {0x04, 0x83, 0x7C, 0x00}, {4, 512}},
+        {"a list past 64 KiB", {0x0C, 0x00}, {12}, 0x10100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Words past the list hold 0 before the call.
         for (u32 w = 65; w < 160; w++) Plant32(kBlock + 4 * w, 0);
-        PlantBlock(c.list);
+        PlantBlock(c.list, 0x40, c.listAt);
         Plant32(kOut, 0xEEEEEEEE);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RelocContainerOpen_routine, {kOut, kBlock}).r0, 1u);
@@ -65,7 +68,7 @@ TEST_F(ContainersTest, TheListMovesTheWordsItNames) {
         std::vector<ChangedBytes> rows = {At8(kBlock + 3, 'O')};
         for (u32 offset : c.moved) {
             // The header's content and list words, the pattern, zeros past the list.
-            const u32 w = offset / 4, before = w == 1 ? 0x40 : w == 2 ? 256 : w < 64 ? 0x100 * w : 0;
+            const u32 w = offset / 4, before = w == 1 ? 0x40 : w == 2 ? c.listAt : w < 64 ? Pattern(w) : 0;
             rows.push_back(At32(kBlock + offset, before + kBlock));
         }
         const bool contentMoved = std::find(c.moved.begin(), c.moved.end(), 4u) != c.moved.end();
@@ -79,13 +82,13 @@ TEST_F(ContainersTest, OpenRecognisesTheStateLetter) {
         std::vector<u8> magic;
         u32 result, out;
     } cases[] = {
-        {{'S', 'I', 'R', 'O'}, 2, 0x40},   // relocated earlier: read as it stands
-        {{'S', 'I', 'R', 'X'}, 0, kBlock}, // no container
+        {{'S', 'I', 'R', 'O'}, 2, 0x8192A3B4}, // relocated earlier: read as it stands, byte by byte
+        {{'S', 'I', 'R', 'X'}, 0, kBlock},     // no container
         {{'X', 'I', 'R', '0'}, 0, kBlock},
         {{'S', 'I', 'r', '0'}, 0, kBlock},
     };
     for (const Case& c : cases) {
-        PlantBlock({0x04, 0x00});
+        PlantBlock({0x04, 0x00}, 0x8192A3B4); // each byte past the sign bit, no two alike
         PlantBytes(kBlock, c.magic);
         Plant32(kOut, 0xEEEEEEEE);
         MemoryWatch watch = WatchMemory();
@@ -155,8 +158,9 @@ TEST_F(ContainersTest, LoadersOpenTheFileOrEntryIntoTheReference) {
 }
 
 TEST_F(ContainersTest, AllocatingLoadersReadAHeaderedBlockBehindANewReference) {
-    files.byPath["rom:raw/h.bin"] = Headered(20);
-    files.byEntry[{1, 2}] = Headered(24);
+    // Content offsets past a halfword: the header word is whole.
+    files.byPath["rom:raw/h.bin"] = Headered(0x10014);
+    files.byEntry[{1, 2}] = Headered(0x20018);
     PlantString(kName, "h.bin");
     // The new reference's two words over the allocator's fill; the block as the file layer read it.
     auto newReference = [](u32 ref, u32 content) {
@@ -168,19 +172,19 @@ TEST_F(ContainersTest, AllocatingLoadersReadAHeaderedBlockBehindANewReference) {
     callLog.calls.clear();
     MemoryWatch named = WatchMemory();
     const u32 ref = Call(ResLoadByNameAlloc_routine, {kName, 5}).r0;
-    named.ExpectChanges(newReference(ref0, 20) + named.AsLeftWithin({{ref0 + 24, heap.next}}));
+    named.ExpectChanges(newReference(ref0, 0x10014) + named.AsLeftWithin({{ref0 + 24, heap.next}}));
     EXPECT_EQ(ref, ref0);
     // (size, kind); the buffer and path in the frame: 16 pushed, then 280.
     ExpectCallList({{MemAlloc_routine.address, {8, 5}},
                     {FileLoadToBuffer_routine.address, {kStackTop - 16 - 280, kStackTop - 16 - 280 + 8, 5}}});
     EXPECT_EQ(String(CallsTo(FileLoadToBuffer_routine.address)[0].r1), "rom:raw/h.bin");
-    EXPECT_EQ(Bytes(Peek32(ref), 32), Headered(20)) << "not relocated";
+    EXPECT_EQ(Bytes(Peek32(ref), 32), Headered(0x10014)) << "not relocated";
 
     callLog.calls.clear();
     const u32 ref1 = heap.next;
     MemoryWatch fromPack = WatchMemory();
     const u32 ref2 = Call(ResLoadOpenAlloc_routine, {1, 2, 4}).r0;
-    fromPack.ExpectChanges(newReference(ref1, 24) + fromPack.AsLeftWithin({{ref1 + 24, heap.next}}));
+    fromPack.ExpectChanges(newReference(ref1, 0x20018) + fromPack.AsLeftWithin({{ref1 + 24, heap.next}}));
     EXPECT_EQ(ref2, ref1);
     // (pack, entry, buffer, kind): the buffer at the frame's base, 20 pushed, then 12.
     ExpectCallList(

@@ -46,6 +46,8 @@ protected:
         Spy(SysDCacheFlushRange_routine.address);
         index = Load(ImageSpec(), &res);
         content = Block(index) + res.content;
+        // The halfword before the image's cell count is none of it.
+        Put16(Peek32(content + kDataImage) + kImageCellCount - 2, 0x8000);
     }
     // Panels 0 and 1 with unit selectors 2 (128 bytes) and 0 (32 bytes), and
     // the panel routines replaced by recording doubles.
@@ -199,7 +201,15 @@ TEST_F(PanelImagesTest, UnitsGroupsAnd128ByteUnits) {
     const u32 count = Peek16(anim + 12);
     Put16(anim + 12, 0xFFFF);
     EXPECT_EQ(Call(ResGroupValid_routine, {header, 0}).r0, 0u);
+    Put16(anim + 12, 0x100); // and whole: 0x100 groups hold group 0
+    EXPECT_EQ(Call(ResGroupValid_routine, {header, 0}).r0, 1u);
     Put16(anim + 12, count);
+    // A group's sequence count is a halfword: 0x100 sequences are some.
+    const u32 group0 = Peek32(anim + 8);
+    Put16(group0 + 4, 0x100);
+    EXPECT_EQ(Call(ResGroupValid_routine, {header, 0}).r0, 1u);
+    Put16(group0 + 8 + 6, 0x5A5A); // the halfword past group 1's empty count is none of it
+    EXPECT_EQ(Call(ResGroupValid_routine, {header, 1}).r0, 0u);
 
     MemoryWatch conversions = WatchMemory();
     struct Bytes128 {

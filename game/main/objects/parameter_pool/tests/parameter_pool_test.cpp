@@ -401,7 +401,8 @@ TEST_F(ParameterPoolTest, TheFrameIsEightQuadsAroundTheRectangle) {
     struct Case {
         s32 w, h, bx, by;
     };
-    const Case cases[] = {{16, 17, 8, 8}, {15, -3, 7, -1}, {40, 0, 8, 0}, {1, 100, 0, 8}, {-5, 3, -2, 1}};
+    const Case cases[] = {{16, 17, 8, 8}, {15, -3, 7, -1},     {40, 0, 8, 0}, {1, 100, 0, 8},
+                          {-5, 3, -2, 1}, {0x180, 0x1F0, 8, 8}}; // sizes whose low byte is past the sign bit
     for (const Case& c : cases) {
         frame(0, 0, c.w, c.h);
         EXPECT_EQ((std::array<s32, 2>{S16(Slot(0) + 26), S16(Slot(0) + 32)}), (std::array<s32, 2>{c.bx, c.by}))
@@ -409,6 +410,10 @@ TEST_F(ParameterPoolTest, TheFrameIsEightQuadsAroundTheRectangle) {
         EXPECT_EQ((std::array<s32, 2>{S16(Slot(7) + 22), S16(Slot(7) + 24)}),
                   (std::array<s32, 2>{c.w - c.bx, c.h - c.by}));
     }
+    // A corner past a byte: the first piece starts on it, the last ends at the far corner.
+    frame(0x190, 0x1A0, 10, 40);
+    EXPECT_EQ(Halves(Slot(0) + 22, 2), (std::vector<u16>{0x190, 0x1A0}));
+    EXPECT_EQ(Halves(Slot(7) + 34, 2), (std::vector<u16>{0x190 + 10, 0x1A0 + 40}));
     // Texture origins whose pieces cross a byte.
     frame(0, 0, 24, 24);
     Put16(kBlock + kPrmTexCoords, 0xF8), Put16(kBlock + kPrmTexCoords + 2, 0x1F8);

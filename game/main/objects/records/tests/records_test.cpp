@@ -113,6 +113,11 @@ TEST_F(RecordSetupTest, ANegativeSequenceIsKept) {
     // Entry -1 of group 1's sequence list is the word before it: group 0's last sequence.
     const u32 frames = Peek32(Peek32(block + res.groups + 8) - 4);
     EXPECT_EQ(Peek8(frames + kFrameDuration), 4u);
+    // The group count and group 1's loop frame past a byte, and the byte past the kind holding something.
+    const u32 anim = Peek32(header + kDataAnim);
+    Put16(anim + kAnimGroupCount, 0x102);
+    Put16(Peek32(anim + kAnimGroups) + kGroupSize + kGroupLoopFrame, 0x105);
+    Put8(header + kDataKind + 1, 0xA5);
     // The fields the init clears hold something first, so a clear left out shows.
     for (u32 o :
          {kObjFrameTime, kObjElapsed, kObjOffsetX, kObjOffsetY, kObjFlags, kObjFlagsSeen, kObjFormat, kObjLoopFrame})
@@ -146,8 +151,8 @@ TEST_F(RecordSetupTest, ANegativeSequenceIsKept) {
                          at(kObjPoints, block + res.pointTable),
                          at(kObjPalette, 7),
                          at(kObjTarget, 2),
-                         at(kObjCount, 2),
-                         at(kObjLoopFrame, 0),
+                         at(kObjCount, 0x102),
+                         at(kObjLoopFrame, 0x105),
                          at(kObjFirstFrame, frames),
                          at(kObjNextFrame, frames)});
     watch.ExpectFieldWidths(

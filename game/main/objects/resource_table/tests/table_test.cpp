@@ -143,6 +143,7 @@ TEST_F(TableTest, CreateAllocatesClearsAndStartsTheCursor) {
 }
 
 TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
+    files.byPath["res/a"].resize(0x10008); // a file past 64 KiB: its size word is whole
     PlantString(kPath, "res/a");
     const u32 loaded = heap.next;
     callLog.calls.clear();

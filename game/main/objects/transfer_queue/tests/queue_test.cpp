@@ -97,16 +97,17 @@ TEST_F(QueueTest, RequestsRunInOrderByMode) {
     watch.ExpectChanges({At32(first + kRequestBytes, 0x40), At32(first + kRequestSource, 0x02300000),
                          At32(first + kRequestDestination, 0x100), At32(first + kRequestMode, kModeLoadA),
                          At8(first + 20, 0), At16(kQueue + kQueueCount, 1)});
-    EXPECT_EQ(Add(0, 0x200, 0x20, kModeLoadA), 2);
-    EXPECT_EQ(Add(0x02300100, 0x300, 0x60, kModeLoadB), 3);
+    // Offsets and sizes past a halfword: every word is handed on whole.
+    EXPECT_EQ(Add(0, 0x20200, 0x10020, kModeLoadA), 2);
+    EXPECT_EQ(Add(0x02300100, 0x10300, 0x10060, kModeLoadB), 3);
     EXPECT_EQ(Add(0, 0x400, 0x10, kModeLoadB), 4);
     EXPECT_EQ(Add(0x02310000, 0, 0, kModeFree), 5);
     EXPECT_EQ(Add(0x02300200, 0x500, 0x80, 3), 6);
     EXPECT_EQ(Add(0x02300300, 0x600, 0x80, 0x107), 7) << "the mode is the stack byte";
     const u32 e = Request(1);
-    EXPECT_EQ(Peek32(e + kRequestBytes), 0x20u);
+    EXPECT_EQ(Peek32(e + kRequestBytes), 0x10020u);
     EXPECT_EQ(Peek32(e + kRequestSource), 0u);
-    EXPECT_EQ(Peek32(e + kRequestDestination), 0x200u);
+    EXPECT_EQ(Peek32(e + kRequestDestination), 0x20200u);
     EXPECT_EQ(Peek32(e + kRequestMode), 0u);
     EXPECT_EQ(Peek32(Request(6) + kRequestMode), 7u);
     callLog.calls.clear();
@@ -119,10 +120,10 @@ TEST_F(QueueTest, RequestsRunInOrderByMode) {
         {kLoadA, {0x02300000, 0x100, 0x40}},
         {kEndA, {}},
         {kBeginA, {0}},
-        {kLoadA, {kFixedSource, 0x200, 0x20}},
+        {kLoadA, {kFixedSource, 0x20200, 0x10020}},
         {kEndA, {}},
         {kBeginB, {1}},
-        {kLoadB, {0x02300100, 0x300, 0x60}},
+        {kLoadB, {0x02300100, 0x10300, 0x10060}},
         {kEndB, {}},
         {kBeginB, {1}},
         {kLoadB, {0, 0x400, 0x10}},
@@ -187,6 +188,7 @@ TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
     Call(ResTextureLoad_routine, {0x02300000, 0x8000, 0x200, 0});
     Call(PaletteStageSetColour_routine, {kStage, kColours, 7, 1});
     Call(PaletteStageSetColour_routine, {kStage, kColours, 2, 0});
+    Call(PaletteStageSetColour_routine, {kStage, kColours, 0, 3}); // the first row too
     callLog.calls.clear();
     // The staged rows posted after the earlier request, their dirty bytes cleared, the queue run and emptied.
     const u32 dirty = Peek32(kStage + kStageDirty);
@@ -197,13 +199,15 @@ TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
                                          At32(e + kRequestMode, 0), At8(e + 20, 0)};
     };
     CallChanging(ResFn1de10_routine, {},
-                 row(1, 2) + row(2, 7) +
-                     std::vector<ChangedBytes>{At8(dirty + 2, 0), At8(dirty + 7, 0), At16(kQueue + kQueueCount, 0)});
+                 row(1, 0) + row(2, 2) + row(3, 7) +
+                     std::vector<ChangedBytes>{At8(dirty + 0, 0), At8(dirty + 2, 0), At8(dirty + 7, 0),
+                                               At16(kQueue + kQueueCount, 0)});
     ExpectCallsTo(kLoadA, {{0x02300000, 0x8000, 0x200},
+                           {Buffer(), kStageBaseOffset, 512},
                            {Buffer() + 2 * 512, kStageBaseOffset + 2 * 512, 512},
                            {Buffer() + 7 * 512, kStageBaseOffset + 7 * 512, 512}});
     EXPECT_EQ(Peek16(Buffer() + 7 * 512 + 2), 0x001Fu);
-    EXPECT_EQ(Dirty(2) + Dirty(7), 0u);
+    EXPECT_EQ(Dirty(0) + Dirty(2) + Dirty(7), 0u);
     EXPECT_EQ(Count(), 0u) << "the queue is empty after the frame step";
 
     // A full queue drops a row copy, and its dirty byte is cleared all the same.
@@ -240,7 +244,7 @@ TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
                            At8(slot + 20, 0), At16(kQueue + kQueueCount, 3), At32(kRef, 0), At32(kRef + 4, 0)});
     // A content record: image data and colours, or either missing.
     Plant32(kContent + 4, 0x02304000);
-    Plant32(kContent + 8, 0x800);
+    Plant32(kContent + 8, 0x10800); // an image past 64 KiB
     Plant32(kContent + 24, kColours);
     Put16(kContent + 28, 2);
     PlantColours({{0x08, 0, 0, 0}, {0x10, 0, 0, 0}});
@@ -249,7 +253,7 @@ TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
     const u32 dirty = Peek32(kStage + kStageDirty);
     auto image = [&](u32 k, u32 source, u32 destination) {
         const u32 e = Request(k);
-        return std::vector<ChangedBytes>{At32(e + kRequestBytes, 0x800),
+        return std::vector<ChangedBytes>{At32(e + kRequestBytes, 0x10800),
                                          At32(e + kRequestSource, source),
                                          At32(e + kRequestDestination, destination),
                                          At32(e + kRequestMode, 0),
@@ -278,8 +282,8 @@ TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
     const std::vector<Posted> expected = {{0x02301000, 0x2000, 0x100, 1},
                                           {0x02302000, 0, 0, 2},
                                           {0x02303000, 0, 0, 2},
-                                          {0x02304000, 0x6000, 0x800, 0},
-                                          {0x02305000, 0x8000, 0x800, 0}};
+                                          {0x02304000, 0x6000, 0x10800, 0},
+                                          {0x02305000, 0x8000, 0x10800, 0}};
     EXPECT_EQ(posted, expected);
     EXPECT_EQ(Halves(Buffer() + 3 * 512 + 20, 2), (std::vector<u16>{1, 2}));
     EXPECT_EQ(Halves(Buffer() + 6 * 512, 2), (std::vector<u16>{1, 2}));

@@ -10,6 +10,7 @@ constexpr u32 kBuffer = 0x02100000, kFormat = 0x02100100, kFormatter = 0x0205000
 
 struct Seen {
     u32 dest, size, format, list0, list1, list2, formatter;
+    u32 list = 0; // the list's address: a run of words
 };
 
 class VariadicTest : public StartupTest {
@@ -21,8 +22,8 @@ protected:
         Pool(0x0207914C, kLimitedFormatter);
         for (u32 formatter : {kFormatter, kLimitedFormatter})
             Double(formatter, [this, formatter](u32* r) {
-                seen = {r[0],     r[1], r[2], RecompRead32(r[3]), RecompRead32(r[3] + 4), RecompRead32(r[3] + 8),
-                        formatter};
+                seen = {r[0],      r[1], r[2], RecompRead32(r[3]), RecompRead32(r[3] + 4), RecompRead32(r[3] + 8),
+                        formatter, r[3]};
                 r[0] = 42;
             });
     }
@@ -36,10 +37,11 @@ TEST_F(VariadicTest, ArgumentsAfterTheFormatReachTheFormatterAsOneList) {
         std::initializer_list<u32> args, stack;
         Seen expected;
     } cases[] = {
+        // The list starts at the spilled r2 (A) or r3 (B), just below the caller's two stack words.
         {"A: r2, r3, then the caller's stack", SysVariadicForwardA_routine, {kBuffer, kFormat, 1, 2}, {3, 0},
-         {kBuffer, 0x7FFFFFFF, kFormat, 1, 2, 3, kFormatter}},
+         {kBuffer, 0x7FFFFFFF, kFormat, 1, 2, 3, kFormatter, kStackTop - 16}},
         {"B: r3, then the caller's stack", SysVariadicForwardB_routine, {kBuffer, 16, kFormat, 7}, {8, 9},
-         {kBuffer, 16, kFormat, 7, 8, 9, kLimitedFormatter}},
+         {kBuffer, 16, kFormat, 7, 8, 9, kLimitedFormatter, kStackTop - 12}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -59,6 +61,7 @@ TEST_F(VariadicTest, ArgumentsAfterTheFormatReachTheFormatterAsOneList) {
         EXPECT_EQ(seen.list1, c.expected.list1) << c.what;
         EXPECT_EQ(seen.list2, c.expected.list2) << c.what;
         EXPECT_EQ(seen.formatter, c.expected.formatter) << c.what;
+        EXPECT_EQ(seen.list, c.expected.list) << c.what;
     }
 }
 
