@@ -320,6 +320,7 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
 TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
     SetupParent();
     AddRecord(kNodeA, kWideId, 0, 600);
+    Wr16(kNodeA + kRHalf48, 0x5A5A); // the halfword beside the on-demand one
     bool given = true;
     u32 index = 1;
     Fake(kOnEvent, [&](u32* r) {
@@ -329,11 +330,21 @@ TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
         EXPECT_EQ(Rd16(r[0] + 32), 242u);
         if (!given) return;
         Wr(r[0] + 28, kSource);
-        Wr16(r[0] + 32, 3);
+        // Its own length, past a byte, and the block under another index past a halfword.
+        Wr16(r[0] + 32, 260);
+        Wr(r[0] + 24, 0x00010000 | index);
     });
-    nds->Load(kSource, std::vector<u8>{0xA1, 0xA2, 0xA3});
+    std::vector<u8> supplied(260);
+    for (u32 i = 0; i < supplied.size(); i++) supplied[i] = static_cast<u8>(0xA1 + i);
+    nds->Load(kSource, supplied);
     FromChild(2, {4, 1, 0, 5, 0xE8, 3, 2, 0, 1, 0, 0, 0});
-    EXPECT_EQ(ComposeParent(), (std::vector<u8>{5, 0xFE, 0xFF, 5, 0xE8, 3, 2, 0, 1, 0, 0, 0, 0xA1, 0xA2, 0xA3}));
+    // The event's data area holds something before the request is written over it.
+    PlantDistinct(kState + kSEvent + kEvData, 16, 7);
+    const u32 beyond = Rd16(kState + kSEvent + kEvData + 14);
+    std::vector<u8> want{5, 0xFE, 0xFF, 5, 0xE8, 3, 2, 0, 1, 0, 1, 0};
+    want.insert(want.end(), supplied.begin(), supplied.end());
+    EXPECT_EQ(ComposeParent(), want);
+    EXPECT_EQ(Rd16(kState + kSEvent + kEvData + 14), beyond) << "the length is a halfword";
     EXPECT_EQ(events, (std::vector<Event>{{kEventBlockNeeded, 4, 0, 0}}));
     // An application that gives no block gets no block packet; the request stays.
     // Block 1 went last, so the same request asks for block 2.
