@@ -102,9 +102,11 @@ TEST_F(IsoPacketsTest, HelloExchangeGivesTheChildItsSizes) {
     SetupChild(3);
     ASSERT_EQ(Run(IsoSendA_routine.address, {1, kDone}), 1u);
     PlantDistinct(kOut, 16, 5);
+    // Sizes the child kept from an earlier hello, past a byte, go whole.
+    Wr16(kState + kSSendBlock, 0x0134), Wr16(kState + kSRecvBlock, 0x0156);
     // A child's first packet starts its cursor at 0.
     EXPECT_EQ(RunChanging(IsoForwardB_routine.address, {kOut, 32},
-                          {{kOut, {2, 1, 0, 1, 0, 0, 0, 0}}, At32(kState + kSCursor, 0)}),
+                          {{kOut, {2, 1, 0, 1, 0x34, 0x01, 0x56, 0x01}}, At32(kState + kSCursor, 0)}),
               8u);
     std::vector<u8> answer = reply;
     answer[3] = 1; // the child's request sequence
@@ -175,11 +177,12 @@ TEST_F(IsoPacketsTest, AChildTakesTheParentsHelloSizesAndItsMessageAnswer) {
     PlantDistinct(p0, 12, 4);
     Wr16(kState + kSRecvBlock, 0x5555), Wr16(kState + kSSendBlock, 0x6666);
     Wr(kState + kSPending, 0);
-    nds->Load(kPacket, std::vector<u8>{2, 8, 0, 4, 18, 0, 0xF2, 0});
+    // Sizes past a byte.
+    nds->Load(kPacket, std::vector<u8>{2, 8, 0, 4, 0x12, 0x01, 0xF2, 0x02});
     RunChanging(IsoForwardC_routine.address, {kPacket, 8},
                 {At32(kState + kSPending, 1), At8(p0 + kPType, 2), At8(p0 + kPSeq, 4), At16(data, 0),
-                 At16(data + 2, 18), At16(data + 4, 242), At16(kState + kSRecvBlock, 18),
-                 At16(kState + kSSendBlock, 242), At8(p0 + kPReported, 4), At8(ev + kEvSeq, 4),
+                 At16(data + 2, 0x0112), At16(data + 4, 0x02F2), At16(kState + kSRecvBlock, 0x0112),
+                 At16(kState + kSSendBlock, 0x02F2), At8(p0 + kPReported, 4), At8(ev + kEvSeq, 4),
                  At16(ev + kEvDetail, 0), At32(ev + kEvCode, kEventHello), At32(ev + kEvTag, kEventTag),
                  At16(ev + kEvPeerBit, 1)});
     EXPECT_EQ(events, (std::vector<Event>{{kEventHello, 1, 4, 0}}));
@@ -242,7 +245,8 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kBuffer, 242));
     // A record that is not there is not answered; the request stays pending. Id 1000 is
     // the low half of the one there.
-    FromChild(3, {4, 1, 0, 6, 0xE8, 3, 0, 0, 0, 0, 0, 0});
+    FromChild(3, {4, 1, 0, 6, 0xE8, 3, 0, 0, 5, 0, 1, 0x80});
+    EXPECT_EQ(Rd(Peer(kState, 3) + kPWord2), 0x80010005u) << "the asked index, a whole word";
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
     EXPECT_EQ(S(kSPending), 8u);
     // A cursor on a peer no longer pending is aimed at the highest pending one, even with nothing sent.
