@@ -403,6 +403,20 @@ TEST_F(IsoPacketsTest, EntryBlocksGoWhenPresentOrForced) {
                                     {{kOut, want}, fentest::At32(kState + kSPending, 0x80000000)}),
                   want.size());
     }
+    EXPECT_TRUE(events.empty()) << "entry asks are served without an event";
+    // At a send poll the data answer's second pass serves them, an absent block as zeros.
+    for (const Case& c : {cases[0], cases[3]}) {
+        SCOPED_TRACE(c.what);
+        Wr(kState + kSPending, 0);
+        FromChild(3, {6, 1, 0, 5, static_cast<u8>(c.key), static_cast<u8>(c.key >> 8), static_cast<u8>(c.key >> 16),
+                      static_cast<u8>(c.key >> 24), 1, 0, 0, 0});
+        std::vector<u8> want = head;
+        for (u32 i = 0; i < 4; i++) want[4 + i] = static_cast<u8>(c.key >> (8 * i));
+        want.insert(want.end(), c.body.begin(), c.body.end());
+        EXPECT_EQ(ComposeParent(), want);
+        EXPECT_EQ(S(kSPending), 0u);
+    }
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(IsoPacketsTest, MessagesAndPacketsForOthers) {
