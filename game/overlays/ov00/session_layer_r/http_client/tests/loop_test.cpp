@@ -732,7 +732,8 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
             Put8(kSocket + kIcState, c.state);
             return 0;
         });
-        const size_t opens = CallsTo(HttpSockOpen_routine.address).size(), from = fentest::callLog.calls.size();
+        const size_t opens = CallsTo(HttpSockOpen_routine.address).size(), from = fentest::callLog.calls.size(),
+                     connects = CallsTo(HttpSockConnect_routine.address).size();
         incoming = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
                    "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nyes";
         Call(HttpConnectionLoop_routine, {0});
@@ -751,6 +752,8 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
             EXPECT_EQ(Peek32(kRequest + kHreqSecureBlock), 0u);
         }
         EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size() - opens, c.opens);
+        EXPECT_EQ(CallsTo(HttpSockConnect_routine.address).size() - connects, c.opens)
+            << "a kept socket is not connected again";
         EXPECT_EQ(sleeps, c.sleeps);
         // Every socket opened is closed and parked once; a reused secure
         // connection parks the block its first request brought.
