@@ -211,6 +211,16 @@ TEST_F(SvcqHandleSetTest, WalkWaitsForTheEighthCycleThenTheListQueryGoesOut) {
     Call(SvcqHandleSetStep_routine, {});
     EXPECT_EQ(Set32(kSvcqHandleSetCycles), 0x00010000u);
     EXPECT_EQ(Set8(kSvcqHandleSetPhase), 3u);
+
+    // A search outstanding (phase 2): on the eighth cycle the walk still waits for its completion.
+    TearDown(), SetUp();
+    Job(2, 1, 7);
+    Handles({{3, 9}, {1, 4}});
+    Spy(SvcqHandleWalk_routine.address);
+    Call(SvcqHandleSetStep_routine, {});
+    EXPECT_EQ(Set32(kSvcqHandleSetCycles), 8u);
+    EXPECT_TRUE(CallsTo(SvcqHandleWalk_routine.address).empty());
+    EXPECT_EQ(Set8(kSvcqHandleSetPhase), 2u);
 }
 
 TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {

@@ -205,6 +205,9 @@ TEST_F(SvcqWorkerProgramTest, TheFourExchangesAndTheSleepBetween) {
     EXPECT_NE(Body(seen[1].request).find("&act=" + Encode6("start") + "&r1=" + Encode6(first)), std::string::npos);
     EXPECT_EQ(seen[1].flagWord, 1u) << "URL B differs from the image's text";
     EXPECT_EQ(seen[1].idle, 2000u);
+    // Only the fourth exchange takes the short reply.
+    EXPECT_EQ(seen[1].receiveSize, 4096u);
+    EXPECT_EQ(seen[2].receiveSize, 4096u);
     EXPECT_EQ(FirstLine(seen[2].request), "POST /third HTTP/1.1") << "the server's URL";
     EXPECT_EQ(Body(seen[2].request), "k=v");
     EXPECT_EQ(seen[2].idle, 700u);

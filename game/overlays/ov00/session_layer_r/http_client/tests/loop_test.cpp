@@ -678,6 +678,7 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         int sleeps;
         u32 close = 0, second = 0; // the close's result, the second request's
         bool firstSecure = false;
+        bool pollFails = false; // the poll answers -1, its events left 0
     } cases[] = {
         {"connected, nothing unread: writable", 0, kUp, kIcEstablished, 1, 0},
         {"the peer ended it and all was read: hang-up", 0, kUp, kIcFinAnswered, 2, 0},
@@ -686,16 +687,21 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         {"same address and port, other scheme", 1, kUp, kIcEstablished, 2, 0},
         {"both secure: the second's own secure block freed", 1, kUp, kIcEstablished, 1, 0, 0, 0, true},
         {"hang-up, and closing the kept socket fails", 0, kUp, kIcFinAnswered, 1, 0, static_cast<u32>(-1), 10},
+        {"connected, but the poll answers below 0", 0, kUp, kIcEstablished, 2, 0, 0, 0, false, true},
     };
     // The second request's block has a zero low halfword: the whole word names it.
     constexpr u32 kSecureBlock = 0x0215E000;
     // Only a kept socket is polled: one record of it, asking to read or write, for the loop's time-out.
-    Through(SockPoll_routine.address, &SockPoll, [this](u32* r) {
-        EXPECT_EQ(Peek32(r[0]), kSocket);
-        EXPECT_EQ(Peek16(r[0] + 4), 9u);
-    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.pollFails) {
+            Fake(SockPoll_routine.address, [](u32*) -> u32 { return 0xFFFFFFFF; });
+        } else {
+            Through(SockPoll_routine.address, &SockPoll, [this](u32* r) {
+                EXPECT_EQ(Peek32(r[0]), kSocket);
+                EXPECT_EQ(Peek16(r[0] + 4), 9u);
+            });
+        }
         NextRun();
         sleeps = 0;
         closeResult = c.close;
@@ -726,7 +732,8 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
             Put8(kSocket + kIcState, c.state);
             return 0;
         });
-        const size_t opens = CallsTo(HttpSockOpen_routine.address).size(), from = fentest::callLog.calls.size();
+        const size_t opens = CallsTo(HttpSockOpen_routine.address).size(), from = fentest::callLog.calls.size(),
+                     connects = CallsTo(HttpSockConnect_routine.address).size();
         incoming = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
                    "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nyes";
         Call(HttpConnectionLoop_routine, {0});
@@ -745,6 +752,8 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
             EXPECT_EQ(Peek32(kRequest + kHreqSecureBlock), 0u);
         }
         EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size() - opens, c.opens);
+        EXPECT_EQ(CallsTo(HttpSockConnect_routine.address).size() - connects, c.opens)
+            << "a kept socket is not connected again";
         EXPECT_EQ(sleeps, c.sleeps);
         // Every socket opened is closed and parked once; a reused secure
         // connection parks the block its first request brought.

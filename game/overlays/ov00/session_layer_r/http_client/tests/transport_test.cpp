@@ -181,7 +181,16 @@ TEST_F(HttpStreamTest, BufferedSendsGoOutInFullBuffers) {
         Plant32(kCount, 0);
         EXPECT_EQ(Call(HttpSendBuffered_routine, {kRequest, 4, kCount, kData}, {2000}).r0, answer);
     }
-    EXPECT_EQ(Call(HttpSendBuffered_routine, {kRequest, 4, kCount, kData}, {0}).r0, 0u);
+    // A length of 0 or less sends nothing and comes back as it was.
+    for (u32 length : {0u, 0xFFFFFFFBu}) {
+        SCOPED_TRACE(length);
+        Plant32(kCount, 7);
+        const size_t sends = CallsTo(HttpSockSend_routine.address).size();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpSendBuffered_routine, {kRequest, 4, kCount, kData}, {length}).r0, length);
+        watch.ExpectUnchanged();
+        EXPECT_EQ(CallsTo(HttpSockSend_routine.address).size(), sends);
+    }
 }
 
 TEST_F(HttpStreamTest, CancelledRequestsSendNothing) {

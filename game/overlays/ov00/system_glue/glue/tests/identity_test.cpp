@@ -218,6 +218,13 @@ TEST_F(GlueIdentityTest, DescriptionIsTheNumberTheFourCodeCharactersAndTheSecond
     EXPECT_EQ(CallChanging(SysgHandleDescribe_routine, {kHandle, 0x41424344, kText},
                            {{kText, Terminated((number + "-ABCD-" + extra).substr(0, 20))}}),
               22u);
+
+    // The top character is the code's high byte: 0xC1 stays a positive 193.
+    UseFormatter("", "%s%d");
+    Fill(kText, 32, 0xEE);
+    EXPECT_EQ(
+        CallChanging(SysgHandleDescribe_routine, {kHandle, 0xC1424344, kText}, {{kText, Terminated(number + "193")}}),
+        12u);
 }
 
 TEST_F(GlueIdentityTest, TraceRendersEachKindAndKeepsNothing) {

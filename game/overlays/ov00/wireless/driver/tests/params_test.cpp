@@ -432,6 +432,17 @@ TEST_F(DrvParamsTest, DataSendChecksThePeersTheLengthAndTheBufferInFlight) {
                     << i;
         }
     }
+    // The status fields are each invalidated before their read: the state, the
+    // mode, the peer bitmap, +134 and the buffer in flight.
+    SetState(9);
+    Wr16(kStatus + kDstSizeBMode, 0), Wr16(kStatus + kDstPeerBitmap, 2);
+    Spy(SysDCacheInvalidateRange_routine.address);
+    const size_t from = fentest::callLog.calls.size();
+    EXPECT_EQ(CallStack(DrvCmdSendData_routine.address, {kCallback, 0xA4A4, kData, 16}, {2, 3, 1}), 2u);
+    std::vector<std::pair<u32, u32>> invalidated;
+    for (const fentest::Call& c : CallsTo(SysDCacheInvalidateRange_routine.address, from))
+        if (c.r0 - kStatus < 0x200) invalidated.push_back({c.r0 - kStatus, c.r1});
+    EXPECT_EQ(invalidated, (std::vector<std::pair<u32, u32>>{{0, 2}, {392, 2}, {386, 2}, {134, 2}, {124, 4}}));
 }
 
 TEST_F(DrvParamsTest, FrameSendAndAnnounceData) {

@@ -429,8 +429,12 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     std::vector<std::vector<u32>> sends = Sends();
     ASSERT_EQ(sends.size(), 0u);
     EXPECT_EQ(Rd16(BlockAddr(0)) & 1, 1u);
+    // The whole block is handed over, and nothing past it.
+    const std::vector<u8> handed = Bytes(BlockAddr(0), 512), past = Bytes(kRecv + 512, 16);
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Bytes(kRecv, 7), (std::vector<u8>{1, 2, 1, 2, 7, 7, 7}));
+    EXPECT_EQ(Bytes(kRecv, 512), handed);
+    EXPECT_EQ(Bytes(kRecv + 512, 16), past);
     sends = Sends();
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0], (std::vector<u32>{BlockAddr(3) + 32, 3, 0x201, 5, 1, DrvSeqSendDone_routine.address, kArea}));

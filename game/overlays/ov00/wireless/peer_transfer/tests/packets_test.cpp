@@ -102,9 +102,11 @@ TEST_F(IsoPacketsTest, HelloExchangeGivesTheChildItsSizes) {
     SetupChild(3);
     ASSERT_EQ(Run(IsoSendA_routine.address, {1, kDone}), 1u);
     PlantDistinct(kOut, 16, 5);
+    // Sizes the child kept from an earlier hello, past a byte, go whole.
+    Wr16(kState + kSSendBlock, 0x0134), Wr16(kState + kSRecvBlock, 0x0156);
     // A child's first packet starts its cursor at 0.
     EXPECT_EQ(RunChanging(IsoForwardB_routine.address, {kOut, 32},
-                          {{kOut, {2, 1, 0, 1, 0, 0, 0, 0}}, At32(kState + kSCursor, 0)}),
+                          {{kOut, {2, 1, 0, 1, 0x34, 0x01, 0x56, 0x01}}, At32(kState + kSCursor, 0)}),
               8u);
     std::vector<u8> answer = reply;
     answer[3] = 1; // the child's request sequence
@@ -175,11 +177,12 @@ TEST_F(IsoPacketsTest, AChildTakesTheParentsHelloSizesAndItsMessageAnswer) {
     PlantDistinct(p0, 12, 4);
     Wr16(kState + kSRecvBlock, 0x5555), Wr16(kState + kSSendBlock, 0x6666);
     Wr(kState + kSPending, 0);
-    nds->Load(kPacket, std::vector<u8>{2, 8, 0, 4, 18, 0, 0xF2, 0});
+    // Sizes past a byte.
+    nds->Load(kPacket, std::vector<u8>{2, 8, 0, 4, 0x12, 0x01, 0xF2, 0x02});
     RunChanging(IsoForwardC_routine.address, {kPacket, 8},
                 {At32(kState + kSPending, 1), At8(p0 + kPType, 2), At8(p0 + kPSeq, 4), At16(data, 0),
-                 At16(data + 2, 18), At16(data + 4, 242), At16(kState + kSRecvBlock, 18),
-                 At16(kState + kSSendBlock, 242), At8(p0 + kPReported, 4), At8(ev + kEvSeq, 4),
+                 At16(data + 2, 0x0112), At16(data + 4, 0x02F2), At16(kState + kSRecvBlock, 0x0112),
+                 At16(kState + kSSendBlock, 0x02F2), At8(p0 + kPReported, 4), At8(ev + kEvSeq, 4),
                  At16(ev + kEvDetail, 0), At32(ev + kEvCode, kEventHello), At32(ev + kEvTag, kEventTag),
                  At16(ev + kEvPeerBit, 1)});
     EXPECT_EQ(events, (std::vector<Event>{{kEventHello, 1, 4, 0}}));
@@ -242,7 +245,8 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kBuffer, 242));
     // A record that is not there is not answered; the request stays pending. Id 1000 is
     // the low half of the one there.
-    FromChild(3, {4, 1, 0, 6, 0xE8, 3, 0, 0, 0, 0, 0, 0});
+    FromChild(3, {4, 1, 0, 6, 0xE8, 3, 0, 0, 5, 0, 1, 0x80});
+    EXPECT_EQ(Rd(Peer(kState, 3) + kPWord2), 0x80010005u) << "the asked index, a whole word";
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
     EXPECT_EQ(S(kSPending), 8u);
     // A cursor on a peer no longer pending is aimed at the highest pending one, even with nothing sent.
@@ -320,6 +324,7 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
 TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
     SetupParent();
     AddRecord(kNodeA, kWideId, 0, 600);
+    Wr16(kNodeA + kRHalf48, 0x5A5A); // the halfword beside the on-demand one
     bool given = true;
     u32 index = 1;
     Fake(kOnEvent, [&](u32* r) {
@@ -329,11 +334,21 @@ TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
         EXPECT_EQ(Rd16(r[0] + 32), 242u);
         if (!given) return;
         Wr(r[0] + 28, kSource);
-        Wr16(r[0] + 32, 3);
+        // Its own length, past a byte, and the block under another index past a halfword.
+        Wr16(r[0] + 32, 260);
+        Wr(r[0] + 24, 0x00010000 | index);
     });
-    nds->Load(kSource, std::vector<u8>{0xA1, 0xA2, 0xA3});
+    std::vector<u8> supplied(260);
+    for (u32 i = 0; i < supplied.size(); i++) supplied[i] = static_cast<u8>(0xA1 + i);
+    nds->Load(kSource, supplied);
     FromChild(2, {4, 1, 0, 5, 0xE8, 3, 2, 0, 1, 0, 0, 0});
-    EXPECT_EQ(ComposeParent(), (std::vector<u8>{5, 0xFE, 0xFF, 5, 0xE8, 3, 2, 0, 1, 0, 0, 0, 0xA1, 0xA2, 0xA3}));
+    // The event's data area holds something before the request is written over it.
+    PlantDistinct(kState + kSEvent + kEvData, 16, 7);
+    const u32 beyond = Rd16(kState + kSEvent + kEvData + 14);
+    std::vector<u8> want{5, 0xFE, 0xFF, 5, 0xE8, 3, 2, 0, 1, 0, 1, 0};
+    want.insert(want.end(), supplied.begin(), supplied.end());
+    EXPECT_EQ(ComposeParent(), want);
+    EXPECT_EQ(Rd16(kState + kSEvent + kEvData + 14), beyond) << "the length is a halfword";
     EXPECT_EQ(events, (std::vector<Event>{{kEventBlockNeeded, 4, 0, 0}}));
     // An application that gives no block gets no block packet; the request stays.
     // Block 1 went last, so the same request asks for block 2.
@@ -388,6 +403,20 @@ TEST_F(IsoPacketsTest, EntryBlocksGoWhenPresentOrForced) {
                                     {{kOut, want}, fentest::At32(kState + kSPending, 0x80000000)}),
                   want.size());
     }
+    EXPECT_TRUE(events.empty()) << "entry asks are served without an event";
+    // At a send poll the data answer's second pass serves them, an absent block as zeros.
+    for (const Case& c : {cases[0], cases[3]}) {
+        SCOPED_TRACE(c.what);
+        Wr(kState + kSPending, 0);
+        FromChild(3, {6, 1, 0, 5, static_cast<u8>(c.key), static_cast<u8>(c.key >> 8), static_cast<u8>(c.key >> 16),
+                      static_cast<u8>(c.key >> 24), 1, 0, 0, 0});
+        std::vector<u8> want = head;
+        for (u32 i = 0; i < 4; i++) want[4 + i] = static_cast<u8>(c.key >> (8 * i));
+        want.insert(want.end(), c.body.begin(), c.body.end());
+        EXPECT_EQ(ComposeParent(), want);
+        EXPECT_EQ(S(kSPending), 0u);
+    }
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(IsoPacketsTest, MessagesAndPacketsForOthers) {

@@ -74,6 +74,11 @@ TEST_F(IsoStateTest, StartsStopAndOwnId) {
         Run(IsoStop_routine.address, {});
         watch.ExpectUnchanged();
     }
+    // Packet sizes past a byte give block sizes past a byte.
+    Run(IsoBufferSetupA_routine.address, {300, 270, kOnEvent});
+    EXPECT_EQ(Rd16(kState + kSSendBlock), 286u);
+    EXPECT_EQ(Rd16(kState + kSRecvBlock), 256u);
+    Run(IsoStop_routine.address, {});
     {
         // A child's start: the state from scratch, the requests cleared and
         // both on the free list, the id and sizes left unset.
@@ -418,6 +423,23 @@ TEST_F(IsoStateTest, CancellingFinishesTheHeadForPeersWithACallback) {
               1u);
     ExpectCallsTo(kAlt, {{0x0C0C0C0C, head + kQKind, kAlt}}); // (context, request, the routine)
     EXPECT_EQ(completions.size(), 3u);
+    // Peers past the mask's low byte: peer 1 cancelled leaves peer 9 awaited,
+    // then peer 9's cancel finishes the head.
+    ASSERT_EQ(Run(IsoSendA_routine.address, {0x0202, kDone}), 1u);
+    const u32 wide = S(kSQueue), wideFree = S(kSFree);
+    Wr(wide + kQResult, 0xA5A5A5A5), Wr16(wide + kQDoneBit, 0x5A5A);
+    EXPECT_EQ(RunChanging(IsoCancelPeers_routine.address, {0x0002},
+                          {At32(wide + kQResult, kResultCancelled), At16(wide + kQMask, 0x0200),
+                           At16(wide + kQDoneBit, 0x0002)}),
+              1u);
+    EXPECT_EQ(completions.back(), (Completion{wide, kResultCancelled, 0x0002, 0x0200}));
+    Wr(wide + kQResult, 0xA5A5A5A5);
+    EXPECT_EQ(
+        RunChanging(IsoCancelPeers_routine.address, {0x0200},
+                    {At32(wide + kQResult, kResultCancelled), At16(wide + kQMask, 0), At16(wide + kQDoneBit, 0x0200),
+                     At32(kState + kSQueue, 0), At32(wide + kQLink, wideFree), At32(kState + kSFree, wide)}),
+        1u);
+    EXPECT_EQ(completions.back(), (Completion{wide, kResultCancelled, 0x0200, 0}));
     EXPECT_EQ(irqDepth, 0);
 }
 
