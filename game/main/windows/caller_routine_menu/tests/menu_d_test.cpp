@@ -667,6 +667,7 @@ TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
 
 TEST_F(MenuDTest, ACancelRoutineCanRefuseTheCancel) {
     Create();
+    Put8(Slot(id) + kSlotMirrored, 1); // the byte beside the id is no part of it
     Call(MenuDSetCancelRoutine_routine, {id, kCancelRoutine});
     Frame();
     items.cancelResult = 1;

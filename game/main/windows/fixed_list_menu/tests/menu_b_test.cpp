@@ -273,6 +273,7 @@ TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         Create(c.flags);
+        Put8(Slot(id) + kSlotMirrored, 1); // the byte beside the id is no part of it
         Call(WindowShow_routine, {id, 1});
         doubles.sounds.clear();
         Frame();

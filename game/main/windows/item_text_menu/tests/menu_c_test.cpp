@@ -196,6 +196,7 @@ TEST_F(MenuCTest, ACallersHeightStaysBesideTheMeasuredWidth) {
 
 TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Create();
+    Put8(Slot(id) + kSlotMirrored, 1); // the byte beside the id is no part of it
     Frame();
     EXPECT_EQ(Ask(MenuCSelectedItem_routine), 0xFFFFFFFFu);
     Keys({kInDown});

@@ -173,6 +173,7 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     Create(1, 1, 1, 1, 1); // slot 0 taken: the menu's id is not a register's stray 0
     CreateOne(500);
     ASSERT_NE(id, 0u);
+    Put8(Slot(id) + kSlotMirrored, 1);           // the byte beside the id is no part of it
     Plant32(Slot(id) + kSlotStatus, 0x12345678); // input starts with the whole status word at -1
     Through(MenuListInit_routine.address, &MenuListInit);
     callLog.calls.clear();

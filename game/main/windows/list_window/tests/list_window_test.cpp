@@ -157,6 +157,7 @@ protected:
 TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     Wait(WindowHide_routine, 1);
     Open();
+    Put8(Slot(id) + kSlotMirrored, 1); // the byte beside the id is no part of it
     Call(WinKindISet440_routine, {id, kFinish});
     // Opened and drawn in one frame: interactive, the outcome cleared, the slot choosing.
     Put8(obj + kLwFinished, 0x77);

@@ -61,6 +61,11 @@ TEST_F(WindowManagerTest, Layer0WindowsGetPrioritiesBackToFrontAndPanelsWhenFram
     CallChanging(WindowPanelsDraw_routine, {}, {});
     ExpectCallsTo(ObjRecVeneer1f2a0_routine,
                   {{kPanelList}, {kPanelList + 64}, {kPanelList + 128}, {kPanelList + 192}});
+    // The count is a signed halfword: a negative one (a low byte of 1) draws no panel.
+    callLog.calls.clear();
+    Put16(kGlobals + kGlobPanelCount, 0xFF01);
+    CallChanging(WindowPanelsDraw_routine, {}, {});
+    ExpectCallsTo(ObjRecVeneer1f2a0_routine, {});
     Put16(kGlobals + kGlobPanelCount, 0x0702); // a high byte the reset clears too
     CallChanging(WindowPanelsReset_routine, {}, {At16(kGlobals + kGlobPanelCount, 0)});
     // The colour row is a signed halfword: a row above the table's base. The

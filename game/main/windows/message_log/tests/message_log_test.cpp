@@ -299,7 +299,8 @@ TEST_F(MessageLogTest, QueueIndexSteps) {
 }
 
 TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
-    Create(0xFF38, 2, 9); // x -200: past what a byte holds
+    Create(0xFF38, 2, 9);              // x -200: past what a byte holds
+    Put8(Slot(id) + kSlotMirrored, 1); // the byte beside the id is no part of it
     Plant32(Slot(id) + kSlotStatus, 0);
     Wait(WindowOpenVeneer_routine, 1);
     Frame();
@@ -461,7 +462,8 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
     ExpectCallsTo(kReset, {{obj + kLogPrinter}});
     ExpectCallsTo(WindowHide_routine, {{id}, {id}});
 
-    // Closing the window does not wait for the steps.
+    // Closing the window does not wait for the steps; the id is the object's byte alone.
+    Put8(obj + kLogId + 1, 0x5A);
     fentest::callLog.calls.clear();
     CallChanging(LogWinClose_routine, {id}, {});
     ExpectCallList({{SlotObjectById_routine.address, {id}},
