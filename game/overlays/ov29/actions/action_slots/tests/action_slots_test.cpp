@@ -186,6 +186,7 @@ TEST_F(ActionSlotsTest, AMarkedRecordIsRefusedFirstThenTheIdClassUnderF3) {
         {0x00, 0, 2, 1, {}},
         {0x01, 2, 3, 1, {}},
     };
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName); // recorded: which slot names whom
     for (const auto& c : cases) {
         Plant32(record, c.flags);
         Put16(record + 4, 300);
@@ -209,6 +210,10 @@ TEST_F(ActionSlotsTest, AMarkedRecordIsRefusedFirstThenTheIdClassUnderF3) {
         for (u32 t : c.texts) sent.push_back(kIdHigh | t);
         ov29log::ExpectLogCalls(sent, target, target);
         EXPECT_EQ(CallsTo(kArgRecord).size(), c.flags == 0x08 ? 1u : 0u);
+        // A class refusal names the target in slot 0 first.
+        const bool byClass = c.texts == std::vector<u32>{Id(0x0231D530)};
+        ExpectCallsTo(FormatEntityName_routine,
+                      byClass ? std::vector<fentest::ArgList>{{0, target, 0}} : std::vector<fentest::ArgList>{});
     }
     ASSERT_EQ(CallsTo(kArgRecord).size(), 0u);
     Plant32(record, 0x08);

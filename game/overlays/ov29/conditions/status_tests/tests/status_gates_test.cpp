@@ -97,7 +97,9 @@ TEST_F(StatusGatesTest, EffectTargetOrHeld) {
 
 TEST_F(StatusGatesTest, FreeOfEveryBlockingStatus) {
     auto free = [&] { return CallChanging(EntityStatusBDTest_routine, {e}, {}); };
+    ForgetCalls();
     EXPECT_EQ(free(), 1u);
+    ExpectCallsTo(kTarget, {{e, 0}}); // the effect-target test first, its flag 0
     const struct {
         u32 field, value;
     } blocking[] = {{kDataStatusBD, 4}, {kDataStatusBD, 3}, {kDataStatusF3, 1}, {kDataStatusC4, 6},

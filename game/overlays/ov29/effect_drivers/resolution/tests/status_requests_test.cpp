@@ -255,11 +255,19 @@ TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
     for (const auto& c : CallsTo(StreamRandChance_routine.address))
         if (c.sp == kStackTop - 16) rolls.push_back({c.r0, c.r1, c.r2});
     EXPECT_EQ(rolls, (std::vector<fentest::ArgList>{{b, Peek32(0x0232225C), 1}, {a, Peek32(0x02322270), 1}}));
-    const auto told = CallsTo(LogMessageIfSeen_routine.address);
-    ASSERT_EQ(told.size(), 22u);
-    EXPECT_EQ((std::vector<u32>{told[3].r1, told[4].r1, told[21].r1}),
-              (std::vector<u32>{0x10000 | Id(0x02322258), 3728, 0x20000 | Id(0x023222A0)}))
-        << "the pooled words whole, an immediate id as it is";
+    // Every row's message, (entity, text): the pooled words whole, rows 4
+    // and 19 with an immediate id as it is.
+    std::vector<fentest::ArgList> told;
+    u32 pool = 0;
+    for (u32 row = 0; row < 22; row++) {
+        if (row == 4 || row == 19) {
+            told.push_back({a, row == 4 ? 3728u : 3744u});
+            continue;
+        }
+        const u32 high = pool == 3 ? 0x10000 : pool == 19 ? 0x20000 : 0;
+        told.push_back({a, high | Id(kTextsB[pool++])});
+    }
+    ExpectCallsTo(LogMessageIfSeen_routine.address, told);
     const std::vector<u32> order = {kC4A, kC4A, kC4A, kBD3, kBFC, kBFC,     kBFA, kBFA,     kBDTurns, kBFB, kD0B,
                                     kD0D, kC4C, kC4B, kD0C, kF1,  kSetterF, kEF,  kForward, kSetterE, k119, kWarp};
     ASSERT_EQ(sets.size(), order.size());

@@ -161,10 +161,12 @@ TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD
         const auto tile = CallsTo(kTileClass);
         ASSERT_EQ(tile.size(), 1u);
         ExpectCallsTo(kTileClass, {{user, target, entry, 0x7}}); // its four registers as received
-        EXPECT_EQ(Count(kStateTest), c.asksState ? 1u : 0u);
+        // (user, the entry): whether the entry may act on its target.
+        ExpectCallsTo(kStateTest,
+                      c.asksState ? std::vector<fentest::ArgList>{{user, entry}} : std::vector<fentest::ArgList>{});
         if (c.hits) {
             EXPECT_EQ(Power(), c.power);
-            EXPECT_EQ(Count(ClearStatusD2_routine.address), 1u);
+            ExpectCallsTo(ClearStatusD2_routine.address, {{user}});
             EXPECT_EQ(Count(SetStatusD2_routine.address), 0u);
         } else {
             EXPECT_TRUE(resolves.empty());

@@ -224,20 +224,15 @@ TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
         return result;
     };
     EXPECT_EQ(handleGone(), 1u);
-    const auto fill = CallsTo(kFill);
-    ASSERT_EQ(fill.size(), 1u);
-    EXPECT_EQ(fill[0].r1, 183u);
-    EXPECT_EQ(fill[0].r2, 2u);
-    EXPECT_LT(fill[0].r0, callSp) << "the record lies in the handler's frame";
-    EXPECT_GT(fill[0].r0, callSp - 0x40);
+    // The handler's frame: four saved registers, then the outgoing word at
+    // +0, the step pair at +4 and the record at +8.
+    const u32 frame = callSp - 16 - 16;
+    ExpectCallsTo(kFill, {{frame + 8, 183, 2}});
     // The step pair is the handler's own copy in its frame: its halfwords show in the placement.
-    ExpectCallsTo(DropRecordNearTarget_routine, {{user, target, fill[0].r0}});
-    const u32 pair = CallsTo(DropRecordNearTarget_routine.address).at(0).r3;
-    EXPECT_LT(pair, callSp);
-    EXPECT_GT(pair, callSp - 0x40);
+    ExpectCallsTo(DropRecordNearTarget_routine, {{user, target, frame + 8, frame + 4}});
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0].user, user);
-    EXPECT_EQ(placed[0].record, fill[0].r0);
+    EXPECT_EQ(placed[0].record, frame + 8);
     EXPECT_EQ(placed[0].x, kUserX + 1 - 1);
     EXPECT_EQ(placed[0].y, kUserY + 2);
     EXPECT_EQ(placed[0].held, (std::vector<u8>{kRecordFill, 0, 2, 0, 183, 0}));

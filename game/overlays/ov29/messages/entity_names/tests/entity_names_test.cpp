@@ -80,9 +80,14 @@ TEST_F(EntityNamesTest, ActorNameFormattedInStyleZero) {
     Put16(ActorData(1) + kDataMember, 0x0103); // the member index a whole halfword
     MemberName(0x0103, "Ayla");
     MemberName(3, "Bryn");
+    Put8(kNameMembers + 104 * 0x0103 + 1, 0x40); // the selected member's record
     ForgetCalls();
     Call(FormatEntityName_routine, {0, member, 0x5C});
-    ExpectCallsTo(kCreature, {{kBase, 0, ActorData(1), 0x5C, 0}}); // the member name's own call after it
+    // Then the member-name copy behind its word: (slot 0's text record, the
+    // record's name, 1 for the selected member's record).
+    const u32 record = kNameMembers + 104 * 0x0103;
+    ExpectCallList(
+        {{kCreature, {kBase, 0, ActorData(1), 0x5C, 0}}, {kNameMemberCopy, {kNameRecords, record + 94, 1}}});
     EXPECT_EQ(String(Peek32(kBase + 0x38)), "Ayla");
 }
 

@@ -279,7 +279,10 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(damage[1].victim, onRow0);
     EXPECT_EQ(damage[2].victim, onColumn0);
     EXPECT_EQ(damage[3].victim, centre);
-    EXPECT_EQ(CallsTo(kMasks).size(), 56u * 32u);
+    // The mask update of every tile as (x, y), the columns of a row in turn.
+    std::vector<fentest::ArgList> tiles;
+    for (u32 k = 0; k < 56u * 32u; k++) tiles.push_back({k % 56, k / 56});
+    ExpectCallsTo(kMasks, tiles);
     // Every tile's masks renewed: the inner mask leaves out the outer ring.
     const struct {
         u32 x, y, inner;

@@ -333,6 +333,7 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
     for (u32 e : {leader, other}) {
         Put16(Data(e) + kDataFlags + 2, 0x4C3B);
         for (u32 k = 0; k < 2; k++) Put8(Step(e, k) + kStepFrames + 3, 0x5B);
+        Put16(Data(e) + kDataMoveIndex, 0x5A5A); // an index left over: the play starts it at 0, whole
     }
     std::vector<std::array<s32, 4>> seen;
     onFrame = [&] {

@@ -100,6 +100,7 @@ TEST_F(RandomWarpTest, GivenPositionRisesMovesAndDescends) {
     Put16(pos, 20);
     Put16(pos + 2, 12);
     Plant32(target + kEntHeight, 0);
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName); // recorded: which slot names whom
     Warp(0, 3, pos);
     EXPECT_EQ(TileOf(target), Tile2(20, 12));
     EXPECT_EQ(Peek32(Tile(20, 12) + kTrOccupant), target);
@@ -117,6 +118,7 @@ TEST_F(RandomWarpTest, GivenPositionRisesMovesAndDescends) {
     ExpectCallsTo(kVeneerA, {{target}});
     ExpectCallsTo(kView, {{1}});
     EXPECT_TRUE(CallsTo(kC4).empty());
+    ExpectCallsTo(FormatEntityName_routine, {{0, target, 0}}); // (slot, entity, style word)
 }
 
 TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {

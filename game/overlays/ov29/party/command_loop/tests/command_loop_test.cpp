@@ -476,9 +476,13 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
         Put16(kInput + 4, 0x12FF), Put8(kInput + 6, 0x6A), Put8(kInput + 7, 0x6B);
         Loop(c.script);
         EXPECT_EQ(Action(), c.action) << c.what;
-        if (c.script.size() > 1) {
-            EXPECT_EQ(Bytes(kInput + 5, 3), (std::vector<u8>{0, 0x6A, 0x6B})) << c.what;
-        }
+        // R's first frame starts the count at 0; it then counts the frames
+        // after it (one more where no action ends the loop). Without R it
+        // only runs on, one frame, carried into its high byte.
+        const u32 counted = c.script.size() == 1 ? 0x1300 : c.action == 0 ? 2 : 1;
+        EXPECT_EQ(Bytes(kInput + 4, 4),
+                  (std::vector<u8>{static_cast<u8>(counted), static_cast<u8>(counted >> 8), 0x6A, 0x6B}))
+            << c.what;
         EXPECT_EQ(Facing(), c.facing) << c.what;
         // The turn option turns by the record alone; only the plain step's turn is animated.
         EXPECT_EQ(Facings(), c.action == 2 ? std::vector<u32>{2} : std::vector<u32>{}) << c.what;

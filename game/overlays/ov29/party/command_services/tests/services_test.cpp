@@ -68,12 +68,15 @@ TEST_F(ServicesTest, LeaderFacingRoll) {
         PlantDraws({{8, 5}}); // the random start: 5 of 8
         SCOPED_TRACE(testing::Message() << c.flag << " " << c.d0);
         // The facing byte alone (the generator's state apart).
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         Call(LeaderFacingRoll_routine, {leader, c.flag});
         watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At8(LeaderData() + kDataDirection, c.want)} +
                             GeneratorBytes(watch));
         EXPECT_EQ(Facing(), c.want);
         EXPECT_EQ(DrawsTaken(), c.d0 == 2 ? 1u : 0u) << c.flag << " " << c.d0;
+        // One draw below the eight directions.
+        ExpectCallsTo(kRand, c.d0 == 2 ? std::vector<fentest::ArgList>{{8}} : std::vector<fentest::ArgList>{});
     }
     // A taken or closed tile toward the one open exit does not count.
     Put8(Tile(10, 10) + kTrExitMasks, 1u << 7);

@@ -402,6 +402,7 @@ TEST_F(ArrivalTest, MarkAndTerrain) {
     // An empty object slot still sets the terrain byte, its one store.
     CallChanging(LeaderArrivalTileStep_routine, {}, {fentest::At8(Ms(kMsFloorFlag005), 1)});
     EXPECT_TRUE(CallsTo(kClearMark).empty());
+    ExpectCallsTo(kTileOf, {{leader}}); // the tile the leader stands on
     conditions = {13};
     for (u32 hidden : {0u, 3u}) {
         Put8(LeaderData() + kDataHidden, hidden);

@@ -430,7 +430,9 @@ TEST_F(RosterEntityTest, ItemRollPercentScaledForStatBit97) {
                  {7, 0x100, true, 7},
                  // Past a byte, and a divisor word past a halfword.
                  {200, 0x80, false, 200},
-                 {100, 0x10080, true, 25650}};
+                 {100, 0x10080, true, 25650},
+                 // An odd divisor: its low bit moves the product across a whole step.
+                 {200, 0x83, true, 102}};
     u32 row = 0;
     for (const auto& c : cases) {
         FreeParty();

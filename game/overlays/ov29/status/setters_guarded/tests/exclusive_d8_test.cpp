@@ -91,6 +91,7 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     PlantBytes(d + kDataTravel, {0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C});
     PlantBytes(d + kDataByteD7, {0x51, 3, 0x53, 0x54, 0x55, 0x56, 0x57});
     Reset();
+    Ov29Through(StatusD8ThreeCleanup_routine.address, &StatusD8ThreeCleanup); // recorded: (user, target)
     std::unique_ptr<ov29watch::RecordWatch> watch(new ov29watch::RecordWatch(*nds, {{d, kDataBytes}}));
     EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 0x1FE, 1}, {0}).r0, 1u);
     watch->ExpectChanges({fentest::At8(d + kDataByteD8, 2), fentest::At8(d + kDataD8Side, 1),
@@ -106,6 +107,9 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     EXPECT_EQ(Peek8(d + kDataCounterDB), 3u);
     EXPECT_EQ(Peek8(d + kDataByteDC), 0u);
     ExpectCallsTo(StreamRandChance_routine.address, {{target, kRate, 1}}); // (target, rate record, adjust)
+    // b's value 3 and the target's own old 3 ended by the clear clean up
+    // their links first; then the set's own cleanup of the target.
+    ExpectCallsTo(StatusD8ThreeCleanup_routine, {{user, b}, {user, target}, {user, target}});
     EXPECT_EQ(Peek8(target + kEntAnim), 11u) << "the animation the target's statuses ask for";
     EXPECT_EQ(Ms8(0x3E38), 1u);
     EXPECT_EQ(Peek8(Data(a) + kDataByteD8), 0u);
