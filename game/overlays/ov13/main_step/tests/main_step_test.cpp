@@ -167,6 +167,11 @@ protected:
              watch.AsLeftWithin({{kThreads, kThreads + 0x300}, {kTouchMutex, kTouchMutex + 48}}))
             changes.push_back(c);
         watch.ExpectChanges(changes);
+        // The step words are words and the phase a byte: a small step stored over a small one shows its width only
+        // here.
+        watch.ExpectFieldWidths([this](u32 a) -> u32 {
+            return a == b + kStStep || a == b + kStResumeStep ? 4 : a == b + kStPhase ? 1 : 0;
+        });
     }
     u32 Step() { return Peek32(b + kStStep); }
     void SetStep(u32 s) { Plant32(b + kStStep, s); }
