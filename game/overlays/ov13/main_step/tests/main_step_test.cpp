@@ -648,7 +648,12 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
         Put8(kKinds + 68 * (kCand + i) + 21, 3);
     }
     SetStep(44);
-    Run();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run();
+        // The still-frame count is set while the menu is built and cleared after: both are word stores.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kStatics + 8 ? 4 : 0; });
+    }
     EXPECT_EQ(Step(), 45u);
     const u32 count = Peek32(b + 0x370);
     EXPECT_EQ(count, 11u) << "types 0 and 3 only";
