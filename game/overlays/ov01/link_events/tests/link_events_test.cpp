@@ -113,12 +113,17 @@ TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
         {Ov1OnStopDone_routine, 0, 5, {kStart}, kLinkBusy},    {Ov1OnStopDone_routine, 0, 3, {}, kLinkBusy},
         {Ov1OnStopDone_routine, 0x0200, 0, {}, kLinkError}, // result codes are halfwords: 0 in the low byte fails
     };
+    constexpr u32 kLength = 0x81A4;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine.address << std::dec << " result " << c.result
                                         << " target " << c.target);
         Plant32(kRequest + kReqAnnounce, 0x02361100);
-        Put16(kRequest + kReqAnnounceLength, 12);
+        // A length past a byte and past the sign bit, its neighbour halfword planted: the request takes the
+        // halfword as it is.
+        Put16(kRequest + kReqAnnounceLength, kLength), Put16(kRequest + kReqAnnounceLength + 2, 0xA5A5);
         Plant32(kRequest + kReqJoinFilter, kJoinFilter);
+        Through(Ov1LinkRequestHost_routine.address, &Ov1LinkRequestHost);
+        const size_t hostFrom = CallsTo(Ov1LinkRequestHost_routine.address).size();
         Plant32(kRequest + kReqHostRecord, 0x02361200);
         Plant32(kState + kLsMeasure, 0xA5A5A500); // a store too narrow shows
         const u32 stamp = (Peek32(kSerialCell) + 1) & 0xFFFF;
@@ -131,7 +136,7 @@ TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
         if (again && c.target == 4)
             rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(kRequest + kReqHostRecord, 0),
                                                              fentest::At32(kRequest + kReqAnnounce, 0x02361100),
-                                                             fentest::At16(kRequest + kReqAnnounceLength, 12),
+                                                             fentest::At16(kRequest + kReqAnnounceLength, kLength),
                                                              fentest::At16(kState + kLsStamp, stamp),
                                                              fentest::At32(kState + kLsTarget, 4)};
         if (again && c.target == 5)
@@ -139,6 +144,10 @@ TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
                                                              fentest::At32(kRequest + kReqHostRecord, 0),
                                                              fentest::At32(kState + kLsTarget, 5)};
         ExpectLink(rows);
+        ExpectCallsTo(Ov1LinkRequestHost_routine.address,
+                      again && c.target == 4 ? std::vector<fentest::ArgList>{{0x02361100, kLength}}
+                                             : std::vector<fentest::ArgList>{},
+                      hostFrom);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Target(), c.target);
         if (&c.routine == &Ov1OnStopDone_routine && c.result == 0 && c.target >= 4) {

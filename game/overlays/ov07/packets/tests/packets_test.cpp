@@ -83,6 +83,8 @@ TEST_F(Ov7PacketTest, AnswerOtherThanYesSendsAnEmptyIdentityRecord) {
         record[2] = 5;
         watch.ExpectChanges(
             {fentest::At32(kBlock, kNextState), {kBlock + 0x1C, record}, fentest::At8(kBlock + 0x8D, 0)});
+        // The kind and the language are bytes over the cleared record: only the widths tell one stored wider.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kBlock + 0x1C || a == kBlock + 0x1E ? 1 : 0; });
         // The record cleared over its 16 bytes, the language asked, and the handler acknowledged once, last.
         ExpectCallList({{MemZero8_routine.address, {kBlock + 0x1C, 16}},
                         {TextGlobalByte1_routine.address, {}},

@@ -173,11 +173,14 @@ TEST_F(Ov10ListKindTest, OpenSizesTheWindowAndFillsTheRecord) {
         // into one buffer, each text returned measured.
         ExpectCallsTo(MemAlloc_routine.address, {{420, 8}, {CallsTo(MemAlloc_routine.address, from).at(1).r0, 8}},
                       from);
+        // The text buffer is the routine's own, in its frame: below the four stack arguments, nine saved
+        // registers and a 1076-byte frame, 48 bytes up.
+        constexpr u32 kBuffer = kStackTop - 4 * 4 - 9 * 4 - 1076 + 48;
         const std::vector<fentest::Call> asks = CallsTo(kItemRoutine, from);
         std::vector<fentest::ArgList> askRows, measured;
         for (u32 i = 0; i < asks.size(); i++) {
-            askRows.push_back({asks[0].r0, i, kValue});
-            if (i < c.texts.size() && !c.texts[i].empty()) measured.push_back({asks[0].r0});
+            askRows.push_back({kBuffer, i, kValue});
+            if (i < c.texts.size() && !c.texts[i].empty()) measured.push_back({kBuffer});
         }
         ExpectCallsTo(kItemRoutine, askRows, from);
         ExpectCallsTo(Veneer265a8_routine.address, measured, from);

@@ -167,6 +167,11 @@ protected:
              watch.AsLeftWithin({{kThreads, kThreads + 0x300}, {kTouchMutex, kTouchMutex + 48}}))
             changes.push_back(c);
         watch.ExpectChanges(changes);
+        // The step words are words and the phase a byte: a small step stored over a small one shows its width only
+        // here.
+        watch.ExpectFieldWidths([this](u32 a) -> u32 {
+            return a == b + kStStep || a == b + kStResumeStep ? 4 : a == b + kStPhase ? 1 : 0;
+        });
     }
     u32 Step() { return Peek32(b + kStStep); }
     void SetStep(u32 s) { Plant32(b + kStStep, s); }
@@ -643,7 +648,12 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
         Put8(kKinds + 68 * (kCand + i) + 21, 3);
     }
     SetStep(44);
-    Run();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run();
+        // The still-frame count is set while the menu is built and cleared after: both are word stores.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kStatics + 8 ? 4 : 0; });
+    }
     EXPECT_EQ(Step(), 45u);
     const u32 count = Peek32(b + 0x370);
     EXPECT_EQ(count, 11u) << "types 0 and 3 only";

@@ -78,6 +78,12 @@ TEST_F(Kind1SectionTest, EntityRecordHeaderAndFieldsAtTheirOffsets) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(SaveKind1Entity_routine, {kCursor, e});
         ExpectWritten(watch, kBuffer, kEntityRecord);
+        // The present mark is one byte on the frame (below r4-r7 and lr: the slot word, the block, a pad).
+        const u32 frame = kStackTop - 5 * 4 - (8 + kDataBytes + 4);
+        std::vector<fentest::BusStore> slot;
+        for (const fentest::BusStore& s : watch.StackStores())
+            if (s.address >= frame && s.address < frame + 8) slot.push_back(s);
+        EXPECT_EQ(slot, (std::vector<fentest::BusStore>{{frame, 1, 1}}));
     }
     EXPECT_EQ(RecN(0, 8), (ByteList{0xAA, 0x55, 1, 0x23, 0x45, 2, 0xEF, 0xBE})) << "the active byte raw";
     struct Row {
