@@ -202,6 +202,10 @@ TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
     for (u32 ch : {9u, 13u, 32u}) EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {ch}, {}), 1u) << ch;
     for (u32 ch : {8u, 14u, 33u, 'a' + 0u, 0xFFFFFF80u})
         EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {ch}, {}), 0u) << ch;
+    // The mask word's bits past the space's are never read: 33 stays no space with the next bit set.
+    Plant32(0x02085384, 0x1F | 3u << 23);
+    EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {33}, {}), 0u);
+    EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {32}, {}), 1u);
 }
 
 // Every white-space test hands the character over sign-extended, as read from the format or the text: after
