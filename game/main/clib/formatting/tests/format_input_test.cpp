@@ -175,6 +175,13 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
                    "5",
                    "\x82\xA0%d"),
               0);
+    // A lead byte with the terminator after it ends the format on both sides: nothing past them is read.
+    EXPECT_EQ(Scan(std::string("\x82\0"
+                               "7",
+                               3),
+                   std::string("\x82\0%d", 4)),
+              0);
+    ExpectOut({});
 }
 
 TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
