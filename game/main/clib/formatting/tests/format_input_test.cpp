@@ -136,6 +136,8 @@ TEST_F(FormatInputTest, LengthsAndCount) {
 TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
     EXPECT_EQ(Scan("ab", "%3c"), 1);
     ExpectOut({{Slot(0), {'a', 'b', 0}}});
+    EXPECT_EQ(Scan(std::string("ab\0z", 4), "%4c"), 1); // the terminator ends the count, not a byte past it
+    ExpectOut({{Slot(0), {'a', 'b', 0}}});
     EXPECT_EQ(Scan("abc", "%3c"), 1);
     ExpectOut({{Slot(0), {'a', 'b', 'c'}}});
     EXPECT_EQ(Scan(" x", "%c"), 1);
