@@ -168,6 +168,9 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
         EXPECT_EQ(Scan(s.text, s.format), 1);
         ExpectOut({Text(Slot(0), s.want)});
     }
+    // A set that leaves the terminator out still stops at it, with a byte planted past it.
+    EXPECT_EQ(Scan(std::string("ab\0z", 4), "%[^,]"), 1);
+    ExpectOut({Text(Slot(0), "ab")});
     EXPECT_EQ(Scan("\x82\xA0"
                    "5",
                    "\x82\xA0%d"),
