@@ -171,6 +171,9 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
     // A set that leaves the terminator out still stops at it, with a byte planted past it.
     EXPECT_EQ(Scan(std::string("ab\0z", 4), "%[^,]"), 1);
     ExpectOut({Text(Slot(0), "ab")});
+    // A set the format's terminator cuts short takes no member past it.
+    EXPECT_EQ(Scan("abz", std::string("%[ab\0z]", 7)), 1);
+    ExpectOut({Text(Slot(0), "ab")});
     EXPECT_EQ(Scan("\x82\xA0"
                    "5",
                    "\x82\xA0%d"),
