@@ -136,6 +136,8 @@ TEST_F(FormatInputTest, LengthsAndCount) {
 TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
     EXPECT_EQ(Scan("ab", "%3c"), 1);
     ExpectOut({{Slot(0), {'a', 'b', 0}}});
+    EXPECT_EQ(Scan(std::string("ab\0z", 4), "%4c"), 1); // the terminator ends the count, not a byte past it
+    ExpectOut({{Slot(0), {'a', 'b', 0}}});
     EXPECT_EQ(Scan("abc", "%3c"), 1);
     ExpectOut({{Slot(0), {'a', 'b', 'c'}}});
     EXPECT_EQ(Scan(" x", "%c"), 1);
@@ -166,6 +168,12 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
         EXPECT_EQ(Scan(s.text, s.format), 1);
         ExpectOut({Text(Slot(0), s.want)});
     }
+    // A set that leaves the terminator out still stops at it, with a byte planted past it.
+    EXPECT_EQ(Scan(std::string("ab\0z", 4), "%[^,]"), 1);
+    ExpectOut({Text(Slot(0), "ab")});
+    // A set the format's terminator cuts short takes no member past it.
+    EXPECT_EQ(Scan("abz", std::string("%[ab\0z]", 7)), 1);
+    ExpectOut({Text(Slot(0), "ab")});
     EXPECT_EQ(Scan("\x82\xA0"
                    "5",
                    "\x82\xA0%d"),
@@ -175,6 +183,13 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
                    "5",
                    "\x82\xA0%d"),
               0);
+    // A lead byte with the terminator after it ends the format on both sides: nothing past them is read.
+    EXPECT_EQ(Scan(std::string("\x82\0"
+                               "7",
+                               3),
+                   std::string("\x82\0%d", 4)),
+              0);
+    ExpectOut({});
 }
 
 TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
@@ -202,6 +217,10 @@ TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
     for (u32 ch : {9u, 13u, 32u}) EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {ch}, {}), 1u) << ch;
     for (u32 ch : {8u, 14u, 33u, 'a' + 0u, 0xFFFFFF80u})
         EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {ch}, {}), 0u) << ch;
+    // The mask word's bits past the space's are never read: 33 stays no space with the next bit set.
+    Plant32(0x02085384, 0x1F | 3u << 23);
+    EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {33}, {}), 0u);
+    EXPECT_EQ(CallChanging(ClibScanIsSpace_routine, {32}, {}), 1u);
 }
 
 // Every white-space test hands the character over sign-extended, as read from the format or the text: after

@@ -17,10 +17,13 @@ class StringTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        // The word-at-a-time zero-byte test's addend and mask.
+        // The word-at-a-time zero-byte test's addend and mask, between words that as a mask miss a terminator
+        // in a word's upper half.
         for (u32 pool : {0x02089754u, 0x02089938u}) {
+            Plant32(pool - 4, 0x00008080);
             Plant32(pool, 0xFEFEFEFF);
             Plant32(pool + 4, 0x80808080);
+            Plant32(pool + 8, 0x00008080);
         }
     }
     void Clear(u32 at, u32 n = 0x80) { PlantBytes(at, std::vector<u8>(n, 0xEE)); }
