@@ -713,6 +713,15 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_TRUE(CallsTo(kCallbacks + kKindSetFacingFn * 0x10).empty());
     }
+    // 337 with no facing (-1) and a step left: the step keeps -1, the facing held, so it completes.
+    ForgetCalls();
+    Put8(kFace, 0xFF);
+    Waiting({337, 0, 1, 2});
+    Put16(kCtx + kWMoveActive, 1);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    EXPECT_TRUE(CallsTo(kCallbacks + kKindSetFacingFn * 0x10).empty());
+    EXPECT_EQ(Peek8(kFace), 0xFFu);
     // 333 toward an actor to the right (a box test over real routines), and a missing actor.
     Ov11Double(EntityKind1Size_routine.address, [](u32* r) {
         fen::St32(r[1], 0x100);
