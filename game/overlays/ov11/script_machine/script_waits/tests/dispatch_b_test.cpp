@@ -471,13 +471,23 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
     EXPECT_TRUE(CallsTo(kCallbacks + kKindSetLevelFn * 0x10).empty());
 
     // Object step: the motion step moves and turns the owner; its 0 ends the instruction.
-    Ov11Double(ScriptMotionStep_routine.address, [](u32* r) {
+    u32 stepFacing = 6;
+    Ov11Double(ScriptMotionStep_routine.address, [&stepFacing](u32* r) {
         fen::St32(r[2], fen::Ld32(r[2]) + 0x40);
-        fen::St8(r[1], 6);
+        fen::St8(r[1], stepFacing);
         r[0] = fen::StackArg(0) == 5 ? 1 : 0;
     });
     // The decoder takes each operand as its halfword: op0 in 1/256 units, past the sign bit.
     OverlayThrough(11, ScriptOperandDecode_routine.address, &ScriptOperandDecode);
+    // A step that leaves no facing (-1) hands the owner -1, not the byte 0xFF.
+    stepFacing = 0xFF;
+    Place(0, 0);
+    Waiting({199, 0x8303, 6, 9});
+    ForgetCalls();
+    EXPECT_EQ(Dispatch(), 1u);
+    ExpectCallsTo(kCallbacks + kKindSetFacingFn * 0x10, {{kOwner, 0xFFFFFFFFu}});
+    EXPECT_EQ(Peek8(kCtx + kWOwnerByteArg), 0xFFu);
+    stepFacing = 6;
     for (u32 second : {5u, 6u}) {
         ForgetCalls();
         Place(0, 0);
