@@ -180,6 +180,7 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     };
     // The decoder takes each target word as its halfword.
     OverlayThrough(11, ScriptOperandDecodeFixed_routine.address, &ScriptOperandDecodeFixed);
+    OverlayThrough(11, ScriptOperandDecode_routine.address, &ScriptOperandDecode);
     for (const Cross& c : crossings) {
         SCOPED_TRACE(testing::Message() << std::hex << c.fromX << " " << c.fromY);
         Place(c.fromX, c.fromY);
@@ -214,6 +215,7 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         std::vector<u32> words;
         std::vector<fentest::ChangedBytes> effect;
         std::vector<fentest::ArgList> fixed; // the words decoded as positions, each a halfword
+        std::vector<fentest::ArgList> whole = {}; // the words decoded as integers, where compared
     } setups[] = {
         // Another actor with a limit: its centre, the limit, two words counted.
         {{193, 7, 5},
@@ -239,12 +241,13 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
           At32(kCtx + kWMoveTarget + 4, 0x1800), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 10), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
          {{3}}},
-        // A tile point with a frame limit in its fifth word.
-        {{292, 0, 0, 2, 3, 6},
+        // A tile point with a frame limit in its fifth word, given in 1/256 units (bit 15): 6 frames.
+        {{292, 0, 0, 2, 3, 0x8600},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x1000),
           At32(kCtx + kWMoveTarget + 4, 0x1800), At16(kCtx + kWWaitFrames, 6), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 12), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
-         {{2}, {3}}},
+         {{2}, {3}},
+         {{0}, {0}, {0x8600}}},
         // A point relative to the start.
         {{197, Px(2), Px(1)},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, kSX + 0x200),
@@ -264,6 +267,7 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         watch.ExpectChanges(c.effect);
         ExpectWorkWidths(watch);
         ExpectCallsTo(ScriptOperandDecodeFixed_routine, c.fixed);
+        if (!c.whole.empty()) ExpectCallsTo(ScriptOperandDecode_routine, c.whole);
     }
 }
 
