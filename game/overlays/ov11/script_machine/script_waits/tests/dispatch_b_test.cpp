@@ -214,7 +214,7 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     struct Setup {
         std::vector<u32> words;
         std::vector<fentest::ChangedBytes> effect;
-        std::vector<fentest::ArgList> fixed; // the words decoded as positions, each a halfword
+        std::vector<fentest::ArgList> fixed;      // the words decoded as positions, each a halfword
         std::vector<fentest::ArgList> whole = {}; // the words decoded as integers, where compared
     } setups[] = {
         // Another actor with a limit: its centre, the limit, two words counted.
