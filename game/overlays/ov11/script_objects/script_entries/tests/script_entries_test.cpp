@@ -151,12 +151,12 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     for (const auto& call : CallsTo(AreaPlace_routine.address)) EXPECT_EQ(call.r0, 0xFFFFFFFFu);
 
     // Class 2 reads its own placement file; group 0's list A goes to the
-    // actors' manager.
+    // actors' manager. Its group table and list lie past 64 KiB: the halfword offsets are unsigned.
     constexpr u32 kPlacements2 = kPlacements + 0x1000;
     Plant32(buffers_ + 0x20, kPlacements2);
-    Words(kPlacements2, {0x6666, 0x110});
-    Words(kPlacements2 + 0x220, {1, 0x140, 0, 0, 0, 0, 0, 0});
-    Words(kPlacements2 + 0x280, {0x2345, 0, 61, 62, 63, 64, 0x8123, 0});
+    Words(kPlacements2, {0x6666, 0x8110});
+    Words(kPlacements2 + 0x10220, {1, 0x8140, 0, 0, 0, 0, 0, 0});
+    Words(kPlacements2 + 0x10280, {0x2345, 0, 61, 62, 63, 64, 0x8123, 0});
     ForgetCalls();
     records.clear();
     CallChanging(ScriptLayoutSpawnGroup_routine, {2, 0, 0x66}, {});
