@@ -180,6 +180,7 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     };
     // The decoder takes each target word as its halfword.
     OverlayThrough(11, ScriptOperandDecodeFixed_routine.address, &ScriptOperandDecodeFixed);
+    OverlayThrough(11, ScriptOperandDecode_routine.address, &ScriptOperandDecode);
     for (const Cross& c : crossings) {
         SCOPED_TRACE(testing::Message() << std::hex << c.fromX << " " << c.fromY);
         Place(c.fromX, c.fromY);
@@ -213,7 +214,8 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     struct Setup {
         std::vector<u32> words;
         std::vector<fentest::ChangedBytes> effect;
-        std::vector<fentest::ArgList> fixed; // the words decoded as positions, each a halfword
+        std::vector<fentest::ArgList> fixed;      // the words decoded as positions, each a halfword
+        std::vector<fentest::ArgList> whole = {}; // the words decoded as integers, where compared
     } setups[] = {
         // Another actor with a limit: its centre, the limit, two words counted.
         {{193, 7, 5},
@@ -239,12 +241,13 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
           At32(kCtx + kWMoveTarget + 4, 0x1800), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 10), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
          {{3}}},
-        // A tile point with a frame limit in its fifth word.
-        {{292, 0, 0, 2, 3, 6},
+        // A tile point with a frame limit in its fifth word, given in 1/256 units (bit 15): 6 frames.
+        {{292, 0, 0, 2, 3, 0x8600},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x1000),
           At32(kCtx + kWMoveTarget + 4, 0x1800), At16(kCtx + kWWaitFrames, 6), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 12), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
-         {{2}, {3}}},
+         {{2}, {3}},
+         {{0}, {0}, {0x8600}}},
         // A point relative to the start.
         {{197, Px(2), Px(1)},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, kSX + 0x200),
@@ -264,6 +267,7 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         watch.ExpectChanges(c.effect);
         ExpectWorkWidths(watch);
         ExpectCallsTo(ScriptOperandDecodeFixed_routine, c.fixed);
+        if (!c.whole.empty()) ExpectCallsTo(ScriptOperandDecode_routine, c.whole);
     }
 }
 
@@ -471,13 +475,23 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
     EXPECT_TRUE(CallsTo(kCallbacks + kKindSetLevelFn * 0x10).empty());
 
     // Object step: the motion step moves and turns the owner; its 0 ends the instruction.
-    Ov11Double(ScriptMotionStep_routine.address, [](u32* r) {
+    u32 stepFacing = 6;
+    Ov11Double(ScriptMotionStep_routine.address, [&stepFacing](u32* r) {
         fen::St32(r[2], fen::Ld32(r[2]) + 0x40);
-        fen::St8(r[1], 6);
+        fen::St8(r[1], stepFacing);
         r[0] = fen::StackArg(0) == 5 ? 1 : 0;
     });
     // The decoder takes each operand as its halfword: op0 in 1/256 units, past the sign bit.
     OverlayThrough(11, ScriptOperandDecode_routine.address, &ScriptOperandDecode);
+    // A step that leaves no facing (-1) hands the owner -1, not the byte 0xFF.
+    stepFacing = 0xFF;
+    Place(0, 0);
+    Waiting({199, 0x8303, 6, 9});
+    ForgetCalls();
+    EXPECT_EQ(Dispatch(), 1u);
+    ExpectCallsTo(kCallbacks + kKindSetFacingFn * 0x10, {{kOwner, 0xFFFFFFFFu}});
+    EXPECT_EQ(Peek8(kCtx + kWOwnerByteArg), 0xFFu);
+    stepFacing = 6;
     for (u32 second : {5u, 6u}) {
         ForgetCalls();
         Place(0, 0);
@@ -713,6 +727,15 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_TRUE(CallsTo(kCallbacks + kKindSetFacingFn * 0x10).empty());
     }
+    // 337 with no facing (-1) and a step left: the step keeps -1, the facing held, so it completes.
+    ForgetCalls();
+    Put8(kFace, 0xFF);
+    Waiting({337, 0, 1, 2});
+    Put16(kCtx + kWMoveActive, 1);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    EXPECT_TRUE(CallsTo(kCallbacks + kKindSetFacingFn * 0x10).empty());
+    EXPECT_EQ(Peek8(kFace), 0xFFu);
     // 333 toward an actor to the right (a box test over real routines), and a missing actor.
     Ov11Double(EntityKind1Size_routine.address, [](u32* r) {
         fen::St32(r[1], 0x100);

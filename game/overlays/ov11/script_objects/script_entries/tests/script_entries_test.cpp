@@ -96,10 +96,11 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     // Group table at unit 0x110; group 1: A none, B 2 at unit 0x140, C 1 at unit 0x160, D 2 at unit 0x180.
     // The units are past a byte, and the halfword before the table's is set: each is read as a halfword.
     Words(kPlacements, {0x7777, 0x110});
-    Words(kPlacements + 0x220 + 20, {0, 0, 2, 0x140, 1, 0x160, 2, 0x180});
-    Words(kPlacements + 0x280, {0x1234, 3, 11, 12, 13, 14, 15, 16, 0xBEEF, 0});
-    Words(kPlacements + 0x294, {0x0042, 0, 21, 22, 23, 24, 25, 26, 0x0101, 0});
-    Words(kPlacements + 0x2C0, {7, 1, 31, 32, 33, 34, 35, 36, 0, 0});
+    // Lists B and C lie past 64 KiB: their halfword offsets are unsigned.
+    Words(kPlacements + 0x220 + 20, {0, 0, 2, 0x8140, 1, 0x8160, 2, 0x180});
+    Words(kPlacements + 0x10280, {0x1234, 3, 11, 12, 13, 14, 15, 16, 0xBEEF, 0});
+    Words(kPlacements + 0x10294, {0x0042, 0, 21, 22, 23, 24, 25, 26, 0x0101, 0});
+    Words(kPlacements + 0x102C0, {7, 1, 31, 32, 33, 34, 35, 36, 0, 0});
     Words(kPlacements + 0x300, {41, 42, 43, 44, 45, 46, 0x8005, 0});
     Words(kPlacements + 0x310, {51, 52, 53, 54, 55, 56, 0x0190, 0});
     Words(kPlacements + 0x320, {0xFFF0, 0, 0, 0x0077});
@@ -151,12 +152,12 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     for (const auto& call : CallsTo(AreaPlace_routine.address)) EXPECT_EQ(call.r0, 0xFFFFFFFFu);
 
     // Class 2 reads its own placement file; group 0's list A goes to the
-    // actors' manager.
+    // actors' manager. Its group table and list lie past 64 KiB: the halfword offsets are unsigned.
     constexpr u32 kPlacements2 = kPlacements + 0x1000;
     Plant32(buffers_ + 0x20, kPlacements2);
-    Words(kPlacements2, {0x6666, 0x110});
-    Words(kPlacements2 + 0x220, {1, 0x140, 0, 0, 0, 0, 0, 0});
-    Words(kPlacements2 + 0x280, {0x2345, 0, 61, 62, 63, 64, 0x8123, 0});
+    Words(kPlacements2, {0x6666, 0x8110});
+    Words(kPlacements2 + 0x10220, {1, 0x8140, 0, 0, 0, 0, 0, 0});
+    Words(kPlacements2 + 0x10280, {0x2345, 0, 61, 62, 63, 64, 0x8123, 0});
     ForgetCalls();
     records.clear();
     CallChanging(ScriptLayoutSpawnGroup_routine, {2, 0, 0x66}, {});
