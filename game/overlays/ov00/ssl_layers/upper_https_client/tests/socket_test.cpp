@@ -154,8 +154,9 @@ TEST_F(UpSocketTest, ReceivesKeepAByteForTheTerminatorAndHonourTheThrottle) {
         texts.push_back(TextAt(kArea, 256));
     };
     const std::string burst(200, 'b');
-    // A clock past 16 bits: the stamp and its comparison take whole words.
-    constexpr u32 kT = 0x12340000;
+    // A clock past 16 bits that crosses into the next halfword between
+    // receives: the stamp and its comparison take whole words.
+    constexpr u32 kT = 0x1233FC00;
     now = kT + 1000;
     Start([&] {
         const u32 s = Connected();
