@@ -133,6 +133,16 @@ TEST_F(SslCertTest, ChainsAreAcceptedOnlyUpToATrustedRoot) {
                     watch->AsLeftWithin(
                         {{kCtx, kCtx + kSslState}, {kCtx + kSslState + 1, kCtx + 0x830}, {kHeap, heapNext}}) +
                     std::vector<fentest::ChangedBytes>{fentest::At8(kCtx + kSslState, c.state)});
+            // Each certificate's lengths and cursor words go in whole, its flags as bytes.
+            if (watch)
+                watch->ExpectFieldWidths([](u32 a) -> u32 {
+                    const u32 at = a - kCtx;
+                    if (at == kSslCertSignature || at == kSslCertSignatureBytes || at == kSslCertDigestBytes ||
+                        at == kSslCertDer || at == kSslCertDerBytes || at == kSslCertSigAlg)
+                        return 4;
+                    if (at == kSslCertNamePart || at == kSslCertKeyPending || at == kSslCertDateValid) return 1;
+                    return 0;
+                });
         }
         // The server's key stays the first certificate's.
         EXPECT_EQ(Peek32(kCtx + kSslServerModulusBytes), 128u);

@@ -337,9 +337,12 @@ TEST_F(UpConnectDoubledTest, TheStatusLineStepLeavesOnNothingAFailureOrABadRecor
 
 TEST_F(UpResponseTest, TheWaitEndsWhenTheAnswerIsReadable) {
     std::vector<std::vector<u32>> got; // state, error, socket error, finished
+    constexpr u32 kState7 = 0x5A5A0007;
     auto wait = [&](u32 s) {
         req = NewRequest(s);
-        Wr(req + kUhrState, 7);
+        // Both words planted past 16 bits: what the wait stores goes in whole.
+        Wr(req + kUhrState, kState7);
+        Wr(req + kUhrSocketError, 0x5A5A5A5A);
         Run(UpHttpsStateWaitResponse_routine);
         got.push_back({Rd(req + kUhrState), Rd(req + kUhrError), Rd(req + kUhrSocketError), Rd(req + kUhrFinished)});
     };
@@ -361,7 +364,10 @@ TEST_F(UpResponseTest, TheWaitEndsWhenTheAnswerIsReadable) {
         }
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(got, (std::vector<std::vector<u32>>{{7, 0, 0, 0}, {8, 0, 0, 0}, {7, 0, 0, 0}, {7, 5, 0, 1}}));
+    EXPECT_EQ(
+        got,
+        (std::vector<std::vector<u32>>{
+            {kState7, 0, 0x5A5A5A5A, 0}, {8, 0, 0x5A5A5A5A, 0}, {kState7, 0, 0x5A5A5A5A, 0}, {kState7, 5, 0, 1}}));
 }
 
 TEST_F(UpResponseTest, TheStatusLineIsParsedOnceItsLineEndHasArrived) {
@@ -372,17 +378,19 @@ TEST_F(UpResponseTest, TheStatusLineIsParsedOnceItsLineEndHasArrived) {
         std::string text;
         u32 expectContinue, state, error, socketError;
     } cases[] = {
-        {"a 100 the body waits for", "HTTP/1.1 100 Continue\r\n\r\n", 1, 6, 0, 0},
+        {"a 100 the body waits for", "HTTP/1.1 100 Continue\r\n\r\n", 0x10001, 6, 0, 0}, // any nonzero flag
         {"a 100 nothing waits for", "HTTP/1.1 100 Continue\r\n\r\n", 0, 9, 0, 0},
         {"malformed", "HTTP/0.9 200 OK\r\n", 0, 8, 7, 0},
         {"nothing more yet", "HTTP/1.1 200 OK", 0, 8, 0, 0},
     };
     std::vector<std::vector<u32>> got; // state, error, socket error, finished, receive length, expect-continue
     std::vector<u32> closed;
+    // The state planted past 16 bits: a step's new state is stored whole.
+    constexpr u32 kState8 = 0x5A5A0008;
     Start([&] {
         Open();
         req = NewRequest(sock);
-        Wr(req + kUhrState, 8);
+        Wr(req + kUhrState, kState8);
         PeerData("HTTP/1.1 20");
         Run(UpHttpsStateStatusLine_routine);
         first.push_back(Rd(req + kUhrState));
@@ -393,7 +401,7 @@ TEST_F(UpResponseTest, TheStatusLineIsParsedOnceItsLineEndHasArrived) {
         firstText = Text();
         for (const Case& c : cases) {
             req = NewRequest(sock);
-            Wr(req + kUhrState, 8);
+            Wr(req + kUhrState, kState8);
             Wr(req + kUhrExpectContinue, c.expectContinue);
             PeerData(c.text);
             {
@@ -404,7 +412,8 @@ TEST_F(UpResponseTest, TheStatusLineIsParsedOnceItsLineEndHasArrived) {
                 std::vector<fentest::ChangedBytes> rows =
                     watch.AsLeftWithin(
                         {{req + kUhrRecvBuf, req + kUhrRecvBuf + 36}, {req + kUhrVersionMajor, req + kUhrFinished}}) +
-                    std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrState, c.state)};
+                    std::vector<fentest::ChangedBytes>{
+                        fentest::At32(req + kUhrState, c.state == 8 ? kState8 : c.state)};
                 if (c.error != 0)
                     rows =
                         rows + std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrError, c.error),
@@ -426,13 +435,13 @@ TEST_F(UpResponseTest, TheStatusLineIsParsedOnceItsLineEndHasArrived) {
         closed.push_back(Rd(req + kUhrState));
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(first, (std::vector<u32>{8, 9, 200, 17}));
+    EXPECT_EQ(first, (std::vector<u32>{kState8, 9, 200, 17}));
     EXPECT_EQ(firstText, "HTTP/1.1 200 OK") << "cut at the line end";
     ASSERT_EQ(got.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(got[i][0], c.state);
+        EXPECT_EQ(got[i][0], c.state == 8 ? kState8 : c.state);
         EXPECT_EQ((std::vector<u32>{got[i][1], got[i][2], got[i][3]}),
                   (std::vector<u32>{c.error, c.socketError, c.error ? 1u : 0u}));
         if (c.state == 6) {
@@ -440,7 +449,7 @@ TEST_F(UpResponseTest, TheStatusLineIsParsedOnceItsLineEndHasArrived) {
             EXPECT_EQ(got[i][5], 0u);
         }
     }
-    EXPECT_EQ(closed, (std::vector<u32>{7, ulib_test::kStale, 1, 8}));
+    EXPECT_EQ(closed, (std::vector<u32>{7, ulib_test::kStale, 1, kState8}));
 }
 
 class UpHeaderTest : public UpResponseTest {

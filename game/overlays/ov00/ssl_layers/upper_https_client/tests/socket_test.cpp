@@ -144,24 +144,25 @@ TEST_F(UpSocketTest, AFlushFailsOnARefusedOpen) {
 }
 
 TEST_F(UpSocketTest, ReceivesKeepAByteForTheTerminatorAndHonourTheThrottle) {
-    std::vector<std::vector<u32>> got; // result, length, peer closed
+    std::vector<std::vector<u32>> got; // result, length, peer closed, last receive time
     std::vector<std::string> texts;
     u32 req = 0;
     auto recv = [&](u32 length) {
         Wr(kLength, length);
-        got.push_back(
-            {Call(UpHttpsRecv_routine.address, {req, kArea, kLength}), Rd(kLength), Rd(req + kUhrPeerClosed)});
+        got.push_back({Call(UpHttpsRecv_routine.address, {req, kArea, kLength}), Rd(kLength),
+                       Rd(req + kUhrPeerClosed), Rd(req + kUhrLastRecvTime)});
         texts.push_back(TextAt(kArea, 256));
     };
     const std::string burst(200, 'b');
-    // A clock past 16 bits: the stamp and its comparison take whole words.
-    constexpr u32 kT = 0x12340000;
+    // A clock past 16 bits that crosses into the next halfword between
+    // receives: the stamp and its comparison take whole words.
+    constexpr u32 kT = 0x1233FC00;
     now = kT + 1000;
     Start([&] {
         const u32 s = Connected();
         req = Request(s);
         PeerData("hello");
-        recv(1024);
+        recv(0x10400); // an area past 16 bits: the count replaces it whole
         // Throttled: at most 150 bytes, nothing within 100 ms of the last receive.
         Wr(req + kUhrRecvThrottle, 1);
         Wr(req + kUhrLastRecvTime, kT + 950);
@@ -181,8 +182,9 @@ TEST_F(UpSocketTest, ReceivesKeepAByteForTheTerminatorAndHonourTheThrottle) {
         recv(1024);
     });
     ASSERT_TRUE(ended);
-    const std::vector<std::vector<u32>> expected = {{0, 5, 0},  {1, 1024, 0}, {0, 150, 0}, {0, 19, 0},
-                                                    {0, 31, 0}, {1, 1024, 0}, {2, 1024, 1}};
+    const std::vector<std::vector<u32>> expected = {
+        {0, 5, 0, 0},          {1, 1024, 0, kT + 950},  {0, 150, 0, kT + 1050}, {0, 19, 0, kT + 1150},
+        {0, 31, 0, kT + 1150}, {1, 1024, 0, kT + 1150}, {2, 1024, 1, kT + 1150}};
     EXPECT_EQ(got, expected);
     ASSERT_EQ(texts.size(), expected.size());
     EXPECT_EQ(texts[0], "hello");

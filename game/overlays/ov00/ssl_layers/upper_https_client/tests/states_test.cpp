@@ -150,7 +150,7 @@ TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) 
     Plant32(kProxyRecord, OwnedText("global.example"));
     Plant32(req + kUhrProxyHost, OwnedText("192.168.0.9"));
     Plant32(req + kUhrHost, OwnedText("host.example"));
-    Plant32(req + kUhrState, 1);
+    Plant32(req + kUhrState, 0x5A5A0001); // past 16 bits: the next state is stored whole
     Plant32(req + kUhrHostAddress, 0xA5A5A5A5);
     // The address text is parsed with the name servers set aside and put back;
     // the lookup it tries steps the stack's generator (its own tests check the step).
@@ -169,7 +169,7 @@ TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) 
     }
     Plant32(req + kUhrResolveBlock, kBlock);
     Plant32(req + kUhrHostAddress, 0xCAFE0000);
-    Plant32(req + kUhrState, 1);
+    Plant32(req + kUhrState, 0x5A5A0001); // past 16 bits: the next state is stored whole
     // No conversion with a lookup pending.
     CallChanging(UpHttpsStateResolve_routine, {req}, {fentest::At32(req + kUhrState, 2)});
     // The block's address taken and the block gone: on to connecting.

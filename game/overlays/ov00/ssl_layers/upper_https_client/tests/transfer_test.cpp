@@ -194,7 +194,8 @@ TEST_F(UpSslReceiveTest, WholeRecordsBecomeTextAndConsumedBytesAreCompactedPast2
         u32 leftFrom; // where the unread bytes came from in the source
     } cases[] = {{320, 0, 0, 20, 300},
                  {220, 0, 200, 220, 200},
-                 {300, 28, 0, 44, 256}}; // 128-byte records: 256 consumed is past 255
+                 {300, 27, 254, 300, 254}, // 127-byte records: 254 consumed stays
+                 {300, 28, 0, 44, 256}};   // 128-byte records: 256 consumed is past 255
     for (const Case& c : cases) {
         SCOPED_TRACE(c.received);
         Call(UpBufClear_routine, {req + kUhrRecvBuf});
