@@ -286,7 +286,7 @@ TEST_F(IsoStateTest, AFetchHeadHandsItsDescriptorsTheSignedReceiveBlock) {
     Wr16(kState + kSRecvBlock, 0xFF10); // -240
     PlantDistinct(kReq1, kRequestBytes, 7);
     Wr(kState + kSQueue, kReq1);
-    Wr(kReq1 + kQKind, kKindRecord), Wr16(kReq1 + kQMask, 0x8002), Wr(kReq1 + kQSize, 1000);
+    Wr(kReq1 + kQKind, kKindRecord), Wr16(kReq1 + kQMask, 0x8002), Wr(kReq1 + kQSize, 0x103E8); // past 64 KiB
     for (u32 peer : {1u, 15u})
         Wr(kReq1 + kQBuffers + 4 * peer, kBuffer + 0x100 * peer),
             Wr(kReq1 + kQBitmaps + 4 * peer, kBits + 0x10 * peer);
@@ -295,11 +295,13 @@ TEST_F(IsoStateTest, AFetchHeadHandsItsDescriptorsTheSignedReceiveBlock) {
     nds->ARM9Write8(kState + kSSeq, 4);
     std::vector<fentest::ChangedBytes> rows{At8(kState + kSSeq, 5), At8(kReq1 + kQSeq, 5)};
     for (u32 peer : {1u, 15u}) {
-        // (1000 - 241) / -240 = -3 blocks; (-3 + 31) / 32 words: no bitmap byte cleared.
+        // (66536 - 241) / -240 = -276 blocks; a fill of -28 bytes, of which the
+        // real fill clears the first word.
         const u32 d = Peer(kState, peer) + kPRx;
-        rows.insert(rows.end(), {At32(d + kRxSize, 1000), At32(d + kRxBuffer, kBuffer + 0x100 * peer),
-                                 At32(d + kRxBlocks, 0xFFFFFFFD), At32(d + kRxStored, 0),
-                                 At32(d + kRxBitmap, kBits + 0x10 * peer), At32(d + kRxLast, 0)});
+        rows.insert(rows.end(), {At32(d + kRxSize, 0x103E8), At32(d + kRxBuffer, kBuffer + 0x100 * peer),
+                                 At32(d + kRxBlocks, 0xFFFFFEEC), At32(d + kRxStored, 0),
+                                 At32(d + kRxBitmap, kBits + 0x10 * peer), At32(d + kRxLast, 0),
+                                 fentest::ZerosAt(kBits + 0x10 * peer, 4)});
     }
     fentest::MemoryWatch watch = WatchMemory();
     Run(IsoQueueStartHead_routine.address, {kState});
