@@ -13,7 +13,10 @@ using namespace hit_followup_fixture;
 
 class HitComputedPowerTest : public HitFollowupFixture {
 protected:
-    void SetUp() override { HitFollowupFixture::SetUp(); }
+    void SetUp() override {
+        HitFollowupFixture::SetUp();
+        Real(StreamRandRange_routine, &StreamRandRange); // recorded, so its bounds show
+    }
     u32 Power() const { return resolves.size() == 1 ? resolves[0].power : 0xDEAD; }
 };
 
@@ -57,6 +60,8 @@ TEST_F(HitComputedPowerTest, Id108HitsAtARollScaledByTheUsersGradeAtMost199) {
                                         : std::vector<fentest::ChangedBytes>{});
             ASSERT_EQ(smallHits.size(), 1u);
             EXPECT_EQ(smallHits[0].args, (std::vector<u32>{user, target, entry, c.power, 0x2}));
+            // (low, high): a roll in [0x80, 0x180); a bound one off draws the same value mostly.
+            ExpectCallsTo(StreamRandRange_routine.address, {{0x80, 0x180}});
             EXPECT_TRUE(resolves.empty()) << "not the shared hit";
         }
     }
