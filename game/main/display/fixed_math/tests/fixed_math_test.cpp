@@ -234,6 +234,10 @@ TEST_F(FixedMathTest, NormaliseAndDistanceUseTheSquareRootUnit) {
         const double want = std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]);
         EXPECT_NEAR(R0(SysVecDistance_routine, {kA, kB}), want, 1.0);
     }
+    // Points 0x60000000 apart: the root 0xC0000000 has bit 31 set, and its halving is arithmetic.
+    SetVec(kA, 0x30000000, 0, 0);
+    SetVec(kB, -0x30000000, 0, 0);
+    EXPECT_EQ(static_cast<u32>(R0(SysVecDistance_routine, {kA, kB})), 0xE0000000u);
 }
 
 TEST_F(FixedMathTest, LookAtBuildsTheViewMatrix) {

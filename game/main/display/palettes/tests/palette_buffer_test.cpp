@@ -74,7 +74,8 @@ TEST_F(PaletteBufferTest, UploadCopiesADirtyBufferWholeInsideItsKindsBrackets) {
         {2, kLcdcBankF, SysObjExtPalBeginLoad_routine.address, SysObjExtPalEndLoad_routine.address},
         {3, kLcdcBankF, SysSubBgExtPalBeginLoad_routine.address, SysSubBgExtPalEndLoad_routine.address},
         {4, kLcdcBankF, SysSubObjExtPalBeginLoad_routine.address, SysSubObjExtPalEndLoad_routine.address},
-        {7, kSubPalette, 0, 0}, // above 4: a plain copy
+        {7, kSubPalette, 0, 0},    // above 4: a plain copy
+        {0x10001, kPalette, 0, 0}, // the kind is a word: above 4 too, though its low half is 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

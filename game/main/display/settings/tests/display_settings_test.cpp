@@ -50,8 +50,8 @@ TEST_F(DisplaySettingsTest, SettingsWordsAndTheClearMask) {
     struct Case {
         u32 screen, layer, mask;
     };
-    for (const Case& c :
-         {Case{1, 3, 0x80}, Case{1, 4, 0x100}, Case{0, 0, 0x01}, Case{0, 4, 0x10}, Case{8, 0, 0}, Case{7, 5, 0}}) {
+    for (const Case& c : {Case{1, 3, 0x80}, Case{1, 4, 0x100}, Case{0, 0, 0x01}, Case{0, 4, 0x10}, Case{8, 0, 0},
+                          Case{7, 5, 0}, Case{7, 3, 0x80000000}}) { // bit 31: the mask is stored as a whole word
         Plant32(kSettings, 0x40000000);
         CallChanging(DispSettingSetMaskBit_routine, {c.screen, c.layer}, {At32(kSettings, 0x40000000 | c.mask)});
         EXPECT_EQ(Peek32(kSettings), 0x40000000 | c.mask) << c.screen << " " << c.layer;

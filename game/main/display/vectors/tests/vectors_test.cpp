@@ -228,7 +228,8 @@ TEST_F(VectorsTest, ClampToALimit) {
                           {3, 4, 10, 3, 4},
                           {-10, 10, 10, -10, 10},
                           {0, 0, -5, -5, -5},
-                          {static_cast<s32>(0x80000000), 0x7FFFFFFF, 0, 0, 0}};
+                          {static_cast<s32>(0x80000000), 0x7FFFFFFF, 0, 0, 0},
+                          {0, static_cast<s32>(0x80000001), 16, 0, -16}}; // the new y's high half differs too
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " limit " << c.limit);
         Vec(kVec, c.x, c.y);
