@@ -168,7 +168,9 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     const u32 g = Work() + 4;
     Plant32(g + 16, 0x021C0700), Plant32(g + 20, 0x6100), Plant32(g + 4, 0x9200);
     callLog.calls.clear();
-    Step(); // set-up
+    height = 0x240; // the ends' halves past a byte: the set-up then clears the half height whole
+    Step();         // set-up
+    height = 40;
     {
         std::vector<CallRow> want = {{kOverlayFrame, {Work()}}};
         for (u32 i = 0; i < 5; i++) {
@@ -183,6 +185,12 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
                                      {kPoolGet, {b}}});
         }
         ExpectCallList(want);
+        for (u32 i = 0; i < 5; i++) {
+            const u32 p = kPool + 68 * (0x101 + 2 * i);
+            EXPECT_EQ(Peek16(p + 8), 16u) << i;
+            EXPECT_EQ(Peek16(p + 10), 0u) << i;
+            EXPECT_EQ(Peek32(p + 12), PoisonWord(p + 12)) << i;
+        }
     }
     EXPECT_EQ(X(A(0)), -0x14000);
     EXPECT_EQ(X(A(1)), 0x14000);
@@ -193,12 +201,14 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     // are whole words past a halfword (the set-up gives them 0): each moves by its own.
     for (u32 i = 0; i < Peek32(List() + 724); i++)
         for (u32 e : {A(i), B(i)}) Plant32(e + 12, 0x0001FFC0 + 0x100 * i), Plant32(e + 28, 0x00010100 + 0x40 * i);
+    Plant32(List() + 8, 0x10000); // a timer past a halfword is counted down whole
     {
         const std::vector<ChangedBytes> rows = Slide(false);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         watch.ExpectChanges(rows);
     }
+    Plant32(List() + 8, 39);
     EXPECT_EQ(X(A(0)), -0x14000 + 0x800);
     EXPECT_EQ(X(A(1)), 0x14000 - 0x800);
     EXPECT_EQ(Peek32(A(0) + 4), 0u);
@@ -238,6 +248,7 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(Peek32(items + 7124), 40u);
     const u32 central = Peek16(items + 7044);
     ASSERT_EQ(central, 0x1FFu);
+    EXPECT_EQ(Peek32(kPool + 68 * central + 16), 0u) << "its scale starts at 0 in both halfwords";
     std::vector<fentest::Call> centralGfx;
     for (const fentest::Call& c : CallsTo(kGfx))
         if (c.r0 == kPool + 68 * central) centralGfx.push_back(c);
@@ -257,6 +268,7 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
         // hold other values: the change sets them whole.
         // So do both spawners' counters (the change sets each to its period) and the phase's frame count,
         // which it clears.
+        if (frame == 81) Plant32(items + 7148, 0x00010010); // spawner 1's period past a halfword
         const u32 period1 = Peek32(items + 7148);
         if (frame == 81) {
             PlantDistinct(items + 7144, 4, 6), PlantDistinct(items + 7152, 4, 7);
