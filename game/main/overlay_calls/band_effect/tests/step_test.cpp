@@ -345,7 +345,8 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     // The spawners' words and the frame count are whole words: old upper halves that the start must clear.
     for (u32 i = 0; i < 6; i++) Plant32(Peek32(Work() + 40) + 7132 + 4 * i, 0xA5A50000 + 0x1111 * i);
     Plant32(Work() + 60, 0x0001FFFF);
-    Step(); // first state-2 frame: objects start, spawner 2 fires (counter 999)
+    Put8(Peek32(Work() + 40) + 8033, 0x5C); // the byte past the objects' flag
+    Step();                                 // first state-2 frame: objects start, spawner 2 fires (counter 999)
     const u32 items = Peek32(Work() + 40);
     // (started, count 1 after its first frame, count 2 reset by its firing, base 1, period 1, period 2)
     const u32 spawnWords[] = {0, 2, 0, 16, 16, 8};
@@ -369,6 +370,7 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     ExpectCallsTo(kSetup, setups);
     ExpectCallsTo(kAttr, attrs);
     EXPECT_EQ(Peek8(items + 8032), 1u);
+    EXPECT_EQ(Peek8(items + 8033), 0x5Cu) << "the flag is a byte";
     std::vector<fentest::Call> spawned = CallsTo(kOverlayItem);
     ASSERT_EQ(spawned.size(), 3u);
     for (u32 k = 0; k < 3; k++) {
