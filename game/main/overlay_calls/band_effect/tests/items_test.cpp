@@ -91,6 +91,11 @@ TEST_F(BandItemsTest, DriftWaitsHiddenThenScalesAndMoves) {
     Call(BandFxDriftStep_routine, {kRecord});
     EXPECT_EQ(Peek16(sprite + 16), 0xFFFu);
     EXPECT_EQ(Peek16(sprite + 18), 0xFFFu);
+    // Steps that carry a position into its upper halfword: each stored as a whole word.
+    Plant32(kItem + 8, 0xFF80), Plant32(kItem + 12, 0xFFC0), Plant32(kItem + 24, 0x100), Plant32(kItem + 28, 0x80);
+    Call(BandFxDriftStep_routine, {kRecord});
+    EXPECT_EQ(Peek32(kItem + 8), 0x10080u);
+    EXPECT_EQ(Peek32(kItem + 12), 0x10040u);
 }
 
 TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {

@@ -168,7 +168,9 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     const u32 g = Work() + 4;
     Plant32(g + 16, 0x021C0700), Plant32(g + 20, 0x6100), Plant32(g + 4, 0x9200);
     callLog.calls.clear();
-    Step(); // set-up
+    height = 0x240; // the ends' halves past a byte: the set-up then clears the half height whole
+    Step();         // set-up
+    height = 40;
     {
         std::vector<CallRow> want = {{kOverlayFrame, {Work()}}};
         for (u32 i = 0; i < 5; i++) {
@@ -183,6 +185,12 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
                                      {kPoolGet, {b}}});
         }
         ExpectCallList(want);
+        for (u32 i = 0; i < 5; i++) {
+            const u32 p = kPool + 68 * (0x101 + 2 * i);
+            EXPECT_EQ(Peek16(p + 8), 16u) << i;
+            EXPECT_EQ(Peek16(p + 10), 0u) << i;
+            EXPECT_EQ(Peek32(p + 12), PoisonWord(p + 12)) << i;
+        }
     }
     EXPECT_EQ(X(A(0)), -0x14000);
     EXPECT_EQ(X(A(1)), 0x14000);
@@ -193,12 +201,14 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     // are whole words past a halfword (the set-up gives them 0): each moves by its own.
     for (u32 i = 0; i < Peek32(List() + 724); i++)
         for (u32 e : {A(i), B(i)}) Plant32(e + 12, 0x0001FFC0 + 0x100 * i), Plant32(e + 28, 0x00010100 + 0x40 * i);
+    Plant32(List() + 8, 0x10000); // a timer past a halfword is counted down whole
     {
         const std::vector<ChangedBytes> rows = Slide(false);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         watch.ExpectChanges(rows);
     }
+    Plant32(List() + 8, 39);
     EXPECT_EQ(X(A(0)), -0x14000 + 0x800);
     EXPECT_EQ(X(A(1)), 0x14000 - 0x800);
     EXPECT_EQ(Peek32(A(0) + 4), 0u);
@@ -228,7 +238,8 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     const u32 items = Peek32(Work() + 40);
     PlantDistinct(items + 7052, 8, 3), PlantDistinct(items + 7116, 4, 4), PlantDistinct(items + 7124, 4, 5);
     const u16 besideStep = Peek16(items + 7118);
-    Step(), Step(); // B[0] passes 0x11000 in the 43rd sliding frame
+    nextSprite = 0x1FF; // the central sprite's index ends in 0xFF: -1 only as a whole halfword
+    Step(), Step();     // B[0] passes 0x11000 in the 43rd sliding frame
     EXPECT_EQ(Peek32(List() + 12), 2u);
     EXPECT_EQ(Peek32(items + 7052), 0x8000u);
     EXPECT_EQ(Peek32(items + 7056), 0x6000u);
@@ -236,6 +247,8 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(Peek16(items + 7118), besideStep);
     EXPECT_EQ(Peek32(items + 7124), 40u);
     const u32 central = Peek16(items + 7044);
+    ASSERT_EQ(central, 0x1FFu);
+    EXPECT_EQ(Peek32(kPool + 68 * central + 16), 0u) << "its scale starts at 0 in both halfwords";
     std::vector<fentest::Call> centralGfx;
     for (const fentest::Call& c : CallsTo(kGfx))
         if (c.r0 == kPool + 68 * central) centralGfx.push_back(c);
@@ -255,6 +268,7 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
         // hold other values: the change sets them whole.
         // So do both spawners' counters (the change sets each to its period) and the phase's frame count,
         // which it clears.
+        if (frame == 81) Plant32(items + 7148, 0x00010010); // spawner 1's period past a halfword
         const u32 period1 = Peek32(items + 7148);
         if (frame == 81) {
             PlantDistinct(items + 7144, 4, 6), PlantDistinct(items + 7152, 4, 7);
@@ -331,7 +345,8 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     // The spawners' words and the frame count are whole words: old upper halves that the start must clear.
     for (u32 i = 0; i < 6; i++) Plant32(Peek32(Work() + 40) + 7132 + 4 * i, 0xA5A50000 + 0x1111 * i);
     Plant32(Work() + 60, 0x0001FFFF);
-    Step(); // first state-2 frame: objects start, spawner 2 fires (counter 999)
+    Put8(Peek32(Work() + 40) + 8033, 0x5C); // the byte past the objects' flag
+    Step();                                 // first state-2 frame: objects start, spawner 2 fires (counter 999)
     const u32 items = Peek32(Work() + 40);
     // (started, count 1 after its first frame, count 2 reset by its firing, base 1, period 1, period 2)
     const u32 spawnWords[] = {0, 2, 0, 16, 16, 8};
@@ -355,6 +370,7 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     ExpectCallsTo(kSetup, setups);
     ExpectCallsTo(kAttr, attrs);
     EXPECT_EQ(Peek8(items + 8032), 1u);
+    EXPECT_EQ(Peek8(items + 8033), 0x5Cu) << "the flag is a byte";
     std::vector<fentest::Call> spawned = CallsTo(kOverlayItem);
     ASSERT_EQ(spawned.size(), 3u);
     for (u32 k = 0; k < 3; k++) {
@@ -584,8 +600,8 @@ TEST_F(BandStepTest, PlacementAndSpawnSlots) {
     constexpr u32 e = 0x02300000, g = 0x02300100, kIndex = 5, p = kPool + 68 * kIndex;
     constexpr u32 kX = 0xFFFFFCFF, kY = 0x6080; // -0x301 / 256 rounds toward zero: -3
     Fake(kGfx, [](u32* r) {
-        fen::St16(r[0] + 26, 34);
-        fen::St16(r[0] + 28, 0xFFFB); // an odd negative height halves toward zero
+        fen::St16(r[0] + 26, 0x122);  // past a signed byte
+        fen::St16(r[0] + 28, 0xFEFB); // an odd negative height past a byte halves toward zero
     });
     struct Case {
         const fen::Routine& routine;
@@ -603,10 +619,10 @@ TEST_F(BandStepTest, PlacementAndSpawnSlots) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {e, g, kX, kY}, {0x11, 0x22, 0x10033, 0x10004, c.colour}).r0, c.result);
         std::vector<ChangedBytes> changes = {
-            At16(e, kIndex),    ZerosAt(e + 2, 6),    At32(e + 8, kX),     At32(e + 12, kY), ZerosAt(e + 16, 8),
-            At32(e + 24, 0x11), At32(e + 28, 0x22),   ZerosAt(e + 32, 56), At16(p, 0xFFFD),  At16(p + 2, 0x60),
-            At16(p + 26, 34),   At16(p + 28, 0xFFFB), At16(p + 42, 0x33),  At8(p + 60, 0)};
-        if (c.kind == 1) changes.insert(changes.end(), {At16(p + 8, 17), At16(p + 10, 0xFFFE)});
+            At16(e, kIndex),     ZerosAt(e + 2, 6),    At32(e + 8, kX),     At32(e + 12, kY), ZerosAt(e + 16, 8),
+            At32(e + 24, 0x11),  At32(e + 28, 0x22),   ZerosAt(e + 32, 56), At16(p, 0xFFFD),  At16(p + 2, 0x60),
+            At16(p + 26, 0x122), At16(p + 28, 0xFEFB), At16(p + 42, 0x33),  At8(p + 60, 0)};
+        if (c.kind == 1) changes.insert(changes.end(), {At16(p + 8, 0x91), At16(p + 10, 0xFF7E)});
         watch.ExpectChanges(changes);
         // (pool entry, container, cell row as s16, graphics offset, upload kind, colour value)
         ExpectCallList(
@@ -623,11 +639,12 @@ TEST_F(BandStepTest, PlacementAndSpawnSlots) {
         ExpectCallList({{kPoolAlloc, {}}});
     }
     poolFull = false;
-    // Spawns take the first free slot, the last one too; the slot is told its block.
+    // Spawns take the first free slot, the last one too; the slot is told its block. The slots in use hold
+    // indices past a byte, 0x1FF among them: free is -1 as a whole halfword.
     const u32 items = Peek32(Work() + 40);
     for (u32 slot : {1u, 79u}) {
         SCOPED_TRACE(slot);
-        for (u32 i = 0; i < 80; i++) Put16(items + 88 * i, i < slot ? i + 7 : 0xFFFF);
+        for (u32 i = 0; i < 80; i++) Put16(items + 88 * i, i < slot ? i + 0x1F8 : 0xFFFF);
         const u32 s = items + 88 * slot;
         PlantDistinct(s + 2, 86, 5), PlantDistinct(p, 68, 6);
         nextSprite = kIndex;
@@ -636,7 +653,7 @@ TEST_F(BandStepTest, PlacementAndSpawnSlots) {
         EXPECT_EQ(Call(BandFxItemSpawn_routine, {items, g, kX, kY}, {0x10033, 0x10002, 0xFFF}).r0, s);
         watch.ExpectChanges({At16(s, kIndex), ZerosAt(s + 2, 6), At32(s + 8, kX), At32(s + 12, kY),
                              ZerosAt(s + 16, 68), At32(s + 84, items), At16(p, 0xFFFD), At16(p + 2, 0x60),
-                             At16(p + 8, 17), At16(p + 10, 0xFFFE), At16(p + 26, 34), At16(p + 28, 0xFFFB),
+                             At16(p + 8, 0x91), At16(p + 10, 0xFF7E), At16(p + 26, 0x122), At16(p + 28, 0xFEFB),
                              At16(p + 42, 0x33), At8(p + 60, 0)});
         ExpectCallList({{kPoolAlloc, {}}, {kPoolGet, {kIndex}}, {kGfx, {p, 0xC2, 2, 0x9000, 1, 0xFFFFFFF0}}});
     }

@@ -142,9 +142,11 @@ TEST_F(LayerFramesTest, OneShotEndsAndLoopsRestart) {
     EXPECT_EQ(Peek32(kDelay), 0x5555u);
     EXPECT_EQ(Bytes(kWork + kScreenFrameParams, 8), std::vector<fen::u8>(8, 0xEE));
     EXPECT_EQ(Peek32(kIndex), 3u);
-    // Looping from 2 up to 5: index 5 restarts at 2; index 4 is drawn as it is.
+    EXPECT_EQ(Draw(0x10000, 0, 0), 0u) << "the index is a whole word";
+    // Looping from 2 up to 5: index 5 restarts at 2, and so does one past a halfword; index 4 is drawn as
+    // it is.
     Sheet(5, 1, 2, 5);
-    for (auto [index, drawn] : {std::pair{5u, 2u}, std::pair{4u, 4u}, std::pair{1u, 1u}}) {
+    for (auto [index, drawn] : {std::pair{5u, 2u}, std::pair{0x10001u, 2u}, std::pair{4u, 4u}, std::pair{1u, 1u}}) {
         cells.clear();
         EXPECT_EQ(Draw(index, 0, 0), 1u);
         EXPECT_EQ(Peek32(kIndex), drawn);
@@ -283,11 +285,11 @@ TEST_F(LayerFramesTest, MapRowWriteAndForwarders) {
     Spy(kStageCell);
     Plant32(0x02064FE0, kGlobal);
     Plant32(kGlobal, kBuffers);
-    Put16(kRecord + 8, 0xFFFE);
+    Put16(kRecord + 8, 0xFF7E); // a row below -128: a signed halfword, not a byte
     CallChanging(LayerMapRowWrite_routine, {kRecord, kSource, 3}, {}); // the cells go through the double
-    ExpectCallList({{kStageCell, {kBuffers + 0xCC, kSource, 0xFFFFFFFE, 0}},
-                    {kStageCell, {kBuffers + 0xCC, kSource + 4, 0xFFFFFFFE, 1}},
-                    {kStageCell, {kBuffers + 0xCC, kSource + 8, 0xFFFFFFFE, 2}}});
+    ExpectCallList({{kStageCell, {kBuffers + 0xCC, kSource, 0xFFFFFF7E, 0}},
+                    {kStageCell, {kBuffers + 0xCC, kSource + 4, 0xFFFFFF7E, 1}},
+                    {kStageCell, {kBuffers + 0xCC, kSource + 8, 0xFFFFFF7E, 2}}});
 
     Spy(kTarget);
     Plant32(kWork + kWorkTable + 2 * kSlotSize + kSlotSheet, kSheet);

@@ -375,6 +375,13 @@ TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
     EXPECT_EQ(Step(), 1u);
     EXPECT_EQ(Peek32(kPlayer + 0x14), delay);
     EXPECT_EQ(Peek8(kWork + 0x40 + 0x16), 1u);
+    // Released, a delay past a halfword is still running: spent by one as a whole word, the frame kept.
+    Put8(kPlayer + 0x3C, 0);
+    const u32 index = Peek32(kPlayer + 0x10);
+    Plant32(kPlayer + 0x14, 0x10000);
+    EXPECT_EQ(Step(), 1u);
+    EXPECT_EQ(Peek32(kPlayer + 0x14), 0xFFFFu);
+    EXPECT_EQ(Peek32(kPlayer + 0x10), index);
     // An empty player has nothing to play.
     Fill(kPlayer, 64, 0);
     EXPECT_EQ(Step(), 0u);

@@ -178,7 +178,7 @@ TEST_F(QuadLayerTest, NegativeTileSizesDrawNothingAndStillWrapTheScroll) {
 
 TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     constexpr u32 kDelay = 0x021DF200;
-    FrameAt(2, -0x104, 0, 0, 0, -1); // a delay past a byte; image -1: the copy from before the data
+    FrameAt(2, -0x104, 0, 0, 0, -0x101); // a delay and an image below -128: the copy from before the data
     Plant32(kDelay, 0x5555);
     {
         MemoryWatch watch = WatchMemory();
@@ -199,7 +199,7 @@ TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     CallChanging(QuadImageCopy_routine, {kQuad, kImage, 0x40, 2}, {});
     std::vector<fentest::Call> copies = CallsTo(kQueue);
     ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(copies[0].r0, kImage + kDataAt - 0x400);
+    EXPECT_EQ(copies[0].r0, kImage + kDataAt - 0x101 * 0x400);
     EXPECT_EQ(copies[0].r1, 0x06000000u);
     EXPECT_EQ(copies[1].r0, kImage + kDataAt + 0x800);
     EXPECT_EQ(copies[1].r1, 0x06000040u);
@@ -207,6 +207,11 @@ TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
         EXPECT_EQ(c.r2, 0x200u);
         EXPECT_EQ(c.r3, 0u);
     }
+    // A size and a stride past 64 KiB, each taken whole.
+    Plant32(kImage + 0x14, 0x10200), Plant32(kImage + 0x18, 0x10400);
+    callLog.calls.clear();
+    CallChanging(QuadImageCopy_routine, {kQuad, kImage, 0x40, 2}, {});
+    ExpectCallsTo(kQueue, {{kImage + kDataAt + 2 * 0x10400, 0x06000040, 0x10200, 0}});
 
     Spy(kTarget);
     Plant32(0x02063FC4, kTarget);

@@ -105,7 +105,8 @@ TEST_F(PaletteSequencesTest, CreateAndLoad) {
 TEST_F(PaletteSequencesTest, SlotFormFromTheModeWord) {
     struct Case {
         u32 bufA, mode, before, form;
-    } cases[] = {{0, 0, 1, 0}, {0, 3, 0, 1}, {0, 5, 0, 0}, {0, 5, 1, 1}, {kBufA, 4, 0, 1}, {kBufA, 0, 1, 0}};
+    } cases[] = {{0, 0, 1, 0},     {0, 3, 0, 1},     {0, 5, 0, 0},       {0, 5, 1, 1},
+                 {kBufA, 4, 0, 1}, {kBufA, 0, 1, 0}, {0, 0x10000, 1, 1}, {kBufA, 0x10001, 0, 0}}; // whole words
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bufA + c.mode * 10 + c.before);
         Plant32(kTable, c.bufA);

@@ -153,7 +153,7 @@ TEST_F(TextGlyphsTest, GlyphWithoutShadowWritesOnlySetBits) {
 TEST_F(TextGlyphsTest, ShadowFallsRightAndBelowWithoutCoveringPixels) {
     Glyph(0, {0x001, 0x000, 0x800}, true);
     Put8(PixelAt(1, 1), 7); // an existing pixel stays
-    Draw(0, 0);
+    EXPECT_EQ(Draw(0, 0), 5u) << "the advance is a byte: the shadow flag sits beside it";
     EXPECT_EQ(Picture(5), (std::vector<std::string>{
                               "#s......................",
                               "s?......................",
