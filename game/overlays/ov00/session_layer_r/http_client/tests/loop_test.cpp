@@ -276,6 +276,7 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     Through(HttpTextEqualNoCase_routine.address, &HttpTextEqualNoCase);
     Through(HttpParseNumber_routine.address, &HttpParseNumber);
     Through(HttpParseHeaderLine_routine.address, &HttpParseHeaderLine);
+    Through(HttpResponseCopy_routine.address, &HttpResponseCopy);
     const size_t freedBefore = freed.size();
     fentest::MemoryWatch watch = WatchMemory();
     const Done d = Run();
@@ -294,6 +295,7 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     // from past the 12-byte prefix to the header's end (the colon word 96 up the frame);
     // then the length value, copied to the buffer's start; with no connection field, the two
     // version digits gathered 48 up the frame.
+    ExpectCallsTo(HttpResponseCopy_routine, {{kBlock, kTransfer, 0, 14}, {kBlock, kTransfer, 33, 1}});
     ExpectCallsTo(HttpTextEqualNoCase_routine, {{kTransfer, protocolText, 5}});
     ExpectCallsTo(HttpParseNumber_routine, {{kTransfer + 9, 3}, {kTransfer, 1}, {kStackTop - 36 - 100 + 48, 2}});
     const auto lines = CallsTo(HttpParseHeaderLine_routine.address);
