@@ -136,8 +136,20 @@ TEST_F(Layer2StartTest, StartTakesEveryAreaRegistersLayer1AndReadsTheStoredSetti
     for (auto [area, size] : areas) Fill(area, size, 0xAA);
     nds->Load(kConfig + 8, std::vector<u8>{0x5C, 0xFE, 0xF3, 0xFD});
 
+    Through(SysCpuFill32_routine.address, &SysCpuFill32);
+    const size_t from = fentest::callLog.calls.size();
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(ConnMgrStart_routine.address, {kConfig}), 1u);
+    // Each area cleared whole, the hooks too, though their three words are then stored over.
+    const auto fills = CallsTo(SysCpuFill32_routine.address, from);
+    ASSERT_GE(fills.size(), 5u);
+    const std::pair<u32, u32> cleared[] = {
+        {kControl, 36}, {kWork, kWorkBytes}, {kRecord, 8960}, {kSock, 88}, {kHooks, 12}};
+    for (size_t i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((std::vector<u32>{fills[i].r0, fills[i].r1, fills[i].r2}),
+                  (std::vector<u32>{0, cleared[i].first, cleared[i].second}));
+    }
     {
         // The table, the control record and the three small areas whole; the work area's
         // stored slots, its three option bytes and the rest cleared; layer 1's record and

@@ -141,6 +141,8 @@ TEST_F(HttpFieldsTest, RequestOperationsStopAtSubmission) {
     }
     EXPECT_EQ(Call(HttpRequestSetHeaderField_routine, {kRequest, Text("Host"), Text("a")}).r0, 1u);
     EXPECT_EQ(Entries(kRequest + kHreqHeaderFields).size(), 1u);
+    ASSERT_EQ(allocated.size(), 1u);
+    EXPECT_EQ(allocated[0].size, 24u) << "a header field's entry";
 
     Plant32(kRequest + kHreqSubmitted, 1);
     Returns(HttpBoundaryAvoid_routine.address, 1);
@@ -165,6 +167,8 @@ TEST_F(HttpFieldsTest, FormFieldsKeepTheirValueLength) {
     EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("second"), v2}).r0, 1u);
     EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("FIRST"), longValue}).r0, 1u);
     ExpectCallsTo(HttpBoundaryAvoid_routine, {{kRequest, v1, 5}, {kRequest, v2, 2}, {kRequest, longValue, 14}});
+    ASSERT_EQ(allocated.size(), 2u) << "the re-set field takes no new entry";
+    for (const Block& b : allocated) EXPECT_EQ(b.size, 24u) << "a form field's entry";
     const auto entries = Entries(form);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(Peek32(entries[0] + kHfldValue), longValue);

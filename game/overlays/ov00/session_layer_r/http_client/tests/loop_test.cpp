@@ -35,7 +35,7 @@ protected:
     // The three field names the reply's header lines are matched against.
     u32 lengthName = 0, connectionName = 0, transferName = 0;
     // The request line's and header lines' pieces, where SetUp put them.
-    u32 getText = 0, versionText = 0, hostText = 0, lineEnd = 0, separator = 0;
+    u32 getText = 0, versionText = 0, hostText = 0, lineEnd = 0, separator = 0, protocolText = 0;
     std::string sent, incoming;
     bool resetAtEnd = false; // the peer resets the connection instead of closing it
     size_t readAt = 0;
@@ -132,7 +132,7 @@ protected:
         Plant32(kHttpLoopTransferBufferPool, kTransfer);
         Plant32(0x022F3E58, 511);
         Plant32(kHttpLoopAllocHookWordPool, kAllocWord), Plant32(kAllocWord, kAllocHook);
-        Pool(0x022F3E60, "HTTP/");
+        protocolText = Pool(0x022F3E60, "HTTP/");
         Plant32(0x022F3E64, kTransfer + 9);
         lengthName = Pool(0x022F3E68, "Content-Length"), connectionName = Pool(0x022F3E6C, "Connection");
         Pool(0x022F3E70, "keep-alive");
@@ -273,6 +273,10 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
     incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA";
     Plant32(kBlock + kHrespCompleted, 0xA5A5A5A5); // the completion word is stored whole
     Through(HttpSendBuffered_routine.address, &HttpSendBuffered);
+    Through(HttpTextEqualNoCase_routine.address, &HttpTextEqualNoCase);
+    Through(HttpParseNumber_routine.address, &HttpParseNumber);
+    Through(HttpParseHeaderLine_routine.address, &HttpParseHeaderLine);
+    Through(HttpResponseCopy_routine.address, &HttpResponseCopy);
     const size_t freedBefore = freed.size();
     fentest::MemoryWatch watch = WatchMemory();
     const Done d = Run();
@@ -287,6 +291,17 @@ TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
                    piece(two.value, 3), piece(lineEnd, 2), piece(lineEnd, 2)});
     // The colon word of each line is on the stack: nothing lands at a low address taken for one.
     watch.ExpectChangesWithin({{0, 0x1000}}, {});
+    // The status line: the protocol's five bytes, the three code digits at 9, the lines
+    // from past the 12-byte prefix to the header's end (the colon word 96 up the frame);
+    // then the length value, copied to the buffer's start; with no connection field, the two
+    // version digits gathered 48 up the frame.
+    ExpectCallsTo(HttpResponseCopy_routine, {{kBlock, kTransfer, 0, 14}, {kBlock, kTransfer, 33, 1}});
+    ExpectCallsTo(HttpTextEqualNoCase_routine, {{kTransfer, protocolText, 5}});
+    ExpectCallsTo(HttpParseNumber_routine, {{kTransfer + 9, 3}, {kTransfer, 1}, {kStackTop - 36 - 100 + 48, 2}});
+    const auto lines = CallsTo(HttpParseHeaderLine_routine.address);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ((std::vector<u32>{lines[0].r0, lines[0].r1, lines[0].r2, lines[0].r3}),
+              (std::vector<u32>{kBlock, 12, 38, kStackTop - 36 - 100 + 96}));
     EXPECT_EQ(d.result, 0u);
     EXPECT_EQ(d.block, kBlock);
     EXPECT_EQ(d.user, kUser);
@@ -486,6 +501,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"no space at 8", "HTTP/1.1_200 OK\r\n\r\n", 64, 0, 7, ""},
         {"letters for the code", "HTTP/1.1 abc OK\r\n\r\n", 64, 0, 7, ""},
         {"not http", "HTTX/1.1 200 OK\r\n\r\n", 64, 0, 7, ""},
+        {"no slash after the protocol", "HTTP_1.1 200 OK\r\n\r\n", 64, 0, 7, ""},
         {"bad length", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n", 64, 0, 7, ""},
         {"peer closed in the header", "HTTP/1.1 200 OK\r\n", 64, 0, 10, ""},
         {"the peer resets in the header", "HTTP/1.1 200 OK\r\n", 64, 0, 10, "", 0, true},
@@ -534,6 +550,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
          .body = "ab",
          .reset = true,
          .receives = header + 6},
+        {"a chunk size of eight digits", chunked + "00000003\r\nabc\r\n0\r\n\r\n", 64, 0, 0, "abc"},
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 64, 0, 10, ""},
         {"chunk size of spaces", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n  \r\n\r\n", 64, 0, 0, ""},
         {"connect refused", "", 64, static_cast<u32>(-1001), 5, ""},
@@ -679,6 +696,7 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         u32 close = 0, second = 0; // the close's result, the second request's
         bool firstSecure = false;
         bool pollFails = false; // the poll answers -1, its events left 0
+        u32 unread = 0;         // bytes received and not yet read
     } cases[] = {
         {"connected, nothing unread: writable", 0, kUp, kIcEstablished, 1, 0},
         {"the peer ended it and all was read: hang-up", 0, kUp, kIcFinAnswered, 2, 0},
@@ -688,6 +706,7 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         {"both secure: the second's own secure block freed", 1, kUp, kIcEstablished, 1, 0, 0, 0, true},
         {"hang-up, and closing the kept socket fails", 0, kUp, kIcFinAnswered, 1, 0, static_cast<u32>(-1), 10},
         {"connected, but the poll answers below 0", 0, kUp, kIcEstablished, 2, 0, 0, 0, false, true},
+        {"connected, a byte unread: readable, no error bit", 0, kUp, kIcEstablished, 1, 0, 0, 0, false, false, 1},
     };
     // The second request's block has a zero low halfword: the whole word names it.
     constexpr u32 kSecureBlock = 0x0215E000;
@@ -709,6 +728,7 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         Plant32(kSocket + kSockWorkerBlock1, kSocketW1);
         Plant32(kSocket + kSockWorkerBlock2, kSocketW2);
         Put8(kSocket + kSockKind, kSockKindStream);
+        Plant32(kSocket + kIcRxCount, c.unread);
         Plant32(kSocketW2 + kSw2Ring, 64);
         Put16(kSocketW2 + kSw2Write, 10), Put16(kSocketW2 + kSw2Read, 31); // 20 bytes free
         int takes = 0;

@@ -246,6 +246,7 @@ TEST_F(HttpResponseTest, FieldsOfMalformedAndLongHeaders) {
         {"HTTP/1.1 200 OK\r\nA:", "A", 0},                  // the value would start past the header
         {"HTTP/1.1 200 OK\r\nA 1\r\nB: 2\r\n\r\n", "B", 1}, // a line without a colon is skipped
         {"HTTP/1.1 200 OK\nA: 1\r\n\r\n", "A", -1},         // a lone LF joins the status line and the field
+        {"HTTP/1.1\r\nA: 1\r\n\r\n", "A", -1},              // a line end within the 12-byte status prefix is not one
     };
     for (const Case& c : cases) {
         PlantHeader(c.header);
