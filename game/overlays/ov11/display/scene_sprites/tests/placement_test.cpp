@@ -369,6 +369,15 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     ExpectCallsTo(Ov10Fn2bf444_routine, {{0xFFFFFFFE}});
     ExpectCallsTo(Ov10FxHalt_routine, {{0xFFFFFFFE}});
     EXPECT_EQ(S16(s + kSprFxState), -1);
+    // So do command 2 and the stop's release.
+    Put16(s + kSprFxState, 2);
+    place();
+    ExpectCallsTo(Ov10Fn2bf394_routine, {{0xFFFFFFFE}});
+    Put16(s + kSprFxState, 1);
+    place();
+    ExpectCallsTo(Ov10FxRelease_routine, {{0xFFFFFFFE}});
+    EXPECT_EQ(S16(s + kSprFxHandle), -1);
+    Put16(s + kSprFxId, 7);
     // Such a handle from the create, kept as its halfword, goes to the follow-up call the same way.
     Ov10Double(Ov10RecordFromTable28Raw_routine.address, [](u32* r) { r[0] = 0x0003FFFE; });
     Put16(s + kSprFxHandle, kNone);
@@ -391,8 +400,15 @@ TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
         s32 idAfter, handleAfter;
     };
     const Case cases[] = {
-        {0, 0, 5, 1, 0, 0, 5},  {7, 0, 5, 0, 1, 7, 5},   {7, -1, -1, 0, 1, 7, -1},
-        {7, -1, 5, 1, 1, 7, 5}, {7, -1, 5, 0, 0, 0, -1},
+        {0, 0, 5, 1, 0, 0, 5},
+        {7, 0, 5, 0, 1, 7, 5},
+        {7, -1, -1, 0, 1, 7, -1},
+        {7, -1, 5, 1, 1, 7, 5},
+        {7, -1, 5, 0, 0, 0, -1},
+        // A handle whose low byte is 0xFF is an object; one below 0 is polled sign-extended.
+        {7, -1, 0x1FF, 0, 0, 0, -1},
+        {7, -1, -0x7FFB, 1, 1, 7, -0x7FFB},
+        {7, 0x1FF, 5, 1, 1, 7, 5}, // a pending command, whatever its low byte
     };
     const u32 s = Drawable(0x200);
     for (const Case& c : cases) {
