@@ -13,7 +13,7 @@ using namespace ov11::actors;
 constexpr u32 kBlock = 0x02110000, kMotion = 0x02110040, kDir = 0x02110044, kParam = 0x02110048, kTarget = 0x02110050,
               kLock = 0x02110060;
 constexpr u32 kNone = 0xFFFFFFFF;
-constexpr u32 kUp = 0x40, kDown = 0x80, kRight = 0x10, kLeft = 0x20, kOtherKeys = 0x300;
+constexpr u32 kUp = 0x40, kDown = 0x80, kRight = 0x10, kLeft = 0x20, kOtherKeys = 0x8300;
 // What the outputs and the pending flag hold before a poll: a poll that writes none of them leaves these.
 constexpr u32 kMotionBefore = 0x5A5A5A5A, kDirBefore = 0x5B, kTargetX = 0x11111111, kTargetY = 0x22222222,
               kFlagBefore = 0x5C5C5C5C;
@@ -68,7 +68,7 @@ protected:
         Plant32(kBlock + kCbPendingY, kPendY);
         Plant32(kBlock + kCbPendingFlag, in.pendingFlag);
         Ov11Double(EntityKind1Slot0ControlIs1_routine.address, fentest::ReturnsValue(in.slot0));
-        // Keys 8 and 9 held besides: the pad reads the whole mask it is handed.
+        // Bits 8, 9 and 15 held besides: the pad reads the whole mask it is handed, as a halfword.
         Fake(InputGetHeld_routine.address, [held = in.held | kOtherKeys](u32* r) { fen::St16(r[1], held); });
         Fake(MaskRecordStep_routine.address, [pressed = in.pressed](u32* r) { fen::St16(r[1], pressed); });
         Ov11Double(TaskObjStartByKind_routine.address, fentest::ReturnsValue(in.taskStart));
