@@ -67,21 +67,23 @@ TEST_F(ViewUpdateTest, AGlideFollowsItsClosedFormAndEndsOnTheTarget) {
 TEST_F(ViewUpdateTest, AGlideBySpeedLastsTheLengthOverTheSpeed) {
     struct Case {
         s32 speed, frames;
-        s32 fromY = 0; // the glide covers (3000, 4000) from (0, fromY)
+        s32 fromY = 0, fromX = 0; // the glide covers (3000, 4000) from (fromX, fromY)
     };
-    for (const Case& c :
-         {Case{1000, 5}, Case{1300, 3}, Case{7000, 1}, Case{5000, 1}, Case{1000, 5, -4000}, Case{1000, 5, 0x12000}}) {
-        SCOPED_TRACE(testing::Message() << c.speed << " from " << c.fromY);
+    // Positions and a speed past a halfword: 0x10100 is no speed of 0x100.
+    for (const Case& c : {Case{1000, 5}, Case{1300, 3}, Case{7000, 1}, Case{5000, 1}, Case{1000, 5, -4000},
+                          Case{1000, 5, 0x12000}, Case{1000, 5, 0, 0x23000}, Case{0x10100, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.speed << " from " << c.fromX << ", " << c.fromY);
         Fill(kViews, 2 * kViewSize, 0);
+        Set(0, kVCentreX, c.fromX);
         Set(0, kVCentreY, c.fromY);
-        Plant32(kPoint, 3000);
+        Plant32(kPoint, static_cast<u32>(c.fromX + 3000));
         Plant32(kPoint + 4, static_cast<u32>(c.fromY + 4000));
         Call(Ov11Record84GlideTo_routine, {0, 0, kPoint, static_cast<u32>(c.speed)});
         Set(0, kVFramesDone, 9); // the glide's start counts from 0 whatever was left
         Update();
         EXPECT_EQ(Field(0, kVFramesLeft) + Field(0, kVFramesDone), c.frames);
         for (s32 k = 1; k < c.frames; k++) Update();
-        EXPECT_EQ(Centre(0), (std::vector<s32>{3000, c.fromY + 4000}));
+        EXPECT_EQ(Centre(0), (std::vector<s32>{c.fromX + 3000, c.fromY + 4000}));
         EXPECT_EQ(Field(0, kVMotion), 0);
     }
 }
