@@ -112,6 +112,16 @@ TEST_F(ViewUpdateTest, ChaseStepsAtTheCappedSpeedAndSnapJumps) {
         path.push_back(Centre(0));
     }
     EXPECT_EQ(path, (std::vector<std::vector<s32>>{{0x20080, -0x80}, {0x20180, -0x80}, {0x20180, -0x80}}));
+    // A speed past a halfword: 0x10000 a frame.
+    Set(0, kVCentreX, 0);
+    Plant32(kPoint, 0x18000);
+    Call(Ov11Record84ChaseTo_routine, {0, 0, kPoint, 0x10000});
+    path.clear();
+    for (int frame = 0; frame < 2; frame++) {
+        Update();
+        path.push_back(Centre(0));
+    }
+    EXPECT_EQ(path, (std::vector<std::vector<s32>>{{0x10000, -0x80}, {0x18000, -0x80}}));
     Plant32(kPoint, 0x10300);
     // Speed 0 never moves and ends at once.
     Set(0, kVCentreX, 5);
@@ -120,7 +130,7 @@ TEST_F(ViewUpdateTest, ChaseStepsAtTheCappedSpeedAndSnapJumps) {
     EXPECT_EQ(Centre(0), (std::vector<s32>{5, -0x80}));
     EXPECT_EQ(Field(0, kVMotion), 0);
     // Snap, and motion modes above 4 act as snap.
-    for (s32 motion : {0, 9}) {
+    for (s32 motion : {0, 9, 0x10002}) { // the mode is a word: 0x10002 is no mode 2
         Set(0, kVMotion, motion);
         Set(0, kVCentreX, 0);
         Update();
