@@ -241,9 +241,16 @@ TEST_F(ViewUpdateTest, ShakesRedrawTheirOffsetsOnTheirCountdowns) {
               (std::vector<s32>{-384, 384, 6}));
     // The offsets go into the origin, and any other mode clears them.
     EXPECT_EQ(Field(0, kVOriginX), Div(-384 - 0x80 - 0x8000, 256));
-    Set(0, kVShake, 3);
-    Update();
-    EXPECT_EQ((std::vector<s32>{Field(0, kVShakeX), Field(0, kVShakeY)}), (std::vector<s32>{0, 0}));
+    // (The mode is a word: 0x10002 is another mode, whatever a draw would give.)
+    Returns(Rand16Range_routine.address, 1);
+    for (s32 mode : {0x10002, 3}) {
+        Set(0, kVShake, mode);
+        Set(0, kVShakeX, -384);
+        Set(0, kVShakeY, 384);
+        Set(0, kVShakeCount, 1);
+        Update();
+        EXPECT_EQ((std::vector<s32>{Field(0, kVShakeX), Field(0, kVShakeY)}), (std::vector<s32>{0, 0})) << mode;
+    }
 }
 
 TEST_F(ViewUpdateTest, TheOriginTruncatesTowardZeroAndStaysWithoutLimits) {
