@@ -181,10 +181,8 @@ TEST_F(ScriptNamesTest, VeneersPassTheirRegistersToTheRomRoutines) {
     Plant32(0x022E46F8, target);
     Plant32(word, 0xDEADBEEF);
     EXPECT_EQ(CallChanging(ScriptLiteralJumpC_routine, {word, 0x400, 0x300}, {ZerosAt(word, 4)}), 0x55u);
-    const auto calls = CallsTo(target);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2}), std::vector<u32>({0x100, 0x200, 8}));
-    EXPECT_EQ(std::vector<u32>({calls[1].r0, calls[1].r1, calls[1].r2}), std::vector<u32>({word, 0x400, 0}));
+    // (a, b, at most 8); then (the cleared word, r1, 0).
+    ExpectCallsTo(target, {{0x100, 0x200, 8}, {word, 0x400, 0}});
 }
 
 TEST_F(ScriptNamesTest, ModuleInitAndFreeRefreshTheVariantByte) {
