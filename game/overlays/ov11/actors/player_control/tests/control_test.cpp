@@ -13,7 +13,7 @@ using namespace ov11::actors;
 constexpr u32 kBlock = 0x02110000, kMotion = 0x02110040, kDir = 0x02110044, kParam = 0x02110048, kTarget = 0x02110050,
               kLock = 0x02110060;
 constexpr u32 kNone = 0xFFFFFFFF;
-constexpr u32 kUp = 0x40, kDown = 0x80, kRight = 0x10, kLeft = 0x20, kOtherKeys = 0x300;
+constexpr u32 kUp = 0x40, kDown = 0x80, kRight = 0x10, kLeft = 0x20, kOtherKeys = 0x8300;
 // What the outputs and the pending flag hold before a poll: a poll that writes none of them leaves these.
 constexpr u32 kMotionBefore = 0x5A5A5A5A, kDirBefore = 0x5B, kTargetX = 0x11111111, kTargetY = 0x22222222,
               kFlagBefore = 0x5C5C5C5C;
@@ -38,6 +38,11 @@ struct Output {
 
 class PlayerControlTest : public Ov11Test {
 protected:
+    // Every field of the block, and the lock, is a word: a small state over a small one shows only by width.
+    static bool BlockWord(u32 a) { return (a >= kBlock && a < kBlock + 0x20 && (a - kBlock) % 4 == 0) || a == kLock; }
+    static void ExpectWords(MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) { return BlockWord(a) ? 4u : 0u; });
+    }
     void SetUp() override {
         Ov11Test::SetUp();
         for (u32 pool : {0x022EA950u, 0x022EAA20u, 0x022EAF5Cu}) Plant32(pool, kLock);
@@ -63,7 +68,7 @@ protected:
         Plant32(kBlock + kCbPendingY, kPendY);
         Plant32(kBlock + kCbPendingFlag, in.pendingFlag);
         Ov11Double(EntityKind1Slot0ControlIs1_routine.address, fentest::ReturnsValue(in.slot0));
-        // Keys 8 and 9 held besides: the pad reads the whole mask it is handed.
+        // Bits 8, 9 and 15 held besides: the pad reads the whole mask it is handed, as a halfword.
         Fake(InputGetHeld_routine.address, [held = in.held | kOtherKeys](u32* r) { fen::St16(r[1], held); });
         Fake(MaskRecordStep_routine.address, [pressed = in.pressed](u32* r) { fen::St16(r[1], pressed); });
         Ov11Double(TaskObjStartByKind_routine.address, fentest::ReturnsValue(in.taskStart));
@@ -89,8 +94,9 @@ protected:
         MemoryWatch watch = WatchMemory();
         const u32 code = Call(ControlInputPoll_routine, {kBlock, kMotion, kDir, kParam}, {kTarget, 0x1234}).r0;
         // The motion and parameter are words: a later store of a small motion over an earlier one shows only so.
-        watch.ExpectFieldWidths(
-            [](u32 a) { return a == kMotion || a == kParam || a == kTarget || a == kTarget + 4 ? 4u : 0u; });
+        watch.ExpectFieldWidths([](u32 a) {
+            return a == kMotion || a == kParam || a == kTarget || a == kTarget + 4 || BlockWord(a) ? 4u : 0u;
+        });
         if (rows)
             watch.ExpectChanges(watch.AsLeftWithin({{kBlock, kBlock + kCbPendingMotion}}) + *rows);
         else
@@ -384,6 +390,7 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
                             At32(kBlock + kCbKey1, c.key1), At32(kBlock + kCbSpare, c.key1 == kKey ? kSpare : 0u),
                             At32(kBlock + kCbPendingMotion, c.pending),
                             At32(kBlock + kCbPendingFlag, c.setTo == 6 ? 0u : kFlag)});
+        ExpectWords(diff);
         ExpectCallList(std::vector<CallRow>(c.resets, {InputResetAll_routine.address, {}}));
     }
 
@@ -397,6 +404,7 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
         MemoryWatch diff = WatchMemory();
         Call(ControlLockSet_routine, {c.value});
         diff.ExpectChanges({At32(kLock, c.after)});
+        ExpectWords(diff);
     }
 
     // The query.
@@ -425,6 +433,7 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
     MemoryWatch diff = WatchMemory();
     Call(ControlBlockClearPending_routine, {kBlock});
     diff.ExpectChanges({At32(kBlock + kCbPendingMotion, 0), At32(kBlock + kCbPendingFlag, 0)});
+    ExpectWords(diff);
 }
 
 } // namespace

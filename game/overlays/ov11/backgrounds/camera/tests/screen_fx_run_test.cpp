@@ -521,13 +521,15 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     animate(4);
     EXPECT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 1u);
     Put16(kRecords + 40 * 2 + 0x14, 0x101);
-    Put16(kRecords + 40 * 3 + 0x16, 0x100); // the halfword after slot 3's frame 0
+    Put16(kRecords + 40 * 3 + 0x16, 0x100);  // the halfword after slot 3's frame 0
+    Put16(kRecords + 40 * 4 + 0x14, 0x8001); // unsigned: past 1
     // 10: kind 0 drawn too, frames numbered by slot, the coordinates shifted logically.
-    const u32 untouched = Peek16(kArray + 196 * 2 + 0x14);
+    const u32 untouched = Peek16(kArray + 196 * 2 + 0x14), untouched4 = Peek16(kArray + 196 * 4 + 0x14);
     animate(10);
     ASSERT_EQ(draws.size(), 63u);
     EXPECT_EQ(draws[0].second, std::make_pair(static_cast<s32>(0x0FFFFE00), 0x200));
     EXPECT_EQ(Peek16(kArray + 196 * 2 + 0x14), untouched) << "frame 0x101: no set-up";
+    EXPECT_EQ(Peek16(kArray + 196 * 4 + 0x14), untouched4) << "frame 0x8001: no set-up";
     EXPECT_EQ(Peek16(kArray + 196 * 3 + 0x16), 3u);
     // 16: set up once, drawn only below the top.
     Fill(kRecords, 64 * 40, 0);

@@ -83,6 +83,21 @@ TEST_F(GridsTest, FirstGridBelongsToTheLastPlaneAndShortRunsFillWholeRows) {
     EXPECT_EQ(Decode({0x00}, {}), kSource);
 }
 
+// Past the signed byte: 129 coded rows (each a copy of the pair above) and 257
+// allocated ones, zero-filled to the last.
+TEST_F(GridsTest, RowCountsPastASignedByte) {
+    constexpr u32 kCoded = 0x81, kAllocated = 0x101;
+    Fill(kGrid0, 128 * kAllocated + 0x80, 0xEE);
+    Shape(1, 2, kCoded, kAllocated);
+    std::vector<u8> s;
+    s.push_back(0xC0), Group(s, 1, 2);
+    s.resize(3 + kCoded, 0x00);
+    std::vector<ChangedBytes> effect;
+    for (u32 y = 0; y < kAllocated; y++)
+        effect.push_back(GridRow(kGrid0, y, Cells(y < kCoded ? std::vector<u32>{1, 2} : std::vector<u32>{})));
+    EXPECT_EQ(Decode(s, effect), kSource + static_cast<u32>(s.size()));
+}
+
 // A row coded as groups against the row above decodes back to the grid, and
 // the mask word limits every cell.
 TEST_F(GridsTest, EncodedRandomGridsRoundTrip) {
@@ -121,7 +136,7 @@ TEST_F(GridsTest, ReplaceMapSwapsTheGridsAndRedrawsTheLayer) {
         u32 views, redraw;
     };
     const Case cases[] = {
-        {1, 6, kAttr, 1, kRedraw},
+        {1, 0x106, kAttr, 1, kRedraw}, // rows past a byte
         {0, -6, kAttr, 0, kRedrawNone},
         {-1, 6, 0, 0, kRedrawNone},
     };
@@ -157,7 +172,7 @@ TEST_F(GridsTest, ReplaceMapSwapsTheGridsAndRedrawsTheLayer) {
 
         Put16(kLayer + kLayerKind, 1);
         Put16(kLayer + kLayerPlaneCount, static_cast<u16>(c.planes));
-        Put16(kLayer + kLayerMapId, 2);
+        Put16(kLayer + kLayerMapId, 0x0302);               // its high byte goes too
         Put16(kLayer + 0x2C0, static_cast<u16>(c.planes)); // the description copy's plane count
         Put16(kLayer + 0x2D0, 1);                          // grid rows allocated
         Put16(kLayer + 0x2CE, static_cast<u16>(c.attrRows));

@@ -237,7 +237,7 @@ TEST_F(SpritePlacementTest, AnimationStepsAtTheSpritesSpeed) {
     ForgetCalls();
     const u32 s = Drawable(0, 112, 1);
     Put16(s + kSprSpeed, 0x200);
-    Put16(s + kSprStepAcc, 0xF0);
+    Put16(s + kSprStepAcc, 0x80F0); // negative, as a speed past 0x7F10 leaves it
     Place(s, 100 * 256, 50 * 256, 0);
     ExpectCallsTo(ObjRecSubUpdate_routine, {{s + kSprRec}});
     EXPECT_EQ(CallsTo(ObjRecSubUpdate_routine.address)[0].r1, 0u);
@@ -369,6 +369,15 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     ExpectCallsTo(Ov10Fn2bf444_routine, {{0xFFFFFFFE}});
     ExpectCallsTo(Ov10FxHalt_routine, {{0xFFFFFFFE}});
     EXPECT_EQ(S16(s + kSprFxState), -1);
+    // So do command 2 and the stop's release.
+    Put16(s + kSprFxState, 2);
+    place();
+    ExpectCallsTo(Ov10Fn2bf394_routine, {{0xFFFFFFFE}});
+    Put16(s + kSprFxState, 1);
+    place();
+    ExpectCallsTo(Ov10FxRelease_routine, {{0xFFFFFFFE}});
+    EXPECT_EQ(S16(s + kSprFxHandle), -1);
+    Put16(s + kSprFxId, 7);
     // Such a handle from the create, kept as its halfword, goes to the follow-up call the same way.
     Ov10Double(Ov10RecordFromTable28Raw_routine.address, [](u32* r) { r[0] = 0x0003FFFE; });
     Put16(s + kSprFxHandle, kNone);
@@ -391,8 +400,15 @@ TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
         s32 idAfter, handleAfter;
     };
     const Case cases[] = {
-        {0, 0, 5, 1, 0, 0, 5},  {7, 0, 5, 0, 1, 7, 5},   {7, -1, -1, 0, 1, 7, -1},
-        {7, -1, 5, 1, 1, 7, 5}, {7, -1, 5, 0, 0, 0, -1},
+        {0, 0, 5, 1, 0, 0, 5},
+        {7, 0, 5, 0, 1, 7, 5},
+        {7, -1, -1, 0, 1, 7, -1},
+        {7, -1, 5, 1, 1, 7, 5},
+        {7, -1, 5, 0, 0, 0, -1},
+        // A handle whose low byte is 0xFF is an object; one below 0 is polled sign-extended.
+        {7, -1, 0x1FF, 0, 0, 0, -1},
+        {7, -1, -0x7FFB, 1, 1, 7, -0x7FFB},
+        {7, 0x1FF, 5, 1, 1, 7, 5}, // a pending command, whatever its low byte
     };
     const u32 s = Drawable(0x200);
     for (const Case& c : cases) {
@@ -524,9 +540,10 @@ TEST_F(SpritePlacementTest, ShadowsUseTheTemplateOfTheFlags) {
 }
 
 TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow) {
+    // An anchor offset past a signed byte in both axes: (-0x104, 0x109).
     Fake(ObjRecFn1cf90_routine.address, [](u32* r) {
-        RecompWrite16(r[0], static_cast<u32>(-4));
-        RecompWrite16(r[0] + 2, 9);
+        RecompWrite16(r[0], static_cast<u32>(-0x104));
+        RecompWrite16(r[0] + 2, 0x109);
     });
     std::vector<u32> offset;
     Ov10Double(Ov10EffectMove_routine.address, [&offset](u32* r) {
@@ -542,14 +559,16 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
     Plant32(kPos, 100 * 256);
     Plant32(kPos + 4, 50 * 256);
     struct Case {
-        u32 anchor;
-        bool anchored;
+        u32 anchor, handle;
     };
-    for (const Case& c : {Case{2, true}, Case{0xFF, false}}) {
-        SCOPED_TRACE(c.anchor);
+    // A handle whose low byte reads as none is still an effect; -1 is none.
+    for (const Case& c : {Case{2, 6}, Case{0xFF, 6}, Case{2, 0x1FF}, Case{2, kNone}}) {
+        SCOPED_TRACE(testing::Message() << c.anchor << " " << c.handle);
         ForgetCalls();
+        offset.clear();
+        const bool effect = c.handle != kNone, anchored = effect && c.anchor <= 3;
         const u32 s = Drawable(0x0300);
-        Put16(s + kSprFxHandle, 6);
+        Put16(s + kSprFxHandle, c.handle);
         Put8(s + kSprFxAnchor, c.anchor);
         // Only the sprite changes, as its placement leaves it (the placement's tests check it).
         MemoryWatch watch = WatchMemory();
@@ -561,10 +580,14 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         constexpr u32 kDrawFrame = kStackTop - 5 * 4 - 0x14, kPairAt = kDrawFrame - 0x10;
         // (the pair at the bottom of the frame, the record, the anchor)
         ExpectCallsTo(ObjRecFn1cf90_routine.address,
-                      std::vector<fentest::ArgList>(c.anchored ? 1 : 0, {kDrawFrame, s + kSprRec, 2}));
-        EXPECT_EQ(offset, c.anchored ? (std::vector<u32>{96, 59}) : (std::vector<u32>{100, 50}));
+                      std::vector<fentest::ArgList>(anchored ? 1 : 0, {kDrawFrame, s + kSprRec, 2}));
+        const std::vector<u32> moved = !effect    ? std::vector<u32>{}
+                                       : anchored ? std::vector<u32>{u16(100 - 0x104), 50 + 0x109}
+                                                  : std::vector<u32>{100, 50};
+        EXPECT_EQ(offset, moved);
         // This sprite's effect at its depth.
-        ExpectCallsTo(Ov10EffectMove_routine, {{6, kPairAt, 0, 156, s}});
+        ExpectCallsTo(Ov10EffectMove_routine,
+                      std::vector<fentest::ArgList>(effect ? 1 : 0, {c.handle, kPairAt, 0, 156, s}));
         // The shadow of the position argument, less the screen's origin.
         ExpectCallsTo(KindSpriteQueue_routine, {{0x31, kPairAt, s + kSprRec, 1, 0x103, 0}});
         EXPECT_EQ(shadowAt, (std::vector<s32>{60, 40}));

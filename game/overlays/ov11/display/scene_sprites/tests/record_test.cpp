@@ -462,9 +462,13 @@ TEST_F(SpriteRecordTest, VisibleOnlyWithGraphics) {
     BlankSprite(s);
     EXPECT_EQ(CallChanging(SceneSpriteIsVisible_routine, {s}, {}), 0u);
     EXPECT_TRUE(CallsTo(ObjRecIsRunning_routine.address).empty());
-    Put16(s + kSprFirstUnit, 0);
-    EXPECT_EQ(CallChanging(SceneSpriteIsVisible_routine, {s}, {}), 1u);
-    ExpectCallsTo(ObjRecIsRunning_routine, {{s + kSprRec}});
+    // Unit 0 and unit 0x180 (its low byte's top bit set) are graphics.
+    for (u32 first : {0u, 0x180u}) {
+        ForgetCalls();
+        Put16(s + kSprFirstUnit, first);
+        EXPECT_EQ(CallChanging(SceneSpriteIsVisible_routine, {s}, {}), 1u) << first;
+        ExpectCallsTo(ObjRecIsRunning_routine, {{s + kSprRec}});
+    }
 }
 
 TEST_F(SpriteRecordTest, JumpStubsReachTheirTargetsWithTheCallersReturn) {

@@ -67,21 +67,23 @@ TEST_F(ViewUpdateTest, AGlideFollowsItsClosedFormAndEndsOnTheTarget) {
 TEST_F(ViewUpdateTest, AGlideBySpeedLastsTheLengthOverTheSpeed) {
     struct Case {
         s32 speed, frames;
-        s32 fromY = 0; // the glide covers (3000, 4000) from (0, fromY)
+        s32 fromY = 0, fromX = 0; // the glide covers (3000, 4000) from (fromX, fromY)
     };
-    for (const Case& c :
-         {Case{1000, 5}, Case{1300, 3}, Case{7000, 1}, Case{5000, 1}, Case{1000, 5, -4000}, Case{1000, 5, 0x12000}}) {
-        SCOPED_TRACE(testing::Message() << c.speed << " from " << c.fromY);
+    // Positions and a speed past a halfword: 0x10100 is no speed of 0x100.
+    for (const Case& c : {Case{1000, 5}, Case{1300, 3}, Case{7000, 1}, Case{5000, 1}, Case{1000, 5, -4000},
+                          Case{1000, 5, 0x12000}, Case{1000, 5, 0, 0x23000}, Case{0x10100, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.speed << " from " << c.fromX << ", " << c.fromY);
         Fill(kViews, 2 * kViewSize, 0);
+        Set(0, kVCentreX, c.fromX);
         Set(0, kVCentreY, c.fromY);
-        Plant32(kPoint, 3000);
+        Plant32(kPoint, static_cast<u32>(c.fromX + 3000));
         Plant32(kPoint + 4, static_cast<u32>(c.fromY + 4000));
         Call(Ov11Record84GlideTo_routine, {0, 0, kPoint, static_cast<u32>(c.speed)});
         Set(0, kVFramesDone, 9); // the glide's start counts from 0 whatever was left
         Update();
         EXPECT_EQ(Field(0, kVFramesLeft) + Field(0, kVFramesDone), c.frames);
         for (s32 k = 1; k < c.frames; k++) Update();
-        EXPECT_EQ(Centre(0), (std::vector<s32>{3000, c.fromY + 4000}));
+        EXPECT_EQ(Centre(0), (std::vector<s32>{c.fromX + 3000, c.fromY + 4000}));
         EXPECT_EQ(Field(0, kVMotion), 0);
     }
 }
@@ -110,6 +112,16 @@ TEST_F(ViewUpdateTest, ChaseStepsAtTheCappedSpeedAndSnapJumps) {
         path.push_back(Centre(0));
     }
     EXPECT_EQ(path, (std::vector<std::vector<s32>>{{0x20080, -0x80}, {0x20180, -0x80}, {0x20180, -0x80}}));
+    // A speed past a halfword: 0x10000 a frame.
+    Set(0, kVCentreX, 0);
+    Plant32(kPoint, 0x18000);
+    Call(Ov11Record84ChaseTo_routine, {0, 0, kPoint, 0x10000});
+    path.clear();
+    for (int frame = 0; frame < 2; frame++) {
+        Update();
+        path.push_back(Centre(0));
+    }
+    EXPECT_EQ(path, (std::vector<std::vector<s32>>{{0x10000, -0x80}, {0x18000, -0x80}}));
     Plant32(kPoint, 0x10300);
     // Speed 0 never moves and ends at once.
     Set(0, kVCentreX, 5);
@@ -118,7 +130,7 @@ TEST_F(ViewUpdateTest, ChaseStepsAtTheCappedSpeedAndSnapJumps) {
     EXPECT_EQ(Centre(0), (std::vector<s32>{5, -0x80}));
     EXPECT_EQ(Field(0, kVMotion), 0);
     // Snap, and motion modes above 4 act as snap.
-    for (s32 motion : {0, 9}) {
+    for (s32 motion : {0, 9, 0x10002}) { // the mode is a word: 0x10002 is no mode 2
         Set(0, kVMotion, motion);
         Set(0, kVCentreX, 0);
         Update();
@@ -229,9 +241,16 @@ TEST_F(ViewUpdateTest, ShakesRedrawTheirOffsetsOnTheirCountdowns) {
               (std::vector<s32>{-384, 384, 6}));
     // The offsets go into the origin, and any other mode clears them.
     EXPECT_EQ(Field(0, kVOriginX), Div(-384 - 0x80 - 0x8000, 256));
-    Set(0, kVShake, 3);
-    Update();
-    EXPECT_EQ((std::vector<s32>{Field(0, kVShakeX), Field(0, kVShakeY)}), (std::vector<s32>{0, 0}));
+    // (The mode is a word: 0x10002 is another mode, whatever a draw would give.)
+    Returns(Rand16Range_routine.address, 1);
+    for (s32 mode : {0x10002, 3}) {
+        Set(0, kVShake, mode);
+        Set(0, kVShakeX, -384);
+        Set(0, kVShakeY, 384);
+        Set(0, kVShakeCount, 1);
+        Update();
+        EXPECT_EQ((std::vector<s32>{Field(0, kVShakeX), Field(0, kVShakeY)}), (std::vector<s32>{0, 0})) << mode;
+    }
 }
 
 TEST_F(ViewUpdateTest, TheOriginTruncatesTowardZeroAndStaysWithoutLimits) {

@@ -18,6 +18,15 @@ protected:
     void Words(u32 at, std::initializer_list<u32> words) {
         for (u32 w : words) Put16(at, w), at += 2;
     }
+    // The decoders run for real, so each operand word they are handed shows whole.
+    void DecodersThrough() {
+        Spy(ScriptOperandDecode_routine.address, [](u32*) { fentest::RunReal(&ScriptOperandDecode); });
+        Spy(ScriptOperandDecodeFixed_routine.address, [](u32*) { fentest::RunReal(&ScriptOperandDecodeFixed); });
+    }
+    void ExpectDecoded(const std::vector<ArgList>& whole, const std::vector<ArgList>& fixed) {
+        ExpectCallsTo(ScriptOperandDecode_routine.address, whole);
+        ExpectCallsTo(ScriptOperandDecodeFixed_routine.address, fixed);
+    }
 };
 
 TEST_F(ScriptNamesTest, OperandWordsDecode) {
@@ -39,6 +48,7 @@ TEST_F(ScriptNamesTest, OperandWordsDecode) {
 
 TEST_F(ScriptNamesTest, TilePairsStoreWholeTilesPlusHalfTilesAndKeepFlaggedCoordinates) {
     const u32 ops = kData, pair = kData + 0x20;
+    DecodersThrough();
     struct Case {
         u32 fx, fy, tx, ty;
         u32 x, y;
@@ -48,29 +58,43 @@ TEST_F(ScriptNamesTest, TilePairsStoreWholeTilesPlusHalfTilesAndKeepFlaggedCoord
          0x800 + 0x400},                           // x kept even with a wild operand; y one tile in 1/256 units
         {0, 6, 0x7FFF, 3, 0xFFFFF800, 0x22222222}, // -1 tile
         {0, 0, 0x8001, 0, 8, 0},
+        // Flags given in 1/256 units (6 keeps x, 2 adds half a tile to y); tile 258 has a high half.
+        {0x8600, 0x8200, 0x7FFF, 0x0102, 0x11111111, 0x102 * 0x800 + 0x400},
+        // Half a tile carries x into the high half.
+        {2, 0, 0x9F80, 0xC000, 0x10000, 0xFFFE0000},
     };
     for (const Case& c : cases) {
         Words(ops, {c.fx, c.fy, c.tx, c.ty});
         SCOPED_TRACE(testing::Message() << c.fx << " " << c.tx << " " << c.fy << " " << c.ty);
         Plant32(pair, 0x11111111);
         Plant32(pair + 4, 0x22222222);
+        ForgetCalls();
         MemoryWatch diff = WatchMemory();
         Call(ScriptOperandTilePair_routine, {ops, pair});
         diff.ExpectChanges({At32(pair, c.x), At32(pair + 4, c.y)});
+        std::vector<ArgList> fixed;
+        if (c.x != 0x11111111) fixed.push_back({c.tx});
+        if (c.y != 0x22222222) fixed.push_back({c.ty});
+        ExpectDecoded({{c.fx}, {c.fy}}, fixed);
     }
 }
 
 TEST_F(ScriptNamesTest, TilePairDeltaBuildsStartAndEnd) {
     const u32 ops = kData, start = kData + 0x20, end = kData + 0x28, cur = kData + 0x30;
     constexpr u32 kCurX = 0x12345000, kCurY = 0x87656000; // kept coordinates are copied whole
+    DecodersThrough();
     struct Case {
         std::vector<u32> words;
         u32 startX, endX, startY, endY;
     } cases[] = {
-        // x: tile 3 plus half a tile, moving 2 tiles; y: kept at the current y, moving -1/256 unit.
-        {{2, 4, 3, 0x7FFF, 2, 0xFFFF}, 3u * 0x800 + 0x400, 5u * 0x800 + 0x400, kCurY, kCurY - 8},
+        // x: tile 3 (as 0x300/256) plus half a tile, moving 2 tiles; y: kept at the current y, moving -1/256 unit.
+        {{2, 4, 0x8300, 0x7FFF, 2, 0xFFFF}, 3u * 0x800 + 0x400, 5u * 0x800 + 0x400, kCurY, kCurY - 8},
         // x kept (its tile word invalid), moving -1 tile; y: tile 1, moving 1 tile.
         {{4, 0, 0x7FFF, 1, 0x7FFF, 1}, kCurX, kCurX - 0x800, 0x800, 0x1000},
+        // Flags in 1/256 units: x half a tile past tile 258, moving 0x1F80/256 tile; y kept, moving -8 tiles.
+        {{0x8200, 0x8400, 0x0102, 0x8100, 0x9F80, 0xC000}, 0x81400, 0x81400 + 0xFC00, kCurY, kCurY - 0x20000},
+        // x kept, moving one tile; y 0x100/256 tile plus half a tile, moving 1/256 tile.
+        {{0x8400, 0x8200, 0x7FFF, 0x8100, 0x0001, 0x8001}, kCurX, kCurX + 0x800, 0xC00, 0xC08},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0]);
@@ -79,10 +103,16 @@ TEST_F(ScriptNamesTest, TilePairDeltaBuildsStartAndEnd) {
         PlantDistinct(start, 16, 4);
         Plant32(cur, kCurX);
         Plant32(cur + 4, kCurY);
+        ForgetCalls();
         MemoryWatch diff = WatchMemory();
         Call(ScriptOperandTilePairDelta_routine, {ops, start, end, cur});
         diff.ExpectChanges(
             {At32(start, c.startX), At32(end, c.endX), At32(start + 4, c.startY), At32(end + 4, c.endY)});
+        // The deltas first, then the tile words of the coordinates not kept.
+        std::vector<ArgList> fixed = {{c.words[4]}, {c.words[5]}};
+        if (c.startX != kCurX) fixed.push_back({c.words[2]});
+        if (c.startY != kCurY) fixed.push_back({c.words[3]});
+        ExpectDecoded({{c.words[0]}, {c.words[1]}}, fixed);
     }
 }
 
@@ -151,10 +181,8 @@ TEST_F(ScriptNamesTest, VeneersPassTheirRegistersToTheRomRoutines) {
     Plant32(0x022E46F8, target);
     Plant32(word, 0xDEADBEEF);
     EXPECT_EQ(CallChanging(ScriptLiteralJumpC_routine, {word, 0x400, 0x300}, {ZerosAt(word, 4)}), 0x55u);
-    const auto calls = CallsTo(target);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2}), std::vector<u32>({0x100, 0x200, 8}));
-    EXPECT_EQ(std::vector<u32>({calls[1].r0, calls[1].r1, calls[1].r2}), std::vector<u32>({word, 0x400, 0}));
+    // (a, b, at most 8); then (the cleared word, r1, 0).
+    ExpectCallsTo(target, {{0x100, 0x200, 8}, {word, 0x400, 0}});
 }
 
 TEST_F(ScriptNamesTest, ModuleInitAndFreeRefreshTheVariantByte) {
