@@ -441,6 +441,8 @@ TEST_F(MainLoopTest, VBlankHandlerAndGameThread) {
         MemoryWatch watch = WatchMemory();
         Call(VBlankIrqHandler_routine, {});
         watch.ExpectChanges({At32(kDtcm + 0x3FF8, 0x80400101), At32(kControl + 32, count + 1)});
+        // The check word's upper half keeps its bits at either width: its store is a word.
+        watch.ExpectStores({{kDtcm + 0x3FF8, 4, 0x80400101}, {kControl + 32, 4, count + 1}});
         if (sleeping)
             ExpectCallList({{A(SysThreadWakeupDirect), {kMainThread}}, {A(FileVBlankTick), {}}});
         else
