@@ -555,6 +555,8 @@ TEST_F(FileThreadTest, RecordInitialisers) {
     MemoryWatch build = WatchMemory();
     Call(FileRequestBuild_routine, {kReq, kReply, 10, kReq + 0x200});
     build.ExpectChanges(request);
+    // The waiter byte and its cleared neighbour are bytes apiece, each stored alone.
+    build.ExpectFieldWidths([](u32 a) -> u32 { return a == kReq + 8 || a == kReq + 9 ? 1 : 0; });
     MemoryWatch bare = WatchMemory();
     Call(FileRequestBuild_routine, {kReq, 0, 0, 0});
     // Without a path only its first byte is cleared.
