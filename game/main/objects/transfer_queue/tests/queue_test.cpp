@@ -134,6 +134,7 @@ TEST_F(QueueTest, RequestsRunInOrderByMode) {
     MemoryWatch reset = WatchMemory();
     Call(XferQueueReset_routine, {kQueue});
     reset.ExpectChanges({At16(kQueue + kQueueCount, 0)});
+    reset.ExpectStores({{kQueue + kQueueCount, 2, 0}}); // a count of at most 128 has no high byte to show it
 }
 
 TEST_F(QueueTest, The129thRequestIsRefused) {
