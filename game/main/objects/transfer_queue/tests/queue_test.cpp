@@ -177,6 +177,16 @@ TEST_F(QueueTest, ColoursConvertIntoRowsAndMarkTheFirstRow) {
     Call(ResPaletteLoad_routine, {kStage, kContent, 9, 16});
     load.ExpectChanges({At16(Buffer() + 9 * 512 + 32, 1), At16(Buffer() + 9 * 512 + 34, 2),
                         At16(Buffer() + 9 * 512 + 36, 3), At8(dirty + 9, 1)});
+    // The count is a signed halfword: 0xFFFF is below 0 and writes nothing.
+    Put16(kContent + 6, 0xFFFF);
+    MemoryWatch none = WatchMemory();
+    Call(ResPaletteLoad_routine, {kStage, kContent, 9, 16});
+    none.ExpectUnchanged();
+    // A count past a byte whose low byte is past the sign bit: 384 colours, the first where it was.
+    Put16(kContent + 6, 0x180);
+    Put16(Buffer() + 9 * 512 + 32, 0xEEEE);
+    Call(ResPaletteLoad_routine, {kStage, kContent, 9, 16});
+    EXPECT_EQ(Peek16(Buffer() + 9 * 512 + 32), 1u);
 }
 
 TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
