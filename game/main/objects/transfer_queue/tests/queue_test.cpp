@@ -277,6 +277,9 @@ TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
     CallChanging(ResFn1e0b0_routine, {kContent, 0x6000, 3, 10}, image(3, 0x02304000, 0x6000) + colours(3, 10));
     Plant32(kContent + 4, 0);
     CallChanging(ResFn1e0b0_routine, {kContent, 0x7000, 6, 0}, colours(6, 0));
+    Put16(kContent + 28, 0xFFFF); // a colour count below 0: none written
+    CallChanging(ResFn1e0b0_routine, {kContent, 0x7000, 6, 0}, {});
+    Put16(kContent + 28, 2);
     Plant32(kContent + 4, 0x02305000);
     Plant32(kContent + 24, 0);
     CallChanging(ResFn1e0b0_routine, {kContent, 0x8000, 8, 0}, image(4, 0x02305000, 0x8000));
