@@ -343,8 +343,11 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
         SetB(0, c.blocked);
         gPmResult = c.pm;
         Plant32(kControl + 20, c.screensBefore);
+        MemoryWatch watch = WatchMemory();
         RunLoop();
         EXPECT_EQ(Peek32(kControl + 20), c.screensAfter);
+        // A 1 over the 0 it replaces shows the word's width only in the store.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kControl + 20 ? 4 : 0; });
         const std::vector<fentest::Call> requests = CallsTo(A(SysPmSwitchRequest));
         if (c.requests >= 0) {
             EXPECT_EQ(static_cast<int>(requests.size()), c.requests);
