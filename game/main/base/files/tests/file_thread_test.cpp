@@ -160,6 +160,7 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
         doubles.actions[kNoop] = [&c](u32* r) { r[0] = c.answer; };
         Fill(kDst, 400, 0xEE);
         Plant32(kInfo, 0xEEEEEEEE);
+        MemoryWatch watch = WatchMemory();
         AsRequester([&] {
             Build(c.kind, c.path);
             for (auto [offset, value] : c.params) RecompWrite32(kReq + offset, value);
@@ -167,6 +168,8 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             CallIn(FileRequestRun_routine.address, {kReq});
         });
         EXPECT_EQ(State(), c.state);
+        // Each state, small over small, is a word: only the stores show it.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kReply + 36 ? 4 : 0; });
         EXPECT_EQ(doubles.Count(DiagnosticFormat_routine.address), c.state == 3 ? 1u : 0u);
         if (c.kind == 3) {
             const auto e = doubles.Of(kCallback);
