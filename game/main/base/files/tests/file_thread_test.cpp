@@ -479,6 +479,7 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
         SCOPED_TRACE(kind);
         doubles.events.clear();
         const size_t before = callLog.calls.size();
+        MemoryWatch watch = WatchMemory();
         AsRequester([&] {
             Build(kind, "rom:h.bin");
             CallIn(FileReplyInit_routine.address, {kReply});
@@ -512,6 +513,8 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
         EXPECT_EQ(threads.tokens[kHoldSem], 0u);
         EXPECT_EQ(threads.tokens[kWaitSem], 0u) << "the end of the hold wakes nobody";
         EXPECT_EQ(threads.tokens[kSlotSem], 8u);
+        // The hold's states, 0 over small values, are words: only the stores show it.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kReply + 36 || a == kReply + 28 ? 4 : 0; });
     }
 }
 
