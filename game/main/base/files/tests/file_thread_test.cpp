@@ -238,6 +238,7 @@ TEST_F(FileThreadTest, InformationOnFoundAndMissingFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Fill(kInfo, 24, 0xEE);
+        MemoryWatch watch = WatchMemory();
         AsRequester([&] {
             Build(6, c.path, {{16, kInfo}});
             CallIn(FileInfoInit_routine.address, {kInfo});
@@ -245,6 +246,8 @@ TEST_F(FileThreadTest, InformationOnFoundAndMissingFiles) {
             CallIn(FileRequestRun_routine.address, {kReq});
         });
         for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(kInfo + 4 * i), c.info[i]) << i;
+        // The information's state lands over the initialiser's small one: only the stores show its width.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kInfo + 20 ? 4 : 0; });
         EXPECT_EQ(State(), 0u);
         // A found file sets its three words whole over what the requester left; the others stay.
         if (c.info[5] != 0) continue;
