@@ -61,6 +61,7 @@ TEST_F(AccessTest, TheLockRunsItsHolderAtNineteenAndGivesThePriorityBack) {
         MemoryWatch end = WatchMemory();
         Call(FileAccessEnd_routine, {});
         end.ExpectChanges({ZerosAt(kSave + 4, 4)});
+        end.ExpectStores({{kSave + 4, 4, 0}}); // the priority's high half is already 0
         ExpectCallList({{PrioMutexUnlock_routine.address, {kLock}},
                         {TaskFindCurrent_routine.address, {}},
                         {TaskSetPriority_routine.address, {kTask, before}}});

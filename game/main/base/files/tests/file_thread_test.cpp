@@ -160,6 +160,7 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
         doubles.actions[kNoop] = [&c](u32* r) { r[0] = c.answer; };
         Fill(kDst, 400, 0xEE);
         Plant32(kInfo, 0xEEEEEEEE);
+        MemoryWatch watch = WatchMemory();
         AsRequester([&] {
             Build(c.kind, c.path);
             for (auto [offset, value] : c.params) RecompWrite32(kReq + offset, value);
@@ -167,6 +168,8 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
             CallIn(FileRequestRun_routine.address, {kReq});
         });
         EXPECT_EQ(State(), c.state);
+        // Each state, small over small, is a word: only the stores show it.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kReply + 36 ? 4 : 0; });
         EXPECT_EQ(doubles.Count(DiagnosticFormat_routine.address), c.state == 3 ? 1u : 0u);
         if (c.kind == 3) {
             const auto e = doubles.Of(kCallback);
@@ -235,6 +238,7 @@ TEST_F(FileThreadTest, InformationOnFoundAndMissingFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Fill(kInfo, 24, 0xEE);
+        MemoryWatch watch = WatchMemory();
         AsRequester([&] {
             Build(6, c.path, {{16, kInfo}});
             CallIn(FileInfoInit_routine.address, {kInfo});
@@ -242,6 +246,8 @@ TEST_F(FileThreadTest, InformationOnFoundAndMissingFiles) {
             CallIn(FileRequestRun_routine.address, {kReq});
         });
         for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(kInfo + 4 * i), c.info[i]) << i;
+        // The information's state lands over the initialiser's small one: only the stores show its width.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kInfo + 20 ? 4 : 0; });
         EXPECT_EQ(State(), 0u);
         // A found file sets its three words whole over what the requester left; the others stay.
         if (c.info[5] != 0) continue;
@@ -476,6 +482,7 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
         SCOPED_TRACE(kind);
         doubles.events.clear();
         const size_t before = callLog.calls.size();
+        MemoryWatch watch = WatchMemory();
         AsRequester([&] {
             Build(kind, "rom:h.bin");
             CallIn(FileReplyInit_routine.address, {kReply});
@@ -509,6 +516,8 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
         EXPECT_EQ(threads.tokens[kHoldSem], 0u);
         EXPECT_EQ(threads.tokens[kWaitSem], 0u) << "the end of the hold wakes nobody";
         EXPECT_EQ(threads.tokens[kSlotSem], 8u);
+        // The hold's states, 0 over small values, are words: only the stores show it.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kReply + 36 || a == kReply + 28 ? 4 : 0; });
     }
 }
 
@@ -555,6 +564,8 @@ TEST_F(FileThreadTest, RecordInitialisers) {
     MemoryWatch build = WatchMemory();
     Call(FileRequestBuild_routine, {kReq, kReply, 10, kReq + 0x200});
     build.ExpectChanges(request);
+    // The waiter byte and its cleared neighbour are bytes apiece, each stored alone.
+    build.ExpectFieldWidths([](u32 a) -> u32 { return a == kReq + 8 || a == kReq + 9 ? 1 : 0; });
     MemoryWatch bare = WatchMemory();
     Call(FileRequestBuild_routine, {kReq, 0, 0, 0});
     // Without a path only its first byte is cleared.

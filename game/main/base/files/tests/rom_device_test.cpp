@@ -139,6 +139,12 @@ TEST_F(RomDeviceTest, StatFillsTheHandleAndFreesTheLock) {
     EXPECT_EQ(Call(RomDevStat_routine, {kHandle, kParsed}).r0, 1u);
     EXPECT_EQ(opened, std::vector<std::string>{"data/map.bin"});
     found.ExpectChanges(Filled());
+    // The entry's first word is cleared twice, the second time over the first's 0: a word each time.
+    found.ExpectFieldWidths([](u32 a) -> u32 {
+        for (u32 off : {16u, 20u, 28u, 48u, 52u, 56u, 60u, 136u})
+            if (a == kHandle + off) return 4;
+        return 0;
+    });
     ExpectCallList({Lock(kStatLock),
                     {FsFileInit_routine.address, {kFs}},
                     {FsFileOpen_routine.address, {kFs, PathBuffer()}},

@@ -343,8 +343,11 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
         SetB(0, c.blocked);
         gPmResult = c.pm;
         Plant32(kControl + 20, c.screensBefore);
+        MemoryWatch watch = WatchMemory();
         RunLoop();
         EXPECT_EQ(Peek32(kControl + 20), c.screensAfter);
+        // A 1 over the 0 it replaces shows the word's width only in the store.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kControl + 20 ? 4 : 0; });
         const std::vector<fentest::Call> requests = CallsTo(A(SysPmSwitchRequest));
         if (c.requests >= 0) {
             EXPECT_EQ(static_cast<int>(requests.size()), c.requests);
@@ -441,6 +444,8 @@ TEST_F(MainLoopTest, VBlankHandlerAndGameThread) {
         MemoryWatch watch = WatchMemory();
         Call(VBlankIrqHandler_routine, {});
         watch.ExpectChanges({At32(kDtcm + 0x3FF8, 0x80400101), At32(kControl + 32, count + 1)});
+        // The check word's upper half keeps its bits at either width: its store is a word.
+        watch.ExpectStores({{kDtcm + 0x3FF8, 4, 0x80400101}, {kControl + 32, 4, count + 1}});
         if (sleeping)
             ExpectCallList({{A(SysThreadWakeupDirect), {kMainThread}}, {A(FileVBlankTick), {}}});
         else

@@ -449,6 +449,8 @@ TEST_F(GameHeapTest, DestroyUnregistersOnlyEmptyHeapsAndReturnsTheBlockToThePare
             for (u32 i = 0; i < c.tableAfter.size(); i++) rows.push_back(At32(kTable + 4 * i, c.tableAfter[i]));
         }
         watch.ExpectChanges(rows);
+        // The count drops by one within its low byte: only the store shows it is a word.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kTableCount ? 4 : 0; });
         if (c.freed)
             ExpectCallsTo(HeapFree_routine, {{c.parent, kHeap}});
         else

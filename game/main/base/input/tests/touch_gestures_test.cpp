@@ -340,6 +340,13 @@ TEST_F(TouchGestureTest, AStepChangesTheRecordFieldByField) {
         MemoryWatch watch = WatchMemory();
         Call(TouchSampleStep_routine, {});
         watch.ExpectChanges(rows);
+        // A state or flags halfword stored as a byte keeps the old high byte, which is 0 here.
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            const u32 off = a - kTouch;
+            if (off == 12 || off == 14) return 2;
+            if (off == 8 || off == 64) return 1; // older history entries move by words
+            return off < kTouchBytes ? 4 : 0;
+        });
     }
 }
 

@@ -176,6 +176,7 @@ TEST_F(LocksTest, UnlockClearsTheRecordAndRestoresThroughTheOwnersTask) {
         // The ceiling stays; the restore goes through the owner's task to its thread.
         watch.ExpectChanges({At32(kPm + 24, 0), At32(kPm + 28, 0), At32(kPm + kOwner, 0), At32(kPm + kCount, 0),
                              At32(kThreadA + kPriority, c.priorityAfter)});
+        watch.ExpectStores({{kPm + 28, 4, 0}, {kPm + 24, 4, 0}}); // whole words over small values
         // Released first, then the owner's thread put back.
         std::vector<CallRow> calls{{A(SysMutexUnlock), {kPm}}};
         if (c.restore) {

@@ -198,6 +198,7 @@ TEST_F(SyncTest, UnlockPostReleasesPostsThenRestores) {
         Call(PrioMutexUnlockPost_routine, {kPm, kSem});
         watch.ExpectChanges({At32(kPm + 24, 0), At32(kPm + 28, 0), At32(kThread + kPriority, restore ? restore : 7u),
                              At32(kSem + 132 + kCount, tokens + 1)});
+        watch.ExpectStores({{kPm + 24, 4, 0}, {kPm + 28, 4, 0}}); // whole words over small values
         // Released, then the token posted while still at the ceiling.
         std::vector<CallRow> rows = {{A(SysMutexUnlock), {kPm}}, Send(kSem + 132)};
         if (restore) // the real TaskSetPriority on the owner's task

@@ -234,6 +234,8 @@ TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
         // The priority is raised and put back by the kernel double.
         watch.ExpectChanges(watch.AsLeftWithin(KernelMutexBytes()) + rows +
                             std::vector<ChangedBytes>{watch.Kept(ThreadAt(0) + kPriority, 4)});
+        // Small counts over small ones: only the stores show they are words.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a >= kTable && a < kCounts + 12 ? 4 : 0; });
         // Both on the registering thread: (thread) read, then (thread, 7) and (thread, the old 20).
         ExpectCallsTo(SysThreadGetPriority_routine, {{ThreadAt(0)}}, from);
         ExpectCallsTo(SysThreadSetPriority_routine, {{ThreadAt(0), 7}, {ThreadAt(0), 20}}, from);

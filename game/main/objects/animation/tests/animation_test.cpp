@@ -225,7 +225,8 @@ TEST_F(AnimationTest, TheTickShowsBeforeItSteps) {
 TEST_F(AnimationTest, AFrameEntryIsCopiedFieldByField) {
     // Over a record of distinct bytes, a frame whose duration and flags bytes and halfwords have their
     // top bits set: every field lands at its own offset, read unsigned, and nothing else changes.
-    constexpr u32 kOwn = 0x021D0000, kFrame = 0x021D0200;
+    // The frame ends past a 64 KiB boundary, so the next-frame word changes its upper half.
+    constexpr u32 kOwn = 0x021D0000, kFrame = 0x021DFFF8;
     PlantDistinct(kOwn, kObjRecSize, 0x31);
     PlantBytes(kFrame, {0x90, 0x85, 0x23, 0x81, 0xF0, 0xFF, 0x02, 0x01, 0x04, 0x83, 0x06, 0x05});
     Plant32(kOwn + kObjNextFrame, kFrame);
@@ -238,6 +239,10 @@ TEST_F(AnimationTest, AFrameEntryIsCopiedFieldByField) {
                          At16(kOwn + kObjOffsetY, 0x0102), At16(kOwn + kObjValue36, 0x8304),
                          At16(kOwn + kObjValue38, 0x0506), At32(kOwn + kObjFlags, 0x85),
                          At32(kOwn + kObjFlagsSeen, seen | 0x85), At32(kOwn + kObjNextFrame, kFrame + kFrameSize)});
+    // The flags seen keep their upper bytes at any width: the store shows it is a word.
+    watch.ExpectFieldWidths([](u32 a) -> u32 {
+        return a == kOwn + kObjFlags || a == kOwn + kObjFlagsSeen || a == kOwn + kObjNextFrame ? 4 : 0;
+    });
 }
 
 } // namespace

@@ -11,7 +11,8 @@ namespace {
 
 using namespace objtest;
 
-constexpr u32 kContainer = 0x02100000, kDst = 0x02140000, kWordState = 0x02190000, kShifts = 0x02190020;
+// The output's first word ends on a 64 KiB boundary: the word unpacker's pointer changes its upper half.
+constexpr u32 kContainer = 0x02100000, kDst = 0x0213FFFC, kWordState = 0x02190000, kShifts = 0x02190020;
 
 // One stream item: a literal byte, a pattern (code index, nibble), or a
 // back-reference (length 3..18, distance field 0..0xFFF).
@@ -129,6 +130,8 @@ protected:
                 const bool state = &routine == &ResUnpackWords_routine && a >= kWordState && a < kWordState + 16;
                 EXPECT_TRUE(output || state) << "stray store at " << HexWord(a);
             }
+        // The state's fill count stays below 5 over the 0 it starts from: only the stores show its width.
+        memory.ExpectFieldWidths([](u32 a) -> u32 { return a >= kWordState && a < kWordState + 16 ? 4 : 0; });
         return {result, Bytes(kDst, n)};
     }
     WatchConsole* watch = nullptr;

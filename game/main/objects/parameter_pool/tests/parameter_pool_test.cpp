@@ -124,6 +124,11 @@ TEST_F(ParameterPoolTest, CreateAndInitialValues) {
     // behind the block kept), and its word.
     watch.ExpectChanges(
         {At32(kPoolWord, pool), ZerosAt(pool, kPoolBytes), {pool + kPoolBytes, std::vector<u8>(16, 0xA5)}});
+    // Over the zeroed block only the store shows the cursor is a halfword.
+    ASSERT_FALSE(watch.Stores().empty());
+    const BusStore cursor = watch.Stores().back();
+    EXPECT_EQ((std::array<u32, 3>{cursor.address, cursor.width, cursor.value}),
+              (std::array<u32, 3>{pool + kPoolCursor, 2, 0}));
 
     // A fresh block, and nothing past its 64 bytes.
     PlantDistinct(kBlock, kParamsSize + 4, 9);
@@ -154,6 +159,8 @@ TEST_F(ParameterPoolTest, AllocationWrapsFromTheCursorAndFillsUp) {
         MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Alloc(), i);
         watch.ExpectChanges(Taken(i));
+        // The cursor stays below a byte: a narrower store would keep the same bytes.
+        watch.ExpectFieldWidths([this](u32 a) -> u32 { return a == pool + kPoolCursor ? 2 : 0; });
     }
     EXPECT_EQ(Full(), 0u);
 
@@ -200,7 +207,10 @@ TEST_F(ParameterPoolTest, ReleaseGetAndVisibility) {
     std::vector<ChangedBytes> all = {At16(pool + kPoolCursor, 0)};
     for (u32 i = 0; i < kPoolEntries; i++)
         all.insert(all.end(), {{Entry(i), FreshBlock()}, At8(Entry(i) + kPoolInUse, 0)});
-    CallChanging(Pool68ReleaseAll_routine, {}, all);
+    MemoryWatch rewind = WatchMemory();
+    Call(Pool68ReleaseAll_routine, {});
+    rewind.ExpectChanges(all);
+    rewind.ExpectFieldWidths([this](u32 a) -> u32 { return a == pool + kPoolCursor ? 2 : 0; });
 }
 
 TEST_F(ParameterPoolTest, TheFramePassDrawsVisibleEntriesThroughTheHandlerTable) {

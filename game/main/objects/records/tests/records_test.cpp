@@ -310,9 +310,12 @@ TEST_F(RecordSetupTest, ReferencePointsOfTheCurrentImage) {
         Put16(kRec + kObjState, c.state);
         Put16(kRec + kObjImage, static_cast<u16>(c.image));
         Fill(kOut, 8, 0xEE);
-        // Both halfwords, written even when 0; nothing past them.
-        CallChanging(ObjRecFn1cf90_routine, {kOut, kRec, c.index},
-                     {At16(kOut, static_cast<u16>(c.x)), At16(kOut + 2, static_cast<u16>(c.y))});
+        // Both halfwords, written even when 0; nothing past them. A word at +2 lands on +0 (the bus
+        // aligns it), so only the stores' widths show a wide y.
+        MemoryWatch watch = WatchMemory();
+        Call(ObjRecFn1cf90_routine, {kOut, kRec, c.index});
+        watch.ExpectChanges({At16(kOut, static_cast<u16>(c.x)), At16(kOut + 2, static_cast<u16>(c.y))});
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a >= kOut && a < kOut + 4 ? 2 : 0; });
     }
     auto halves = [](std::vector<s32> v) {
         std::vector<u8> b;
@@ -328,7 +331,10 @@ TEST_F(RecordSetupTest, ReferencePointsOfTheCurrentImage) {
     for (s16 image : {s16{-1}, s16{-0x8000}}) { // any negative image, not only -1
         Put16(kRec + kObjImage, static_cast<u16>(image));
         Fill(kOut, 8, 0xEE);
-        CallChanging(ObjRecGetPoints_routine, {kOut, 2, kRec}, {ZerosAt(kOut, 8)});
+        MemoryWatch zeros = WatchMemory();
+        Call(ObjRecGetPoints_routine, {kOut, 2, kRec});
+        zeros.ExpectChanges({ZerosAt(kOut, 8)});
+        zeros.ExpectFieldWidths([](u32 a) -> u32 { return a >= kOut && a < kOut + 8 ? 2 : 0; });
     }
     // A count compares signed: a negative one writes nothing.
     Put16(kRec + kObjImage, 0);

@@ -192,7 +192,8 @@ TEST_F(RenderTest, CommandWords) {
         {{0, 0, 0, 0}, {0, 0, 1, 0}, 0x20000000},
         {{3, 0, 4, 4}, {0, 0, 0, 0x8000}, (3u << 26) | (4u << 20) | (4u << 23) | 0x1000},
         {{7, 3, 7, 7}, {3, 3, 1, 0x7FFF8}, 0xFFFFFFFF},
-        {{0, 0, 0, 0}, {0, 0, 0, 0x80007}, 0x10000} // the address is shifted, not masked
+        {{0, 0, 0, 0}, {0, 0, 0, 0x80007}, 0x10000},       // the address is shifted, not masked
+        {{0, 0, 0, 0}, {0, 0, 0, 0x80000008}, 0x10000001}, // a logical shift: no sign bits come in
     };
     for (const Case& c : cases) EXPECT_EQ(TexWord(c.regs, c.stack), c.word);
     // A vertex: (y, x) then z, each halfword truncated.

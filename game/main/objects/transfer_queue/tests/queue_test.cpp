@@ -134,6 +134,7 @@ TEST_F(QueueTest, RequestsRunInOrderByMode) {
     MemoryWatch reset = WatchMemory();
     Call(XferQueueReset_routine, {kQueue});
     reset.ExpectChanges({At16(kQueue + kQueueCount, 0)});
+    reset.ExpectStores({{kQueue + kQueueCount, 2, 0}}); // a count of at most 128 has no high byte to show it
 }
 
 TEST_F(QueueTest, The129thRequestIsRefused) {
@@ -176,6 +177,16 @@ TEST_F(QueueTest, ColoursConvertIntoRowsAndMarkTheFirstRow) {
     Call(ResPaletteLoad_routine, {kStage, kContent, 9, 16});
     load.ExpectChanges({At16(Buffer() + 9 * 512 + 32, 1), At16(Buffer() + 9 * 512 + 34, 2),
                         At16(Buffer() + 9 * 512 + 36, 3), At8(dirty + 9, 1)});
+    // The count is a signed halfword: 0xFFFF is below 0 and writes nothing.
+    Put16(kContent + 6, 0xFFFF);
+    MemoryWatch none = WatchMemory();
+    Call(ResPaletteLoad_routine, {kStage, kContent, 9, 16});
+    none.ExpectUnchanged();
+    // A count past a byte whose low byte is past the sign bit: 384 colours, the first where it was.
+    Put16(kContent + 6, 0x180);
+    Put16(Buffer() + 9 * 512 + 32, 0xEEEE);
+    Call(ResPaletteLoad_routine, {kStage, kContent, 9, 16});
+    EXPECT_EQ(Peek16(Buffer() + 9 * 512 + 32), 1u);
 }
 
 TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
@@ -266,6 +277,9 @@ TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
     CallChanging(ResFn1e0b0_routine, {kContent, 0x6000, 3, 10}, image(3, 0x02304000, 0x6000) + colours(3, 10));
     Plant32(kContent + 4, 0);
     CallChanging(ResFn1e0b0_routine, {kContent, 0x7000, 6, 0}, colours(6, 0));
+    Put16(kContent + 28, 0xFFFF); // a colour count below 0: none written
+    CallChanging(ResFn1e0b0_routine, {kContent, 0x7000, 6, 0}, {});
+    Put16(kContent + 28, 2);
     Plant32(kContent + 4, 0x02305000);
     Plant32(kContent + 24, 0);
     CallChanging(ResFn1e0b0_routine, {kContent, 0x8000, 8, 0}, image(4, 0x02305000, 0x8000));
