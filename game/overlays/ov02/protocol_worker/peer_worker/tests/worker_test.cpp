@@ -268,6 +268,12 @@ TEST_F(TlibWorkerTest, StopReportsOnlyAChangedStatusAndClosesAfterAFailedStart) 
     EXPECT_TRUE(sleeps.empty());
     EXPECT_EQ(freed.size(), 1u) << "the link buffer of the refused open";
     EXPECT_EQ(Peek32(kControl + 116), 0u);
+    // An open word below 0 is no open layer: nothing to close.
+    Plant32(kControl + 100, 0), Plant32(kControl + 116, 0x80000000);
+    sleeps.clear();
+    EXPECT_EQ(Call(TlibWorkerStop_routine, {}).r0, static_cast<u32>(-10));
+    EXPECT_TRUE(sleeps.empty());
+    EXPECT_EQ(Peek32(kControl + 116), 0x80000000u);
 }
 
 TEST_F(TlibWorkerTest, StatusClockAndAllocationServices) {
