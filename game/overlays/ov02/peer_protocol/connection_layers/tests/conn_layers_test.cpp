@@ -289,8 +289,8 @@ TEST_F(TlibConnLayersTest, JoinCopiesSettingsAndDescriptionThenConfigures) {
 TEST_F(TlibConnLayersTest, ScanListCopiesAtMostMaxEntriesUnderTheHold) {
     for (const LayerCase& l : kLayers) {
         SCOPED_TRACE(l.name);
-        for (auto [count, max, copies] :
-             std::vector<std::tuple<u32, u32, u32>>{{3, 2, 2}, {2, 5, 2}, {0, 4, 0}, {4, 0, 0}, {~0u, 3, 0}}) {
+        for (auto [count, max, copies] : std::vector<std::tuple<u32, u32, u32>>{
+                 {3, 2, 2}, {2, 5, 2}, {0, 4, 0}, {4, 0, 0}, {~0u, 3, 0}, {3, ~0u, 0}}) {
             Plant(l);
             for (u32 i = 0; i < 4; i++) Fill(kEntries + 0x100 * i, 192, 0x10 + i);
             Fill(kList, 192 * 5, 0);

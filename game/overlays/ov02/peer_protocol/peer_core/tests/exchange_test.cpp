@@ -249,6 +249,7 @@ TEST_F(TlibResultComposeTest, ATextThatIsNotPrintableClearsTheArea) {
              Case{"kind 2 value with 0x80", 4, 2, kResultSourceValue + 1, 5, 0x80, ~0u},
              Case{"kind 2 value's last byte is not checked", 4, 2, kResultSourceValue + 4, 5, 0x01, 0},
              Case{"kind 2 of length 1 checks nothing", 4, 2, kResultSourceValue, 1, 0x01, 0},
+             Case{"kind 2 of length 0 checks nothing", 4, 2, kResultSourceValue, 0, 0x01, 0},
              Case{"0x7F is printable", 8, 3, kResultSourceName, 5, 0x7F, 0},
              Case{"a space is printable", 8, 3, kResultSourceName + 1, 5, 0x20, 0},
              Case{"kind 3 name with 0x1F", 8, 3, kResultSourceName + 1, 5, 0x1F, ~0u},

@@ -257,6 +257,7 @@ TEST_F(TlibRepliesTest, ReplyHandlersMoveOnRejectOrEndTheExchange) {
              Case{"state 2 result 0", h2, 2, 2, 1, ResultRecord(0), 0, 100, kept, 1},
              Case{"state 2 result 5", h2, 2, 2, 1, ResultRecord(5), 0, ~0u, kept, 24},
              Case{"state 2 not a result", h2, 2, 2, 1, settings, 0, 2, kept + 1, 1},
+             Case{"state 2 entry 0's identity", h2, 2, 0, 1, ResultRecord(0), 0, 2, kept + 1, 1},
              Case{"state 2 in step 0", h2, 0, 2, 1, ResultRecord(0), 0, 0, kept + 1, 1},
          }) {
         SCOPED_TRACE(c.what);

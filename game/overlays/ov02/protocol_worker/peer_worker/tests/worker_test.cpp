@@ -166,6 +166,7 @@ TEST_F(TlibWorkerTest, StartRefusalsLeaveTheirCodes) {
              Case{"a worker runs", 3, 0, none, 1, static_cast<u32>(-10), 3, 0xAB},
              Case{"layer B refuses the open", 0, 4, none, 1, ~0u - 1, 7, ~0u - 1},
              Case{"no link buffer", 0, 0, kLinkBytes, 1, ~0u, 7, ~0u},
+             Case{"a status below 0 is no running worker", ~0u, 0, kLinkBytes, 1, ~0u, 7, ~0u},
              Case{"no stack", 6, 0, 2048, 1, ~0u, 7, ~0u},
              Case{"no thread service", 7, 0, none, 0, static_cast<u32>(-9), 7, static_cast<u32>(-9)},
          }) {
@@ -267,6 +268,12 @@ TEST_F(TlibWorkerTest, StopReportsOnlyAChangedStatusAndClosesAfterAFailedStart) 
     EXPECT_TRUE(sleeps.empty());
     EXPECT_EQ(freed.size(), 1u) << "the link buffer of the refused open";
     EXPECT_EQ(Peek32(kControl + 116), 0u);
+    // An open word below 0 is no open layer: nothing to close.
+    Plant32(kControl + 100, 0), Plant32(kControl + 116, 0x80000000);
+    sleeps.clear();
+    EXPECT_EQ(Call(TlibWorkerStop_routine, {}).r0, static_cast<u32>(-10));
+    EXPECT_TRUE(sleeps.empty());
+    EXPECT_EQ(Peek32(kControl + 116), 0x80000000u);
 }
 
 TEST_F(TlibWorkerTest, StatusClockAndAllocationServices) {

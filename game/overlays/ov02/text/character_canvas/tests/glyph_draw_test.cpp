@@ -87,5 +87,26 @@ TEST_F(Ov2GlyphDrawTest, GlyphsLandClippedInEveryLayout) {
         }
 }
 
+// A glyph that ends left of or above the canvas is no blit at all, however far
+// it lies: its column and row counts would take the whole canvas.
+TEST_F(Ov2GlyphDrawTest, GlyphsWhollyLeftOfOrAboveTheCanvasBlitNothing) {
+    struct Place {
+        s32 x, y;
+    };
+    Spy(Ov2GlyphBlitChar_routine.address);
+    for (const bool obj : {false, true})
+        for (const Place p : {Place{-40, 0}, Place{-9, 3}, Place{0, -44}, Place{5, -13}}) {
+            SCOPED_TRACE(testing::Message() << (obj ? "obj " : "rows ") << p.x << "," << p.y);
+            Canvas(4, 3, 4, obj, obj ? 0x0102 : 4);
+            Glyph(1, 8, 10, 12);
+            const size_t from = fentest::callLog.calls.size();
+            MemoryWatch watch = WatchMemory();
+            Call({Peek32(Peek32(kCanvas + kCanvasOps) + kOpsDrawGlyph), 2},
+                 {kCanvas, kFontRec, static_cast<u32>(p.x), static_cast<u32>(p.y)}, {1, kRef});
+            watch.ExpectUnchanged();
+            ExpectCallsTo(Ov2GlyphBlitChar_routine.address, {}, from);
+        }
+}
+
 } // namespace
 } // namespace glyph_draw_test

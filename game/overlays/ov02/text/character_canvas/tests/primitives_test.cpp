@@ -98,10 +98,11 @@ TEST_F(Ov2CharPrimitivesTest, GlyphBlitCopiesTheOverlapOfOneCharacter) {
         s32 x, y;
         u32 width, height, srcBpp, dstBpp, colour;
     };
+    // The last two end left of and above the character: empty ranges, not ones clamped to 8.
     const Case cases[] = {
-        {0, 0, 8, 8, 1, 4, 5},   {-3, 0, 8, 8, 1, 4, 2},   {6, 0, 5, 8, 1, 4, 1},
-        {2, -5, 6, 12, 2, 4, 3}, {1, 6, 7, 12, 2, 8, 9},   {-2, 3, 8, 4, 4, 8, 1},
-        {8, 0, 8, 8, 1, 4, 1},   {0, -12, 8, 12, 1, 4, 1}, {3, 2, 3, 3, 2, 8, 0x11},
+        {0, 0, 8, 8, 1, 4, 5},    {-3, 0, 8, 8, 1, 4, 2},  {6, 0, 5, 8, 1, 4, 1},    {2, -5, 6, 12, 2, 4, 3},
+        {1, 6, 7, 12, 2, 8, 9},   {-2, 3, 8, 4, 4, 8, 1},  {8, 0, 8, 8, 1, 4, 1},    {0, -12, 8, 12, 1, 4, 1},
+        {3, 2, 3, 3, 2, 8, 0x11}, {-12, 0, 8, 8, 1, 4, 1}, {0, -20, 8, 12, 1, 8, 1},
     };
     const u32 cellWidth = 8;
     for (const Case& c : cases) {
