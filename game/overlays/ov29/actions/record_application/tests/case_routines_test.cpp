@@ -311,14 +311,20 @@ TEST_F(CaseRoutinesTest, OneOfFiveEffectsAfterTheGaugeUnlessTheTargetResists) {
     Run(ApplyRandomOfFiveEffects_routine);
     ExpectCallsTo(kBFC, {{user, target, 1, 0}});
 
-    // Condition 89 resists below the chance: nothing after the gauge.
-    conditions[target] = {89};
-    PlantDraws({Draw{100, 39}});
-    Run(ApplyRandomOfFiveEffects_routine);
-    EXPECT_EQ(Calls({kGauge, kBFA, kC4A, kBFB, kBFC, kAdj24}), std::vector<u32>{kGauge});
-    PlantDraws({Draw{100, 40}, Draw{5, 3}});
-    Run(ApplyRandomOfFiveEffects_routine);
-    EXPECT_EQ(Calls({kGauge, kBFA, kC4A, kBFB, kBFC, kAdj24}), (std::vector<u32>{kGauge, kBFC}));
+    // Condition 37 (the bit array's test) or 89 (the veneer's) resists below
+    // the chance: nothing after the gauge.
+    for (u32 cond : {37u, 89u}) {
+        SCOPED_TRACE(cond);
+        Put8(t + kDataCondEffective + 37 / 8, cond == 37 ? 1u << (37 % 8) : 0u);
+        conditions[target] = {};
+        if (cond == 89) conditions[target] = {89};
+        PlantDraws({Draw{100, 39}});
+        Run(ApplyRandomOfFiveEffects_routine);
+        EXPECT_EQ(Calls({kGauge, kBFA, kC4A, kBFB, kBFC, kAdj24}), std::vector<u32>{kGauge});
+        PlantDraws({Draw{100, 40}, Draw{5, 3}});
+        Run(ApplyRandomOfFiveEffects_routine);
+        EXPECT_EQ(Calls({kGauge, kBFA, kC4A, kBFB, kBFC, kAdj24}), (std::vector<u32>{kGauge, kBFC}));
+    }
 }
 
 TEST_F(CaseRoutinesTest, CountsAreRefilledOnlyForIds292And892) {
