@@ -412,8 +412,10 @@ TEST_F(CaseRoutinesTest, AnUnseenTargetOfTheReloadTakesItsStatusWithoutTheScreen
     PlantRate(0x0231940C, 3);
     PlantTexts({0x02319410, 0x02319414});
     hidden[target] = true;
+    Ov29Through(WaitMessageBoxFree_routine.address, &WaitMessageBoxFree);
     Run(ReloadGridAppearance_routine);
     EXPECT_EQ(Peek8(t + 0xD5), 9u) << "the +0xD5 setter ran";
+    ExpectCallsTo(WaitMessageBoxFree_routine.address, {{10}}); // after the log, frame step 10
     // The text is logged without the visibility test, then the setter's own.
     EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231D9B8), Id(0x02319410)}));
     EXPECT_TRUE(CallsTo(ScreenSequenceA_routine.address).empty());
@@ -525,6 +527,7 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     const auto before = LiveBlocks();
     Put8(target + kEntAllocIndex, 2);
     Ov29Through(ModeByte792Set_routine.address, &ModeByte792Set);
+    Ov29Through(WaitMessageBoxFree_routine.address, &WaitMessageBoxFree);
     Forget();
     // Two fades of 64 frames over 256 colours: more than a routine's usual time.
     nds->arm9.R[13] = kStackTop;
@@ -537,6 +540,7 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     ExpectCallsTo(kScreens[1], {{0x5D}});
     ExpectCallsTo(kScreens[2], {{}});
     ExpectCallsTo(kScreens[3], {{0}});
+    ExpectCallsTo(WaitMessageBoxFree_routine.address, {{10}}); // after the logged pair
     ExpectCallsTo(OverviewArrangeBoth_routine, {{1}});
     // The entry loaded into the routine's own FileBuffer, freed at the end after ten frames.
     ASSERT_EQ(CallsTo(PackLoadEntry_routine.address).size(), 1u);
