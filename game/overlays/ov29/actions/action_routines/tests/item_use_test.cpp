@@ -444,6 +444,18 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(Peek32(TileAt(13, 14) + kTrObject), Kind3(1));
     EXPECT_EQ(LyingOn(12, 14), Item{}) << "not on the aim tile itself";
 
+    // A floor item of one unit is taken whole: off its tile, no party
+    // record to clear, the party not redrawn.
+    Forget();
+    Put16(TileAt(11, 10), 0);
+    FloorItem(0, 11, 10, 0x11, kUnitId);
+    Put16(Ms(kMsKind3Data) + 2, 1);
+    Entry(128, 11, 10);
+    Use();
+    ExpectCallsTo(kPairOp, {{d + 0x50, 1}});
+    EXPECT_TRUE(CallsTo(kRedraw).empty());
+    EXPECT_TRUE(CallsTo(kRemoveMatch).empty());
+
     // A bag record of 1: cleared and the party redrawn.
     Forget();
     Entry(1);

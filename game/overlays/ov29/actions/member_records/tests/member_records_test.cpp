@@ -305,6 +305,7 @@ TEST_F(MemberRecordsTest, RosterMarksKeepsTheMemberAndSpends) {
     Put16(ActorData(2) + kDataMember, 4); // roster index 4: never
     Put16(kRoster + 104 * 3 + 8, 7);      // member 3's roster test refuses
     Put16(ActorData(1) + kDataMember, 1);
+    Put8(ActorData(1) + kDataByteBC, 4); // only +0xBC of 7 excludes
     chosen = member[1];
     Ov29Through(EntityStatusGate_routine.address, &EntityStatusGate);
     EXPECT_EQ(RunChanging(UseRecOnMemberByRoster_routine,
@@ -321,6 +322,7 @@ TEST_F(MemberRecordsTest, RosterMarksKeepsTheMemberAndSpends) {
 
 TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {
     for (u32 h = 0; h < 20; h += 2) Put16(Data(leader) + kDataAction + h, 0x100 + h);
+    Put16(Data(leader) + kDataAction + 20, 0x5A5A); // the bytes after the record
     struct Case {
         const char* what;
         u32 recordId;
@@ -373,6 +375,8 @@ TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {
         if (c.result) {
             EXPECT_EQ(Peek16(Data(leader) + kDataAction), 44u) << c.what;
             EXPECT_EQ(Peek16(Data(leader) + kDataAction + 2), 0x102u) << "the saved record is back";
+            EXPECT_EQ(Peek16(Data(leader) + kDataAction + 18), 0x112u) << "to its last halfword";
+            EXPECT_EQ(Peek16(Data(leader) + kDataAction + 20), 0x5A5Au) << "and no further";
         } else {
             EXPECT_EQ(Peek16(Data(leader) + kDataAction), 0u) << c.what;
         }

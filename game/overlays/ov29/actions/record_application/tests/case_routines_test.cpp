@@ -311,14 +311,20 @@ TEST_F(CaseRoutinesTest, OneOfFiveEffectsAfterTheGaugeUnlessTheTargetResists) {
     Run(ApplyRandomOfFiveEffects_routine);
     ExpectCallsTo(kBFC, {{user, target, 1, 0}});
 
-    // Condition 89 resists below the chance: nothing after the gauge.
-    conditions[target] = {89};
-    PlantDraws({Draw{100, 39}});
-    Run(ApplyRandomOfFiveEffects_routine);
-    EXPECT_EQ(Calls({kGauge, kBFA, kC4A, kBFB, kBFC, kAdj24}), std::vector<u32>{kGauge});
-    PlantDraws({Draw{100, 40}, Draw{5, 3}});
-    Run(ApplyRandomOfFiveEffects_routine);
-    EXPECT_EQ(Calls({kGauge, kBFA, kC4A, kBFB, kBFC, kAdj24}), (std::vector<u32>{kGauge, kBFC}));
+    // Condition 37 (the bit array's test) or 89 (the veneer's) resists below
+    // the chance: nothing after the gauge.
+    for (u32 cond : {37u, 89u}) {
+        SCOPED_TRACE(cond);
+        Put8(t + kDataCondEffective + 37 / 8, cond == 37 ? 1u << (37 % 8) : 0u);
+        conditions[target] = {};
+        if (cond == 89) conditions[target] = {89};
+        PlantDraws({Draw{100, 39}});
+        Run(ApplyRandomOfFiveEffects_routine);
+        EXPECT_EQ(Calls({kGauge, kBFA, kC4A, kBFB, kBFC, kAdj24}), std::vector<u32>{kGauge});
+        PlantDraws({Draw{100, 40}, Draw{5, 3}});
+        Run(ApplyRandomOfFiveEffects_routine);
+        EXPECT_EQ(Calls({kGauge, kBFA, kC4A, kBFB, kBFC, kAdj24}), (std::vector<u32>{kGauge, kBFC}));
+    }
 }
 
 TEST_F(CaseRoutinesTest, CountsAreRefilledOnlyForIds292And892) {
@@ -406,8 +412,10 @@ TEST_F(CaseRoutinesTest, AnUnseenTargetOfTheReloadTakesItsStatusWithoutTheScreen
     PlantRate(0x0231940C, 3);
     PlantTexts({0x02319410, 0x02319414});
     hidden[target] = true;
+    Ov29Through(WaitMessageBoxFree_routine.address, &WaitMessageBoxFree);
     Run(ReloadGridAppearance_routine);
     EXPECT_EQ(Peek8(t + 0xD5), 9u) << "the +0xD5 setter ran";
+    ExpectCallsTo(WaitMessageBoxFree_routine.address, {{10}}); // after the log, frame step 10
     // The text is logged without the visibility test, then the setter's own.
     EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231D9B8), Id(0x02319410)}));
     EXPECT_TRUE(CallsTo(ScreenSequenceA_routine.address).empty());
@@ -519,6 +527,7 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     const auto before = LiveBlocks();
     Put8(target + kEntAllocIndex, 2);
     Ov29Through(ModeByte792Set_routine.address, &ModeByte792Set);
+    Ov29Through(WaitMessageBoxFree_routine.address, &WaitMessageBoxFree);
     Forget();
     // Two fades of 64 frames over 256 colours: more than a routine's usual time.
     nds->arm9.R[13] = kStackTop;
@@ -531,6 +540,7 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     ExpectCallsTo(kScreens[1], {{0x5D}});
     ExpectCallsTo(kScreens[2], {{}});
     ExpectCallsTo(kScreens[3], {{0}});
+    ExpectCallsTo(WaitMessageBoxFree_routine.address, {{10}}); // after the logged pair
     ExpectCallsTo(OverviewArrangeBoth_routine, {{1}});
     // The entry loaded into the routine's own FileBuffer, freed at the end after ten frames.
     ASSERT_EQ(CallsTo(PackLoadEntry_routine.address).size(), 1u);

@@ -97,10 +97,16 @@ TEST_F(GridCasesTest, TheTargetIsWarpedAfterItsMessage) {
         Terrain(10, 10, kTerrainOpen);
         Terrain(33, 7, kTerrainOpen);
         seen = [&](u32 e) { return shown && e == target; };
+        Ov29Through(WaitMessageBoxFree_routine.address, &WaitMessageBoxFree);
         nds->arm9.R[13] = kStackTop;
         fentest::MemoryWatch watch = WatchMemory();
         const auto out = CallOnGame(WarpTargetWithMessage_routine.address, {user, target}, {}, {}, 20000);
         ASSERT_TRUE(out.returned);
+        // An unseen target's log waits for the box with the frame step 10 (the box's own wait inside
+        // OpenMessageBoxA for a shown one).
+        if (!shown) {
+            ExpectCallsTo(WaitMessageBoxFree_routine.address, {{10}});
+        }
         // In both tiles only the occupant words: off the old, onto the new.
         watch.ExpectChangesWithin(
             {{Tile(10, 10), Tile(10, 10) + kTileBytes}, {Tile(33, 7), Tile(33, 7) + kTileBytes}},

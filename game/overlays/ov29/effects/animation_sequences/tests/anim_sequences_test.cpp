@@ -587,9 +587,11 @@ TEST_F(EffectAnimTest, HitOnABareTileOrAlongTheUser) {
 TEST_F(EffectAnimTest, HitScreenAndBoxWhenOverlay10AsksForIt) {
     Record24(40, 0, 0, 6);
     needsScreen = 1;
+    Ov29Through(WaitMessageBoxFree_routine.address, &WaitMessageBoxFree);
     Run(PlayEffectTargetAnimation_routine, {user, target, kEntry, 0});
     // Overlay 10 asked about the request at the bottom of the routine's frame.
     ExpectCallsTo(kNeedsScreen, {{kFrameRequest}});
+    ExpectCallsTo(WaitMessageBoxFree_routine.address, {{0x5D}}); // the box's wait, with the frame's
     EXPECT_EQ(frames, (std::vector<u32>{0x5D, 0x5B}));
     EXPECT_TRUE(CallsTo(kScreenMode).empty()) << "the hit keeps the screen's mode";
 }

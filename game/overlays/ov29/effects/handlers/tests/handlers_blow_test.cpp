@@ -55,6 +55,7 @@ protected:
         Ov29Through(kTileTest, &NeighbourTileTestC);
         Ov29Through(kToTile, &MoveEntityToTile);
         Ov29Through(kTryWarp, &TryWarpOther);
+        Ov29Through(SetEntityAnimDirect_routine.address, &SetEntityAnimDirect);
         // The target, a kind-1 actor at the centre of (10, 8); the user leads.
         Plant32(target + kEntKind, kKindActor);
         Place(target, kX0, kY0);
@@ -127,6 +128,8 @@ TEST_F(BlowTest, LandsOnTheDrawnNeighbour) {
     ExpectCallsTo(kPooled, {{target}, {target}});
     EXPECT_EQ(OrderOf({kPooled, kTryWarp}), (std::vector<u32>{kPooled, kTryWarp, kPooled}));
     ExpectCallsTo(kTryWarp, {{user, target}}); // (user, target)
+    // The blown animation with direction 8: the facing kept.
+    ExpectCallsTo(SetEntityAnimDirect_routine, {{target, 10, kKeepFacing}});
 }
 
 TEST_F(BlowTest, UnseenFlightTakesNoFrames) {

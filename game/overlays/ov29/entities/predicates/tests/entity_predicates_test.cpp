@@ -146,7 +146,9 @@ TEST_F(EntityPredicatesTest, AdjacentOnTheEightTilesOnly) {
     ClearTiles();
     TileAt(12, 4, other);
     TileAt(10, 5, e);
+    ForgetCalls();
     EXPECT_EQ(Ask(EntityAdjacentTo_routine, {e, other}), 0u) << "two tiles away";
+    EXPECT_EQ(CallsTo(kTile).size(), 8u) << "each of the eight tiles asked once, no more";
 
     // At the corner the lookup is asked outside the grid; its default tile answers.
     ClearTiles();

@@ -121,6 +121,7 @@ protected:
         Ov29Double(UpdateViewDisplay_routine.address);
         // The player holds both buttons: a wait for a free message box ends at once.
         Put16(PlantPool(0x0234BABC, 4), 3);
+        Ov29Through(WaitMessageBoxFree_routine.address, &WaitMessageBoxFree);
         // The kind-50 handler's result word and its refusal line.
         Plant32(0x022F61F8, kEffectResult);
         Plant32(0x022F61FC, kBlockedText);
@@ -241,6 +242,9 @@ protected:
         const std::vector<fentest::ArgList> none, entity{{e}};
         ExpectCallsTo(kActionRoutine, acts ? entity : none);
         ExpectCallsTo(kFrame, acts ? std::vector<fentest::ArgList>{{10}} : none);
+        // An acting entity that does not lead first waits for the message box (10).
+        ExpectCallsTo(WaitMessageBoxFree_routine.address,
+                      acts && Peek8(d + kDataLeader) == 0 ? std::vector<fentest::ArgList>{{10}} : none);
         ExpectCallsTo(kStatusPass, {{1}});
         ExpectCallsTo(ModeByte0CClear_routine.address, modeGoesOn ? std::vector<fentest::ArgList>{{}} : none);
         ExpectCallsTo(kBlocks, {{e, e + kEntTileX}});
@@ -268,8 +272,10 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
         Put16(d + kDataFlags, c.flags);
         Put8(d + kDataRefused, 0);
         Terrain(kX + 1, kY - 1, c.open ? kTerrainOpen : kTerrainClosed);
+        Put8(d + kDataTurnBlocked, 0);
         fentest::MemoryWatch watch = WatchMemory();
         Run(2, 3);
+        EXPECT_EQ(Peek8(d + kDataTurnBlocked), 0u) << "a step does not block the turn";
         const std::vector<fentest::BusStore> stores = watch.Stores();
         EXPECT_EQ(TileOf(e), c.moved ? Tile2(kX + 1, kY - 1) : Tile2(kX, kY)) << c.statusC4 << " " << c.flags;
         EXPECT_EQ(Peek16(d + kDataMoveCount), c.moved ? 1u : 0u);

@@ -168,6 +168,11 @@ TEST_F(BehaviourStepTest, ModesOutsideTheClassStopTheStep) {
         EXPECT_TRUE(Path().empty()) << mode;
         EXPECT_EQ(Peek8(d + kDataWatched), 0u);
     }
+    // Mode 6, the last below 7: never asked.
+    ForgetCalls();
+    Put8(d + kDataByteBC, 6);
+    Step();
+    ExpectCallsTo(DataByteBCCheck_routine, {});
 }
 
 TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
