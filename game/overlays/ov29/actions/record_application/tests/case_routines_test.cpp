@@ -315,7 +315,7 @@ TEST_F(CaseRoutinesTest, OneOfFiveEffectsAfterTheGaugeUnlessTheTargetResists) {
     // the chance: nothing after the gauge.
     for (u32 cond : {37u, 89u}) {
         SCOPED_TRACE(cond);
-        Put8(t + kDataCondEffective + 37 / 8, cond == 37 ? 1u << (37 % 8) : 0u);
+        Plant32(t + kDataCondEffective + 37 / 32 * 4, cond == 37 ? 1u << (37 % 32) : 0u);
         conditions[target] = {};
         if (cond == 89) conditions[target] = {89};
         PlantDraws({Draw{100, 39}});
