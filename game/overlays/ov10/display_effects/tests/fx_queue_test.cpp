@@ -256,7 +256,8 @@ TEST_F(FxQueueTest, ServiceCarriesOutEachTypeAndFreesTheEntry) {
         bool screen, bind;
     };
     const Case cases[] = {{3, 0, false, false}, {4, 0, false, false}, {5, 0, true, true},
-                          {5, 1, false, true},  {6, 0, false, false}, {0, 0, false, false}};
+                          {5, 1, false, true},  {6, 0, false, false}, {0, 0, false, false},
+                          {0x10006, 0, false, false}}; // a type past a halfword: freed as a word
     for (const Case& c : cases) {
         SetUp();
         Plant32(kSystem + 0x2784, c.mode);
