@@ -16,7 +16,7 @@ constexpr u32 kSystemSize = 0x27A4;
 constexpr u32 kResTableVar = 0x02119050, kResTable = 0x02119200, kResourcesVar = 0x02119054, kResources = 0x02119400,
               kTargetVar = 0x02119058, kTarget = 0x02119800;
 constexpr u32 kPalHandle = 5, kSceneHandle = 0x106, kGridHandle = 7; // the scene's handle past a byte
-constexpr u32 kFiles[] = {0x02119A00, 0x02119B00}; // F of the palette file and the scene resource
+constexpr u32 kFiles[] = {0x02119A00, 0x02119B00};                   // F of the palette file and the scene resource
 
 class FxSystemTest : public FxFieldsTest {
 protected:

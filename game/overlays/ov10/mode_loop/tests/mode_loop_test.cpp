@@ -411,8 +411,8 @@ TEST_F(ModeLoopTest, GridResultsPickTheNextModeAndWhetherTheOutcomeIsKept) {
 
 TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
     PlantRec(0, 0x03, 0x84, 10); // in use, removable; an owner byte past 0x7F is handed on unsigned
-    PlantRec(1, 0x01, 5, 11); // in use, kept
-    PlantRec(2, 0x02, 6, 12); // not in use
+    PlantRec(1, 0x01, 5, 11);    // in use, kept
+    PlantRec(2, 0x02, 6, 12);    // not in use
     PlantRec(49, 0x03, 7, 13);
     PlantRec(50, 0x03, 8, 14); // past the 50 records: not one of them
     // Members: flags, flags of the embedded record at +62.
@@ -489,11 +489,11 @@ protected:
 TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
     PlantRec(0, 0x01, 0x81, 183); // always removed, no draw; owners past 0x7F handed on unsigned
     PlantRec(1, 0x03, 0x82, 20);  // draw 10: removed
-    PlantRec(2, 0x01, 3, 21);    // not removable: no draw
-    PlantRec(3, 0x03, 4, 22);    // draw 50: kept
-    PlantRec(4, 0x03, 5, 23);    // draw 49: removed
-    PlantRec(5, 0x02, 6, 183);   // not in use
-    PlantRec(6, 0x01, 8, 0x1B7); // an id whose low byte alone is 183: kept
+    PlantRec(2, 0x01, 3, 21);     // not removable: no draw
+    PlantRec(3, 0x03, 4, 22);     // draw 50: kept
+    PlantRec(4, 0x03, 5, 23);     // draw 49: removed
+    PlantRec(5, 0x02, 6, 183);    // not in use
+    PlantRec(6, 0x01, 8, 0x1B7);  // an id whose low byte alone is 183: kept
     Draws({10, 50, 49});
     slotWord = 7;
     Returns(GlobalByte0InRange2To3_routine.address, 0);
