@@ -116,6 +116,7 @@ TEST_F(Ov8ShutdownTest, WithoutAParentGoesStraightToTheDriver) {
     Put8(Work() + kLwScanStarted, 0);
     Put8(Work() + kLwScanStarted + 1, 0xC5); // the byte after the flag is no part of it
     SetDriverState(kDrvBusy);
+    fentest::MemoryWatch noScan = WatchMemory(); // the step word's store seen at its width
     EXPECT_EQ(Run(), 0u);
     EXPECT_TRUE(Arm7Blocks().empty());
     EXPECT_EQ(Step(), 2u);
