@@ -270,6 +270,7 @@ protected:
         return f;
     }();
     inline static const std::vector<Field> kXferAFields{{kXaState, 4},
+                                                        {kXaWord4, 4},
                                                         {kXaRole, 4},
                                                         {0x5C, 4},
                                                         {0x60, 4},

@@ -80,6 +80,7 @@ protected:
     u32 Update() { return Call(Ov1InfoUpdate_routine, {}).r0; }
     // A frame under a watch of its own, its stores checked for their widths.
     u32 WatchedUpdate() {
+        if (nds->StoreLog()) return Update(); // inside the test's own watch, which checks them
         fentest::MemoryWatch watch = WatchMemory();
         const u32 r0 = Update();
         ExpectBlockWidths(watch);
@@ -125,7 +126,7 @@ protected:
     }
     // Frames of the process until it leaves `state`.
     void UpdateWhile(u32 state) {
-        FramesUntil([this] { return Update(); }, [this, state](u32) { return State() != state; });
+        FramesUntil([this] { return WatchedUpdate(); }, [this, state](u32) { return State() != state; });
     }
     // `row` chosen in the answer menu: the process waits for the choice
     // (state 0), then for the menu to close (state 1).

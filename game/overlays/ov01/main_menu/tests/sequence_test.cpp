@@ -774,6 +774,7 @@ TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
         fentest::MemoryWatch idle = WatchMemory();
         EXPECT_EQ(Frame(), 1u);
         idle.ExpectChanges({fentest::At32(kWork + kMwState, panel ? 13u : 12u)});
+        idle.ExpectStores({{kWork + kMwState, 4, panel ? 13u : 12u}}); // the state a whole word
         ExpectCallsTo(kVeneerW, panel ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
     }
     Put8(kRegistry + kPrBusy, 1);

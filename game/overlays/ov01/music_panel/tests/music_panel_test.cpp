@@ -28,7 +28,7 @@ protected:
         const auto widthOf = [p](u32 a) -> u32 {
             for (u32 word : {o1::kPeState, o1::kPeLiveMode, o1::kPeShownMode})
                 if (a == p + word) return 4;
-            for (u32 half : {o1::kPeSetSlot, o1::kPeExtraSlot})
+            for (u32 half : {o1::kPeSetSlot, o1::kPeExtraSlot, o1::kPeHeader + 4, o1::kPeHeader + 10})
                 if (a == p + half) return 2;
             for (u32 byte :
                  {o1::kPeFrameFlag, o1::kPeWindow, o1::kPeLiveChanged, o1::kPeRedraw, o1::kPeRedraw + 1,
@@ -43,6 +43,13 @@ protected:
                 ADD_FAILURE() << "a store of " << st.width << " bytes to a field of " << width << " at 0x" << std::hex
                               << st.address;
         }
+    }
+    // A frame outside the test's own watch, its stores checked at their fields' widths.
+    void Update() {
+        if (nds->StoreLog()) return WithMusicPanel<WindowTest>::Update();
+        fentest::MemoryWatch watch = WatchMemory();
+        WithMusicPanel<WindowTest>::Update();
+        ExpectPanelWidths(watch);
     }
     // What overlay 1's display entry leaves: the mode and the record copied, marked changed.
     void Live(u32 mode, u32 off, u32 value, bool byte) {

@@ -435,13 +435,17 @@ TEST_F(Ov8DriverTest, ResetClosesAnOpenPortFirst) {
 TEST_F(Ov8DriverTest, ResetCompletionRunsTheReadyHook) {
     const struct {
         u32 result, hook, state, hooks;
-    } cases[] = {{0, 0, kDrvReady, 0}, {0, kReadyHook, kDrvReady, 1}, {9, kReadyHook, kDrvError, 0}};
+    } cases[] = {{0, 0, kDrvReady, 0},
+                 {0, kReadyHook, kDrvReady, 1},
+                 {9, kReadyHook, kDrvError, 0},
+                 {0x8109, kReadyHook, kDrvError, 0}}; // a result past the sign bit, recorded unsigned
     for (auto c : cases) {
         ForgetCalls();
         SetDriverState(kDrvBusy);
-        Plant32(kDriverCtl + kDcError, 0);
+        Plant32(kDriverCtl + kDcError, c.result != 0 ? 0xA5A5A5A5 : 0); // a code recorded replaces the whole word
         Plant32(kDriverCfg + kCfgReadyHook, c.hook);
         const u32 ev = Event(c.result);
+        Put16(ev + kEvResult - 2, 0x5A5A); // the event's first halfword, beside the result, is no part of it
         CallSeeing(Ov8DriverResetDone_routine, {ev}, StateError(c.state, c.result));
         const auto hooks = CallsTo(kReadyHook);
         ASSERT_EQ(hooks.size(), c.hooks);

@@ -35,7 +35,19 @@ protected:
         Put8(kLinkCtl + kLcLinkOpen + 1, 0xC3); // the padding after the flag, left stale
     }
     u32 Step() { return Peek32(Work() + kLwShutdownStep); }
-    u32 Run() { return Call(Ov8LinkShutdownStep_routine, {}).r0; }
+    // One step; under the test's watch, each store to the step word is a whole word (a small step
+    // over a small one shows its width only there).
+    u32 Run() {
+        std::vector<fentest::BusStore>* log = nds->StoreLog();
+        const size_t from = log ? log->size() : 0;
+        const u32 r0 = Call(Ov8LinkShutdownStep_routine, {}).r0;
+        for (size_t i = from; log && i < log->size(); i++) {
+            if ((*log)[i].address == Work() + kLwShutdownStep) {
+                EXPECT_EQ((*log)[i].width, 4u) << "the step word";
+            }
+        }
+        return r0;
+    }
     std::vector<u32> FormatsUsed() {
         std::vector<u32> out;
         for (const fentest::Call& c : CallsTo(DebugFormat256_routine.address)) out.push_back(c.r0);
@@ -104,6 +116,7 @@ TEST_F(Ov8ShutdownTest, WithoutAParentGoesStraightToTheDriver) {
     Put8(Work() + kLwScanStarted, 0);
     Put8(Work() + kLwScanStarted + 1, 0xC5); // the byte after the flag is no part of it
     SetDriverState(kDrvBusy);
+    fentest::MemoryWatch noScan = WatchMemory(); // the step word's store seen at its width
     EXPECT_EQ(Run(), 0u);
     EXPECT_TRUE(Arm7Blocks().empty());
     EXPECT_EQ(Step(), 2u);

@@ -255,8 +255,9 @@ TEST_F(FxQueueTest, ServiceCarriesOutEachTypeAndFreesTheEntry) {
         u32 type, mode;
         bool screen, bind;
     };
-    const Case cases[] = {{3, 0, false, false}, {4, 0, false, false}, {5, 0, true, true},
-                          {5, 1, false, true},  {6, 0, false, false}, {0, 0, false, false}};
+    // The last type is past a halfword: nothing to carry out, the entry freed as a word.
+    const Case cases[] = {{3, 0, false, false}, {4, 0, false, false}, {5, 0, true, true},        {5, 1, false, true},
+                          {6, 0, false, false}, {0, 0, false, false}, {0x10006, 0, false, false}};
     for (const Case& c : cases) {
         SetUp();
         Plant32(kSystem + 0x2784, c.mode);

@@ -309,6 +309,7 @@ TEST_F(FxStepTest, DestroyKeepsReferenceCountsByKind) {
         {3, 500, 0, 500, 2, 500, 1},
         {3, 500, 0, 500, 1, 0xFFFFFFFF, 0},
         {3, 500, 0, 500, 0, 500, 0},          // an unused entry stays as it is
+        {3, 500, 0, 500, 0x10000, 500, 0xFFFF}, // a count past a halfword goes down as a word
         {4, 500, 1, 500, 2, 500, 1},
         {4, 500, 1, 600, 2, 600, 2},          // another file: left alone
         {4, 0x101F4, 1, 0x1F4, 2, 0x1F4, 2},  // files that differ only above the low half
@@ -363,7 +364,7 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
         Put16(E + 228, 0x8005);
         Put8(kSystem + 0x279F, 9);
         Put8(kSystem + 0x279E, 8);
-        Ref(2, 1, 300, 3); // held by others too: the end clears it all the same
+        Ref(2, 1, 300, 0x10003); // held by others too: the end clears it all the same, as a word
         EXPECT_EQ(Step(), 1u);
         EXPECT_EQ(CallsTo(LayerAnimPlayerStep_routine.address)[0].r0, E + 232);
         EXPECT_EQ(Peek32(E + 12), 0x22u) << "still running";

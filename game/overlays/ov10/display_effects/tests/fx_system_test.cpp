@@ -15,8 +15,8 @@ using namespace fxtest;
 constexpr u32 kSystemSize = 0x27A4;
 constexpr u32 kResTableVar = 0x02119050, kResTable = 0x02119200, kResourcesVar = 0x02119054, kResources = 0x02119400,
               kTargetVar = 0x02119058, kTarget = 0x02119800;
-constexpr u32 kPalHandle = 5, kSceneHandle = 6, kGridHandle = 7;
-constexpr u32 kFiles[] = {0x02119A00, 0x02119B00}; // F of the palette file and the scene resource
+constexpr u32 kPalHandle = 5, kSceneHandle = 0x106, kGridHandle = 7; // the scene's handle past a byte
+constexpr u32 kFiles[] = {0x02119A00, 0x02119B00};                   // F of the palette file and the scene resource
 
 class FxSystemTest : public FxFieldsTest {
 protected:
@@ -76,7 +76,7 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
         size_t paletteBlocks;
     };
     const Case cases[] = {
-        {1, {292, 1}, kSceneHandle, 0x2345, 14},
+        {1, {292, 1}, kSceneHandle, 0x8345, 14},
         {0, {292, 0}, kGridHandle, 0, 13},
         {2, {}, 0, 0, 0},
     };
@@ -84,7 +84,7 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
         SetUp();
         Unstarted();
         fentest::MemoryWatch watch = WatchMemory();
-        Init(c.mode, 0x11112222, 0x3333, 0xFFFF2345);
+        Init(c.mode, 0x11112222, 0x3333, 0x00008345); // a negative halfword: the palette field takes its low half
         // The block cleared over its 0xCC: every record free, the mode, the two offsets,
         // the shared resource and palette; the queue and table are their allocators' (below).
         std::vector<fentest::ChangedBytes> rows{fentest::At32(kSystemVar, kSystem), fentest::At32(kQueueVar, kQueue),
@@ -272,6 +272,7 @@ TEST_F(FxSystemTest, QueueAndReferenceTableResets) {
     EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty());
     alloc.ExpectChanges({fentest::At32(kQueue, 1)}); // an existing queue keeps its entries
 
+    Plant32(kQueue, 0xABAB0001); // the whole mode word goes
     fentest::MemoryWatch reset = WatchMemory();
     Call(Ov10FxQueueReset_routine, {});
     // Each entry's word 0, halfword +6 and word +12; the fields between keep their bytes.

@@ -90,10 +90,12 @@ TEST_F(Ov10ListWindowTest, AnsweredAndTimedOutBytesAreReadAlone) {
     active.ExpectChanges({fentest::At8(kRecord + 0x1A0, 0x80)}); // the test's own store
 
     Put8(kRecord + 0x1A0, 0);
-    Put8(kRecord + 0x1A3, 1);
-    fentest::MemoryWatch take = WatchMemory();
-    EXPECT_EQ(Call(Ov10SlotTakeFlag_routine, {kId}).r0, 1u);
-    take.ExpectChanges({fentest::At8(kRecord + 0x1A3, 0)}); // taken once
+    for (u32 flag : {1u, 0x81u}) { // the byte comes back whole, as an unsigned byte
+        Put8(kRecord + 0x1A3, flag);
+        fentest::MemoryWatch take = WatchMemory();
+        EXPECT_EQ(Call(Ov10SlotTakeFlag_routine, {kId}).r0, flag);
+        take.ExpectChanges({fentest::At8(kRecord + 0x1A3, 0)}); // taken once
+    }
     fentest::MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(Ov10SlotTakeFlag_routine, {kId}).r0, 0u);
     again.ExpectChanges({fentest::At8(kRecord + 0x1A3, 0)}); // cleared whatever it held

@@ -410,9 +410,9 @@ TEST_F(ModeLoopTest, GridResultsPickTheNextModeAndWhetherTheOutcomeIsKept) {
 }
 
 TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
-    PlantRec(0, 0x03, 4, 10); // in use, removable
-    PlantRec(1, 0x01, 5, 11); // in use, kept
-    PlantRec(2, 0x02, 6, 12); // not in use
+    PlantRec(0, 0x03, 0x84, 10); // in use, removable; an owner byte past 0x7F is handed on unsigned
+    PlantRec(1, 0x01, 5, 11);    // in use, kept
+    PlantRec(2, 0x02, 6, 12);    // not in use
     PlantRec(49, 0x03, 7, 13);
     PlantRec(50, 0x03, 8, 14); // past the 50 records: not one of them
     // Members: flags, flags of the embedded record at +62.
@@ -425,7 +425,7 @@ TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
     modeVar = 10;
     Scenes({});
     Run(1);
-    ExpectCallsTo(ForwardRosterA_routine, {{4}, {7}});
+    ExpectCallsTo(ForwardRosterA_routine, {{0x84}, {7}});
     ExpectCallsTo(GameRecMatchClearByte1_routine, {{kRecs + 6}});
     ExpectCallsTo(GameRecClear_routine, {{kRecs}, {kRecs + 6 * 49}, {kMembers + 62}, {kMembers + 3 * 104 + 62}});
     ExpectCallsTo(GameSlotWordSet_routine, {{0}});
@@ -443,7 +443,7 @@ TEST_F(ModeLoopTest, ClearOutBeforeModeTenDropsRemovableRecordsAndMemberItems) {
                     {RosterTeamHeldBit3Clear_routine.address, {}},
                     {GameRecsClearBit3_routine.address, {}},
                     {marked, {kRecs}},
-                    {owner, {4}},
+                    {owner, {0x84}},
                     {clear, {kRecs}},
                     {marked, {kRecs + 6}},
                     {GameRecMatchClearByte1_routine.address, {kRecs + 6}},
@@ -487,19 +487,19 @@ protected:
 };
 
 TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
-    PlantRec(0, 0x01, 1, 183);   // always removed, no draw
-    PlantRec(1, 0x03, 2, 20);    // draw 10: removed
-    PlantRec(2, 0x01, 3, 21);    // not removable: no draw
-    PlantRec(3, 0x03, 4, 22);    // draw 50: kept
-    PlantRec(4, 0x03, 5, 23);    // draw 49: removed
-    PlantRec(5, 0x02, 6, 183);   // not in use
-    PlantRec(6, 0x01, 8, 0x1B7); // an id whose low byte alone is 183: kept
+    PlantRec(0, 0x01, 0x81, 183); // always removed, no draw; owners past 0x7F handed on unsigned
+    PlantRec(1, 0x03, 0x82, 20);  // draw 10: removed
+    PlantRec(2, 0x01, 3, 21);     // not removable: no draw
+    PlantRec(3, 0x03, 4, 22);     // draw 50: kept
+    PlantRec(4, 0x03, 5, 23);     // draw 49: removed
+    PlantRec(5, 0x02, 6, 183);    // not in use
+    PlantRec(6, 0x01, 8, 0x1B7);  // an id whose low byte alone is 183: kept
     Draws({10, 50, 49});
     slotWord = 7;
     Returns(GlobalByte0InRange2To3_routine.address, 0);
     RunLoss();
     ExpectCallsTo(Rand16Below_routine, {{100}, {100}, {100}});
-    ExpectCallsTo(ForwardRosterA_routine, {{1}, {2}, {5}});
+    ExpectCallsTo(ForwardRosterA_routine, {{0x81}, {0x82}, {5}});
     ExpectCallsTo(GameRecClear_routine, {{kRecs}, {kRecs + 6}, {kRecs + 24}});
     ExpectCallsTo(GameSlotWordSet_routine, {{3}});
     // The whole step in order: id 183 removed without a draw; each other record in use asked whether it is
@@ -508,11 +508,11 @@ TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
               clear = GameRecClear_routine.address, draw = Rand16Below_routine.address;
     ExpectLossCalls({{ModeEntryAuxGet_routine.address, {}},
                      {GlobalByte0Get_routine.address, {}},
-                     {owner, {1}},
+                     {owner, {0x81}},
                      {clear, {kRecs}},
                      {marked, {kRecs + 6}},
                      {draw, {100}},
-                     {owner, {2}},
+                     {owner, {0x82}},
                      {clear, {kRecs + 6}},
                      {marked, {kRecs + 12}},
                      {marked, {kRecs + 18}},
