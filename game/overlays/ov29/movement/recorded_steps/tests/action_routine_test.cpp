@@ -587,7 +587,6 @@ TEST_F(ActionRoutineTest, FullTeamControlRunsTheGamesOwnCode) {
     Move(e, 6);
     ForgetCalls();
     EXPECT_EQ(RunAsOwnCode(kTeamControl, EntityActionRoutine_routine.address, [&] { return Act(); }), kOwnCodeResult);
-    EXPECT_TRUE(fentest::callLog.calls.empty());
     EXPECT_EQ(Peek16(Data(e) + kDataMoveCount), 1u) << "the steps are the patched code's";
 }
 

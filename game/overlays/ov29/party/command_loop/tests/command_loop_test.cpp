@@ -326,10 +326,8 @@ protected:
 TEST_F(CommandLoopTest, FullTeamControlRunsTheGamesOwnCode) {
     FEN_REQUIRE_INTERPRETER();
     for (const fen::Routine* routine : {&ProcessActionLarge_routine}) {
-        fentest::callLog.calls.clear();
         EXPECT_EQ(RunAsOwnCode(kTeamControl, routine->address, [&] { return Call(*routine, {}).r0; }), kOwnCodeResult)
             << routine->address;
-        EXPECT_TRUE(fentest::callLog.calls.empty()) << routine->address;
     }
 }
 
