@@ -148,7 +148,10 @@ TEST_F(EntityPredicatesTest, AdjacentOnTheEightTilesOnly) {
     TileAt(10, 5, e);
     ForgetCalls();
     EXPECT_EQ(Ask(EntityAdjacentTo_routine, {e, other}), 0u) << "two tiles away";
-    EXPECT_EQ(CallsTo(kTile).size(), 8u) << "each of the eight tiles asked once, no more";
+    // Each of the eight tiles asked once, in the directions' order, no more.
+    std::vector<fentest::ArgList> eight;
+    for (u32 d = 0; d < 8; d++) eight.push_back({static_cast<u32>(10 + kDx[d]), static_cast<u32>(4 + kDy[d])});
+    ExpectCallsTo(kTile, eight);
 
     // At the corner the lookup is asked outside the grid; its default tile answers.
     ClearTiles();
