@@ -223,6 +223,23 @@ TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
     EXPECT_EQ(DrawsTaken(), 0u);
     EXPECT_TRUE(Cues().empty());
 
+    // A full count taken below zero by its adjustment (3 - 5 = -2) against a
+    // counter byte of 0xFE: the byte is read unsigned, so the record is short
+    // of its count and b's one candidate.
+    Forget();
+    Put16(kAdjust, 0xFFFB);
+    SetAction(Data(b), 1, 0x01, 2, 0xFE, 0x100);
+    PlantDraws({{1, 0}});
+    {
+        auto watch = WatchMembers();
+        Call(PartyActionCounterStep_routine, {0});
+        watch->ExpectChanges({CounterIs(Data(b), 1, 0xFF)});
+    }
+    EXPECT_EQ(DrawsTaken(), 1u);
+    EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{b, kRiseEffect}}));
+    SetAction(Data(b), 1, 0x00, 0, 0);
+    Put16(kAdjust, 0);
+
     Forget();
     SetAction(Data(a), 1, 0x81, 10, 2);
     SetAction(Data(a), 3, 0x01, 12, 3);

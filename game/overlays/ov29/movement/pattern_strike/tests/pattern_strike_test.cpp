@@ -167,6 +167,7 @@ protected:
 };
 
 TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
+    Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor); // recorded: the entity it is asked for
     const u32 guard = Stand(8, 30, 30);
     Third(3, guard);
     held[guard] = {21};
@@ -177,6 +178,8 @@ TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
     ExpectEntities(guarded, {guard});
     EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));
     ExpectCallsTo(kLog2, {{actor, centre, kIdHigh | kRefused}});
+    ExpectCallsTo(EntityHasCondition_routine.address, {{guard, 21}});
+    EXPECT_TRUE(CallsTo(AmbientIndexFor_routine.address).empty()) << "the guard refuses before the tile is asked";
     EXPECT_EQ(names.size(), 1u);
     EXPECT_EQ(String(Peek32(kSecond + kSsParams + 0x38)), "B78:K1:189") << "the guard's name in slot 0";
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{centre, 0x2A}}));
@@ -188,6 +191,10 @@ TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
     ExpectEntities(refused, {guard});
     EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));
     ExpectCallsTo(kLog2, {{actor, centre, kIdHigh | kRefused}});
+    // The guard without condition 21; then the centre's index, which asks
+    // the centre's condition 111 itself.
+    ExpectCallsTo(AmbientIndexFor_routine.address, {{centre}});
+    ExpectCallsTo(EntityHasCondition_routine.address, {{guard, 21}, {centre, 111}});
     EXPECT_TRUE(names.empty()) << "the tile-code refusal names nobody";
     EXPECT_TRUE(effects.empty());
     EXPECT_EQ(Peek16(Tile(11, 13) + kTrFlags), 0u);

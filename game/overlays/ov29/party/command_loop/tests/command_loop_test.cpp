@@ -967,13 +967,17 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             Exits(Tile(kLx, kLy), {0, 1, 3, 4, 5, 6, 7});
         Put16(Tile(kLx, kLy) + kTrFlags, c.onWall ? 0 : kTerrainOpen);
         answer = c.answer;
-        // The row flags of the input state left set by an earlier command.
+        // The row, diagonal and turn-in-place flags of the input state left
+        // set by an earlier command: the pass starts without them.
         Put8(kInput + 0, 0xA5), Put8(kInput + 3, 0x5A);
+        Put8(kInput + 1, 1), Put8(kInput + 2, 1);
         // The frame counter past a byte, and the bytes after it its own.
         Put16(kInput + 4, 0x12FF), Put8(kInput + 6, 0x6A), Put8(kInput + 7, 0x6B);
         Loop({{kRight, kRight}});
         EXPECT_EQ(Peek8(kInput + 0), 0u) << c.name << ": the short-row flag cleared";
         EXPECT_EQ(Peek8(kInput + 3), 0u) << c.name << ": the long-row flag cleared";
+        EXPECT_EQ(Peek8(kInput + 1), 0u) << c.name << ": the diagonal flag cleared";
+        EXPECT_EQ(Peek8(kInput + 2), 0u) << c.name << ": the turn-in-place flag cleared";
         // Counted once per pass (each pass shows the markers once), R never held.
         EXPECT_EQ(Peek16(kInput + 4), 0x12FF + CallsTo(kMarkers).size()) << c.name;
         EXPECT_EQ(Bytes(kInput + 6, 2), (std::vector<u8>{0x6A, 0x6B})) << c.name;

@@ -233,7 +233,13 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     Condition(user, 107, false);
     Condition(target, 72, false);
     EXPECT_EQ(CallChanging(TargetHalfword30Test_routine, {user, target}, {}), 0u);
+    // No target: 0 at once, neither condition asked.
+    Condition(user, 107);
+    Condition(target, 72);
+    ForgetCalls();
     EXPECT_EQ(CallChanging(TargetHalfword30Test_routine, {user, 0}, {}), 0u);
+    ExpectCallsTo(kHasCondition, {});
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "nothing after the existence test";
 }
 
 TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {

@@ -435,7 +435,9 @@ TEST_F(GridGraphicsTest, TheColourSetOfTheGridKindGoesToBothScreens) {
         SCOPED_TRACE(c.id);
         SetMs16(kMsLayoutId, c.id);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(GridColourSetApply_routine, {});
+        watch.ExpectUnchanged(); // the loads are the recorded loader's alone
         ExpectCallsTo(kPalettes, {{c.set, 0}, {c.set, 1}});
         for (const auto& call : CallsTo(kPalettes)) EXPECT_EQ(call.lr, fen::kFallbackReturn) << "two calls";
     }

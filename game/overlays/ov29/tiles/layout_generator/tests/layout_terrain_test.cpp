@@ -78,6 +78,34 @@ TEST_F(LayoutTerrainTest, AWalkWhoseFirstTileIsSecondaryTerrainEndsAfterItsFourD
     }
 }
 
+// A walk at x = 22 from the top (or the bottom): two tiles, a turn right
+// for two, then on along its column one row at a time (the step put back
+// after the turn) until it meets a secondary tile. The clean-up walls rows
+// 0, 1 and 31.
+TEST_F(LayoutTerrainTest, AWalkGoesOnAlongItsColumnAfterItsTurnOneRowAtATime) {
+    struct Case {
+        Rand side;
+        std::set<std::pair<u32, u32>> walked; // the last one the secondary tile it meets
+    };
+    const Case cases[] = {{Rand{100, 50, 99}, {{22, 2}, {23, 2}, {24, 2}, {24, 3}, {24, 4}}},
+                          {Rand{100, 0, 49}, {{22, 30}, {22, 29}, {23, 29}, {24, 29}, {24, 28}, {24, 27}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side.value);
+        const u32 end = c.side.value == 0 ? 27 : 4, flags = Flags(24, end);
+        SetFlags(24, end, 0x0002);
+        PlantDraws({Rand{8, 1}, c.side, Rand{50, 30, 49}, Rand{52, 20}, Rand{6, 0}, Rand{100, 50, 99}, Rand{6, 0},
+                    Rand{6, 0}, Rand{100, 0, 99}, Rand{6, 0, 5}});
+        const std::vector<u8> before = Grid();
+        Terrain();
+        EXPECT_EQ(DrawsTaken(), 10u);
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++)
+                EXPECT_EQ(Kind(x, y), c.walked.count({x, y}) ? 2u : 0u) << x << "," << y;
+        PlantBytes(Tile(0, 0), before);
+        SetFlags(24, end, flags);
+    }
+}
+
 // A walk from the top at x = 3 turns left into column 1, where its blob
 // fires at (1, 8); the blob's first try at (0, 8), beside the walk, is off
 // the blob's bounds. A protected tile there would be floor once converted.

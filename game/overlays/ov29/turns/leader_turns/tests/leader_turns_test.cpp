@@ -402,7 +402,41 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
     Put8(ActorData(0) + kDataMoreActions - 1, 0x5A); // and its halfword partner not
     SetMs32(kMsLeaderChange, 0x1234);
     Put8(kTileChanged, 0xAA);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Loop(), 1u);
+    // The loop's own fields, each store at its width and in order: the more-actions
+    // byte cleared, the acting entity and the leader change, the busy byte
+    // around the command loop, the follow-up mark moved from bit 15 to bit 14.
+    const u32 data = ActorData(0);
+    std::vector<fentest::BusStore> own;
+    for (const fentest::BusStore& st : watch.Stores())
+        for (u32 field : {data + kDataFlags, data + kDataMoreActions, Ms(kMsFloorFlag011), Ms(kMsFloorStart0C4),
+                          Ms(kMsLeaderChange)})
+            if (st.address == field) own.push_back(st);
+    EXPECT_EQ(own, (std::vector<fentest::BusStore>{{data + kDataMoreActions, 1, 0},
+                                                   {Ms(kMsFloorStart0C4), 4, leader},
+                                                   {Ms(kMsLeaderChange), 4, 0},
+                                                   {Ms(kMsFloorFlag011), 1, 1},
+                                                   {Ms(kMsFloorFlag011), 1, 0},
+                                                   {data + kDataFlags, 2, 0x0001},
+                                                   {data + kDataFlags, 2, 0x4001}}));
+    // Around them only what the real callees leave in their own records (their
+    // tests check it): the condition flags' request, the redirect records, the
+    // leader's action and behaviour bytes, the panels, the action routine's words.
+    watch.ExpectChanges(watch.AsLeftWithin({{Ms(kMsFloorFlag00C), Ms(kMsFloorFlag00F)},
+                                            {Ms(kMsRecords618), Ms(kMsRecords618 + 4 * 16)},
+                                            {data + kDataAction, data + kDataAction + 2},
+                                            {data + kDataMoreActions + 1, data + kDataBytes},
+                                            {Ms(kMsWord3E1C), Ms(kMsWord3E1C + 4)},
+                                            {Ms(kMsEventBlock), Ms(kMsEventFields + 0x5A)},
+                                            {kControl, kControl + 0x230},
+                                            {kTileChanged, kTileChanged + 1},
+                                            {kSpeedWord, kSpeedWord + 4},
+                                            {kBehaviourGlobal, kBehaviourGlobal + 0x20}}) +
+                        std::vector<fentest::ChangedBytes>{
+                            fentest::At8(data + kDataMoreActions, 0), fentest::At8(Ms(kMsFloorFlag011), 0),
+                            fentest::At32(Ms(kMsFloorStart0C4), leader), fentest::At32(Ms(kMsLeaderChange), 0),
+                            fentest::At16(data + kDataFlags, 0x4001)});
     EXPECT_EQ(Peek8(kTileChanged), 0u) << "the action routine ran";
     EXPECT_EQ(Peek32(kSpeedWord), 1u) << "at the plain speed";
     const std::vector<u32> want = {kLeader, kPrepare,   kReady,      kShown1,    kMessage, kLeader, kRedirectPrepare,
@@ -454,12 +488,22 @@ TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
         {7, 1, 7, true,  true,  true},
     };
     // clang-format on
+    // The command loop asks for a leader switch and another action: a check
+    // that stops leaves both unanswered.
+    const u32 next = PutActor(1);
+    duringProcess = [this, next](int) {
+        SetMs32(kMsLeaderChange, next);
+        Put8(ActorData(0) + kDataMoreActions, 1);
+    };
     for (const Case& c : cases) {
         ForgetCalls();
         checks = 0;
         stopAtCheck = c.check;
         SetFlags(leader, 0x8000);
+        SetMs32(kMsLeaderChange, 0);
         EXPECT_EQ(Loop(), c.want) << c.check;
+        EXPECT_TRUE(Outer(kSwitch).empty()) << c.check;
+        EXPECT_EQ(Ms32(kMsLeaderChange), c.processed ? next : 0u) << c.check;
         EXPECT_EQ(Outer(kCheck).size(), c.checks) << c.check;
         EXPECT_EQ(Outer(kProcess).size(), c.processed ? 1u : 0u) << c.check;
         EXPECT_EQ(Outer(kAftermath).size(), c.aftermath ? 1u : 0u) << c.check;
@@ -467,6 +511,9 @@ TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
         EXPECT_EQ(LoopOrder().back(), kCheck);
     }
     // The skip flag spares the first pass's status tick.
+    duringProcess = nullptr;
+    Put8(ActorData(0) + kDataMoreActions, 0);
+    SetMs32(kMsLeaderChange, 0);
     ForgetCalls();
     checks = 0;
     stopAtCheck = 0;

@@ -152,6 +152,13 @@ TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r0, actor);
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r1, Actor(5));
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r3, 1u);
+    {
+        // (user, entity, the flags in the routine's own frame, log flag), whole.
+        const u32 buffer = CallsTo(kFlagsGain)[0].r2;
+        EXPECT_GE(buffer, CallsTo(kFlagsGain)[0].sp) << "within the routine's own frame";
+        EXPECT_LE(buffer + 12, kStackTop);
+        ExpectCallsTo(kFlagsGain, {{actor, Actor(5), buffer, 1}});
+    }
 }
 
 // Points read as a whole halfword: 0x100 is not none.
@@ -208,6 +215,8 @@ TEST_F(PendingPointsTest, TopGradeAreaBitSkipFlagAndNoPoints) {
     ExpectCallsTo(kGrade, {});
     ASSERT_EQ(CallsTo(kFlagsGain).size(), 1u) << "the top-grade entity still compares its flags";
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r1, top);
+    ExpectCallsTo(kFlagsGain, {{actor, top, CallsTo(kFlagsGain)[0].r2, 1}});
+    EXPECT_GE(CallsTo(kFlagsGain)[0].r2, CallsTo(kFlagsGain)[0].sp) << "within the routine's own frame";
     // The area table's bit withholds the amounts.
     ForgetCalls();
     Plant32(kAreas + 12 * kArea, 0);
