@@ -342,6 +342,25 @@ TEST_F(DisplayUpdateTest, NothingIsShownForARecordWithoutAFrame) {
     ExpectCallList({});
 }
 
+// The image a frame applied first brings is read as a signed halfword: one past a signed byte is shown.
+TEST_F(DisplayUpdateTest, AnImageTheFrameBringsPastASignedByteIsShown) {
+    PanelDoubles();
+    SpriteRecord();
+    Call(ObjRecSubUpdate_routine, {kRec});
+    const u32 images = 0x021EA000, pieces = Peek32(Peek32(kRec + kObjImages));
+    Plant32(images + 4 * 0x80, pieces);
+    Plant32(kRec + kObjImages, images);
+    Put16(kRec + kObjImage, 0xFFFF);
+    Fake(ObjRecSubUpdate_routine.address, [this](u32*) { Put16(kRec + kObjImage, 0x80); });
+    callLog.calls.clear();
+    Update();
+    ExpectCallsTo(ObjRecSubUpdate_routine, {{kRec}});
+    const auto draws = CallsTo(kCellDraw);
+    ASSERT_EQ(draws.size(), 2u);
+    ExpectCallsTo(kCellDraw, {{kBlock, pieces, draws[0].r2, 0}, {kBlock, pieces + 10, draws[0].r2, 0}});
+    EXPECT_EQ(Peek16(kRec + kObjShown), 0x80u);
+}
+
 TEST_F(DisplayUpdateTest, UnitsRoundSizesUp) {
     struct Case {
         u32 size, selector;
