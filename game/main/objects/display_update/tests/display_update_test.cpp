@@ -399,6 +399,7 @@ protected:
         s.cells = {Pixels(16, 7)};
         s.cellWidth = w, s.cellHeight = h;
         s.colours = {{0x08, 0x10, 0x18, 0}, {0xF8, 0xF8, 0xF8, 0}};
+        for (u32 i = 2; i < colourCount; i++) s.colours.push_back({static_cast<u8>(i << 3), 0, 0, 0});
         const u32 sequence = cycles.empty() ? 0 : 1;
         s.cycles = std::move(cycles);
         NewRecord(kRec, Load(s, &res));
@@ -409,6 +410,7 @@ protected:
         Put16(kRec + kObjY, 50);
     }
     u32 Slot(u32 i) { return 0x02280000 + i * kSlotSize; }
+    u32 colourCount = 2; // the palette's colours: the two above, then reds
     u32 Queued() { return Peek16(kRender + kRenderQueue + kQueueCount); }
 };
 
@@ -449,6 +451,19 @@ TEST_F(PolygonUpdateTest, TheTextureAndPaletteAreRequestedOnce) {
         EXPECT_EQ(Queued(), 1u) << "unchanged";
         EXPECT_FALSE(Display() & kDisplayUploaded);
     }
+}
+
+// A palette of more colours than a byte counts is staged whole, from the record's bank and palette on.
+TEST_F(PolygonUpdateTest, APalettePastAByteOfColoursIsStagedWhole) {
+    colourCount = 0x102;
+    PolygonRecord(1, 0, 8, 8);
+    const u32 colours = Peek32(kRender + kRenderStage + kStageBuffer) + 2 * 512 + 3 * 2;
+    PlantDistinct(colours + 0x102 * 2, 2, 3); // the halfword past the run
+    const u16 after = static_cast<u16>(Peek16(colours + 0x102 * 2));
+    Update();
+    // Red i >> 3 for each colour past the first two (8-bit red i << 3).
+    EXPECT_EQ(Halves(colours, 4), (std::vector<u16>{0x0C41, 0x7FFF, 2, 3}));
+    EXPECT_EQ(Halves(colours + 0xFF * 2, 4), (std::vector<u16>{0x1F, 0, 1, after}));
 }
 
 TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
