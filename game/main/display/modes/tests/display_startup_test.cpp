@@ -120,6 +120,7 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     for (u32 a = 0x07000000; a < 0x07000800; a += 4) SetIo32(a, 0x12345678);
     for (u32 a = 0x05000000; a < 0x05000800; a += 4) SetIo32(a, 0x7FFF7FFF);
     Plant32(kDisplayWord, 0x00030001);
+    Plant32(kStartWord, 0xA5A50000); // both halves stored over
     // Settings left from before: the first word set, BG0 to BG3 of both screens hidden.
     Plant32(kSettings, 0x8BADF00D);
     for (u32 n = 0; n < 10; n++) Put8(kGrid + n, n % 5 == 4 ? 0 : 1);
