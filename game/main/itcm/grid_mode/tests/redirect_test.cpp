@@ -94,6 +94,7 @@ TEST_F(RedirectTest, RecordingFillsOnlyEmptyEntriesOfTheCandidatesSide) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(RecordRedirectEntity_routine.address, {a, b});
         ExpectCallsTo(kIsActor, {{b}});
+        ExpectCallsTo(kHasCondition, {{b, 50}, {b, 122}}); // (entity, condition): each side's condition asked
         // Both of side 1's entries: the entity and its tag.
         watch.ExpectChanges({fentest::At32(kRecords + 16, b), fentest::At32(kRecords + 20, 0xB0B1B2B3),
                              fentest::At32(kRecords + 24, b), fentest::At32(kRecords + 28, 0xB0B1B2B3)});
