@@ -106,8 +106,9 @@ TEST_F(RedirectTest, RecordingFillsOnlyEmptyEntriesOfTheCandidatesSide) {
     }
     // An occupied entry is kept, even when its entity has been replaced.
     const u32 d = Entity(0x02123000, 1, 1, 0, 0xD0D1D2D3);
-    conditions.insert({d, 50});
+    conditions.insert({d, 50}), conditions.insert({d, 122});
     Wr32(b + 0x100 + 0xB0, 0x1111);
+    Wr32(kRecords + 24, a); // the second entry taken by an entity whose address has a low half of 0
     const u32 e = Entity(0x02124000, 2, 0, 0, 0);
     conditions.insert({e, 122});
     Wr32(kRecords, 0);
