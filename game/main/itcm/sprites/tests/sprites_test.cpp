@@ -207,6 +207,10 @@ TEST_F(SpriteTest, FlushDrawsFarthestFirstByKindModuloFour) {
                                                    {kDrawDoubles[0], kSlots},
                                                    {kDrawDoubles[1], kSlots + 156}};
     EXPECT_EQ(drawn, want);
+    // Each draw routine takes (slot) alone.
+    std::vector<fentest::CallRow> rows;
+    for (auto [routine, slot] : want) rows.push_back({routine, {slot}});
+    ExpectCallList(rows);
     // An empty list draws nothing and changes nothing.
     doubles.log.clear();
     fentest::MemoryWatch empty = WatchMemory();
@@ -234,6 +238,9 @@ TEST_F(SpriteTest, FlushDrawsFarthestFirstByKindModuloFour) {
     std::vector<std::pair<u32, u32>> all;
     for (auto [d, i] : byDepth) all.push_back({kDrawDoubles[i & 3], many + 52 * i});
     EXPECT_EQ(drawn, all);
+    rows.clear();
+    for (auto [routine, slot] : all) rows.push_back({routine, {slot}});
+    ExpectCallList(rows);
 }
 
 TEST_F(SpriteTest, TexStateResetForgetsThePaletteAndClearsItsWord) {

@@ -235,6 +235,9 @@ TEST_F(ParameterPoolTest, TheFramePassDrawsVisibleEntriesThroughTheHandlerTable)
     EXPECT_EQ(seen,
               (std::vector<std::array<u32, 2>>{
                   {kHandlerA, Entry(0)}, {kHandlerB, Entry(4)}, {kHandlerA, Entry(5)}, {kHandlerB, Entry(79)}}));
+    // Each handler takes (block) alone.
+    ExpectCallList(
+        {{kHandlerA, {Entry(0)}}, {kHandlerB, {Entry(4)}}, {kHandlerA, {Entry(5)}}, {kHandlerB, {Entry(79)}}});
 
     // A block handed to the entry directly obeys the same two tests.
     callLog.calls.clear();
