@@ -164,6 +164,8 @@ TEST_F(AccessTest, VeneersJumpToTheirPoolRoutinesAndTheTickMarksItsWord) {
         EXPECT_EQ(doubles.events[0].r1, 0x22u);
         EXPECT_EQ(doubles.events[0].r2, 0x33u);
         EXPECT_EQ(doubles.events[0].r3, 0x44u);
+        // The pool's argument, or the caller's, and the caller's r1-r3 as they came.
+        ExpectCallsTo(kTarget, {{c.argumentPool ? 0xA5A55A5Au : 0x11u, 0x22, 0x33, 0x44}});
     }
     Plant32(0x020082F0, 0x02100500);
     MemoryWatch watch = WatchMemory();

@@ -509,6 +509,9 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
         if (kind == 4) unlocks.push_back({kRomLock});
         unlocks.push_back({kQueueLock});
         ExpectCallsTo(PrioMutexUnlock_routine, unlocks, before);
+        // The grant wakes the requester, the holder ends the hold and the thread acknowledges it, then the
+        // slot goes back.
+        ExpectCallsTo(SemaphorePost_routine, {{kWaitSem}, {kHoldSem}, {kHoldSem}, {kSlotSem}}, before);
         EXPECT_EQ(doubles.Count(FileAccessEnd_routine.address), kind == 2 ? 1u : 0u);
         EXPECT_EQ(State(), 0u);
         EXPECT_EQ(Peek32(kReply), 0u) << "the ended hold's handle, published to the reply";

@@ -365,7 +365,11 @@ TEST_F(TouchGestureTest, ResetsIgnoreOrKeepATouchInProgress) {
     // The reset cleared the flags, so the pen reads as just down once.
     EXPECT_EQ(Step(10, 10, true), std::make_pair(6u, 0x0003u));
     for (int i = 0; i < 70; i++) EXPECT_EQ(Step(10, 10, true), std::make_pair(6u, 0x0001u));
+    EXPECT_EQ(Field(16), 71) << "every held step counted, none released";
+    EXPECT_EQ(Field(20), 0);
     EXPECT_EQ(Step(10, 10, false), std::make_pair(0u, 0x0004u));
+    EXPECT_EQ(Field(16), 0) << "the hold's count ends with it";
+    EXPECT_EQ(Field(20), 1);
 
     Step(10, 10, true);
     ResetTo(TouchResetKeepHold_routine, 4, kKeepHoldFlags, 61);

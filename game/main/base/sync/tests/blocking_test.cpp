@@ -344,6 +344,7 @@ TEST_F(BlockingTest, PulseCountsTheWaitersItWoke) {
     } cases[] = {{0, 0, 0}, {1, 0, -1}, {0, 1, 1}, {0, 3, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pending << " pending, " << c.waiters << " waiters");
+        Through(SysMessageReceive_routine.address, &SysMessageReceive);
         Run(SyncObjInit_routine.address, {kSync});
         if (c.pending) Run(SyncObjPost_routine.address, {kSync});
         waiters = c.waiters;
@@ -364,6 +365,13 @@ TEST_F(BlockingTest, PulseCountsTheWaitersItWoke) {
         // waiter's receive does not wait, so asks nothing of the priorities).
         ExpectCallsTo(SysThreadGetPriority_routine.address, {{ThreadAt(0)}}, from);
         ExpectCallsTo(SysThreadSetPriority_routine.address, {{ThreadAt(0), 7}, {ThreadAt(0), 20}}, from);
+        // Each woken waiter takes its message into its own word; then the pulser drains the one left in
+        // the full queue into its frame without waiting (queue, buffer at its SP, flags 0), and finds none.
+        const auto receives = CallsTo(SysMessageReceive_routine.address, from);
+        ASSERT_EQ(receives.size(), static_cast<size_t>(c.waiters) + 2);
+        std::vector<ArgList> want(c.waiters, ArgList{kSync + 8, kOut, 0});
+        for (u32 i = 0; i < 2; i++) want.push_back({kSync + 8, receives.back().sp, 0});
+        ExpectCallsTo(SysMessageReceive_routine.address, want, from);
         Fresh();
     }
 }

@@ -151,6 +151,9 @@ TEST_F(TasksTest, HaltOrStopSleepsATaskOrTheCallerForGood) {
         ASSERT_EQ(e.address, SysThreadSleepOn_routine.address);
         ASSERT_EQ(e.r0, 0u);
     }
+    // Every sleep on no queue (queue 0).
+    ExpectCallsTo(SysThreadSleepOn_routine.address,
+                  std::vector<fentest::ArgList>(callLog.calls.size(), fentest::ArgList{0}));
 }
 
 // The task table over the kernel's real mutex routines; priorities through
@@ -210,6 +213,8 @@ TEST_F(TaskTableTest, SystemInitRegistersTheStartUpThreadAtPriority7) {
                                       At32(kMainTask + 20, 0),    At32(ThreadAt(0) + kPriority, 7)};
     watch.ExpectChanges(watch.AsLeftWithin(KernelMutexBytes()) + rows);
     EXPECT_EQ(PrioritySets(), (std::vector<u32>{7, 20, 7})) << "registration restores, then start-up sets 7";
+    // (thread, priority): the running thread each time.
+    ExpectCallsTo(SysThreadSetPriority_routine, {{ThreadAt(0), 7}, {ThreadAt(0), 20}, {ThreadAt(0), 7}});
     EXPECT_EQ(Peek32(kMutexes + 8), 0u) << "table mutex released";
     EXPECT_EQ(Peek32(kMutexes + 12), 0u);
     EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, kMainTask);

@@ -138,6 +138,17 @@ TEST_F(GeometryTest, MatrixCommandsReachTheEngine) {
     std::vector<BusStore> want = {{kGxFifo, 4, 0x19}};
     for (u32 i = 0; i < 12; i++) want.push_back({kGxFifo + 4 * (i % 3), 4, static_cast<u32>(m[i])});
     EXPECT_EQ(EngineStores(SysGx3DMultMtx43_routine, {kMatrix}), want);
+    // The copies again, run for real behind recording doubles: each jump hands its copy (matrix, port).
+    Through(SysPortCopy64_routine.address, &SysPortCopy64);
+    Through(SysPortCopy48_routine.address, &SysPortCopy48);
+    callLog.clear();
+    for (const fen::Routine* routine :
+         {&SysGx3DLoadMtx44_routine, &SysGx3DLoadMtx43_routine, &SysGx3DMultMtx43_routine})
+        Call(*routine, {kMatrix});
+    RunEngine();
+    ExpectCallList({{SysPortCopy64_routine.address, {kMatrix, kGxFifo}},
+                    {SysPortCopy48_routine.address, {kMatrix, kGxFifo}},
+                    {SysPortCopy48_routine.address, {kMatrix, kGxFifo}}});
 }
 
 TEST_F(GeometryTest, StackLevelsComeFromGxstatAndWaitWhileBusy) {

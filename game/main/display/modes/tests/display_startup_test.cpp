@@ -120,6 +120,7 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     for (u32 a = 0x07000000; a < 0x07000800; a += 4) SetIo32(a, 0x12345678);
     for (u32 a = 0x05000000; a < 0x05000800; a += 4) SetIo32(a, 0x7FFF7FFF);
     Plant32(kDisplayWord, 0x00030001);
+    Plant32(kStartWord, 0xA5A50000); // both halves stored over
     // Settings left from before: the first word set, BG0 to BG3 of both screens hidden.
     Plant32(kSettings, 0x8BADF00D);
     for (u32 n = 0; n < 10; n++) Put8(kGrid + n, n % 5 == 4 ? 0 : 1);
@@ -274,7 +275,10 @@ TEST_F(DisplayStartupTest, SetModeSwitchesOnlyOnAChange) {
     };
     nds->ARM9Write8(kModeByte, 0xFF);
     nds->ARM9Write8(kModeByte + 1, 0x5A); // the byte after the mode set: the mode is a byte of its own
-    Plant32(kDisplayWord, 0);
+    // The word the display bit goes into already holds bits on both sides of it (extended BG palettes,
+    // an OBJ mapping boundary, the BG layers): they stay.
+    constexpr u32 kHeld = 0x40201F00;
+    Plant32(kDisplayWord, kHeld);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.mode);
         const u8 before = Peek8(kModeByte);
@@ -291,7 +295,7 @@ TEST_F(DisplayStartupTest, SetModeSwitchesOnlyOnAChange) {
         EXPECT_EQ(countOf(0x0200C1FC), s.prints);
         EXPECT_EQ(countOf(0x02009648), s.inits);
         EXPECT_EQ(countOf(0x0200961C), s.unmaps);
-        EXPECT_EQ(Peek32(kDisplayWord), s.displayBit);
+        EXPECT_EQ(Peek32(kDisplayWord), kHeld | s.displayBit);
     }
     // The debug print names the old and the new mode, on every change.
     ExpectCallsTo(DebugFormat256_routine.address, {{0x02120000, 0xFF, 0},
@@ -299,6 +303,9 @@ TEST_F(DisplayStartupTest, SetModeSwitchesOnlyOnAChange) {
                                                    {0x02120000, 5, 0},
                                                    {0x02120000, 0, 0xFF},
                                                    {0x02120000, 0xFF, 0}});
+    // Neither set-up routine takes arguments.
+    ExpectCallsTo(Display2DInit_routine.address, {{}, {}, {}});
+    ExpectCallsTo(DispVramUnmapAll_routine.address, {{}});
     EXPECT_EQ(Io32(0x04000000) & 0x30000, 0x10000u); // SysDispOn after a saved mode of 0
 }
 

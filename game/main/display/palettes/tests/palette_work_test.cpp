@@ -306,8 +306,8 @@ TEST_F(PaletteWorkTest, ScaledColourMultipliesByScaleOverThirtyTwo) {
 
 class PaletteListTest : public PaletteWorkTest {
 protected:
-    // head -> a -> b -> c
-    static constexpr u32 kA = 0x02100300, kB = 0x02100340, kC = 0x02100380;
+    // head -> a -> b -> c, each in its own 64 KiB: a link stored at half its width shows.
+    static constexpr u32 kA = 0x02100300, kB = 0x02110340, kC = 0x02120380;
     void Link() {
         Call(PaletteListInit_routine, {kHead});
         const u32 chain[] = {kHead, kA, kB, kC};

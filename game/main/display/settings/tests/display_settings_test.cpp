@@ -341,7 +341,13 @@ TEST_F(DisplaySettingsTest, ApplyStepsHandTheirSettersTheScreensRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
         fentest::callLog.calls.clear();
-        Call(DispApplyPriorities_routine, {c.screen});
+        {
+            // Its setters are its whole effect: no store of its own.
+            MemoryWatch prio = WatchMemory();
+            Call(DispApplyPriorities_routine, {c.screen});
+            prio.ExpectChangesWithin(kFlatMemory, {});
+            EXPECT_TRUE(HardwareStores(prio).empty());
+        }
         ExpectCallList(c.prio);
         fentest::callLog.calls.clear();
         const u32 before = Io32(c.dispcnt);
@@ -355,7 +361,12 @@ TEST_F(DisplaySettingsTest, ApplyStepsHandTheirSettersTheScreensRow) {
         EXPECT_EQ(seen[0].width, 4u);
         EXPECT_EQ(seen[0].value, (before & ~0xE000u) | c.enables);
         fentest::callLog.calls.clear();
-        Call(DispApplyBlend_routine, {c.screen});
+        {
+            MemoryWatch blend = WatchMemory();
+            Call(DispApplyBlend_routine, {c.screen});
+            blend.ExpectChangesWithin(kFlatMemory, {});
+            EXPECT_TRUE(HardwareStores(blend).empty());
+        }
         ExpectCallList(c.blend);
     }
     // Layers: every non-zero grid byte hides its layer, the screen's own row only; one word store to its DISPCNT.

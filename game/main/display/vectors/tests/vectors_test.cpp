@@ -190,6 +190,8 @@ TEST_F(VectorsTest, TurnsTowardATarget) {
         {2, 2, 15, 2},  {2, 2, 10, 2}, {2, 5, 1, 1}, {2, 5, 2, 3}, {2, 5, 3, 0}, {2, 5, 4, 4}, {kNone, 5, 2, kNone},
         {2, 5, 10, 3},  {2, 5, 11, 4}, {2, 3, 11, 3}, {2, 6, 10, 1}, {2, 6, 11, 0}, {2, 5, 12, 0}, {2, 5, 19, 7},
         {2, 5, 5, 2},   {2, 5, 6, 2},  {2, 5, 9, 2}, {2, 5, 0, 2},  {2, 5, 20, 2}, {2, kNone, 10, 2},
+        // Three short of the target, four short of its neighbour: each step goes forward.
+        {1, 4, 10, 2},  {1, 4, 11, 3},
     };
     // clang-format on
     for (const Case& c : cases)

@@ -27,6 +27,7 @@ TEST_F(MoveTest, FleesWhenTheTileSaysSoOrByBehaviourThree) {
     for (const Case& c : cases) {
         u32 flag = 0;
         doubles.behaviours.clear();
+        doubles.log.clear();
         On(kTileInteract, [&](u32* r) {
             EXPECT_EQ(r[0], kEntity);
             flag = r[1];
@@ -36,6 +37,7 @@ TEST_F(MoveTest, FleesWhenTheTileSaysSoOrByBehaviourThree) {
         EXPECT_EQ(RunChanging(EntityShouldFlee_routine.address, {kEntity, 7}), c.flees)
             << c.interact << " " << c.behaviour;
         EXPECT_EQ(flag, 7u) << "the caller's flag goes through";
+        ExpectCallsTo(kTileInteract, {{kEntity, 7}}); // (entity, flag), asked once
     }
 }
 

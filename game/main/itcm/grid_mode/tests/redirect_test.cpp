@@ -94,6 +94,7 @@ TEST_F(RedirectTest, RecordingFillsOnlyEmptyEntriesOfTheCandidatesSide) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(RecordRedirectEntity_routine.address, {a, b});
         ExpectCallsTo(kIsActor, {{b}});
+        ExpectCallsTo(kHasCondition, {{b, 50}, {b, 122}}); // (entity, condition): each side's condition asked
         // Both of side 1's entries: the entity and its tag.
         watch.ExpectChanges({fentest::At32(kRecords + 16, b), fentest::At32(kRecords + 20, 0xB0B1B2B3),
                              fentest::At32(kRecords + 24, b), fentest::At32(kRecords + 28, 0xB0B1B2B3)});
@@ -105,8 +106,9 @@ TEST_F(RedirectTest, RecordingFillsOnlyEmptyEntriesOfTheCandidatesSide) {
     }
     // An occupied entry is kept, even when its entity has been replaced.
     const u32 d = Entity(0x02123000, 1, 1, 0, 0xD0D1D2D3);
-    conditions.insert({d, 50});
+    conditions.insert({d, 50}), conditions.insert({d, 122});
     Wr32(b + 0x100 + 0xB0, 0x1111);
+    Wr32(kRecords + 24, a); // the second entry taken by an entity whose address has a low half of 0
     const u32 e = Entity(0x02124000, 2, 0, 0, 0);
     conditions.insert({e, 122});
     Wr32(kRecords, 0);

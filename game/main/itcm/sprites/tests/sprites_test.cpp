@@ -70,7 +70,9 @@ protected:
         Wr32(0x01FF8F20, 0x02102100);
         for (u32 a : {0x01FF8468u, 0x01FF8C1Cu}) Wr32(a, kSine);
         for (u32 a : {0x01FF8710u, 0x01FF89F4u}) Wr32(a, kOrigin);
-        Wr32(kOrigin, 128), Wr32(kOrigin + 4, 96), Wr32(kOrigin + 8, 100), Wr32(kOrigin + 12, 50);
+        // Origins left of and above the screen: each word is a signed position read whole.
+        Wr32(kOrigin, static_cast<u32>(-128)), Wr32(kOrigin + 4, static_cast<u32>(-96)),
+            Wr32(kOrigin + 8, static_cast<u32>(-100)), Wr32(kOrigin + 12, static_cast<u32>(-50));
         // The image's tables are words handed on whole: each carries bits past a halfword. The palette's
         // format table holds the format values themselves.
         Wr32(0x01FF81C0, kFmt + 0x80), Wr32(0x01FF821C, kFmt);
@@ -147,13 +149,17 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
         watch.ExpectUnchanged();
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
-    // Count and capacity are signed halfwords: past a byte the slot is the count's; a negative capacity is full.
-    {
+    // Count and capacity are signed halfwords: past a byte the slot is the count's, and the count carries into
+    // its high byte; a negative capacity is full.
+    for (u32 count : {0xFFu, 0x100u}) {
+        SCOPED_TRACE(count);
         SetUp();
-        Pool(0x100, 0x101);
+        Pool(static_cast<s16>(count), 0x101);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Run(ItcmSlotAlloc52_routine.address, {}).r0, kSlots + 0x100 * 52);
-        watch.ExpectChanges({fentest::At16(kPool, 0x101)});
+        EXPECT_EQ(Run(ItcmSlotAlloc52_routine.address, {}).r0, kSlots + count * 52);
+        watch.ExpectChanges({fentest::At16(kPool, count + 1)});
+    }
+    {
         Pool(0, -0x8000);
         fentest::MemoryWatch full = WatchMemory();
         EXPECT_EQ(Run(ItcmSlotAlloc52_routine.address, {}).r0, 0u);
@@ -201,15 +207,20 @@ TEST_F(SpriteTest, FlushDrawsFarthestFirstByKindModuloFour) {
                                                    {kDrawDoubles[0], kSlots},
                                                    {kDrawDoubles[1], kSlots + 156}};
     EXPECT_EQ(drawn, want);
+    // Each draw routine takes (slot) alone.
+    std::vector<fentest::CallRow> rows;
+    for (auto [routine, slot] : want) rows.push_back({routine, {slot}});
+    ExpectCallList(rows);
     // An empty list draws nothing and changes nothing.
     doubles.log.clear();
     fentest::MemoryWatch empty = WatchMemory();
     Run(ItcmSlotFlush_routine.address, {});
     EXPECT_TRUE(doubles.log.empty());
     empty.ExpectUnchanged();
-    // A full list of 128 slots, a count past a signed byte: every slot is drawn, farthest first.
+    // A full list of 128 slots, a count past a signed byte: every slot is drawn, farthest first. The slots
+    // straddle a 64 KiB line, so the sort's swaps move whole pointers.
     doubles.log.clear();
-    const u32 many = 0x02120000;
+    const u32 many = 0x0211F800;
     Wr32(kPool + 64, many);
     std::vector<std::pair<u32, u32>> byDepth; // (depth, slot)
     for (u32 i = 0; i < 128; i++) {
@@ -227,10 +238,13 @@ TEST_F(SpriteTest, FlushDrawsFarthestFirstByKindModuloFour) {
     std::vector<std::pair<u32, u32>> all;
     for (auto [d, i] : byDepth) all.push_back({kDrawDoubles[i & 3], many + 52 * i});
     EXPECT_EQ(drawn, all);
+    rows.clear();
+    for (auto [routine, slot] : all) rows.push_back({routine, {slot}});
+    ExpectCallList(rows);
 }
 
 TEST_F(SpriteTest, TexStateResetForgetsThePaletteAndClearsItsWord) {
-    Wr32(kTexState + 4, 0x1234), Wr32(0x02102100, 99);
+    Wr32(kTexState + 4, 0x1234), Wr32(0x02102100, 0x00630099);
     fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmTexStateReset_routine.address, {});
     watch.ExpectChanges({fentest::At32(kTexState + 4, 0xFFFFFFFF), fentest::At32(0x02102100, 0)});
@@ -246,8 +260,9 @@ TEST_F(SpriteTest, RectangleWritesItsPolygonInOrder) {
         Wr16(s + 4, 40), Wr16(s + 6, 0xFFF6); // pivot at (40, -10)
         Wr16(s + 8, 16), Wr16(s + 10, 8), Wr16(s + 12, 4), Wr16(s + 14, 2);
         Wr16(s + 20, 0x1000), Wr16(s + 22, 0x2000), Wr16(s + 24, 0x4000);
-        for (u32 k = 0; k < 4; k++) Wr16(s + 26 + 2 * k, 0x100 + k);
-        Wr8(s + 34, 7), Wr8(s + 35, 0x9F), Wr8(s + 36, perCorner); // the alpha byte is unsigned
+        for (u32 k = 0; k < 4; k++) Wr16(s + 26 + 2 * k, 0x8100 + k); // colours past bit 15 go out whole
+        Wr8(s + 34, 7), Wr8(s + 35, 0x9F), Wr8(s + 36, perCorner);    // the alpha byte is unsigned
+        Wr32(kTexState + 8, 0x00012000);                              // the last textured polygon's image
         fentest::MemoryWatch watch = WatchMemory();
         Run(ItcmDrawRect_routine.address, {s});
         ASSERT_EQ(matrices.size(), 1u);
@@ -255,17 +270,19 @@ TEST_F(SpriteTest, RectangleWritesItsPolygonInOrder) {
         EXPECT_EQ(matrices[0], m);
         ASSERT_EQ(texParams.size(), 1u);
         EXPECT_EQ(texParams[0], (std::array<u32, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
+        // (format, coordinate mode, S size, T size; repeat, flip, colour 0 transparent, image): no texture.
+        ExpectCallsTo(kTexParam, {{0, 0, 0, 0, 0, 0, 1, 0}});
         EXPECT_EQ(Rd32(kTexState + 8), 0xFFFFFFFFu);
         Writes want = {{kPolyAttr, 7u << 24 | 0x9Fu << 16 | 0xC0},
                        {kMtxPush, 0},
                        {kMtxScale, 0x1000u << 6},
                        {kMtxScale, 0x2000u << 6},
                        {kMtxScale, 0x1000}};
-        if (!perCorner) want.push_back({kColor, 0x100});
+        if (!perCorner) want.push_back({kColor, 0x8100});
         want.push_back({kBegin, 2});
         const s32 xs[4] = {-4, 12, -4, 12}, ys[4] = {-2, -2, 6, 6};
         for (u32 k = 0; k < 4; k++) {
-            if (perCorner) want.push_back({kColor, 0x100 + k});
+            if (perCorner) want.push_back({kColor, 0x8100 + k});
             want.push_back({kVtx16, V(xs[k], ys[k])});
             want.push_back({kVtx16, 0x1000});
         }
@@ -297,27 +314,41 @@ TEST_F(SpriteTest, QuadIsDrawnRelativeToItsFirstPointAtTheOrigin) {
         s16 pts[8];
         u8 perCorner;
         u16 colours[4];
+        u16 depth;
     };
     const Case cases[] = {
-        {{10, 20, 30, 20, 10, 40, 31, 41}, 0, {0x80E5, 0, 0, 0}},
-        {{200, -150, 330, -150, 200, 90, 331, 91}, 1, {0x8123, 0x7F00, 0x80FF, 0xFFFE}},
+        {{10, 20, 30, 20, 10, 40, 31, 41}, 0, {0x80E5, 0, 0, 0}, 5},
+        {{200, -150, 330, -150, 200, 90, 331, 91}, 1, {0x8123, 0x7F00, 0x80FF, 0xFFFE}, 0x8005},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.perCorner);
         SetUp();
         const u32 s = 0x02106000;
-        Wr16(s + 2, 5);
+        Wr16(s + 2, c.depth);
         for (u32 k = 0; k < 8; k++) Wr16(s + 4 + 2 * k, static_cast<u16>(c.pts[k]));
         for (u32 k = 0; k < 4; k++) Wr16(s + 26 + 2 * k, c.colours[k]);
         Wr8(s + 34, 9), Wr8(s + 35, 12), Wr8(s + 36, c.perCorner);
+        Wr32(kTexState + 8, 0x00012000); // the last textured polygon's image
         fentest::MemoryWatch watch = WatchMemory();
         Run(ItcmDrawQuad_routine.address, {s});
-        const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 128u << 12, 96u << 12, ~5u << 12};
+        const std::array<u32, 12> m = {0x1000,
+                                       0,
+                                       0,
+                                       0,
+                                       0x1000,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       static_cast<u32>(-128) << 12,
+                                       static_cast<u32>(-96) << 12,
+                                       ~u32{c.depth} << 12};
         ASSERT_EQ(matrices.size(), 1u);
         EXPECT_EQ(matrices[0], m);
         // No texture: every field 0 but colour 0's transparency, and no image.
         ASSERT_EQ(texParams.size(), 1u);
         EXPECT_EQ(texParams[0], (std::array<u32, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
+        ExpectCallsTo(kTexParam, {{0, 0, 0, 0, 0, 0, 1, 0}});
         Writes want = {{kPolyAttr, 16u << 24 | 12u << 16 | 0xC0},
                        {kMtxPush, 0},
                        {kMtxScale, 0x40000},
@@ -344,17 +375,19 @@ TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
         s16 c[8]; // corners 0, 1, 3, 2
         u8 perCorner;
         u16 colours[4];
+        u16 depth;
+        u32 palette; // the second past a halfword
     };
     const Case cases[] = {
-        {{8, 16, 32, 24}, {1, 2, 33, 2, 1, 26, 33, 26}, 1, {0x8200, 0x201, 0xC202, 0x203}},
-        {{0x90, 0xA4, 0x83, 0xB1}, {-200, -3, 140, -3, -200, 170, 140, 170}, 0, {0x8ABC, 0, 0, 0}},
+        {{8, 16, 32, 24}, {1, 2, 33, 2, 1, 26, 33, 26}, 1, {0x8200, 0x201, 0xC202, 0x203}, 3, 0x300},
+        {{0x90, 0xA4, 0x83, 0xB1}, {-200, -3, 140, -3, -200, 170, 140, 170}, 0, {0x8ABC, 0, 0, 0}, 0x8103, 0x10300},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.perCorner);
         SetUp();
         const u32 s = 0x02106000;
-        Wr16(s + 2, 3);
-        Wr32(s + 4, 0x00012000), Wr32(s + 8, 0x00000300);
+        Wr16(s + 2, cs.depth);
+        Wr32(s + 4, 0x00012000), Wr32(s + 8, cs.palette);
         for (u32 k = 0; k < 4; k++) Wr16(s + 12 + 2 * k, static_cast<u16>(cs.uvwh[k]));
         const u16 desc = 2 << 8 | 1 << 11 | 3 << 3 | 5; // format code 2 (value 3), repeat 1, T 3, S 5
         Wr16(s + 20, desc);
@@ -367,15 +400,32 @@ TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
         ASSERT_EQ(texParams.size(), 1u);
         EXPECT_EQ(texParams[0], (std::array<u32, 8>{kFmtHigh | 3, 0, kSizeHigh | 5, kSize2High | (7 - 3),
                                                     kRepeatHigh | 3, 0, 1, 0x00012000}));
+        ExpectCallsTo(kTexParam,
+                      {{kFmtHigh | 3, 0, kSizeHigh | 5, kSize2High | (7 - 3), kRepeatHigh | 3, 0, 1, 0x00012000}},
+                      from);
         EXPECT_EQ(Rd32(kTexState + 8), 0x00012000u);
-        EXPECT_EQ(Rd32(kTexState + 4), 0x300u);
+        EXPECT_EQ(Rd32(kTexState + 4), cs.palette);
         ASSERT_EQ(matrices.size(), 1u);
         // Unrotated and unscaled, at the position word pair, at the sprite's depth.
-        const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 100u << 12, 50u << 12, ~3u << 12};
+        const std::array<u32, 12> m = {0x1000,
+                                       0,
+                                       0,
+                                       0,
+                                       0x1000,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       static_cast<u32>(-100) << 12,
+                                       static_cast<u32>(-50) << 12,
+                                       ~u32{cs.depth} << 12};
         EXPECT_EQ(matrices[0], m);
-        Writes want = {{kPlttBase, 0x300 >> 4}, {kPolyAttr, 4u << 24 | 20u << 16 | 0xC0},
-                       {kMtxPush, 0},           {kMtxScale, 0x40000},
-                       {kMtxScale, 0x40000},    {kMtxScale, 0x1000}};
+        Writes want = {{kPlttBase, cs.palette >> 4},
+                       {kPolyAttr, 4u << 24 | 20u << 16 | 0xC0},
+                       {kMtxPush, 0},
+                       {kMtxScale, 0x40000},
+                       {kMtxScale, 0x40000},
+                       {kMtxScale, 0x1000}};
         if (!cs.perCorner) want.push_back({kColor, cs.colours[0]});
         want.push_back({kBegin, 1});
         const s32 u = cs.uvwh[0], v = cs.uvwh[1], w = cs.uvwh[2], h = cs.uvwh[3];
@@ -393,7 +443,7 @@ TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
         want.push_back({kEnd, 0}), want.push_back({kMtxPop, 1});
         EXPECT_EQ(geo->portWrites, want);
         watch.ExpectChanges(PortsAsLeft(want) + std::vector{fentest::At32(kTexState + 8, 0x00012000),
-                                                            fentest::At32(kTexState + 4, 0x300)});
+                                                            fentest::At32(kTexState + 4, cs.palette)});
         ExpectCallsTo(kVertex, vertices, from);
     }
 }
@@ -401,7 +451,7 @@ TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
 TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
     const u32 s = 0x02106000;
     Wr16(s + 2, 0xFFFF);
-    Wr32(s + 4, 0x4000), Wr32(s + 8, 0x88);
+    Wr32(s + 4, 0x14000), Wr32(s + 8, 0x10088); // image and palette past a halfword
     // Texels, pivot and position past a byte, the position below 0, a scale, the colour and the angle past
     // bit 15, the alpha byte past bit 7: each is read at its own width and sign.
     Wr16(s + 12, 0x90), Wr16(s + 14, 0x84), Wr16(s + 16, 0x88), Wr16(s + 18, 0x98);
@@ -419,13 +469,13 @@ TEST_F(SpriteTest, SpritesShareTheCachedTextureAndPalette) {
         Run(ItcmDrawSprite_routine.address, {s});
         watch.ExpectChanges(
             PortsAsLeft(Writes(geo->portWrites.begin() + static_cast<std::ptrdiff_t>(from), geo->portWrites.end())) +
-            std::vector{fentest::At32(kTexState + 8, 0x4000), fentest::At32(kTexState + 4, 0x88)});
+            std::vector{fentest::At32(kTexState + 8, 0x14000), fentest::At32(kTexState + 4, 0x10088)});
     }
     EXPECT_EQ(texParams.size(), 1u);
     Writes palettes;
     for (auto w : geo->portWrites)
         if (w.first == kPlttBase) palettes.push_back(w);
-    EXPECT_EQ(palettes, (Writes{{kPlttBase, 0x88 >> 3}}));
+    EXPECT_EQ(palettes, (Writes{{kPlttBase, 0x10088 >> 3}}));
     ASSERT_EQ(matrices.size(), 2u);
     const std::array<u32, 12> m = {0xFFFFF123, 0x0ABC, 0, 0xFFFFF544, 0xFFFFF123, 0,
                                    0,          0,      0, 0xFFED4000, 0xFFF38000, 0xF0000000};

@@ -342,6 +342,25 @@ TEST_F(DisplayUpdateTest, NothingIsShownForARecordWithoutAFrame) {
     ExpectCallList({});
 }
 
+// The image a frame applied first brings is read as a signed halfword: one past a signed byte is shown.
+TEST_F(DisplayUpdateTest, AnImageTheFrameBringsPastASignedByteIsShown) {
+    PanelDoubles();
+    SpriteRecord();
+    Call(ObjRecSubUpdate_routine, {kRec});
+    const u32 images = 0x021EA000, pieces = Peek32(Peek32(kRec + kObjImages));
+    Plant32(images + 4 * 0x80, pieces);
+    Plant32(kRec + kObjImages, images);
+    Put16(kRec + kObjImage, 0xFFFF);
+    Fake(ObjRecSubUpdate_routine.address, [this](u32*) { Put16(kRec + kObjImage, 0x80); });
+    callLog.calls.clear();
+    Update();
+    ExpectCallsTo(ObjRecSubUpdate_routine, {{kRec}});
+    const auto draws = CallsTo(kCellDraw);
+    ASSERT_EQ(draws.size(), 2u);
+    ExpectCallsTo(kCellDraw, {{kBlock, pieces, draws[0].r2, 0}, {kBlock, pieces + 10, draws[0].r2, 0}});
+    EXPECT_EQ(Peek16(kRec + kObjShown), 0x80u);
+}
+
 TEST_F(DisplayUpdateTest, UnitsRoundSizesUp) {
     struct Case {
         u32 size, selector;
@@ -380,6 +399,7 @@ protected:
         s.cells = {Pixels(16, 7)};
         s.cellWidth = w, s.cellHeight = h;
         s.colours = {{0x08, 0x10, 0x18, 0}, {0xF8, 0xF8, 0xF8, 0}};
+        for (u32 i = 2; i < colourCount; i++) s.colours.push_back({static_cast<u8>(i << 3), 0, 0, 0});
         const u32 sequence = cycles.empty() ? 0 : 1;
         s.cycles = std::move(cycles);
         NewRecord(kRec, Load(s, &res));
@@ -390,6 +410,7 @@ protected:
         Put16(kRec + kObjY, 50);
     }
     u32 Slot(u32 i) { return 0x02280000 + i * kSlotSize; }
+    u32 colourCount = 2; // the palette's colours: the two above, then reds
     u32 Queued() { return Peek16(kRender + kRenderQueue + kQueueCount); }
 };
 
@@ -430,6 +451,19 @@ TEST_F(PolygonUpdateTest, TheTextureAndPaletteAreRequestedOnce) {
         EXPECT_EQ(Queued(), 1u) << "unchanged";
         EXPECT_FALSE(Display() & kDisplayUploaded);
     }
+}
+
+// A palette of more colours than a byte counts is staged whole, from the record's bank and palette on.
+TEST_F(PolygonUpdateTest, APalettePastAByteOfColoursIsStagedWhole) {
+    colourCount = 0x102;
+    PolygonRecord(1, 0, 8, 8);
+    const u32 colours = Peek32(kRender + kRenderStage + kStageBuffer) + 2 * 512 + 3 * 2;
+    PlantDistinct(colours + 0x102 * 2, 2, 3); // the halfword past the run
+    const u16 after = static_cast<u16>(Peek16(colours + 0x102 * 2));
+    Update();
+    // Red i >> 3 for each colour past the first two (8-bit red i << 3).
+    EXPECT_EQ(Halves(colours, 4), (std::vector<u16>{0x0C41, 0x7FFF, 2, 3}));
+    EXPECT_EQ(Halves(colours + 0xFF * 2, 4), (std::vector<u16>{0x1F, 0, 1, after}));
 }
 
 TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {

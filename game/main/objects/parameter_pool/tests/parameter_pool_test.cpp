@@ -225,13 +225,19 @@ TEST_F(ParameterPoolTest, TheFramePassDrawsVisibleEntriesThroughTheHandlerTable)
     Put8(Entry(3) + kPrmFlags, kPrmHidden);                   // kept off the display
     Put8(Entry(4) + kPrmHandler, 1);                          // the second handler
     Put8(Entry(5) + kPrmFlags, static_cast<u8>(~kPrmHidden)); // other flag bits do not count
+    // The last entry in use and visible, its block as entry 4's: the pass runs to the pool's end.
+    for (u32 i = 0; i < kPoolEntrySize; i++) Put8(Entry(79) + i, Peek8(Entry(4) + i));
     callLog.calls.clear();
     Put8(pool + kPoolFull, 0x5A);
     CallChanging(Pool68Fn1f464_routine, {}, {At8(pool + kPoolFull, 0)}); // the handlers are doubles
     std::vector<std::array<u32, 2>> seen;
     for (const auto& c : callLog.calls) seen.push_back({c.address, c.r0});
     EXPECT_EQ(seen,
-              (std::vector<std::array<u32, 2>>{{kHandlerA, Entry(0)}, {kHandlerB, Entry(4)}, {kHandlerA, Entry(5)}}));
+              (std::vector<std::array<u32, 2>>{
+                  {kHandlerA, Entry(0)}, {kHandlerB, Entry(4)}, {kHandlerA, Entry(5)}, {kHandlerB, Entry(79)}}));
+    // Each handler takes (block) alone.
+    ExpectCallList(
+        {{kHandlerA, {Entry(0)}}, {kHandlerB, {Entry(4)}}, {kHandlerA, {Entry(5)}}, {kHandlerB, {Entry(79)}}});
 
     // A block handed to the entry directly obeys the same two tests.
     callLog.calls.clear();

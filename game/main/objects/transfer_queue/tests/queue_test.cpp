@@ -303,6 +303,16 @@ TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
     EXPECT_EQ(Halves(Buffer() + 6 * 512, 2), (std::vector<u16>{1, 2}));
     EXPECT_EQ(Dirty(3) + Dirty(6), 2u);
     EXPECT_EQ(Dirty(8), 0u);
+    // A whole row of 256 colours, a count past a signed byte: every colour staged, the row marked.
+    Plant32(kContent + 4, 0);
+    Plant32(kContent + 24, kColours);
+    Put16(kContent + 28, 0x100);
+    std::vector<u8> row(512, 0);
+    for (u32 i = 0; i < 256; i++) {
+        PlantBytes(kColours + 4 * i, {static_cast<u8>(i << 3), 0, 0, 0});
+        row[2 * i] = static_cast<u8>(i & 31);
+    }
+    CallChanging(ResFn1e0b0_routine, {kContent, 0x7000, 9, 0}, {{Buffer() + 9 * 512, row}, At8(dirty + 9, 1)});
 }
 
 } // namespace
