@@ -135,7 +135,8 @@ TEST_F(BandRecordsTest, OpenBuildsTheRecordsOfEachMode) {
 }
 
 TEST_F(BandRecordsTest, LoadHandsTheFilesOverAtTheirOffsetsOnce) {
-    for (u32 mode : {1u, 2u}) {
+    // The mode is a whole word: 0x10001 is no mode 1 and takes mode 2's row of the name tables.
+    for (u32 mode : {1u, 2u, 0x10001u}) {
         SCOPED_TRACE(mode);
         Plant32(kAnchor + 8, 0);
         Call(BandFxOpen_routine, {mode});
