@@ -4,6 +4,7 @@
 // the row texts.
 #include <array>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "game/main/dialogs/tests/dialog_fixture.h"
@@ -91,7 +92,27 @@ protected:
     }
     u32 W() { return Peek32(kBlock + 4); }
     u32 State() { return Peek32(W() + 1776); }
-    u32 Step() { return Run(DlgD840Update_routine); }
+    // The dialog's stores against its fields' widths: the state and the selection words, the row count and
+    // countdown halfwords, the window bytes.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        const u32 w = W();
+        if (w == 0) return;
+        watch.ExpectFieldWidths([w](u32 a) -> u32 {
+            using namespace dialogs::codes;
+            if (a == w + kState || a == w + kSelected) return 4;
+            if (a == w + kRows || a == w + kCountdown) return 2;
+            if (a == w + kMenu || a == w + kDetail) return 1;
+            return 0;
+        });
+    }
+    // Each frame checked so, unless the test watches it itself.
+    u32 Step() {
+        std::optional<fentest::MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
+        const u32 result = Run(DlgD840Update_routine);
+        if (watch) CheckStoreWidths(*watch);
+        return result;
+    }
     // The list argument as a caller passes a negative halfword: sign-extended, bits above 16 set.
     static constexpr u32 kListArgument = 0xFFFF8055;
     // The group is the argument's low halfword, unsigned, its top bit and high byte set.

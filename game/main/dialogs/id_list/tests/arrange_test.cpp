@@ -241,7 +241,27 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
         EXPECT_EQ(CallChanging(c.any, {c.value + 1}, {}), 0u) << c.kind;
         Order(c.kind, 0);
         Put16(kValueCell, c.value);
+        const std::vector<u32> before = Ids(w, Peek32(w + kCount));
+        callLog.calls.clear();
         Call(IdListArrange_routine, {});
+        if (c.kind == 1) {
+            // Each record's kind (a signed halfword) asked for its first type, and at once again for its second
+            // where the first misses; the partition's swaps decide the order the records come in.
+            const std::vector<fentest::Call> seen = Calls(KindDefByte20At_routine);
+            std::vector<ArgList> asked;
+            std::set<u32> kinds, wanted;
+            for (size_t i = 0; i < seen.size(); i++) {
+                const u32 kind = seen[i].r0;
+                const Member* m = ByKind(static_cast<s32>(kind));
+                kinds.insert(kind);
+                asked.push_back({kind, 0});
+                if ((m ? m->type0 : 0) != c.value) asked.push_back({kind, 1}), i++;
+            }
+            ExpectCallsTo(KindDefByte20At_routine, asked);
+            for (u32 id : before)
+                wanted.insert(static_cast<u32>(static_cast<s16>(Peek16(kRoster + 68 * id + dialogs::kRec68Kind))));
+            EXPECT_EQ(kinds, wanted) << "the kinds asked are the records', each of them";
+        }
         EXPECT_EQ(Peek16(w + kShown), 1u) << c.kind;
         EXPECT_EQ(Peek16(w + kIds), HighId(c.match)) << c.kind;
     }

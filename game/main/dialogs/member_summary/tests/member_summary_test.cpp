@@ -2,6 +2,7 @@
 // steps frame by frame (scrolling, held keys without sound, the scroll marks,
 // the detail window and its heap test) and the window's callbacks.
 #include <map>
+#include <optional>
 #include <set>
 
 #include "game/main/dialogs/tests/dialog_fixture.h"
@@ -103,9 +104,27 @@ protected:
     }
     void ExpectLoggedCalls() override { ExpectWindowIds(0); }
     u32 W() { return Peek32(kCell); }
+    // The summary's stores against the widths of its fields: the state a word, the page, the shown page, the
+    // line and the first entry halfwords, the window bytes. Each step is checked, under the test's own watch
+    // where it has one.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        const u32 w = W();
+        if (w == 0) return;
+        watch.ExpectFieldWidths([w](u32 a) -> u32 {
+            if (a == w + summary::kWindow || a == w + summary::kDetail) return 1;
+            if (a == w + summary::kState || a == w + summary::kLayoutKind) return 4;
+            for (u32 f :
+                 {summary::kPage, summary::kPageCount, summary::kPageShown, summary::kLine, summary::kFirstEntry})
+                if (a == w + f) return 2;
+            return 0;
+        });
+    }
     u32 Step() {
         const size_t from = fentest::callLog.calls.size();
+        std::optional<fentest::MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
         const u32 result = Run(DlgB252Update_routine);
+        if (watch) CheckStoreWidths(*watch);
         ExpectWindowIds(from);
         return result;
     }
@@ -207,9 +226,12 @@ TEST_F(MemberSummaryTest, PagesAndTheEnd) {
     // First frame: page 0 differs from the shown -1: a redraw next frame. The line beside the shown page
     // is planted: the shown page is a halfword.
     Put16(w + 18, 3);
-    fentest::MemoryWatch first = WatchMemory();
-    EXPECT_EQ(Step(), 0u);
-    first.ExpectChanges({fentest::At16(w + 12, 0), fentest::At16(w + 16, 0), fentest::At8(w + 44, 1)});
+    {
+        fentest::MemoryWatch first = WatchMemory();
+        EXPECT_EQ(Step(), 0u);
+        first.ExpectChanges({fentest::At16(w + 12, 0), fentest::At16(w + 16, 0), fentest::At8(w + 44, 1)});
+        CheckStoreWidths(first);
+    }
     Put16(w + 18, 0);
     EXPECT_EQ(Step(), 0u);
     ExpectCallsTo(WinKindISetCursor_routine, {{kWindowId, 0}, {kWindowId, 0}}); // with each redraw request
@@ -255,6 +277,7 @@ TEST_F(MemberSummaryTest, PagesAndTheEnd) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 0u);
         watch.ExpectChanges(c.changes);
+        CheckStoreWidths(watch);
         ExpectCallList(c.calls);
     }
 }
@@ -295,6 +318,7 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
                                                       fentest::At16(w + 186, static_cast<u32>(c.firstAfter))};
         if (c.firstAfter != c.first) changes.push_back(fentest::At8(w + 44, 1));
         watch.ExpectChanges(changes);
+        CheckStoreWidths(watch);
         {
             SCOPED_TRACE(c.what);
             ExpectSounds(c.sounds);
@@ -354,9 +378,12 @@ TEST_F(MemberSummaryTest, DetailWindow) {
     Put16(kDetailA + 4 * 0xC5, 0x8A01), Put16(kDetailB + 4 * 0xC5, 0x8B02);
     Put8(w + 1, 0x33); // the detail id of an earlier detail window
     ClearCalls();
-    MemoryWatch create = WatchMemory();
-    EXPECT_EQ(Step(), 0u);
-    create.ExpectChanges({fentest::At8(w + 1, kDetailId & 0xFF), fentest::At32(w + 8, 4)});
+    {
+        MemoryWatch create = WatchMemory();
+        EXPECT_EQ(Step(), 0u);
+        create.ExpectChanges({fentest::At8(w + 1, kDetailId & 0xFF), fentest::At32(w + 8, 4)});
+        CheckStoreWidths(create);
+    }
     // (template, value, 0, second table's id; stack: 0, first table's id, 0): nothing else this frame.
     ExpectCallList({{WinKindECreate_routine.address,
                      {0x01000000 | 0x0203F8E4, 0x01000000 | 0x0203F8E8, 0, 0x8B02, 0, 0x8A01, 0}}});

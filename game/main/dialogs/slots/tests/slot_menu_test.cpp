@@ -3,6 +3,7 @@
 // drawing, and the update's result codes frame by frame from scripted buttons
 // and touches, with the entry operations and chain moves running for real.
 #include <array>
+#include <optional>
 #include <set>
 
 #include "game/main/dialogs/slots/tests/slot_fixture.h"
@@ -112,9 +113,28 @@ protected:
         for (u32 n = 0; n < Peek16(Work() + 164); n++) out.push_back(String(Peek32(Work() + 168 + 8 * n)));
         return out;
     }
+    // The menu's stores against its fields' widths: the selection a halfword of the module block; the row
+    // count and touch delay halfwords, the rebuild bytes and the cursor words of the work object.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        const u32 w = Work();
+        watch.ExpectFieldWidths([w](u32 a) -> u32 {
+            if (a == kModule + dialogs::slots::kSelected) return 2;
+            if (w == 0) return 0;
+            if (a == w + dialogs::slots::kRowCount || a == w + dialogs::slots::kTouchDelay) return 2;
+            if (a == w + dialogs::slots::kWindow || a == w + dialogs::slots::kRebuilt ||
+                a == w + dialogs::slots::kRebuild)
+                return 1;
+            if (a == w + dialogs::slots::kCursorShown || a == w + dialogs::slots::kCursorWanted) return 4;
+            return 0;
+        });
+    }
+    // Each step is checked so, under the test's own watch where it has one.
     u32 Step() {
         const size_t from = fentest::callLog.calls.size();
+        std::optional<fentest::MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
         const u32 result = Run(MenuC3F8Update_routine);
+        if (watch) CheckStoreWidths(*watch);
         ExpectWindowIds(from);
         return result;
     }
@@ -366,6 +386,7 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
                                 {kTextBuffer, kTextBuffer + 16},
                                 {kNewEntry, kNewEntry + 1}}) +
             std::vector<fentest::ChangedBytes>{At16(w + 998, 0), At16(kModule + 2, static_cast<u32>(c.selAfter))});
+        CheckStoreWidths(watch);
         EXPECT_EQ(Sel(), c.selAfter) << c.what;
         {
             SCOPED_TRACE(c.what);
@@ -433,6 +454,7 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     EXPECT_EQ(Step(), 5u);
     turn.ExpectChanges(turn.AsLeftWithin({{Work() + 76, Work() + 80}, {Work() + 164, Work() + 998}}) +
                        std::vector<fentest::ChangedBytes>{At16(Work() + 1000, 0x8123), At16(kModule + 2, 0)});
+    CheckStoreWidths(turn);
     ExpectSounds(std::vector<u32>{4});
     EXPECT_EQ(Step(), 0u) << "the new index is reported once";
     // Modes 0 to 3: Select ends the window, whose id is a signed byte.
@@ -494,6 +516,7 @@ TEST_F(SlotMenuTest, TouchChoosesAfterSixFrames) {
         fentest::MemoryWatch frame = WatchMemory();
         codes.push_back(Step());
         frame.ExpectChanges({At16(Work() + 998, 5 - i)});
+        CheckStoreWidths(frame);
         EXPECT_EQ(CallOrder(), (std::vector<u32>{InputGetHeld_routine.address, MaskRecordStep_routine.address,
                                                  InputRepeatStep_routine.address}));
         ExpectChannelZeroMasks(

@@ -441,8 +441,14 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                               {mgr + 20, Bytes(kDescriptor, 16)},
                               At32(mgr + 36, word),
                               {mgr + 40, Bytes(kBlock, 152)}});
+                Put8(kRecord, 0xA5); // a result left from before
+                MemoryWatch started = WatchMemory();
                 EXPECT_EQ(Run(c.start), 1u);
                 const u32 w = Work();
+                // The start writes its own block (checked field by field below), the record's work word and
+                // its result byte cleared, nothing else.
+                started.ExpectChanges(started.AsLeftWithin({{w, w + c.bytes}}) +
+                                      std::vector<ChangedBytes>{At8(kRecord, 0), At32(kRecord + 4, w)});
                 ASSERT_FALSE(Allocations().empty());
                 EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{c.bytes, 8}));
                 EXPECT_EQ(Bytes(w + 164, c.entries), std::vector<u8>(c.entries, 0));

@@ -135,7 +135,8 @@ TEST_F(BandRecordsTest, OpenBuildsTheRecordsOfEachMode) {
 }
 
 TEST_F(BandRecordsTest, LoadHandsTheFilesOverAtTheirOffsetsOnce) {
-    for (u32 mode : {1u, 2u}) {
+    // The mode is a whole word: 0x10001 is no mode 1 and takes mode 2's row of the name tables.
+    for (u32 mode : {1u, 2u, 0x10001u}) {
         SCOPED_TRACE(mode);
         Plant32(kAnchor + 8, 0);
         Call(BandFxOpen_routine, {mode});
@@ -322,12 +323,30 @@ TEST_F(BandRecordsTest, CloseReleasesEverything) {
 // every entry's index halfword -1 and the halfword after it the heap's.
 TEST_F(BandRecordsTest, ListCreateMakesCountFreeEntries) {
     constexpr u32 kGfx = 0x021C5A5C;
+    Through(MemZero8_routine.address, &MemZero8); // the clear's stores are its own
     for (u32 count : {0u, 3u}) {
         SCOPED_TRACE(count);
         callLog.calls.clear();
         const u32 list = next;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(BandFxListCreate_routine, {kGfx, count}).r0, list);
         ExpectCallsTo(kAllocTarget, {{0, 732, 6}, {0, 88 * count, 6}, {0, 88 * count, 6}});
+        // The list cleared whole but for its arrays, count and graphics; each array as the heap gave it
+        // (0xEE here) but for its entries' index halfwords.
+        std::vector<fen::u8> header(732, 0);
+        auto word = [&](u32 at, u32 v) {
+            for (u32 k = 0; k < 4; k++) header[at + k] = static_cast<fen::u8>(v >> (8 * k));
+        };
+        word(0, Peek32(list)), word(4, Peek32(list + 4)), word(724, count), word(728, kGfx);
+        std::vector<ChangedBytes> rows = {{list, header}};
+        for (u32 a : {Peek32(list), Peek32(list + 4)}) {
+            std::vector<fen::u8> entries(88 * count, 0xEE);
+            for (u32 i = 0; i < count; i++) entries[88 * i] = entries[88 * i + 1] = 0xFF;
+            if (count != 0) rows.push_back({a, entries});
+        }
+        watch.ExpectChanges(rows);
+        watch.ExpectFieldWidths([list](u32 a) { return a == list + 724 || a == list + 728 ? 4u : 0u; });
+        ExpectCallsTo(MemZero8_routine, {{list, 732}});
         EXPECT_EQ(Peek32(list + 724), count);
         EXPECT_EQ(Peek32(list + 728), kGfx);
         for (u32 a : {Peek32(list), Peek32(list + 4)}) {

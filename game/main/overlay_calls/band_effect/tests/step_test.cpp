@@ -68,6 +68,8 @@ protected:
             Put16(r[0] + 28, heights.empty() ? height : heights.front());
             if (!heights.empty()) heights.pop_front();
         });
+        // The entries' clear runs for real: its stores are the clear's, and its calls are compared whole.
+        Through(MemZero8_routine.address, &MemZero8);
         Fake(kSin, [](u32* r) { return static_cast<u32>(Sine(r[0])); });
         Fake(kCos, [](u32* r) { return static_cast<u32>(Sine(r[0] + 1024)); });
     }
@@ -76,7 +78,74 @@ protected:
         Call(BandFxOpen_routine, {mode});
         Plant32(Work() + 4, kContainer); // the items' container
     }
-    u32 Step() { return Call(BandFxStep_routine, {}).r0; }
+    // Every frame's stores are checked against the widths of the fields they land on; a frame the test
+    // watches itself is checked where it asserts its changes.
+    u32 Step() {
+        if (nds->openWatches > 0) return Call(BandFxStep_routine, {}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(BandFxStep_routine, {}).r0;
+        CheckStoreWidths(watch);
+        return result;
+    }
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
+    // The width of the field that starts at `a` in the work block, the list, an entry, the item block or a
+    // sprite; 0 for no field start.
+    u32 FieldWidth(u32 a) {
+        auto in = [a](u32 base, std::initializer_list<std::pair<u32, u32>> fields) -> u32 {
+            for (auto [offset, width] : fields)
+                if (a == base + offset) return width;
+            return 0;
+        };
+        const u32 work = Work();
+        if (work == 0 || work == PoisonWord(kAnchor + 8)) return 0;
+        if (u32 w = in(work, {{0, 4}, {44, 4}, {48, 1}, {49, 1}, {56, 4}, {60, 4}})) return w;
+        if (u32 w = in(List(), {{0, 4}, {4, 4}, {8, 4}, {12, 4}, {724, 4}})) return w;
+        const u32 items = Peek32(work + 40);
+        auto entry = [&](u32 e) {
+            return in(e, {{0, 2},
+                          {4, 4},
+                          {8, 4},
+                          {12, 4},
+                          {24, 4},
+                          {28, 4},
+                          {32, 4},
+                          {36, 4},
+                          {48, 4},
+                          {52, 4},
+                          {56, 4},
+                          {60, 4},
+                          {64, 4},
+                          {84, 4}});
+        };
+        const u32 count = Peek32(List() + 724);
+        for (u32 base : {Peek32(List()), Peek32(List() + 4)})
+            if (a >= base && a < base + 88 * count) return entry(base + (a - base) / 88 * 88);
+        if (a >= items && a < items + 80 * 88) return entry(items + (a - items) / 88 * 88);
+        if (u32 w = in(items, {{7044, 2},
+                               {7048, 4},
+                               {7052, 4},
+                               {7056, 4},
+                               {7116, 2},
+                               {7120, 4},
+                               {7124, 4},
+                               {7132, 4},
+                               {7136, 4},
+                               {7140, 4},
+                               {7144, 4},
+                               {7148, 4},
+                               {7152, 4},
+                               {7156, 4},
+                               {8032, 1}}))
+            return w;
+        if (a >= items + 7160 && a < items + 7160 + 7 * 124)
+            return in(items + 7160 + (a - items - 7160) / 124 * 124, {{28, 2}, {30, 2}});
+        if (a >= kPool && a < kPool + 68 * 0x400)
+            return in(kPool + (a - kPool) / 68 * 68,
+                      {{0, 2}, {2, 2}, {8, 2}, {10, 2}, {16, 2}, {18, 2}, {26, 2}, {28, 2}, {42, 2}, {60, 1}});
+        return 0;
+    }
     u32 List() { return Peek32(Work() + 36); }
     u32 A(u32 i) { return Peek32(List()) + 88 * i; }
     u32 B(u32 i) { return Peek32(List() + 4) + 88 * i; }
@@ -176,9 +245,11 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
         for (u32 i = 0; i < 5; i++) {
             const u32 a = 0x100 + 2 * i, b = a + 1;
             // (sprite, container, row, offset, upload kind, colour value)
-            want.insert(want.end(), {{kPoolAlloc, {}},
+            want.insert(want.end(), {{MemZero8_routine.address, {A(i), 88}},
+                                     {kPoolAlloc, {}},
                                      {kPoolGet, {a}},
                                      {kGfx, {kPool + 68 * a, 0x021C0700, i, 0x6100, 0, 0}},
+                                     {MemZero8_routine.address, {B(i), 88}},
                                      {kPoolAlloc, {}},
                                      {kPoolGet, {b}},
                                      {kGfx, {kPool + 68 * b, kContainer, 3, 0x9200, 1, 0}},
@@ -207,6 +278,7 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         watch.ExpectChanges(rows);
+        CheckStoreWidths(watch);
     }
     Plant32(List() + 8, 39);
     EXPECT_EQ(X(A(0)), -0x14000 + 0x800);
@@ -224,6 +296,7 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         watch.ExpectChanges(rows);
+        CheckStoreWidths(watch);
     }
     EXPECT_EQ(X(A(0)), 0);
     EXPECT_EQ(Peek32(A(0) + 24), 0u);
@@ -492,6 +565,7 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         watch.ExpectChanges(rows);
+        CheckStoreWidths(watch);
     }
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(A(i) + 4), 0u) << i;
     EXPECT_GT(X(A(0)), -0x14000);
@@ -536,6 +610,7 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         watch.ExpectChanges(rows);
+        CheckStoreWidths(watch);
         for (u32 i = 0; i < 3; i++) {
             EXPECT_EQ(X(A(i)), frame[i].after) << i;
             EXPECT_EQ(Peek32(A(i) + 4), frame[i].after == 0 ? 1u : 0u) << i;
@@ -543,7 +618,11 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
     }
     // The set-up frame's calls whole, each end's row and offset from its band's height (a signed halfword):
     // 40, 32, an odd one past a byte and a negative one. The containers and offsets are words of their own.
+    // The mode is a whole word: 0x10001 is no mode 1, and runs the mode-2 set-up. The last band's row lies
+    // above the screen, a negative word.
     Open(2);
+    Plant32(Work(), 0x00010001);
+    Plant32(kBandRows + 12, 0xFFFFFFFD);
     const u32 g = Work() + 4;
     Plant32(g + 16, 0x021C0700), Plant32(g + 20, 0x6100), Plant32(g + 4, 0x9200);
     const u32 bandHeights[] = {40, 32, 0x127, 0xFFE0}, rowsB[] = {3, 2, 1, 1};
@@ -556,14 +635,16 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
     for (u32 i = 0; i < 4; i++) {
         const u32 a = first + 2 * i, b = a + 1;
         // (sprite, container, row, offset, upload kind, colour value)
-        want.insert(want.end(), {{kPoolAlloc, {}},
+        want.insert(want.end(), {{MemZero8_routine.address, {A(i), 88}},
+                                 {kPoolAlloc, {}},
                                  {kPoolGet, {a}},
                                  {kGfx, {kPool + 68 * a, 0x021C0700, i, 0x6100, 0, 16}},
                                  {kPoolGet, {a}},
+                                 {MemZero8_routine.address, {B(i), 88}},
                                  {kPoolAlloc, {}},
                                  {kPoolGet, {b}},
                                  {kGfx, {kPool + 68 * b, kContainer, rowsB[i], 0x9200, 1, 0}}});
-        const s32 y = static_cast<s32>((10 + 40 * i) * 256 + 0x800), h = static_cast<s16>(bandHeights[i]);
+        const s32 y = static_cast<s32>(Peek32(kBandRows + 4 * i) * 256 + 0x800), h = static_cast<s16>(bandHeights[i]);
         EXPECT_EQ(static_cast<s32>(Peek32(B(i) + 12)), y + h / 2 * 256) << i;
         EXPECT_EQ(static_cast<s16>(Peek16(kPool + 68 * b + 2)), (y + h / 2 * 256) / 256) << i;
     }
@@ -588,6 +669,7 @@ TEST_F(BandStepTest, AStateOutsideTheMachineOnlyCounts) {
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Step(), 1u);
             watch.ExpectChanges({At32(Work() + 60, 1)}); // the first frame after the open
+            CheckStoreWidths(watch);
             ExpectCallList({{kOverlayFrame, {Work()}}});
         }
     }
@@ -625,8 +707,10 @@ TEST_F(BandStepTest, PlacementAndSpawnSlots) {
         if (c.kind == 1) changes.insert(changes.end(), {At16(p + 8, 0x91), At16(p + 10, 0xFF7E)});
         watch.ExpectChanges(changes);
         // (pool entry, container, cell row as s16, graphics offset, upload kind, colour value)
-        ExpectCallList(
-            {{kPoolAlloc, {}}, {kPoolGet, {kIndex}}, {kGfx, {p, c.container, 4, c.offset, c.kind, c.colourWord}}});
+        ExpectCallList({{MemZero8_routine.address, {e, 88}},
+                        {kPoolAlloc, {}},
+                        {kPoolGet, {kIndex}},
+                        {kGfx, {p, c.container, 4, c.offset, c.kind, c.colourWord}}});
     }
     // A full pool: the entry zeroed but for its -1 index, no sprite touched, 0 from either.
     poolFull = true;
@@ -636,7 +720,7 @@ TEST_F(BandStepTest, PlacementAndSpawnSlots) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*routine, {e, g, kX, kY}, {0x11, 0x22, 0x33, 4, 0}).r0, 0u);
         watch.ExpectChanges({At16(e, 0xFFFF), ZerosAt(e + 2, 86)});
-        ExpectCallList({{kPoolAlloc, {}}});
+        ExpectCallList({{MemZero8_routine.address, {e, 88}}, {kPoolAlloc, {}}});
     }
     poolFull = false;
     // Spawns take the first free slot, the last one too; the slot is told its block. The slots in use hold
@@ -655,7 +739,10 @@ TEST_F(BandStepTest, PlacementAndSpawnSlots) {
                              ZerosAt(s + 16, 68), At32(s + 84, items), At16(p, 0xFFFD), At16(p + 2, 0x60),
                              At16(p + 8, 0x91), At16(p + 10, 0xFF7E), At16(p + 26, 0x122), At16(p + 28, 0xFEFB),
                              At16(p + 42, 0x33), At8(p + 60, 0)});
-        ExpectCallList({{kPoolAlloc, {}}, {kPoolGet, {kIndex}}, {kGfx, {p, 0xC2, 2, 0x9000, 1, 0xFFFFFFF0}}});
+        ExpectCallList({{MemZero8_routine.address, {s, 88}},
+                        {kPoolAlloc, {}},
+                        {kPoolGet, {kIndex}},
+                        {kGfx, {p, 0xC2, 2, 0x9000, 1, 0xFFFFFFF0}}});
     }
     // Every slot in use: nothing placed; a full pool: 0 and the slot stays free.
     Put16(items + 88 * 79, 3);
@@ -672,7 +759,7 @@ TEST_F(BandStepTest, PlacementAndSpawnSlots) {
     EXPECT_EQ(Call(BandFxItemSpawn_routine, {items, g, kX, kY}, {20, 2, 0}).r0, 0u);
     // The slot is zeroed whole and its index put back to -1.
     refused.ExpectChanges({At16(items + 88 * 79, 0xFFFF), ZerosAt(items + 88 * 79 + 2, 86)});
-    ExpectCallList({{kPoolAlloc, {}}});
+    ExpectCallList({{MemZero8_routine.address, {items + 88 * 79, 88}}, {kPoolAlloc, {}}});
 }
 
 } // namespace

@@ -137,6 +137,10 @@ TEST_F(IdClassesTest, ResolveSpecialIds) {
         if (c.id == 1000) asked.push_back({0, 32});
         if (c.asks49) asked.push_back({0, 0x49});
         ExpectCallsTo(GameVarGet_routine, asked);
+        // The special id reads global byte 13, then byte 20 when that is 2 and byte 0 otherwise.
+        std::vector<fentest::CallRow> bytes;
+        if (c.id == kSpecial) bytes = {{kByte13, {}}, {c.b13 == 2 ? kByte20 : kByte0, {}}};
+        fentest::ExpectCallsAmong({kByte13, kByte0, kByte20}, bytes);
     }
 }
 

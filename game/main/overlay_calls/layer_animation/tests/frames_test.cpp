@@ -207,7 +207,8 @@ TEST_F(LayerFramesTest, BlocksAndParametersCopy) {
     Fill(kDest, 0x100, 0xEE);
     Plant32(kWork + kWorkTable + 5 * kSlotSize + kSlotSheet, kSheet);
     Plant32(kSheet + 0x0C, kBlocks);
-    for (u32 last : {0u, 2u}) {
+    // The sheet's last block is a signed word: -1 copies nothing.
+    for (u32 last : {0u, 2u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(last);
         Fill(kDest, 0x100, 0xEE);
         Plant32(kSheet + 0x08, last);

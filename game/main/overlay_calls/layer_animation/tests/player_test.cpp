@@ -81,7 +81,38 @@ protected:
         Call(LayerAnimPlayerSetId_routine, {kPlayer, id});
         EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, layer}).r0, 1u);
     }
-    u32 Step() { return Call(LayerAnimPlayerStep_routine, {kPlayer}).r0; }
+    // Every step's stores are checked against the widths of the player's fields and the position words; a
+    // step the test watches itself is checked where it asserts its changes.
+    u32 Step() {
+        if (nds->openWatches > 0) return Call(LayerAnimPlayerStep_routine, {kPlayer}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(LayerAnimPlayerStep_routine, {kPlayer}).r0;
+        CheckStoreWidths(watch);
+        return result;
+    }
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a == kPos + 4 || a == kPos + 8) return 4;
+            if (a < kPlayer || a >= kPlayer + 0x40) return 0;
+            switch (a - kPlayer) {
+            case 0x00:
+            case 0x38:
+            case 0x3A: return 2;
+            case 0x1C:
+            case 0x3C:
+            case 0x3D:
+            case 0x3E: return 1;
+            case 0x04:
+            case 0x08:
+            case 0x0C:
+            case 0x10:
+            case 0x14:
+            case 0x20:
+            case 0x24: return 4;
+            default: return 0;
+            }
+        });
+    }
     // The blend pairs set since the log was cleared, as (a, b).
     std::vector<std::pair<s32, s32>> Pairs() {
         std::vector<std::pair<s32, s32>> out;
@@ -105,6 +136,7 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     // halfwords and cleared; the layer's order preset 1 recorded.
     MemoryWatch open = WatchMemory();
     EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, 0}).r0, 1u);
+    CheckStoreWidths(open);
     open.ExpectChanges({At32(kPlayer + 0x04, kSheet), At32(kPlayer + 0x08, 0), At32(kPlayer + 0x0C, 0),
                         At32(kPlayer + 0x10, 0), At16(kPlayer + 0x38, 0x1234), At16(kPlayer + 0x3A, 0x8765),
                         At8(kPlayer + 0x3D, 1), At8(kPlayer + 0x3E, 0), At32(kPos + 4, 0), At32(kPos + 8, 0),
@@ -147,6 +179,7 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
         MemoryWatch watch = WatchMemory();
         results.push_back(Step());
         watch.ExpectChanges(changes);
+        CheckStoreWidths(watch);
         frames.push_back(drawn.empty() ? 99 : drawn.back());
     }
     EXPECT_EQ(results, (std::vector<u32>{1, 1, 1, 1, 1, 1, 1, 0}));
@@ -327,6 +360,34 @@ TEST_F(LayerPlayerTest, FadesScaleTheColoursAndStopTheBlendPair) {
         EXPECT_EQ(Peek8(kPlayer + 0x1C), 0u);
         EXPECT_TRUE(CallsTo(kScaled).empty());
     }
+    // A full level past a halfword: the level, its step and the colours' scale are whole words, on the
+    // fade's first frame and on the next frame's, where the level goes on by its step.
+    constexpr u32 kWide = 0x30000;
+    Plant32(0x02064660, kWide);
+    const struct {
+        s16 q1;
+        u32 v1, level1, v2, level2;
+    } wide[] = {{99, kWide / 100, kWide, kWide / 100, kWide}, {4, 0xC000 / 100, 0x18000, 0x18000 / 100, 0x24000}};
+    auto scaled = [](u32 v) {
+        std::vector<ArgList> rows;
+        for (u32 i = 0; i < 16; i++) rows.push_back({kPalette, kColours + 0x380 + 4 * i, 0xE0 + i, v, 0});
+        return rows;
+    };
+    for (const auto& c : wide) {
+        SCOPED_TRACE(c.q1);
+        Fill(kPlayer, 64, 0);
+        Sheet({{3, 0x8000, 1, c.q1}, {3, 0xC000, 0, 0}});
+        Open(1, 0);
+        callLog.calls.clear();
+        Step();
+        ExpectCallsTo(kScaled, scaled(c.v1));
+        EXPECT_EQ(Peek32(kPlayer + 0x20), c.level1);
+        Step(), Step();
+        callLog.calls.clear();
+        Step(); // the second frame's: the fade goes on
+        ExpectCallsTo(kScaled, scaled(c.v2));
+        EXPECT_EQ(Peek32(kPlayer + 0x20), c.level2);
+    }
 }
 
 TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
@@ -368,6 +429,7 @@ TEST_F(LayerPlayerTest, PlainImageLoopsAndHolds) {
         std::vector<ChangedBytes> changes = {At32(kPlayer + 0x10, st.index), At32(kPlayer + 0x14, st.delay)};
         for (const ChangedBytes& c : watch.AsLeftWithin({{kWork + 0x40, kWork + 0x58}})) changes.push_back(c);
         watch.ExpectChanges(changes);
+        CheckStoreWidths(watch);
     }
     EXPECT_EQ(callLog.Count(kSlotCopy), 5u * 16u);
     CallChanging(LayerAnimPlayerHold_routine, {kPlayer, 0x201}, {At8(kPlayer + 0x3C, 1)}); // a byte

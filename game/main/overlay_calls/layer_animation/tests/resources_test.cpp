@@ -47,6 +47,10 @@ protected:
         Fill(kWork, kWorkSize, 0xEE);
         Plant32(kAnchor, 0);
     }
+    // The order flag is a byte the create sets after its clear: a wider 0 there shows only by its width.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) { return a == kWork + kWorkOrderFlag ? 1u : 0u; });
+    }
     u32 Slot(u32 i) { return kTable + kSlotSize * i; }
     u32 Load(u32 pack, u32 entry) { return Call(LayerAnimResLoad_routine, {pack, entry, 15}).r0; }
 };
@@ -91,6 +95,8 @@ TEST_F(LayerResourcesTest, SameEntrySharesItsSlotAndKindsOfDataLandApart) {
     // A first load fills the rover's slot: loaded, pack and entry, one reference, the data and its size
     // (from the pack loader), the container's content as the sheet, no plain data; the rover moves on.
     const u32 s = Slot(1);
+    // Stale data words the load sets whole, 0 among them.
+    Plant32(s + kSlotPlain, 0x5A5A5A5A), Plant32(Slot(2) + kSlotSheet, 0xA5A5A5A5);
     MemoryWatch first = WatchMemory();
     EXPECT_EQ(Load(3, 4), 1u);
     first.ExpectChanges({At16(kTable + kTableRover, 2), At8(s + kSlotState, kSlotLoaded), At32(s + kSlotPack, 3),
@@ -157,15 +163,16 @@ TEST_F(LayerResourcesTest, SlotReleaseByKeepFlagAndState) {
         Put8(Slot(3) + kSlotKeep, c.keep);
         Put8(Slot(3) + kSlotState, c.state);
         Plant32(Slot(3) + kSlotData, c.data);
-        Plant32(Slot(3) + kSlotPack, 3);
-        Plant32(Slot(3) + kSlotEntry, 9);
+        // Pack and entry are words, past a halfword here.
+        Plant32(Slot(3) + kSlotPack, 0x00010003);
+        Plant32(Slot(3) + kSlotEntry, 0x00020009);
         MemoryWatch watch = WatchMemory();
         Call(LayerAnimSlotRelease_routine, {kTable + 4 * kSlotSize, 0xFFFF}); // the slot id is signed: slot 3
         ASSERT_EQ(CallsTo(kFreeTarget).size(), c.frees ? 1u : 0u);
         if (c.frees) {
             ExpectCallsTo(kFreeTarget, {{0, c.data}}); // the heap's (heap, block)
             // A loaded slot's note names its pack and entry; another's, the slot.
-            ExpectCallsTo(kDebug, c.state == 2 ? std::vector<fentest::ArgList>{{c.format, 3, 9}}
+            ExpectCallsTo(kDebug, c.state == 2 ? std::vector<fentest::ArgList>{{c.format, 0x00010003, 0x00020009}}
                                                : std::vector<fentest::ArgList>{{c.format, Slot(3)}});
         }
         // The slot zeroed whole, nothing past it; a free slot untouched.

@@ -47,6 +47,23 @@ protected:
         Call(OvlTable24Walk_routine, {kTable, kSources, n});
     }
     u32 Entry(u32 i) { return kArray + 24 * i; }
+    // The widths of the table's and the entries' fields, where a store of a small value over a small one
+    // leaves the same bytes at either width.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a >= kTable && a < kTable + 24) return a - kTable >= 0x14 ? 1 : a % 4 == 0 ? 4 : 0;
+            if (a < kArray || a >= kArray + 24 * 4) return 0;
+            switch ((a - kArray) % 24) {
+            case 0x00:
+            case 0x02:
+            case 0x04: return 2;
+            case 0x08:
+            case 0x0C:
+            case 0x10: return 4;
+            default: return 0;
+            }
+        });
+    }
     // The (buffer, slot, step word) of each write since the log was cleared.
     std::vector<std::tuple<u32, u32, u32>> Writes() {
         std::vector<std::tuple<u32, u32, u32>> out;
@@ -184,6 +201,7 @@ TEST_F(PaletteSequencesTest, ZeroPeriodExpiresEveryFrame) {
         Call(PalSeqStep_routine, {kTable, 0, 0, 1}, {0});
         watch.ExpectChanges({At8(kTable + 0x15, f.wrapped), At16(Entry(0) + 4, 0), At32(Entry(0) + 0x0C, f.cursor),
                              At32(Entry(0) + 0x14, f.step), At8(kBufB + 8, 1)});
+        CheckStoreWidths(watch);
         ExpectCallsTo(kWriteB, {{kBufB, 0, Entry(0) + 0x14}});
     } // A period past a byte: the countdown runs down as a halfword (0x100 to 0xFF, no step) and is set back to
     // the whole period when it runs out.
@@ -193,6 +211,7 @@ TEST_F(PaletteSequencesTest, ZeroPeriodExpiresEveryFrame) {
         MemoryWatch watch = WatchMemory();
         Call(PalSeqStep_routine, {kTable, 0, 0, 1}, {0});
         watch.ExpectChanges({At8(kTable + 0x15, 0), At16(Entry(0) + 4, 0xFF)});
+        CheckStoreWidths(watch);
     }
     Put16(Entry(0) + 4, 1);
     Put8(kTable + 0x15, 0x5A);
@@ -201,6 +220,7 @@ TEST_F(PaletteSequencesTest, ZeroPeriodExpiresEveryFrame) {
     Call(PalSeqStep_routine, {kTable, 0, 0, 1}, {0});
     watch.ExpectChanges({At8(kTable + 0x15, 0), At16(Entry(0) + 4, 0x100), At32(Entry(0) + 0x0C, first + 8),
                          At32(Entry(0) + 0x14, 2), At8(kBufB + 8, 1)});
+    CheckStoreWidths(watch);
     ExpectCallsTo(kWriteB, {{kBufB, 0, Entry(0) + 0x14}});
 }
 

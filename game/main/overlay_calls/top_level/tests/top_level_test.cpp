@@ -141,7 +141,8 @@ protected:
         return rows;
     }
     // Pass `k`'s calls (as `Pass` cuts them) compared whole against `expected`.
-    static void ExpectPassWhole(int k, const Steps& expected, u32 var = 0) {
+    // With `upTo`, only the pass's first calls, as many.
+    static void ExpectPassWhole(int k, const Steps& expected, u32 var = 0, size_t upTo = SIZE_MAX) {
         const std::vector<Rec>& all = fentest::callLog.calls;
         std::vector<Rec> pass;
         int seen = 0;
@@ -149,6 +150,7 @@ protected:
             if (all[i].address == kModeByte && i + 1 < all.size() && all[i + 1].address == kPassStart) seen++;
             if (seen == k) pass.push_back(all[i]);
         }
+        if (pass.size() > upTo) pass.resize(upTo);
         fentest::detail::CompareCalls(pass, Whole(expected, var), "of the pass");
     }
     // Callees that take an argument in r0.
@@ -367,6 +369,7 @@ TEST_F(TopLevelTest, SaveReloadFollowsTheModeLoopAndTheLoadStatus) {
         Steps first = Pass(all, 1);
         first.resize(std::min(first.size(), expected.size()));
         EXPECT_EQ(first, expected);
+        ExpectPassWhole(1, expected, 0, expected.size()); // the reload's calls with all their arguments
         // Mode 5's loop returned 3: the second pass reloads; mode 8 there runs
         // no loop, so L stays 3 and the third pass reloads too.
         EXPECT_EQ(Pass(all, 2)[2], (Step{kSaveRead, 0}));
@@ -410,6 +413,10 @@ TEST_F(TopLevelTest, SidePairCallLoadsGroupsOnlyWhenGroupOneIsOut) {
         for (const Rec& c : fentest::callLog.calls)
             if (c.address != kGroupLoaded) all.push_back({c.address, c.r0});
         EXPECT_EQ(all, loaded ? (Steps{{kSide, 3}}) : Side(3));
+        // (group 1) asked first, then the groups' loads and the side routine with all their arguments.
+        std::vector<fentest::CallRow> rows = {{kGroupLoaded, {1}}};
+        for (const fentest::CallRow& row : Whole(loaded ? (Steps{{kSide, 3}}) : Side(3))) rows.push_back(row);
+        ExpectCallList(rows);
     }
 }
 

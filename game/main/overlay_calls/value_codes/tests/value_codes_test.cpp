@@ -250,8 +250,17 @@ TEST_F(ValueCodesTest, ResolutionInPlace) {
          .calls = {kTeam, kIdScanA, kIdScanB, kIdScanC}},
         {.name = "63 kept", .code = 63, .slot = 63, .result = kNone, .calls = {kTeam, kIdScanA, kIdScanB, kIdScanC}},
     };
+    // The variable reads run for real and are compared too: a kind-1 code 0 reads variable 52 (twice when it
+    // names member 4 to 8), a kind-2 code 53 then 54, each from the global context 0.
+    Through(GameVarGet_routine.address, &GameVarGet);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const u32 x = c.code >= 46 && c.code <= 49 ? c.stored : c.code;
+        const u32 kind = x < kCodes ? Peek16(kRec12 + 12 * x) : 0;
+        std::vector<ArgList> reads;
+        if (kind == 1 && x == 0) reads.push_back({0, 52});
+        if (kind == 1 && x == 0 && c.v52 - 4 <= 4) reads.push_back({0, 52});
+        if (kind == 2) reads = {{0, 53}, {0, 54}};
         Set(52, c.v52), Set(53, c.v53), Set(54, c.v54);
         team = c.team, scans = c.scans, groupLoaded = c.groupLoaded, busy = c.busy;
         listA = c.listA, listB = c.listB;
@@ -266,6 +275,8 @@ TEST_F(ValueCodesTest, ResolutionInPlace) {
         watch.ExpectChanges({fentest::At16(kSlot, c.slot)}); // the slot alone, at its width
         // A small code stored over a small one leaves the same bytes at either width: each store is a halfword.
         watch.ExpectFieldWidths([](u32 a) { return a - kSlot < 2 ? 2u : 0u; });
+        ExpectCallsTo(GameVarGet_routine, reads);
+        std::erase_if(callLog.calls, [](const fentest::Call& k) { return k.address == GameVarGet_routine.address; });
         ExpectCalls(c.calls);
     }
 }
@@ -292,7 +303,7 @@ TEST_F(ValueCodesTest, MembersFiveToNineAreDroppedWhateverTheVariableReadsLeaveB
 TEST_F(ValueCodesTest, ValueBehindACode) {
     for (u32 off = 0; off < 0x12; off += 2) Put16(kValueRec + off, 0x7000 + off);
     Set(62, 0x1062), Set(64, 0x1064), Set(68, 0x1068);
-    Plant32(kKindTable + 68 * 3 + 4, 0x0000ABCD);
+    Plant32(kKindTable + 68 * 3 + 4, 0x0000ABCD), Plant32(kKindTable + 68 * 0x103 + 4, 0x0000BCDE);
     struct Case {
         const char* name;
         u32 code, out, slot, result;
@@ -376,12 +387,27 @@ TEST_F(ValueCodesTest, ValueBehindACode) {
          .kind = 0x101,
          .calls = {kTeam}},
         {.name = "kind 1 default", .code = 5, .out = 0x4005, .slot = 5, .result = 0},
+        // A code past a byte is switched on whole: 0x12E is no code 46, and takes its own descriptor's default.
+        {.name = "default past a byte",
+         .code = 0x12E,
+         .out = 0x412E,
+         .slot = 0x12E,
+         .result = kNone,
+         .calls = {kTeam}},
         {.name = "list entry",
          .code = 22,
          .out = 0xABCD,
          .slot = 22,
          .result = kNone,
          .listA = {3},
+         .calls = {kGroupLoaded, kScanA, kGroupLoaded, kScanA}},
+        // Kinds past a byte: the list's entry indexes the kind table whole.
+        {.name = "list entry past a byte",
+         .code = 22,
+         .out = 0xBCDE,
+         .slot = 22,
+         .result = kNone,
+         .listA = {0x103},
          .calls = {kGroupLoaded, kScanA, kGroupLoaded, kScanA}},
         {.name = "list beyond",
          .code = 23,

@@ -543,7 +543,10 @@ TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
                     {WindowCursorRequestVeneer_routine.address, {kBoxId}},
                     {TextBoxStepC_routine.address, {kBoxId}},
                     {TextBoxPrintString_routine.address, {kBoxId, 3, kScratch, kScratch + 0x100}}});
-    // Closing twice closes once; the destroy frees both blocks.
+    // Closing twice closes once; the destroy frees both blocks. Each call is handed the window read anew,
+    // not what the one before it returned.
+    Returns(WindowEraseCells_routine.address, 0xA5);
+    Returns(TextBoxStepA_routine.address, 0x5A);
     callLog.calls.clear();
     CallChanging(PromptTextBoxClose_routine, {}, {At8(box, kNoWindow)});
     CallChanging(PromptTextBoxClose_routine, {}, {});

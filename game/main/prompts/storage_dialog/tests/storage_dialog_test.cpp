@@ -133,117 +133,124 @@ TEST_F(DialogTest, StatesZeroAndOnePrintTheirTextIntoTheOpenBox) {
 // Each state's entry actions on a block of distinct bytes: every store and every call with its arguments.
 TEST_F(DialogTest, ReentryActionsOfEachState) {
     constexpr u32 b = kScratch + 0x1000;
-    constexpr u32 kId = 0x81C5, kPartner = 0x2C5; // the doubles' answers for slot 0x1C5, past a byte
     struct Case {
         u32 state;
         bool boxOpen;
     } cases[] = {{2, true},  {3, true},   {4, true},  {5, true},  {6, true},  {7, true},   {8, true},
                  {9, true},  {10, true},  {11, true}, {12, true}, {13, true}, {14, true},  {15, true},
                  {16, true}, {16, false}, {17, true}, {18, true}, {19, true}, {19, false}, {20, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "state " << c.state << (c.boxOpen ? "" : ", no box"));
-        Plant32(kBlockVar, b);
-        PlantDistinct(b, 1040, c.state);
-        Plant32(b + 0, 0xABCD01C5); // the slot is its low halfword
-        Plant32(b + 4, c.state);
-        Put8(b + 20, c.boxOpen ? kBox : 0xFE);
-        Put16(b + 896, 0x0392), Put16(b + 898, 0xC455), Put16(b + 900, 0x9234);
-        u32 local = 0;
-        std::vector<u8> rec;
-        Fake<GameRecFormatNameA_routine.address>([&](u32* r) {
-            if (r[1] != b + 896) local = r[1], rec = Bytes(r[1], 6);
-        });
-        Fake<MenuBCreate_routine.address>([&](u32* r) {
-            if (r[2] != 0) local = r[2], rec = Bytes(r[2], 4);
-            r[0] = kMenu;
-        });
-        formatArgs.clear();
-        callLog.calls.clear();
-        MemoryWatch watch = WatchMemory();
-        Call(StorageDlgReenter_routine, {});
-        std::vector<ChangedBytes> rows;
-        std::vector<CallRow> calls;
-        const auto print = [&](u32 flags, u32 text, bool step) {
-            if (!c.boxOpen) calls.push_back({ADDR(TextBoxCreate), {0}}), rows.push_back(At8(b + 20, kBox));
-            if (step) calls.push_back({ADDR(TextBoxStepC), {kBox}});
-            calls.push_back({ADDR(TextBoxPrintId), {kBox, flags, text, b + 28}});
-        };
-        const auto entry = [&] {
-            calls.push_back({ADDR(GameStoreGetId), {0x1C5}});
-            calls.push_back({ADDR(GameStoreGetValue), {0x1C5}});
-            rows = rows + std::vector<ChangedBytes>{At16(b + 904, kId), At32(b + 908, kPartner),
-                                                    At32(b + 28 + 16, 0xFFFF0000 | kId)};
-        };
-        switch (c.state) {
-        case 2:
-            calls = {{ADDR(TextCopyByIdVeneer), {b + 112, Pool(0x08)}},
-                     {ADDR(GameRecFormatNameA), {b + 912, b + 896, Pool(0x0C)}},
-                     {ADDR(TextFormatById), {b + 372, 256, Pool(0x10), 0}},
-                     {ADDR(MenuBCreateEx), {Pool(0x14), Pool(0x18), 0, b + 112, 3}}};
-            rows = {At32(b + 368, 2), At32(b + 628, 3), At8(b + 632, 0), At32(b + 888, 1), At8(b + 22, kMenuEx)};
-            // The s16 at +900 with bit 16 set, the u16 at +898, the byte at +896: each read at its own width.
-            EXPECT_EQ(formatArgs, (std::vector<u32>{0xFFFF9234u, 0xC455, 0x92}));
-            break;
-        case 6:
-            rows = {At32(b + 28 + 64, b + 912), At32(b + 8, 7)};
-            print(8, Pool(0x30), true);
-            break;
-        case 7:
-        case 17:
-            calls = {{ADDR(MenuBCreate), {Pool(0x14), Pool(0x1C), local, Pool(0x20), 2}}};
-            rows = {At8(b + 22, kMenu)};
-            EXPECT_EQ(rec, (std::vector<u8>{3, 0, 0, 0})) << "the menu's word on the stack";
-            break;
-        case 8:
-            entry();
-            calls.push_back({ADDR(GameStoreRemoveAt), {0x1C5}});
-            rows.push_back(At32(b + 4, 3));
-            break;
-        case 9: rows = {At32(b + 4, 4)}; break;
-        case 10:
-        case 11: {
-            if (c.state == 10) {
-                calls = {{ADDR(TextBoxClose), {kBox}}, {ADDR(HalfPairClear), {}}};
-                rows = {At8(b + 20, 0xFE)};
+    // The slot is a signed halfword past a byte, one of them negative: each callee takes it sign-extended, and
+    // the doubles' answers (0x8000 and 0x100 past it) follow.
+    for (const u32 slot : {0x01C5u, 0x81C5u})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "slot 0x" << std::hex << slot << std::dec << " state " << c.state
+                                            << (c.boxOpen ? "" : ", no box"));
+            const u32 arg = static_cast<u32>(static_cast<fen::s16>(slot)), kId = 0x8000 + arg, kPartner = 0x100 + arg;
+            Plant32(kBlockVar, b);
+            PlantDistinct(b, 1040, c.state);
+            Plant32(b + 0, 0xABCD0000 | slot); // the slot is its low halfword
+            Plant32(b + 4, c.state);
+            Put8(b + 20, c.boxOpen ? kBox : 0xFE);
+            Put16(b + 896, 0x0392), Put16(b + 898, 0xC455), Put16(b + 900, 0x9234);
+            u32 local = 0;
+            std::vector<u8> rec;
+            Fake<GameRecFormatNameA_routine.address>([&](u32* r) {
+                if (r[1] != b + 896) local = r[1], rec = Bytes(r[1], 6);
+            });
+            Fake<MenuBCreate_routine.address>([&](u32* r) {
+                if (r[2] != 0) local = r[2], rec = Bytes(r[2], 4);
+                r[0] = kMenu;
+            });
+            formatArgs.clear();
+            callLog.calls.clear();
+            MemoryWatch watch = WatchMemory();
+            Call(StorageDlgReenter_routine, {});
+            std::vector<ChangedBytes> rows;
+            std::vector<CallRow> calls;
+            const auto print = [&](u32 flags, u32 text, bool step) {
+                if (!c.boxOpen) calls.push_back({ADDR(TextBoxCreate), {0}}), rows.push_back(At8(b + 20, kBox));
+                if (step) calls.push_back({ADDR(TextBoxStepC), {kBox}});
+                calls.push_back({ADDR(TextBoxPrintId), {kBox, flags, text, b + 28}});
+            };
+            const auto entry = [&] {
+                calls.push_back({ADDR(GameStoreGetId), {arg}});
+                calls.push_back({ADDR(GameStoreGetValue), {arg}});
+                rows =
+                    rows + std::vector<ChangedBytes>{At16(b + 904, kId & 0xFFFF), At32(b + 908, kPartner),
+                                                     At32(b + 28 + 16, static_cast<u32>(static_cast<fen::s16>(kId)))};
+            };
+            switch (c.state) {
+            case 2:
+                calls = {{ADDR(TextCopyByIdVeneer), {b + 112, Pool(0x08)}},
+                         {ADDR(GameRecFormatNameA), {b + 912, b + 896, Pool(0x0C)}},
+                         {ADDR(TextFormatById), {b + 372, 256, Pool(0x10), 0}},
+                         {ADDR(MenuBCreateEx), {Pool(0x14), Pool(0x18), 0, b + 112, 3}}};
+                rows = {At32(b + 368, 2), At32(b + 628, 3), At8(b + 632, 0), At32(b + 888, 1), At8(b + 22, kMenuEx)};
+                // The s16 at +900 with bit 16 set, the u16 at +898, the byte at +896: each read at its own width.
+                EXPECT_EQ(formatArgs, (std::vector<u32>{0xFFFF9234u, 0xC455, 0x92}));
+                break;
+            case 6:
+                rows = {At32(b + 28 + 64, b + 912), At32(b + 8, 7)};
+                print(8, Pool(0x30), true);
+                break;
+            case 7:
+            case 17:
+                calls = {{ADDR(MenuBCreate), {Pool(0x14), Pool(0x1C), local, Pool(0x20), 2}}};
+                rows = {At8(b + 22, kMenu)};
+                EXPECT_EQ(rec, (std::vector<u8>{3, 0, 0, 0})) << "the menu's word on the stack";
+                break;
+            case 8:
+                entry();
+                calls.push_back({ADDR(GameStoreRemoveAt), {arg}});
+                rows.push_back(At32(b + 4, 3));
+                break;
+            case 9: rows = {At32(b + 4, 4)}; break;
+            case 10:
+            case 11: {
+                if (c.state == 10) {
+                    calls = {{ADDR(TextBoxClose), {kBox}}, {ADDR(HalfPairClear), {}}};
+                    rows = {At8(b + 20, 0xFE)};
+                }
+                const u32 r1 =
+                    To(G01WorkCreate_routine.address).empty() ? 0 : To(G01WorkCreate_routine.address)[0].r1;
+                calls.push_back({ADDR(G01WorkCreate), {2, r1, 8}}); // r1 is no argument
+                rows.push_back(At8(b + 21, kList));
+                break;
             }
-            const u32 r1 = To(G01WorkCreate_routine.address).empty() ? 0 : To(G01WorkCreate_routine.address)[0].r1;
-            calls.push_back({ADDR(G01WorkCreate), {2, r1, 8}}); // r1 is no argument
-            rows.push_back(At8(b + 21, kList));
-            break;
+            case 14:
+                calls = {{ADDR(MenuBCreate), {Pool(0x34), 19, 0, Pool(0x38), 3}}};
+                rows = {At8(b + 22, kMenu)};
+                break;
+            case 15:
+                entry();
+                calls.push_back({ADDR(WinKindECreate),
+                                 {Pool(0x2C), Pool(0x24), 0, Pool(0x28), b + 28, (10705 + kId) & 0xFFFF, b + 28}});
+                rows = rows + std::vector<ChangedBytes>{At32(b + 28 + 24, kPartner + 188), At8(b + 23, kDetail)};
+                break;
+            case 16:
+                entry();
+                calls.push_back({ADDR(GameRecFormatNameA), {b + 912, local, Pool(0x0C)}});
+                // A record of kind 0 with the partner, then the id, as halfwords.
+                ASSERT_EQ(rec.size(), 6u);
+                EXPECT_EQ((std::vector<u8>{rec[0], rec[2], rec[3], rec[4], rec[5]}),
+                          (std::vector<u8>{0, static_cast<u8>(kPartner), static_cast<u8>(kPartner >> 8),
+                                           static_cast<u8>(kId), static_cast<u8>(kId >> 8)}));
+                rows = rows + std::vector<ChangedBytes>{At32(b + 8, 17), At32(b + 28 + 56, b + 912)};
+                print(8, 721, true);
+                break;
+            case 19:
+                rows = {At32(b + 8, 10), At32(b + 4, 18)};
+                print(24, 720, false);
+                break;
+            default: break; // no actions
+            }
+            watch.ExpectChanges(rows);
+            ExpectFieldWidths(watch, Fields(b));
+            if (!formatArgs.empty()) // the question's words on the stack, each stored whole
+                ExpectFieldWidths(watch.StackStores(),
+                                  {{formatBlock + 16, 4}, {formatBlock + 36, 4}, {formatBlock + 40, 4}});
+            ExpectCallList(calls);
         }
-        case 14:
-            calls = {{ADDR(MenuBCreate), {Pool(0x34), 19, 0, Pool(0x38), 3}}};
-            rows = {At8(b + 22, kMenu)};
-            break;
-        case 15:
-            entry();
-            calls.push_back({ADDR(WinKindECreate),
-                             {Pool(0x2C), Pool(0x24), 0, Pool(0x28), b + 28, (10705 + kId) & 0xFFFF, b + 28}});
-            rows = rows + std::vector<ChangedBytes>{At32(b + 28 + 24, kPartner + 188), At8(b + 23, kDetail)};
-            break;
-        case 16:
-            entry();
-            calls.push_back({ADDR(GameRecFormatNameA), {b + 912, local, Pool(0x0C)}});
-            // A record of kind 0 with the partner, then the id, as halfwords.
-            ASSERT_EQ(rec.size(), 6u);
-            EXPECT_EQ((std::vector<u8>{rec[0], rec[2], rec[3], rec[4], rec[5]}),
-                      (std::vector<u8>{0, kPartner & 0xFF, kPartner >> 8, kId & 0xFF, kId >> 8}));
-            rows = rows + std::vector<ChangedBytes>{At32(b + 8, 17), At32(b + 28 + 56, b + 912)};
-            print(8, 721, true);
-            break;
-        case 19:
-            rows = {At32(b + 8, 10), At32(b + 4, 18)};
-            print(24, 720, false);
-            break;
-        default: break; // no actions
-        }
-        watch.ExpectChanges(rows);
-        ExpectFieldWidths(watch, Fields(b));
-        if (!formatArgs.empty()) // the question's words on the stack, each stored whole
-            ExpectFieldWidths(watch.StackStores(),
-                              {{formatBlock + 16, 4}, {formatBlock + 36, 4}, {formatBlock + 40, 4}});
-        ExpectCallList(calls);
-    }
 }
 
 // One frame of each state on a block of distinct bytes: every store and every call with its arguments

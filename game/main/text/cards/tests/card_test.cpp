@@ -21,6 +21,32 @@ protected:
     u32 nextEntry = 0;
     bool poolFull = false;
 
+    // The card's stores at least as wide as its fields: the work block's step, frame and fade words and its
+    // six motion records (words, the step a byte: the clears store whole words over it), the scene's object
+    // delays.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths(
+            [](u32 a) -> u32 {
+                if (a == kWork + 0xB020 || a == kWork + 0xB150 || a == kWork + 0xB154) return 4;
+                if (a >= kWork + 0xB030 && a < kWork + 0xB150) {
+                    switch ((a - kWork - 0xB030) % 48) {
+                    case 4:
+                    case 8:
+                    case 12:
+                    case 16:
+                    case 20:
+                    case 36:
+                    case 44: return 4;
+                    case 40: return 1;
+                    default: return 0;
+                    }
+                }
+                if (a >= kScene + 0xA4C && a < kScene + 0xA4C + 4 * 12 && (a - kScene - 0xA4C) % 4 == 0) return 4;
+                return 0;
+            },
+            true);
+    }
+
     void SetUp() override {
         Text2Test::SetUp();
         for (u32 pool : {0x02016770u, 0x02016884u, 0x02016938u}) Plant32(pool, kCardState);
@@ -143,6 +169,7 @@ TEST_F(TextCardTest, MotionClearZeroesTheSixRecordsAndNothingPast) {
     Call(CardMotionClear_routine, {});
     // Six records of 48 bytes from +0xB030 on; the frame count right behind them is the caller's.
     watch.ExpectChanges({ZerosAt(kWork + 0xB030, 6 * 48)});
+    CheckStoreWidths(watch);
 }
 
 TEST_F(TextCardTest, TilesToLinearAndImageFields) {
@@ -159,6 +186,7 @@ TEST_F(TextCardTest, TilesToLinearAndImageFields) {
         MemoryWatch watch = WatchMemory();
         Call(CardTilesToLinear_routine, {dst, tiles, height});
         watch.ExpectChanges(rows);
+        CheckStoreWidths(watch);
     }
 
     struct Image {
@@ -174,6 +202,7 @@ TEST_F(TextCardTest, TilesToLinearAndImageFields) {
         Call(CardObjSetImage_routine, {e, image.offset, static_cast<u32>(image.row), image.shift});
         const std::vector<ChangedBytes> fields = ImageFields(e, image.offset, image.row, image.shift);
         watch.ExpectChanges(fields);
+        CheckStoreWidths(watch);
         // The attribute halfword lands after the texture halfwords beside it were cleared:
         // a word there would leave the same bytes, so the stores themselves are compared.
         std::vector<BusStore> stores;
@@ -190,18 +219,21 @@ TEST_F(TextCardTest, TilesToLinearAndImageFields) {
     Call(CardObjSetColour_routine, {e, 2});
     watch.ExpectChanges(
         {At8(e + 44, Peek8(kColours + 8)), At8(e + 45, Peek8(kColours + 0x48)), At8(e + 46, Peek8(kColours + 0x88))});
+    CheckStoreWidths(watch);
 }
 
 TEST_F(TextCardTest, StartShowAndEnd) {
     MemoryWatch none = WatchMemory();
     Call(CardEnd_routine, {});
-    none.ExpectUnchanged(); // no work block: nothing
+    none.ExpectUnchanged();
+    CheckStoreWidths(none); // no work block: nothing
     ExpectCallList({});
 
     callLog.calls.clear();
     MemoryWatch start = WatchMemory();
     Call(CardStart_routine, {});
     start.ExpectChanges({At32(kCardState + 4, kWork), ZerosAt(kWork, 0xB160)});
+    CheckStoreWidths(start);
     start.ExpectStores({{kCardState + 4, 4, kWork}, {kWork + 0xB020, 4, 0}});
     ExpectCallList({{MemAlloc_routine.address, {0xB160, 0}},
                     {MemZero8_routine.address, {kWork, 0xB160}},
@@ -223,6 +255,7 @@ TEST_F(TextCardTest, StartShowAndEnd) {
         else
             Call(CardShow_routine, {7, hello, 3, 0}, {1});
         canvas.ExpectUnchanged();
+        CheckStoreWidths(canvas);
         EXPECT_EQ(log, (std::vector<std::string>{"used", "string 0,32 T268<7> 2", "rule 59,3", "string 0,82 Hello 2",
                                                  "dirty"}));
         const auto strings = CallsTo(TextCanvasDrawString_routine.address);
@@ -268,6 +301,7 @@ TEST_F(TextCardTest, StartShowAndEnd) {
     changes.push_back(At16(number + 2, 32));
     changes.push_back(At16(string + 2, 82));
     plain.ExpectChanges(changes);
+    CheckStoreWidths(plain);
     EXPECT_EQ(log, (std::vector<std::string>{"layout T268<7> 2", "upload 65536 4096 0", "layout Hello 2",
                                              "upload 69632 16384 0", "level 128"}));
     const auto layouts = CallsTo(TextLayoutLines_routine.address);
@@ -297,6 +331,7 @@ TEST_F(TextCardTest, StartShowAndEnd) {
           At8(rect + 45, Peek8(kColours + 0x48)), At8(rect + 46, Peek8(kColours + 0x88))})
         ruled.push_back(c);
     rule.ExpectChanges(ruled);
+    CheckStoreWidths(rule);
     ExpectCallsTo(Pool68Get_routine, {{0}, {1}, {2}});
     ExpectCallsTo(TextCanvasSetPaletteLevel_routine, {});
 
@@ -508,6 +543,7 @@ TEST_F(TextCardTest, AnimatedUpdateFrameEffects) {
         if (numberMoves) want.push_back(At8(numberEntry + 47, OpacityByte(0xFF, c.fade)));
         if (c.frames != static_cast<u32>(kKeep)) want.push_back(At32(kFrames, c.frames));
         watch.ExpectChanges(want);
+        CheckStoreWidths(watch);
         const bool clamps = c.numberEntryX == 128;
         std::vector<fentest::CallRow> calls = {{Pool68Get_routine.address, {kRuleIndex}},
                                                {Fixed8Mul_routine.address, {kRuleOpacity >> 8, c.fade}},
@@ -578,6 +614,7 @@ TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
                  At32(kWork + 0xB060 + 20, 0x1800), At32(kWork + 0xB060 + 36, 0xFF00)});
         }
         watch.ExpectChanges(want);
+        CheckStoreWidths(watch);
         {
             // The motion words are stored whole over the cleared blocks: a half-word store of
             // a value below 0x10000 changes the same bytes, so see the widths.
@@ -656,6 +693,7 @@ TEST_F(TextCardTest, MotionStepLeavesOnlyWithZeroFade) {
         const bool moves = c.step >= 1 && c.step <= 3;
         if (!moves) {
             watch.ExpectUnchanged();
+            CheckStoreWidths(watch);
             continue;
         }
         if (c.step == 1)
@@ -669,6 +707,7 @@ TEST_F(TextCardTest, MotionStepLeavesOnlyWithZeroFade) {
                                              At8(e + 47, c.opacity)};
         if (c.stepAfter) changes.push_back(At8(m + 40, c.stepAfter));
         watch.ExpectChanges(changes);
+        CheckStoreWidths(watch);
     }
 }
 
@@ -739,6 +778,7 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
         changes.push_back(At32(kScene + 0xA4C + 4 * j, draws[7 + j % 6] % 16)); // the second six copy the first
     }
     watch.ExpectChanges(changes);
+    CheckStoreWidths(watch);
     // Over the zeroed block a wider store shows only in its width: the objects' fields are halfwords.
     for (const auto& store : watch.Stores())
         if (store.address >= kScene && store.address < kScene + 0xA4C) {

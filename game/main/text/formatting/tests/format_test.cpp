@@ -92,6 +92,11 @@ TEST_F(TextFormatTest, TagNameMatchIsWholeWord) {
         const u32 n = Str(c.name), k = Str(c.keyword);
         EXPECT_EQ(CallChanging(TextTagNameMatch_routine, {n, k}, {}), c.expected) << c.name << " vs " << c.keyword;
     }
+    // A mismatch ends the match there: low memory that would go on to match the rest of the keyword (from
+    // address 0, where a result of 0 would point) changes nothing.
+    for (u32 i = 0; i < 4; i++) Put8(i, static_cast<u8>("me]"[i]));
+    for (const char* name : {"nbme]", "xame]"})
+        EXPECT_EQ(CallChanging(TextTagNameMatch_routine, {Str(name), Str("name")}, {}), 0u) << name;
 }
 
 TEST_F(TextFormatTest, PaddedNumberPassesPaddingCountAndDigits) {

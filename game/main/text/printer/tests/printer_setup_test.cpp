@@ -139,7 +139,15 @@ TEST_F(PrinterTest, SetTextChoosesTheNextStateAndResetsTheText) {
     EXPECT_EQ(Field(pr::kPenX), static_cast<u32>(-6));
     EXPECT_EQ(Field(pr::kPenY), 0x12345u);
     SetField(pr::kPenX, 55), SetField(pr::kPenY, 66);
+    // Its whole effect over a busy printer: the state idle (over one past a halfword), the wait-start byte
+    // and the four style slots cleared, the bytes beside them kept.
+    SetField(pr::kState, 0x00010003);
+    for (u32 at = pr::kStyle; at < pr::kPageClear; at++) Put8(kPrinter + at, 0x80 + at);
+    MemoryWatch watch = WatchMemory();
     Call(TextPrinterReset_routine, {kPrinter});
+    watch.ExpectChanges({At32(kPrinter + pr::kState, pr::kIdle), At32(kPrinter + pr::kPenX, static_cast<u32>(-6)),
+                         At32(kPrinter + pr::kPenY, 0x12345), ZerosAt(kPrinter + pr::kStyleSlots, 4),
+                         At8(kPrinter + pr::kWaitStart, 0)});
     EXPECT_EQ(Field(pr::kPenX), static_cast<u32>(-6));
     EXPECT_EQ(Field(pr::kPenY), 0x12345u);
 }
