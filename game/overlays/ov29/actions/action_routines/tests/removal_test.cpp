@@ -250,7 +250,17 @@ TEST_F(EntityRemovalTest, TheRemovalCalledDirectlyNeverReadsItsFirstArgument) {
     // An empty slot given directly: only its message, nothing removed.
     ForgetCalls();
     boxPrints.clear();
-    Call(RemoveEntityAndEndMode_routine, {0xC5A5A5A5, 0, 0});
+    SetMs32(kMsHalf1D8, 0xFFFFFFFF);
+    SetMs8(kMsByte78B, 0);
+    SetMs8(kMsByte78C, 0);
+    {
+        // Of the mode's block only the words the box's wait stores, as they were.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(RemoveEntityAndEndMode_routine, {0xC5A5A5A5, 0, 0});
+        watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+                                  {fentest::At32(Ms(kMsHalf1D8), 0xFFFFFFFF), fentest::At8(Ms(kMsByte78B), 0),
+                                   fentest::At8(Ms(kMsByte78C), 0)});
+    }
     EXPECT_EQ(boxPrints, std::vector<BoxPrint>{Box(kEmpty, "")});
     EXPECT_TRUE(CallsTo(kRemove).empty());
     ForgetCalls();
