@@ -190,6 +190,16 @@ TEST_F(EntityRemovalTest, QuestionAndClosingByTheMemberRecord) {
             EXPECT_TRUE(CallsTo(kTargetA).empty());
         }
     }
+    // A member past a byte has its own record, not that of its low byte's member.
+    Put16(kNameMembers + 0x102 * roster::kTeamRecSize + 8, kMemberId);
+    Put16(kNameMembers + 2 * roster::kTeamRecSize + 8, 0x1234);
+    Plant32(victim + kEntKind, kKindActor);
+    Put16(ActorData(7) + kDataMember, 0x102);
+    testA = 1, testB = 1;
+    SetMs8(kMsAreaId, 0);
+    Remove();
+    EXPECT_EQ(boxPrints, (std::vector<BoxPrint>{Box(kM + 3, VictimName(), true), Box(kM + 6, VictimName())}));
+    ExpectCallsTo(kTargetA, {{0xFFFF8155}});
 }
 
 TEST_F(EntityRemovalTest, RemovedOnYesWithTheNameKept) {
