@@ -570,6 +570,7 @@ TEST_F(ActionItemUseTest, TurningAndMessages) {
     EXPECT_EQ(Peek8(d + 0x179), 4u);
     ExpectCallsTo(kSoundIf, {{e, kSound}});
     EXPECT_EQ(logged, Lines({kUseMessage, kLandedText}));
+    ExpectCallsTo(kLog, {{e, kUseMessage}}); // (entity, text id)
     EXPECT_EQ(SlotText(kLogSecond, 0), "M0") << "the user named for the message";
     ExpectCallsTo(kSoundThree, {{e, 0}});
     EXPECT_EQ(Arg(kSoundRequest, 0), (std::vector<u32>{kSound, kThreeSounds})) << "the item's sound, then cue 0";

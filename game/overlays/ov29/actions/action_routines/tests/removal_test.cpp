@@ -190,6 +190,16 @@ TEST_F(EntityRemovalTest, QuestionAndClosingByTheMemberRecord) {
             EXPECT_TRUE(CallsTo(kTargetA).empty());
         }
     }
+    // A member past a byte has its own record, not that of its low byte's member.
+    Put16(kNameMembers + 0x102 * roster::kTeamRecSize + 8, kMemberId);
+    Put16(kNameMembers + 2 * roster::kTeamRecSize + 8, 0x1234);
+    Plant32(victim + kEntKind, kKindActor);
+    Put16(ActorData(7) + kDataMember, 0x102);
+    testA = 1, testB = 1;
+    SetMs8(kMsAreaId, 0);
+    Remove();
+    EXPECT_EQ(boxPrints, (std::vector<BoxPrint>{Box(kM + 3, VictimName(), true), Box(kM + 6, VictimName())}));
+    ExpectCallsTo(kTargetA, {{0xFFFF8155}});
 }
 
 TEST_F(EntityRemovalTest, RemovedOnYesWithTheNameKept) {
@@ -250,7 +260,17 @@ TEST_F(EntityRemovalTest, TheRemovalCalledDirectlyNeverReadsItsFirstArgument) {
     // An empty slot given directly: only its message, nothing removed.
     ForgetCalls();
     boxPrints.clear();
-    Call(RemoveEntityAndEndMode_routine, {0xC5A5A5A5, 0, 0});
+    SetMs32(kMsHalf1D8, 0xFFFFFFFF);
+    SetMs8(kMsByte78B, 0);
+    SetMs8(kMsByte78C, 0);
+    {
+        // Of the mode's block only the words the box's wait stores, as they were.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(RemoveEntityAndEndMode_routine, {0xC5A5A5A5, 0, 0});
+        watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+                                  {fentest::At32(Ms(kMsHalf1D8), 0xFFFFFFFF), fentest::At8(Ms(kMsByte78B), 0),
+                                   fentest::At8(Ms(kMsByte78C), 0)});
+    }
     EXPECT_EQ(boxPrints, std::vector<BoxPrint>{Box(kEmpty, "")});
     EXPECT_TRUE(CallsTo(kRemove).empty());
     ForgetCalls();

@@ -400,6 +400,7 @@ TEST_F(TalkToEntityTest, EntriesChooseTheirTargets) {
     Forget();
     Fill(kScratch, 8, 0);
     Put8(kScratch + 4, 5);
+    Put8(kScratch + 5, 0x81); // the byte after the slot index, not its
     fentest::MemoryWatch watch = WatchMemory();
     Call(TalkToSlotEntity_routine, {kScratch});
     watch.ExpectChangesWithin({{kScratch, kScratch + 8}}, {}); // the slot record only read

@@ -172,6 +172,9 @@ TEST_F(AimCandidatesTest, WeightRulesInOrder) {
     ForgetCalls();
     EXPECT_EQ(Weight(0x30, foe, 5), 8);
     ExpectCallsTo(kScore, {{user, foe, 5}}); // the flag goes on to the score
+    // The user's conditions asked in the rules' order (entity, condition).
+    ExpectCallsTo(EntityHasConditionB_routine.address, {{user, 9}, {user, 10}, {user, 11}});
+    ExpectCallsTo(EntityHasCondition_routine.address, {{foe, 111}});
     score = static_cast<u32>(-3);
     EXPECT_EQ(Weight(0x30, foe), -2);
     Cond(user, 10);
@@ -190,7 +193,11 @@ TEST_F(AimCandidatesTest, WeightRulesInOrder) {
     Put8(d + kDataHeldItem + kGameRecFlags, 0x01);
     EXPECT_EQ(Weight(0x31, foe), 500) << "a usable record 15";
     Cond(foe, 111);
+    ForgetCalls();
     EXPECT_EQ(Weight(0x31, foe), 0);
+    // Asked of the target (entity, condition), and nothing after it.
+    ExpectCallsTo(EntityHasCondition_routine.address, {{foe, 111}});
+    ExpectCallsTo(EntityHasConditionB_routine.address, {});
 }
 
 TEST_F(AimCandidatesTest, LineOfFireUnderConditionThree) {

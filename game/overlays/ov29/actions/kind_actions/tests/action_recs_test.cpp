@@ -122,6 +122,10 @@ TEST_F(ActionRecsTest, ActionsPastTheFourthReplaceARandomSlot) {
     PlantDraws({{4, 2}, {4, 0}});
     FillFor(10, {6, 2, 5, 4}); // 5 into slot 2, 2 already held, 6 into slot 0
     EXPECT_EQ(DrawsTaken(), 2u);
+    // Ids past a byte: the replacement writes the slot's whole halfword.
+    List({{0x101, 1}, {0x102, 1}, {0x103, 1}, {0x104, 1}, {0x205, 2}, {0x102, 2}, {0x206, 3}});
+    PlantDraws({{4, 2}, {4, 0}});
+    FillFor(10, {0x206, 0x102, 0x205, 0x104});
 }
 
 TEST_F(ActionRecsTest, ClassByteOverrides) {

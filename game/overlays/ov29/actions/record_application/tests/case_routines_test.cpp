@@ -230,6 +230,7 @@ TEST_F(CaseRoutinesTest, DamageOnTheTargetByTheGridKindsAmountAfterEndingItsHold
     for (u32 answer : {1u, 0u}) {
         gridKindAnswer = answer;
         Put8(t + 0xC4, 1);
+        Put8(t + 0xC5, 0x5A); // the byte after the hold, not its
         damage.clear();
         Run(ApplyToTargetOrFrontEntity_routine, {1});
         EXPECT_EQ(Calls({kClearC4, kDamage}), (std::vector<u32>{kClearC4, kDamage}));

@@ -193,6 +193,15 @@ TEST_F(ColumnRaiseTest, ASmallRaiseGivesNoByteChance) {
     Put16(t + 0x0E, 0x8A);
     Raise(255);
     ExpectRaised(0x8C, {20, 20, 20, 20}, 11);
+    // A sum past a byte is stored whole, and so is a cap past a byte that
+    // cuts it (0x1FE + 2 over 0x1FF).
+    Put16(t + 0x0E, 0xFE);
+    Raise(255);
+    ExpectRaised(0x100, {20, 20, 20, 20}, 11);
+    Plant32(0x0231D478, 0x1FF);
+    Put16(t + 0x0E, 0x1FE);
+    Raise(255);
+    ExpectRaised(0x1FF, {20, 20, 20, 20}, 11);
 }
 
 TEST_F(ColumnRaiseTest, AnotherSideKeepsItsValueButStillHasTheByteChance) {

@@ -78,6 +78,7 @@ TEST_F(RecUseScoreTest, ScoresById) {
         {"10 without A", 10, 0, nullptr, true, 0},
         {"94 with A", 94, kA | kB, nullptr, false, 70},
         {"168 with A", 168, kA, nullptr, false, 80},
+        {"168 without A", 168, 0, nullptr, false, 0},
         {"20", 20, 0, nullptr, false, 40},
         {"34, A, 0.001", 34, kA, [this] { Put16(d + 0x148, 1); }, false, 50},
         {"34, A, 0", 34, kA, nullptr, false, 0},

@@ -344,6 +344,19 @@ TEST_F(PlacementTest, TheFallTakesTheWestAndNorthRowsBackwardsOnTheGrid) {
         ExpectPlacement(watch, {{11, 10}}, Landed(11, 10));
         EXPECT_EQ(RecordOn(11, 10).id, 21);
     }
+    // Rows 157 tiles west and north: each candidate is asked for as signed
+    // words, past the grid's left and top.
+    OffsetList(0x02346050, kFallList, {{0, 0}, {-157, 0}, {0, -157}, {1, 0}});
+    Open(8, 8, 12, 12);
+    for (s32 x = 8; x <= 12; x++)
+        for (s32 y = 8; y <= 12; y++) Plant32(Tile(x, y) + kTrObject, 0);
+    Plant32(obj + kEntHeight, 0x5A5B5C5D);
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
+    ForgetCalls();
+    ASSERT_EQ(Falling(), 1u);
+    EXPECT_EQ(RecordOn(11, 10).id, 21);
+    ExpectCallsTo(GetTilePtr_routine.address,
+                  {{10, 10}, {static_cast<u32>(-147), 10}, {10, static_cast<u32>(-147)}, {11, 10}});
 }
 
 TEST_F(PlacementTest, TheFallingObjectIsDrawnAtThirtyThreeHeightsOneFrameEach) {

@@ -190,6 +190,9 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     LoggedIdsAbout(leader);
     PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(0) + kGameRecValue, 75)});
     EXPECT_EQ(LoggedIdsAbout(leader), (std::vector<u32>{Id(kStoredText)}));
+    // The picked-up count is a whole halfword too: 0x101 onto 75 caps at 99.
+    Lay({0x01, 0, 0x101, 6});
+    PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(0) + kGameRecValue, 99)});
 }
 
 TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {

@@ -471,8 +471,10 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
     const struct {
         u32 code;
         bool takes;
-    } takeCodes[] = {{0x60, true},  {0x90, true},  {0x30, false}, {0x61, false},
-                     {0x6F, false}, {0xA0, false}, {0xF0, false}};
+    } takeCodes[] = {{0x00, true},  {0x0F, true},  {0x10, true},  {0x2F, true},  {0x40, true},
+                     {0x5F, true},  {0x60, true},  {0x7F, true},  {0x8F, true},  {0x90, true},
+                     {0x160, true}, {0x30, false}, {0x61, false}, {0x6F, false}, {0xA0, false},
+                     {0xB0, false}, {0xC0, false}, {0xD0, false}, {0xE0, false}, {0xF0, false}};
     for (const auto& c : takeCodes) {
         takeCode = c.code;
         lookups = 0;

@@ -33,6 +33,7 @@ protected:
         // Look table row 4: flip bits 2 (bit 1 of the horizontal-vertical pair), look 40.
         Put8(kFlips + 4, 0x06);
         Put8(kLooks + 4, 40);
+        Put8(kLooks + 5, 45); // row 5's look beside it: a row's look is its byte alone
         // Id 30's look 7, id 31's look 0 and id 32's look 59; the palette veneer's routine.
         IdRecord(30, 0, 0, 0);
         IdRecord(31, 0, 0, 0);

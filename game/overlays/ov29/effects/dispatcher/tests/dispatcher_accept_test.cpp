@@ -53,6 +53,7 @@ TEST_F(DispatcherAcceptTest, StatusFiveBouncesAReflectableEffectFromAnAdjacentTa
         s32 tiles;
         bool bounces;
     } cases[] = {{true, 1, true}, {false, 1, false}, {true, 2, false}};
+    Ov29Through(PlayEffect4NoWait_routine.address, &PlayEffect4NoWait);
     for (const auto& c : cases) {
         Put8(Def(kId) + 16, c.reflectable ? 1 : 0);
         Away(c.tiles);
@@ -68,7 +69,11 @@ TEST_F(DispatcherAcceptTest, StatusFiveBouncesAReflectableEffectFromAnAdjacentTa
         if (c.bounces) {
             EXPECT_EQ(Logged().front(), 0xF810u);
             ExpectCallsTo(kTurnToward, {{target, user}});
+            // The bounce's effect plays on the target that sent it back.
+            ExpectCallsTo(PlayEffect4NoWait_routine.address, {{target}});
             EXPECT_EQ(Peek8(u + kDataAimed), 1u) << "the user is the one aimed at";
+        } else {
+            ExpectCallsTo(PlayEffect4NoWait_routine.address, {});
         }
     }
 }
@@ -82,6 +87,7 @@ TEST_F(DispatcherAcceptTest, APartySideStatBitBouncesByTheReflectionPercent) {
     List({ally});
     Ov29Through(EntityAdjacentReach_routine.address, &EntityAdjacentReach);
     Ov29Through(StatusCheck5E_routine.address, &StatusCheck5E);
+    Ov29Through(PlayEffect4NoWait_routine.address, &PlayEffect4NoWait);
     for (u32 draw : {39u, 40u}) {
         PlantDraws({{100, draw}});
         Dispatch(kId);
@@ -89,6 +95,7 @@ TEST_F(DispatcherAcceptTest, APartySideStatBitBouncesByTheReflectionPercent) {
         EXPECT_EQ(DrawsTaken(), 2u) << "the reflection's, then the accuracy roll's";
         if (draw >= kReflectPercent) continue;
         ExpectCallsTo(EntityAdjacentReach_routine.address, {{user, ally}});
+        ExpectCallsTo(PlayEffect4NoWait_routine.address, {{ally}});
         // The status text of bit 0x21 into a buffer of the dispatcher's frame.
         const auto texts = CallsTo(StatusCheck5E_routine.address);
         ASSERT_EQ(texts.size(), 1u);

@@ -76,6 +76,14 @@ TEST_F(ChooseEffectTest, GridRowPicksTheEffectAndItsRoutine) {
     Put16(kIdRows, 0x13C);
     Handle(EffectHandler119_routine);
     EXPECT_EQ((std::vector<u8>{seen[4], seen[5]}), (std::vector<u8>{0x3C, 0x01}));
+    // The row's halfword is unsigned: the initialiser is handed it whole,
+    // not sign-extended, with the entry in the handler's frame.
+    Put16(kIdRows, 0x813C);
+    DefByte(0x813C, 8, 6);
+    MainThrough(DefInstInit_routine.address, &DefInstInit);
+    Handle(EffectHandler119_routine);
+    ExpectCallsTo(DefInstInit_routine.address, {{sp, 0x813C}});
+    EXPECT_EQ((std::vector<u8>{seen[4], seen[5], seen[6]}), (std::vector<u8>{0x3C, 0x81, 6}));
 }
 
 TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {

@@ -61,6 +61,14 @@ TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
     EXPECT_EQ(listed(other), 1u);
     SetMs32(kKeyCount, 0xFFFFFFFF);
     EXPECT_EQ(listed(other), 0u) << "a negative count finds nothing";
+    {
+        // The bound is a signed compare: a negative count is below it, and
+        // the key goes in one word before the list.
+        Plant32(Ms(kKeyList - 4), 0x5A5B5C5D);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 1u);
+        watch.ExpectStores({{Ms(kKeyList - 4), 4, kKeyOther}, {Ms(kKeyCount), 4, 0}});
+    }
     Plant32(other + kEntKind, kKindObject2);
     SetMs32(kKeyCount, 1);
     EXPECT_EQ(listed(other), 0u) << "kind 1 only";

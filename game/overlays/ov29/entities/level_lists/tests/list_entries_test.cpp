@@ -117,6 +117,7 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
         Put16(list + 8 * i + 6, 0x0300 + i);
     }
     Put16(list + 64, 0x5B5A);     // past the list
+    Put8(list + 8 * 5, 0x82);     // a free entry with a mark: neither counted nor unmarked
     Put8(list + 8 * 7 + 1, 0x33); // the last entry's second byte, moved up and kept
     PlantDraws({{5, 1}});
     const ov29watch::RecordWatch watch(*nds, {{list, 66}});
@@ -132,6 +133,7 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
         closed[8 * i + 6] = static_cast<u8>(from);
         closed[8 * i + 7] = 0x03;
     }
+    closed[8 * 4] = 0x82;
     closed[8 * 6 + 1] = closed[8 * 7 + 1] = 0x33;
     watch.ExpectChanges({{list, closed}});
 }

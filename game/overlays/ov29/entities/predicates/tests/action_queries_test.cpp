@@ -23,6 +23,8 @@ protected:
         d = Data(e);
         for (u32 i = 0; i < 4; i++) SetAction(d, i, 0, 0, 0);
         SetAction(d, 4, 0, 0, 0); // the fifth record
+        // The byte after each counter set: the counter is a byte of its own.
+        for (u32 i = 0; i < 5; i++) Put8(Action(d, i) + 7, 0xC7);
     }
     u32 e = 0, d = 0;
 };

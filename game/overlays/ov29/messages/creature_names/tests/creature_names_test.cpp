@@ -174,6 +174,11 @@ TEST_F(CreatureNamesTest, PlainCopyHidesOnTheHiddenByteAlone) {
     PlantString(kMembers + 104 * 0x102 + 94, "Tam");
     Put16(d + kDataMember, 0x102);
     EXPECT_EQ(Copy(), "Tam");
+    // The member number is signed: -1 is no record, whose look-up gives the
+    // null record, named from its bytes in the ITCM at 0.
+    PlantString(94, "Ned");
+    Put16(d + kDataMember, 0xFFFF);
+    EXPECT_EQ(Copy(), "Ned");
 }
 
 TEST_F(CreatureNamesTest, FormatForStatusD8) {

@@ -340,10 +340,14 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
     struct Case {
         u32 side, reserved;
         bool byId;
+        s32 member = 2;
     };
-    for (const Case& c : {Case{1, 0, true}, Case{0, 9, true}, Case{0, 0, false}}) {
+    // No member (-1): the flags take the member sign-extended.
+    for (const Case& c : {Case{1, 0, true}, Case{0, 9, true}, Case{0, 0, false}, Case{0, 0, false, -1}}) {
         Forget();
         Put8(d + kDataSide, c.side);
+        Put16(d + kDataMember, static_cast<u32>(c.member));
+        const u32 flags = c.byId ? 0x123 : static_cast<u32>(c.member) | 0x30000;
         Plant32(0x0205628C, c.reserved), Plant32(0x02056290, 0x7777);
         Plant32(kSecondState + kSsWordsCD4 + 4, 0);
         PlantDistinct(kSecondState + kSsParamFlags, 4, 8);
@@ -351,14 +355,14 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
         EXPECT_EQ(Call(MessagePrompt_routine, {0x700, e, 0, 0}, {0}).r0, 1u);
         // In the message state only slot 1's name word and the flags word; the
         // box untouched without a choice.
-        watch.ExpectChangesWithin({{kSecondState, kSecondState + kSecondBytes}, {kBox, kBox + 0x480}},
-                                  {At32(kSecondState + kSsWordsCD4 + 4, kNameRecords + 128),
-                                   At32(kSecondState + kSsParamFlags, c.byId ? 0x123 : 0x30002)});
+        watch.ExpectChangesWithin(
+            {{kSecondState, kSecondState + kSecondBytes}, {kBox, kBox + 0x480}},
+            {At32(kSecondState + kSsWordsCD4 + 4, kNameRecords + 128), At32(kSecondState + kSsParamFlags, flags)});
         if (c.byId) {
             // The kind's name of the id in slot 1, in the kind-name style.
             EXPECT_EQ(SlotText(kSecondState, 1), "78:K291");
             EXPECT_EQ(Peek32(kSecondState + kSsParamFlags), 0x123u);
-        } else {
+        } else if (c.member >= 0) {
             // The member's own name.
             EXPECT_EQ(SlotText(kSecondState, 1), "M2");
             EXPECT_EQ(Peek32(kSecondState + kSsParamFlags), 0x30002u);
