@@ -235,7 +235,7 @@ TEST_F(Ov8HostSceneTest, UpdateAnswersEachStateAndMovesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
-        MakeScene(c.state);
+        const u32 s = MakeScene(c.state);
         const u32 w = Work();
         Put8(w + kLwChildFlags, c.flags);
         Put16(w + kLwChildIds, c.childId);
@@ -243,7 +243,8 @@ TEST_F(Ov8HostSceneTest, UpdateAnswersEachStateAndMovesOn) {
         SetPeerState(5, c.query);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, c.result);
-        EXPECT_EQ(State(), c.after);
+        // In the scene block the state word alone moves.
+        watch.ExpectChangesWithin({{s, s + kSceneBytes}}, {fentest::At32(s + kScState, c.after)});
         ExpectSceneWidths(watch);
     }
 }
