@@ -445,6 +445,28 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
         Call(TeamCardDraw_routine, {card, c.blank, 3, c.mode});
         watch.ExpectUnchanged(); // every cell through the map routine
         ASSERT_EQ(cells.size(), c.count);
+        // Every call whole, row by row to the last cell of each part: (map, the position's two words on the
+        // frame, cell); map A blank, map B the card's cell with its palette. Position 3: card at (17, 18),
+        // its block at (13, 23) from cell column 16.
+        const auto calls = CallsTo(BgMapPutCell_routine.address);
+        ASSERT_FALSE(calls.empty());
+        const u32 at = calls[0].r1;
+        EXPECT_EQ(at, calls[0].sp) << "the position at the bottom of the caller's frame";
+        std::vector<fentest::ArgList> rows;
+        std::vector<std::pair<u32, u32>> places, wantPlaces;
+        const auto part = [&](u32 x0, u32 y0, u32 n, u32 m, u32 column0, u32 pal) {
+            for (u32 y = 0; y < n; y++)
+                for (u32 x = 0; x < m; x++) {
+                    rows.push_back({kMapA, at, 0});
+                    rows.push_back({kMapB, at, ((0xF000u | (32 * y + column0 + x)) & kCellMask) | pal << 12});
+                    wantPlaces.insert(wantPlaces.end(), 2, {x0 + x, y0 + y});
+                }
+        };
+        part(17, 18, 12, 16, 0, c.pal);
+        if (c.count != 2 * 192) part(13, 23, 6, 6, 16, c.blockPal);
+        ExpectCallsTo(BgMapPutCell_routine, rows);
+        for (const Cell& cell : cells) places.push_back({cell.x, cell.y});
+        EXPECT_EQ(places, wantPlaces);
         // Row 2, column 5 of position 3 (x0 17, y0 18).
         const Cell& a = cells[2 * (2 * 16 + 5)];
         const Cell& b = cells[2 * (2 * 16 + 5) + 1];
