@@ -186,6 +186,11 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
             if (s.address >= kPanel && s.address < kPanel + 4) {
                 EXPECT_EQ(s.width, 4u) << "the shown count";
             }
+        // Each card's names compared, incoming against shown, to the last card.
+        ExpectCallsTo(StrCompare_routine, {{Incoming(0) + 1, Shown(0) + 1},
+                                           {Incoming(1) + 1, Shown(1) + 1},
+                                           {Incoming(2) + 1, Shown(2) + 1},
+                                           {Incoming(3) + 1, Shown(3) + 1}});
         // A new kind is compared by type, both as signed halfwords (incoming, shown).
         ExpectCallsTo(
             KindTypeSame_routine,
