@@ -147,6 +147,15 @@ TEST_F(Ov9PairedListTest, CreationFillsBothBuffersAndFindsTheRowByValue) {
             EXPECT_EQ(Peek32(b + i * o9::kItemSize + o9::kItemValue),
                       Peek32(kListB + 8 * i + 4)); // rows 1 and 3 replanted
         }
+        // Each list's texts copied by id into its buffer's items, then every item of both measured.
+        std::vector<fentest::ArgList> copies, widths;
+        for (u32 list : {a, b})
+            for (u32 i = 0; i < 4; i++) {
+                copies.push_back({list + i * o9::kItemSize, (list == a ? kTextA : kTextB) + i}); // (item, text id)
+                widths.push_back({list + i * o9::kItemSize});
+            }
+        ExpectCallsTo(TextCopyByIdVeneer_routine, copies);
+        ExpectCallsTo(Veneer265a8_routine, widths);
         EXPECT_EQ(Peek8(a + 4 * o9::kItemSize), 0u);
         EXPECT_EQ(Peek32(a + 4 * o9::kItemSize + o9::kItemValue), kEndA);
         EXPECT_EQ(Peek32(b + 4 * o9::kItemSize + o9::kItemValue), kEndB);
@@ -211,6 +220,13 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
         for (u32 i = 0; i < 4; i++)
             wantPlaces.push_back({id, 13, static_cast<s32>(Call(MenuListRowY_routine, {menu, i}).r0)});
         EXPECT_EQ(places, wantPlaces);
+        // (window, x, y, the item of the buffer on show, colour) row by row.
+        const u32 shownNames = Peek32(object + (playing ? o9::kPmNamesB : o9::kPmNamesA));
+        std::vector<fentest::ArgList> rowCalls;
+        for (u32 i = 0; i < 4; i++)
+            rowCalls.push_back(
+                {id, 13, Call(MenuListRowY_routine, {menu, i}).r0, shownNames + i * o9::kItemSize, o9::kColourRow});
+        ExpectCallsTo(TextDrawStringB_routine, rowCalls);
         SetP8(o9::kTpLocked, 0);
         KeyFrame(kInA);
         ASSERT_EQ(State(), 4u);
