@@ -118,8 +118,13 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
     });
     // Word 253 (kind 1) is cell 42 * 8 + 1; words 254 and 255 follow.
     EXPECT_EQ(Label(337, listA), "fit:Kind119");
+    const size_t from = fentest::callLog.calls.size();
     EXPECT_EQ(Label(338, listA), "fit:Def") << "the leading tag is left out";
     EXPECT_EQ(Label(339, listA), "fit:Plain");
+    // (name buffer, definition id, 0), the buffer at the bottom of the label routine's frame.
+    const auto names = CallsTo(IdNameWithValue_routine.address, from);
+    ASSERT_EQ(names.size(), 2u);
+    ExpectCallsTo(IdNameWithValue_routine, {{names[0].sp, 0x300, 0}, {names[1].sp, 0x301, 0}}, from);
     EXPECT_EQ(Label(340, listA), "cmd8193") << "the first command cell";
     Totals(2, 0);
     EXPECT_EQ(Label(338, listA), "cmd8193") << "254 words: the command cells follow word 253";
