@@ -338,6 +338,7 @@ TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
         Put8(kPanel + 0x60C, c.script);
         Put8(kPanel + 0x60D, 0x5A); // the byte beside the mode is not part of it
         Put8(kPanel + 0x5F2, c.pending);
+        Put8(kPanel + 0x5F3, 0x5A); // the animation block, set: the update clears it first
         Call(TeamPanelUpdate_routine, {});
         SCOPED_TRACE(testing::Message() << c.script << c.pending << c.before);
         using Rows = std::vector<fentest::ArgList>;
@@ -346,6 +347,7 @@ TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
         ExpectCallsTo(ScreenFadeSetWhite_routine, c.mode == 4 ? Rows{{1}} : Rows{});
         ExpectCallsTo(SetSlotAnimMode_routine, c.mode ? Rows{{c.mode, 0x1000, 1}} : Rows{});
         EXPECT_EQ(Peek8(kPanel + 0x5F2), 0u);
+        EXPECT_EQ(Peek8(kPanel + 0x5F3), 0u) << "the animation block cleared";
     }
 }
 
