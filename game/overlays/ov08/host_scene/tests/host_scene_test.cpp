@@ -65,6 +65,8 @@ TEST_F(Ov8HostSceneTest, HeadCreatesTheSceneAndSetsTheLinkUp) {
     });
     Call(Ov8Head_routine, {1, kTag});
     EXPECT_EQ(Bytes(kStray, 0x40), std::vector<u8>(0x40, 0xEE));
+    // (size, kind): the scene's 16 bytes, then the link's work block.
+    ExpectCallsTo(MemAlloc_routine, {{kSceneBytes, kHeapKind}, {kWorkBytes, kHeapKind}});
 
     const u32 s = Scene();
     ASSERT_NE(s, 0u);
