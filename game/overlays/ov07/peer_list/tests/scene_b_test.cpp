@@ -351,6 +351,7 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
                       (std::vector<u32>{0, 8, TextOf(0x0233D938), TextOf(c.flag ? 0x0233D930 : 0x0233D934)}));
             EXPECT_EQ(ask[0].stack[0], 5u);
             EXPECT_EQ(CallsTo(kOvl0PeerFlagGet)[0].r0, 6u);
+            ExpectCallsTo(kOvl0PeerFlagGet, {{6}}); // (slot): the selected entry's, once
         }
     }
     // Sub-scene B for the selected peer, run for real: its first step
