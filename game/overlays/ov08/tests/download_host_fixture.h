@@ -288,9 +288,11 @@ protected:
         Plant32(kLinkCtl + kLcWork, w);
         return w;
     }
-    // The driver's event record with result `result` and two halfwords at +8, +10.
+    // The driver's event record with result `result` and two halfwords at +8, +10; its first
+    // halfword, beside the result, set so that a result read wider shows.
     u32 Event(u32 result, u32 h8 = 0, u32 h10 = 0) {
         Fill(kEvent, 0x20, 0);
+        Put16(kEvent, 0xA5A5);
         Put16(kEvent + kEvResult, result);
         Put16(kEvent + 8, h8);
         Put16(kEvent + 10, h10);

@@ -168,9 +168,29 @@ TEST_F(Ov1DigitEntryTest, SetupFillsTheDigitsMostSignificantFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.mode << " " << c.value);
         Prepare(c.mode);
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         RunSetup(c.value);
         watch.ExpectChanges(AfterSetup(watch, c.mode, c.digits));
+        // The divisions whole, (dividend low, high, divisor low, high): the value taken modulo ten
+        // times the top place, then per place its digit, the rest, and the next place.
+        std::vector<fentest::ArgList> mods, divs;
+        const auto row = [](u64 a, u64 b) {
+            return fentest::ArgList{static_cast<u32>(a), static_cast<u32>(a >> 32), static_cast<u32>(b),
+                                    static_cast<u32>(b >> 32)};
+        };
+        if (c.value != kMarker) {
+            u64 d = c.mode >= 3 ? 1000 : 100000000000ull, v = c.value;
+            mods.push_back(row(v, d * 10));
+            for (v %= d * 10; d != 0; d /= 10) {
+                divs.push_back(row(v, d));
+                mods.push_back(row(v, d));
+                divs.push_back(row(d, 10));
+                v %= d;
+            }
+        }
+        ExpectCallsTo(HookModU64_routine, mods, from);
+        ExpectCallsTo(HookDivU64_routine, divs, from);
         EXPECT_EQ(Digits(), c.digits);
         EXPECT_EQ((std::vector<s32>{Pos(), Key()}), (std::vector<s32>{0, 0}));
         EXPECT_EQ((std::vector<u32>{Peek32(kEntry + kDeDone), Peek32(kEntry + kDeWord220),

@@ -172,6 +172,7 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
         OpenModule(c.role);
         ForgetCalls();
         Put8(kWork + kXwModuleOpen, c.open);
+        Put8(kWork + kXwModuleOpen + 1, 0x5A); // the record's last byte, set: the flag is its byte alone
         SetLink(kLinkHost, kLinkHost);
         {
             MemoryWatch watch = WatchMemory();
@@ -205,6 +206,7 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
         ForgetCalls();
         LiveWork(c.role);
         Put8(kWork + kXwModuleOpen, c.open);
+        Put8(kWork + kXwModuleOpen + 1, 0x5A);
         SetLink(c.abort ? kLinkError : kLinkIdle, kLinkIdle);
         {
             // The module stays open: nothing of the exchange's own is stored.
@@ -338,6 +340,7 @@ TEST_F(Ov1ExchangeTest, ReadyTickStartsTheCountdownOnceAndReadyCheckAnswersWithi
         LiveWork(0);
         DriverState(c.driver);
         Put8(kWork + kXwReadyLatch, c.latch);
+        Put8(kWork + kXwSendOk13, 1); // the flag beside the latch set: the latch is read as its byte alone
         Plant32(kWork + kXwCountdown, c.countdown);
         {
             MemoryWatch watch = WatchMemory();

@@ -229,6 +229,11 @@ TEST_F(Ov1InfoTest, TheQuestionFollowsTheModeAndTheSaveState) {
         EXPECT_EQ(AnswerMenuShown().cursor, static_cast<s32>(c.preselect)) << "the answer it opens on";
         // (context 0, variable 50, element 1 for modes 1 and 4)
         ExpectCallsTo(GameVarGetAt_routine.address, {{0, 50, c.mode == 1 || c.mode == 4 ? 1u : 0u}});
+        // (window, x, y, text id): the question in its own window at (4, 4).
+        ExpectCallsTo(TextDrawId_routine, {{QuestionWindow(), 4, 4, c.text}});
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(GameVar4AGet_routine, c.mode == 4 ? Rows{{}} : Rows{});
+        ExpectCallsTo(GameVar49WordGet_routine, c.mode == 4 ? Rows{{}} : Rows{});
         Call(Ov1InfoExit_routine, {});
         Frame();
     }

@@ -209,6 +209,8 @@ TEST_F(Ov1LinkIconTest, LinkLevelKeepsOneToThreeAndTheIconFollowsItOncePollingIs
     Put16(kFigureObject + kObjSeqA, 0);
     Put16(kFigureObject + kObjSeqB, 0);
     LinkLevel(3);
+    Put8(kWork + kXwPolling, 0);
+    Put8(kWork + kXwDisconnect, 1); // the flag after it set: polling is read as its byte alone
     ForgetCalls();
     fentest::MemoryWatch off = WatchMemory();
     Call(Ov1LinkIconUpdate_routine, {});

@@ -853,6 +853,10 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
         ExpectCallsTo(GameVar4CTest_routine,
                       v == ~0u || c.defTest ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{v}});
         ExpectCallsTo(TextByIdToScratch_routine, {{text}});
+        // Whole, its parameter block just above the frame's outgoing word.
+        const auto tags = CallsTo(TextTagFormat_routine.address);
+        ASSERT_EQ(tags.size(), 1u);
+        ExpectCallsTo(TextTagFormat_routine, {{0x02390000, 1024, c.format, 0x88, tags[0].sp + 4}});
     }
     // The selection test reads the cursor of the real list C menu.
     const u32 listC = OpenC(3);

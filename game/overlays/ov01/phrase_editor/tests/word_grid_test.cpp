@@ -74,8 +74,11 @@ TEST_F(Ov1WordGridTest, RowsHoldSixWordsAndTwoCommandCells) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cells);
         Totals(c.kinds, c.defs);
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1GridCellCount_routine, {}).r0, c.cells);
+        // (words, 6): the 252 table words with the kind and definition words, into rows of six.
+        ExpectCallsTo(HookDivS32_routine, {{252 + c.kinds + c.defs, 6}}, from);
         for (const auto& [cell, kind] : c.kinds_) EXPECT_EQ(Kind(cell), kind) << cell;
         watch.ExpectUnchanged();
     }
@@ -115,8 +118,13 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
     });
     // Word 253 (kind 1) is cell 42 * 8 + 1; words 254 and 255 follow.
     EXPECT_EQ(Label(337, listA), "fit:Kind119");
+    const size_t from = fentest::callLog.calls.size();
     EXPECT_EQ(Label(338, listA), "fit:Def") << "the leading tag is left out";
     EXPECT_EQ(Label(339, listA), "fit:Plain");
+    // (name buffer, definition id, 0), the buffer at the bottom of the label routine's frame.
+    const auto names = CallsTo(IdNameWithValue_routine.address, from);
+    ASSERT_EQ(names.size(), 2u);
+    ExpectCallsTo(IdNameWithValue_routine, {{names[0].sp, 0x300, 0}, {names[1].sp, 0x301, 0}}, from);
     EXPECT_EQ(Label(340, listA), "cmd8193") << "the first command cell";
     Totals(2, 0);
     EXPECT_EQ(Label(338, listA), "cmd8193") << "254 words: the command cells follow word 253";
@@ -293,6 +301,10 @@ TEST_F(Ov1PhraseDrawTest, TheMarkerFollowsTheCursorCharacters) {
         Plant32((c.active ? listB : listA) + kWlCursorChars, c.offset);
         Call(Ov1PhraseCursorPlace_routine, {kPhraseWindow});
         EXPECT_EQ(Marker(), (std::vector<u32>{5, c.x, c.y}));
+        // Phrase B's first two lines: (characters before the cursor, 18) gives its line and column.
+        ExpectCallsTo(HookDivS32_routine, c.active == 1 && c.offset < 36
+                                              ? std::vector<fentest::ArgList>{{c.offset, 18}}
+                                              : std::vector<fentest::ArgList>{});
     }
     for (u32 active : {3u, 0x10000u}) {
         ForgetCalls();

@@ -31,6 +31,17 @@ protected:
         this->Plant32(0x02333BCC, 0xB132);
         this->Plant32(0x02333E4C, 0xA132);
     }
+    // With the work block gone an exit neither stores nor calls anything: the heap
+    // takes a free of 0 silently, so only the recorded calls show one.
+    void ExpectASecondExitDoesNothing(const fen::Routine& exit) {
+        this->MarkPassThrough(MemFree_routine.address);
+        this->Through(MemFree_routine.address, &MemFree);
+        const size_t from = fentest::callLog.calls.size();
+        fentest::MemoryWatch watch = this->WatchMemory();
+        this->Call(exit, {});
+        watch.ExpectUnchanged();
+        EXPECT_EQ(fentest::callLog.calls.size(), from) << "no call, MemFree(0) among them";
+    }
     // A phase's whole effect: `rows()` (read after it) over what the window
     // system, the frames' scroll registers and the heap leave (the menu's
     // objects lie in the heap, so the work block's fields are rows after them).
@@ -146,7 +157,7 @@ TEST_F(Ov1SubMenuWindowsTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMai
     EXPECT_EQ(Peek32(kListGlobal + 4), 0u);
     EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "the exit only frees";
-    Call(Ov1ListExit_routine, {});
+    ExpectASecondExitDoesNothing(Ov1ListExit_routine);
 }
 
 TEST_F(Ov1SubMenuTest, ListItemTextShowsACounterOrTheLockedText) {
@@ -303,7 +314,7 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
         EXPECT_EQ(Peek32(kBGlobal + 4), 0u);
         EXPECT_EQ(SlotState(menu), 0u) << "the menu's window closed";
         EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
-        Call(Ov1SubMenuBExit_routine, {});
+        ExpectASecondExitDoesNothing(Ov1SubMenuBExit_routine);
         EXPECT_TRUE(ov29services::strayFrees.empty());
         Frame();
     }
@@ -412,7 +423,7 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
         EXPECT_EQ(Peek32(kAGlobal + 4), 0u);
         EXPECT_EQ(SlotState(menu), 0u) << "the menu's window closed";
         EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
-        Call(Ov1SubMenuAExit_routine, {});
+        ExpectASecondExitDoesNothing(Ov1SubMenuAExit_routine);
         EXPECT_TRUE(ov29services::strayFrees.empty());
         Frame();
     }

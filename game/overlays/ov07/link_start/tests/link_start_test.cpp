@@ -190,6 +190,7 @@ TEST_F(Ov7LinkStartTest, ARefusalAsksFirstAndANoEndsWithoutTheLink) {
         EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2, opens[0].r3, opens[0].stack[0]}),
                   (std::vector<u32>{0, c.kind, c.menu & 0xFFFF, c.text & 0xFFFF, 6}));
         EXPECT_EQ(Count(kOvl0QueryFlag), c.check == 0 ? 0u : 1u);
+        ExpectCallsTo(Ov1SavedIndexGetE_routine, {{3}}); // (slot): the module's cursor
     }
     // Still open, or an answer neither yes nor no: the prompt goes on.
     for (std::deque<u32> running : {std::deque<u32>{}, std::deque<u32>{3}, std::deque<u32>{0}}) {

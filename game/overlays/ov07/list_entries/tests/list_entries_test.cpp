@@ -88,9 +88,14 @@ TEST_F(Ov7ListEntriesTest, NumberTextIsThreeGroupsAFixedTextOrNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         PlantString(kDst, "previous");
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov7EntryNumberText_routine, {kDst, c.id});
         watch.ExpectChanges({Text(kDst, c.text)});
+        // (entry): the query, then for a fixed text its flag.
+        using Rows = std::vector<fentest::ArgList>;
+        ExpectCallsTo(Ovl0PeerQuery_routine, {{c.id}}, from);
+        ExpectCallsTo(kOvl0PeerFlagGet, fixedText.count(c.id) ? Rows{{c.id}} : Rows{}, from);
     }
     // Divisors past a halfword and a number whose three groups are each past one too.
     Plant32(0x0233DD4C, 0x00012345);

@@ -290,10 +290,9 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuOffersTheFlagItemOnlyWhenBothOverlayZeroTes
         Fill(block + kSbItemFlags, 5, 9); // the byte after them is the changed mark, kept
         Frame(0, kK - 0x2000);
         EXPECT_EQ(Bytes(block + kSbItemFlags, 5), (std::vector<u8>{0, 0, static_cast<u8>(c.flag), 0, 9}));
-        EXPECT_EQ(Count(Ovl0PeerQuery_routine.address), c.global ? 1u : 0u);
-        if (c.global) {
-            EXPECT_EQ(CallsTo(Ovl0PeerQuery_routine.address)[0].r0, 6u);
-        }
+        // (slot): the selected entry's, asked only when overlay 0's global test allows.
+        ExpectCallsTo(Ovl0PeerQuery_routine,
+                      c.global ? std::vector<fentest::ArgList>{{6}} : std::vector<fentest::ArgList>{});
         // The panel: a kind-H window at the scene's template, drawn by its routine.
         ASSERT_TRUE(HeapHolds(Panel(), prompts::kPanelHBytes));
         ASSERT_LT(PanelWindow(), windows::kSlotCount);
@@ -336,6 +335,7 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
         savedIndex[1] = 5;
         Frame(0, c.state);
         EXPECT_EQ(savedIndex[0], 0xFFFFFFFDu) << "the cursor byte, sign-extended";
+        ExpectCallsTo(Ov1SavedIndexSetE_routine, {{0, 0xFFFFFFFDu}}); // (slot, value)
         if (c.closes) {
             EXPECT_EQ(Panel(), 0u) << "the panel closed";
             EXPECT_EQ(SlotState(window), 0u);
@@ -351,6 +351,7 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
                       (std::vector<u32>{0, 8, TextOf(0x0233D938), TextOf(c.flag ? 0x0233D930 : 0x0233D934)}));
             EXPECT_EQ(ask[0].stack[0], 5u);
             EXPECT_EQ(CallsTo(kOvl0PeerFlagGet)[0].r0, 6u);
+            ExpectCallsTo(kOvl0PeerFlagGet, {{6}}); // (slot): the selected entry's, once
         }
     }
     // Sub-scene B for the selected peer, run for real: its first step
@@ -402,6 +403,7 @@ TEST_F(Ov7SceneBTest, ARemovalWithoutTheLinkClearsTheMarkedSlotsAndCommitsWhenNo
         std::vector<fentest::ArgList> reads;
         for (u32 s = 0; s < 16; s++) reads.push_back({s, block + 0x58 + 24 * s, block + 0x4C + 24 * s});
         ExpectCallsTo(kOvl0PeerRead, reads);
+        ExpectCallsTo(Ovl0PeerQuery_routine, {{1}, {9}}); // (slot): the marked entries', to the last
         std::vector<u32> closed;
         for (const auto& c : CallsTo(Ovl0HandleClose_routine.address)) closed.push_back(c.r0);
         EXPECT_EQ(closed, (std::vector<u32>{EntryOf(1), EntryOf(9)}));

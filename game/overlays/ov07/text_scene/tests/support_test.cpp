@@ -273,6 +273,12 @@ TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {
     Spy(TextDrawInWindow_routine.address, [&](u32*) {
         if (CallsTo(TextDrawInWindow_routine.address).size() == 1) clearedAtFirst = ContentCleared();
     });
+    // Each row is copied into a buffer cleared whole: a copy of 18 characters leaves no end of
+    // its own, so the zeros past it end the row.
+    std::vector<std::vector<u8>> rowBuffers;
+    MarkPassThrough(TextCopyBounded_routine.address);
+    fentest::RegistryTest::Through(TextCopyBounded_routine.address, &TextCopyBounded,
+                                   [&](u32* r) { rowBuffers.push_back(Bytes(r[0], 256)); });
     struct Case {
         std::string text;
         u32 rows[3];
@@ -286,6 +292,7 @@ TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {
         SCOPED_TRACE(c.text);
         ForgetCalls();
         ResetWindow();
+        rowBuffers.clear();
         clearedAtFirst = c.text.empty();
         Fill(block + kTsTextA, kTextBytes, 0);
         Fill(block + kTsTextA + kTextBytes, 18, 'Z'); // glyphs past the third row, never drawn
@@ -302,6 +309,14 @@ TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {
             for (u32 col = 0; col < c.rows[row]; col++)
                 glyphs.push_back({0x0C, 13 * col + 4, 13 * row + 2, static_cast<u8>(c.text[18 * row + col]), 23});
         ExpectCallsTo(TextDrawInWindow_routine, glyphs);
+        // (buffer, the row's 18 characters of text A, 18): one buffer on the frame for all three.
+        const auto copies = CallsTo(TextCopyBounded_routine.address);
+        ASSERT_EQ(copies.size(), 3u);
+        const u32 buffer = copies[0].r0;
+        ExpectCallsTo(TextCopyBounded_routine, {{buffer, block + kTsTextA, 18},
+                                                {buffer, block + kTsTextA + 18, 18},
+                                                {buffer, block + kTsTextA + 36, 18}});
+        EXPECT_EQ(rowBuffers, std::vector<std::vector<u8>>(3, std::vector<u8>(256, 0)));
         EXPECT_TRUE(clearedAtFirst) << "drawn on the cleared content";
         EXPECT_TRUE(ContentCleared()) << "the glyph double draws nothing";
         EXPECT_TRUE(Rewound()) << "the content is sent whole";

@@ -93,6 +93,7 @@ TEST_F(Ov7TextSceneUpdateTest, SetUpLoadsTheStoredTextAndOptionsAndOpensTheMenuO
         EXPECT_EQ(opens[0].stack[0], TextOf(kPoolMenuA));
         EXPECT_EQ(opens[0].stack[1], TextOf(kPoolMenuB) & 0xFFFF);
         EXPECT_EQ(opens[0].stack[2], 0u);
+        ExpectCallsTo(Ov1SavedIndexGetE_routine, {{6}}); // (slot): the menu's own, to open on
     }
     // A shorter text is copied with its terminator.
     SetPhase(0);
@@ -703,16 +704,12 @@ TEST_F(Ov7TextSceneUpdateTest, TheOptionsWindowEditsInvertedWordsAndAsksOnlyWhen
         optOpen = {1};
         Frame(0, 39) /* still open */;
         EXPECT_EQ(savedIndex[16], 3u);
+        ExpectCallsTo(Ov1SavedIndexSetE_routine, {{16, 3}}); // (slot, the cursor's low byte)
         // The window byte is a signed id: every query gets it sign-extended.
-        for (u32 query : {MenuOptCursorGet_routine.address, MenuOptIsOpen_routine.address}) {
-            const auto calls = CallsTo(query);
-            ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0].r0, 0xFFFFFF86u);
-        }
+        ExpectCallsTo(MenuOptCursorGet_routine, {{0xFFFFFF86u}});
+        ExpectCallsTo(MenuOptIsOpen_routine, {{0xFFFFFF86u}});
         Frame(0, c.phase);
-        const auto asked = CallsTo(MenuOptConfirmed_routine.address);
-        ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(asked[0].r0, 0xFFFFFF86u);
+        ExpectCallsTo(MenuOptConfirmed_routine, {{0xFFFFFF86u}});
         ExpectCallsTo(MenuOptClose_routine.address, {{0xFFFFFF86u}}); // the window, after the option bytes
         EXPECT_EQ(Peek8(block + kTsOptionsWindow), 0xFEu);
         u32 getters = 0;

@@ -131,8 +131,10 @@ TEST_F(Ov7SceneATest, TheTopMenuOpensOnItsCursorAndKeepsItEveryFrame) {
         SCOPED_TRACE(remembered);
         savedIndex[5] = remembered;
         Plant32(block, 0);
+        const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(Update(), 0u);
         EXPECT_EQ(State(), 1u);
+        ExpectCallsTo(Ov1SavedIndexGetE_routine, {{5}}, from); // (slot): the menu's own
         ASSERT_GE(ChoiceWindow(), 0);
         EXPECT_EQ(Peek32(ChoiceRecord() + prompts::kChoiceItems), kMenuItems);
         // (no template, no print flags, the items, the menu's question word)

@@ -65,6 +65,8 @@ TEST_F(Ov8HostSceneTest, HeadCreatesTheSceneAndSetsTheLinkUp) {
     });
     Call(Ov8Head_routine, {1, kTag});
     EXPECT_EQ(Bytes(kStray, 0x40), std::vector<u8>(0x40, 0xEE));
+    // (size, kind): the scene's 16 bytes, then the link's work block.
+    ExpectCallsTo(MemAlloc_routine, {{kSceneBytes, kHeapKind}, {kWorkBytes, kHeapKind}});
 
     const u32 s = Scene();
     ASSERT_NE(s, 0u);
@@ -235,7 +237,7 @@ TEST_F(Ov8HostSceneTest, UpdateAnswersEachStateAndMovesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
-        MakeScene(c.state);
+        const u32 s = MakeScene(c.state);
         const u32 w = Work();
         Put8(w + kLwChildFlags, c.flags);
         Put16(w + kLwChildIds, c.childId);
@@ -243,7 +245,8 @@ TEST_F(Ov8HostSceneTest, UpdateAnswersEachStateAndMovesOn) {
         SetPeerState(5, c.query);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, c.result);
-        EXPECT_EQ(State(), c.after);
+        // In the scene block the state word alone moves.
+        watch.ExpectChangesWithin({{s, s + kSceneBytes}}, {fentest::At32(s + kScState, c.after)});
         ExpectSceneWidths(watch);
     }
 }

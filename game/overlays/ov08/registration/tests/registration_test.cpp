@@ -105,6 +105,16 @@ TEST_F(Ov8RegistrationTest, ARegisteredProgramHoldsItsTextsTemplateAndImage) {
     EXPECT_EQ(widened, (std::vector<std::pair<u32, u32>>{{slot + kSlotName, scratch[0]},
                                                          {slot + kSlotDesc, scratch[1]},
                                                          {slot + kSlotDesc + 12, scratch[1]}}));
+    // The text calls whole: (destination, size, id, flags, parameter block), (destination, source),
+    // the block on the frame, and a scratch buffer per call, the formatter's own among them.
+    ExpectCallsTo(TextFormatById_routine, {{scratch[0], kTextBytes, kNameId, kTextFlags, kFrameParams},
+                                           {scratch[1], kTextBytes, kDescTextT - 1, kTextFlags, kFrameParams},
+                                           {scratch[1], kTextBytes, kDescTextT, kTextFlags, kFrameParams}});
+    ExpectCallsTo(
+        TextCharsToWideEscaped_routine,
+        {{slot + kSlotName, scratch[0]}, {slot + kSlotDesc, scratch[1]}, {slot + kSlotDesc + 12, scratch[1]}});
+    ExpectCallsTo(ParamBlockInit_routine, {{kFrameParams}});
+    ExpectCallsTo(TextScratchBufferNext_routine, std::vector<fentest::ArgList>(scratch.size(), fentest::ArgList{}));
     EXPECT_EQ(Bytes(slot, kInfoBytes), expected);
     EXPECT_EQ(opened, (std::vector<std::string>{"prog0"}));
     EXPECT_TRUE(HeapHolds(image, kImageBytes));
@@ -176,10 +186,9 @@ TEST_F(Ov8RegistrationTest, AConnectingChildIsAdmittedAndEntersAtOnce) {
     EXPECT_EQ(Peek16(w + kLwConnected), 1u);
     EXPECT_EQ(Bytes(w + kLwChildAddress, 6), (std::vector<u8>{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6}));
     EXPECT_EQ(Peek8(w + kLwChildFlags), kChildEntered);
-    const auto requests = CallsTo(WlPeerRequest_routine.address);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].r0, kChildAid);
-    EXPECT_EQ(requests[0].r1, kRequestAccept);
+    ExpectCallsTo(WlPeerRequest_routine, {{kChildAid, kRequestAccept}}); // (peer, kind)
+    ExpectCallsTo(WlPeerGetState_routine, {{kChildAid}});
+    ExpectCallsTo(WlPeerCopyRecord_routine, {{kChildAid}});
     EXPECT_EQ(PeerDecision(kChildAid), 3u) << "the manager admits the joining peer";
     EXPECT_EQ(Bytes(w + kLwChildRecords, kUserRecordBytes), user);
     EXPECT_EQ(Peek16(w + kLwChildAid), kChildAid);
@@ -196,7 +205,7 @@ TEST_F(Ov8RegistrationTest, AConnectingChildIsAdmittedAndEntersAtOnce) {
     SetPeerState(kChildAid + 1, kCodeConnected);
     ForgetCalls();
     Call(Ov8ParentStateHandler_routine, {kChildAid + 1, kCodeConnected, kEvent});
-    EXPECT_EQ(CallsTo(WlPeerDrop_routine.address).at(0).r0, kChildAid + 1);
+    ExpectCallsTo(WlPeerDrop_routine, {{kChildAid + 1}});
     const u32 drop = Arm7Block();
     EXPECT_EQ(Peek16(drop), 13u);
     EXPECT_EQ(RequestWord(drop, 0), 1u << (kChildAid + 1));
@@ -216,7 +225,7 @@ TEST_F(Ov8RegistrationTest, WithoutAutoAcceptTheEntryWaitsForTheStep) {
         SetPeerState(kChildAid, state);
         EXPECT_EQ(Call(Ov8ChildEntryStep_routine, {}).r0, state == 10 ? 1u : 0u);
     }
-    EXPECT_EQ(CallsTo(WlPeerGetState_routine.address).at(0).r0, kChildAid);
+    ExpectCallsTo(WlPeerGetState_routine, {{kChildAid}, {kChildAid}, {kChildAid}}); // (peer), once a step
     EXPECT_EQ(Bytes(w + kLwChildRecords, kUserRecordBytes), std::vector<u8>(kUserRecordBytes, 0));
     EXPECT_EQ(Peek16(w + kLwChildAid), kChildAid);
 }
@@ -249,12 +258,9 @@ TEST_F(Ov8RegistrationTest, SendAndBootStepsNeedTheirChildState) {
             const bool asks = state == c.state;
             EXPECT_EQ(CallAt(c.routine, {}).r0, asks ? 1u : 0u);
             EXPECT_EQ(Peek8(Work() + kLwChildFlags), kChildEntered | (asks ? c.bit : 0));
-            const auto requests = CallsTo(WlPeerRequest_routine.address);
-            ASSERT_EQ(requests.size(), asks ? 1u : 0u);
-            if (asks) {
-                EXPECT_EQ(requests[0].r0, kChildAid);
-                EXPECT_EQ(requests[0].r1, c.type);
-            }
+            ExpectCallsTo(WlPeerGetState_routine, {{kChildAid}}); // (peer)
+            ExpectCallsTo(WlPeerRequest_routine, asks ? std::vector<fentest::ArgList>{{kChildAid, c.type}}
+                                                      : std::vector<fentest::ArgList>{});
             EXPECT_EQ(PeerDecision(kChildAid), asks ? (c.type == kRequestSend ? 2u : 5u) : 0u);
         }
     }
@@ -287,6 +293,8 @@ TEST_F(Ov8RegistrationTest, HandlerFollowsTheChildThroughItsCodes) {
         Put16(w + kLwChildIds, kChildAid);
         Put8(w + kLwChildFlags, e);
         Put16(w + kLwConnected, 1);
+        // Two children expected: the searches go on past the first id (the second's halfword is the count's).
+        Put16(w + kLwExpected, 2);
         Put8(w + kLwAutoSend, c.autoSend);
         Put8(w + kLwAutoBoot, c.autoBoot);
         // The manager tells of a peer's state as it has just set it.
@@ -303,13 +311,10 @@ TEST_F(Ov8RegistrationTest, HandlerFollowsTheChildThroughItsCodes) {
         EXPECT_EQ(Peek8(w + kLwChildFlags), c.flagsAfter);
         EXPECT_EQ(Peek16(w + kLwChildIds), c.idAfter);
         EXPECT_EQ(Peek16(w + kLwConnected), c.connectedAfter);
-        const auto requests = CallsTo(WlPeerRequest_routine.address);
-        ASSERT_EQ(requests.size(), c.requestType ? 1u : 0u);
-        if (c.requestType) {
-            EXPECT_EQ(requests[0].r0, c.aid);
-            EXPECT_EQ(requests[0].r1, c.requestType);
-        }
-        EXPECT_EQ(Count(WlPeerDrop_routine.address), c.drops);
+        // (peer, kind) and (peer).
+        ExpectCallsTo(WlPeerRequest_routine, c.requestType ? std::vector<fentest::ArgList>{{c.aid, c.requestType}}
+                                                           : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(WlPeerDrop_routine, std::vector<fentest::ArgList>(c.drops, fentest::ArgList{c.aid}));
         EXPECT_EQ(Peek8(kLinkCtl + kLcEndReported), 0u);
     }
 }

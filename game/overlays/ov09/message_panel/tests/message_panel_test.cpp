@@ -117,6 +117,7 @@ TEST_F(Ov9MessagePanelTest, CreationSizesTheWindowAndCentresTheText) {
     Open(0, kFlags, 0, 0x9001);
     EXPECT_EQ(Peek16(object + o9::kPnTextId), 0x9001u);
     ExpectCallsTo(TextFormatById_routine, {{object + o9::kPnText, 256, 0x9001, kFormatFlags, 0}});
+    ExpectCallsTo(Veneer265a8_routine, {{object + o9::kPnText}}); // the formatted text measured
 }
 
 TEST_F(Ov9MessagePanelTest, TheFramesFromOpeningToStart) {
@@ -136,6 +137,7 @@ TEST_F(Ov9MessagePanelTest, TheFramesFromOpeningToStart) {
     EXPECT_EQ(texts[0].text, "T9000");
     EXPECT_EQ(texts[0].x, 1);
     EXPECT_EQ(texts[0].y, 2);
+    ExpectCallsTo(TextDrawString_routine, {{id, 1, 2, object + o9::kPnText}}); // (window, x, y, the object's text)
     EXPECT_EQ(displays, (std::vector<Display>{{o9::kDisplayPanel, kPlayer}}));
 
     // A, B and the directions only raise the notice, refused.

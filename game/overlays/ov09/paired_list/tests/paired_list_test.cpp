@@ -23,7 +23,9 @@ const u32 kHandler = Ov9PairMenuUpdate_routine.address;
 constexpr u32 kDefaultTemplate = kScratch + 0x100, kCallerTemplate = kScratch + 0x120, kBlock = kScratch + 0x200,
               kMarks = kScratch + 0x400, kListA = kScratch + 0x500, kListB = kScratch + 0x600;
 constexpr u32 kBase = kFlagConfirm | kFlagCancel | kFlagSounds;
-constexpr u32 kEndA = 0xEA, kEndB = 0xEB;
+// Values past a halfword, and list A's first text with a zero low byte: each is read whole.
+constexpr u32 kValueA = 0x701A0, kValueB = 0x701B0, kEndA = 0x700EA, kEndB = 0x700EB;
+constexpr u32 kTextA = 0x100, kTextB = 3001;
 
 class Ov9PairedListTest : public WithPlayer<WindowTest> {
 protected:
@@ -37,9 +39,9 @@ protected:
         Plant32(o9::kPmWord0Pool, Ov9PairMenuUpdate_routine.address);
         Plant32(o9::kPmTouchRowPool, o9::kTouchPressed);
         Fill(kBlock, kParamsSize, 0);
-        // List A: texts 201..204, values 0x1A0 + row; list B: texts 3001..3004 (wider), 0x1B0 + row.
-        PlantList(kListA, 201, 0x1A0, kEndA);
-        PlantList(kListB, 3001, 0x1B0, kEndB);
+        // List A: texts 256..259, values kValueA + row; list B: texts 3001..3004 (wider), kValueB + row.
+        PlantList(kListA, kTextA, kValueA, kEndA);
+        PlantList(kListB, kTextB, kValueB, kEndB);
     }
     void PlantList(u32 at, u32 text, u32 value, u32 end) {
         for (u32 i = 0; i < 4; i++) {
@@ -103,17 +105,17 @@ TEST_F(Ov9PairedListTest, CreationFillsBothBuffersAndFindsTheRowByValue) {
     };
     // clang-format off
     const Case cases[] = {
-        {"by value, second list", kBase | o9::kMfByValue, 0x1B2, 2},
-        {"by value, the last match wins", kBase | o9::kMfByValue, 0x1A3, 3},
+        {"by value, second list", kBase | o9::kMfByValue, kValueB + 2, 2},
+        {"by value, the last match wins", kBase | o9::kMfByValue, kValueA + 3, 3},
         {"by value, no match", kBase | o9::kMfByValue, 0x999, 0},
-        {"not by value", kBase, 0x1B2, 0},
+        {"not by value", kBase, kValueB + 2, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        Plant32(kListB + 8 * 3 + 4, 0x1A3); // row 3's second value equals row 3's first
-        Plant32(kListB + 8 * 1 + 4, 0x1A3); // and so does row 1's
+        Plant32(kListB + 8 * 3 + 4, kValueA + 3); // row 3's second value equals row 3's first
+        Plant32(kListB + 8 * 1 + 4, kValueA + 3); // and so does row 1's
         Plant32(kBlock, c.word0);
         fentest::MemoryWatch watch = WatchMemory();
         Open(0, c.flags, kBlock);
@@ -139,10 +141,21 @@ TEST_F(Ov9PairedListTest, CreationFillsBothBuffersAndFindsTheRowByValue) {
                                       watch.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}));
         ExpectMenuWidths(watch);
         for (u32 i = 0; i < 4; i++) {
-            EXPECT_EQ(GuestText(a + i * o9::kItemSize), "T" + std::to_string(201 + i));
-            EXPECT_EQ(GuestText(b + i * o9::kItemSize), "T" + std::to_string(3001 + i));
-            EXPECT_EQ(Peek32(a + i * o9::kItemSize + o9::kItemValue), 0x1A0 + i);
+            EXPECT_EQ(GuestText(a + i * o9::kItemSize), "T" + std::to_string(kTextA + i));
+            EXPECT_EQ(GuestText(b + i * o9::kItemSize), "T" + std::to_string(kTextB + i));
+            EXPECT_EQ(Peek32(a + i * o9::kItemSize + o9::kItemValue), kValueA + i);
+            EXPECT_EQ(Peek32(b + i * o9::kItemSize + o9::kItemValue),
+                      Peek32(kListB + 8 * i + 4)); // rows 1 and 3 replanted
         }
+        // Each list's texts copied by id into its buffer's items, then every item of both measured.
+        std::vector<fentest::ArgList> copies, widths;
+        for (u32 list : {a, b})
+            for (u32 i = 0; i < 4; i++) {
+                copies.push_back({list + i * o9::kItemSize, (list == a ? kTextA : kTextB) + i}); // (item, text id)
+                widths.push_back({list + i * o9::kItemSize});
+            }
+        ExpectCallsTo(TextCopyByIdVeneer_routine, copies);
+        ExpectCallsTo(Veneer265a8_routine, widths);
         EXPECT_EQ(Peek8(a + 4 * o9::kItemSize), 0u);
         EXPECT_EQ(Peek32(a + 4 * o9::kItemSize + o9::kItemValue), kEndA);
         EXPECT_EQ(Peek32(b + 4 * o9::kItemSize + o9::kItemValue), kEndB);
@@ -187,6 +200,7 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
         doubles.drawn.clear();
         Through(WindowRewind_routine.address, &WindowRewind);
         ForgetCalls();
+        SetP8(o9::kTpLocked, 1); // the playing flag's neighbour set: the flag is read as its byte alone
         fentest::MemoryWatch drawn = WatchMemory();
         Call(Ov9PairMenuDraw_routine, {Slot(id)});
         // The clear and the finished rows both rewind the menu's own window.
@@ -197,7 +211,7 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
                                   drawn.AsLeftWithin({{object + o9::kKoMenu, object + o9::kKoFlags}}));
         ExpectMenuWidths(drawn);
         const std::vector<std::string> want = playing ? std::vector<std::string>{"T3001", "T3002", "T3003", "T3004"}
-                                                      : std::vector<std::string>{"T201", "T202", "T203", "T204"};
+                                                      : std::vector<std::string>{"T256", "T257", "T258", "T259"};
         EXPECT_EQ(RowTexts(), want);
         // Each row in the menu's own window at x 13 on its own line.
         std::vector<std::tuple<u32, s32, s32>> places, wantPlaces;
@@ -206,12 +220,21 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
         for (u32 i = 0; i < 4; i++)
             wantPlaces.push_back({id, 13, static_cast<s32>(Call(MenuListRowY_routine, {menu, i}).r0)});
         EXPECT_EQ(places, wantPlaces);
+        // (window, x, y, the item of the buffer on show, colour) row by row.
+        const u32 shownNames = Peek32(object + (playing ? o9::kPmNamesB : o9::kPmNamesA));
+        std::vector<fentest::ArgList> rowCalls;
+        for (u32 i = 0; i < 4; i++)
+            rowCalls.push_back(
+                {id, 13, Call(MenuListRowY_routine, {menu, i}).r0, shownNames + i * o9::kItemSize, o9::kColourRow});
+        ExpectCallsTo(TextDrawStringB_routine, rowCalls);
+        SetP8(o9::kTpLocked, 0);
         KeyFrame(kInA);
         ASSERT_EQ(State(), 4u);
-        EXPECT_EQ(Result(), playing ? 0x1B1u : 0x1A1u);
+        SetP8(o9::kTpLocked, 1);
+        EXPECT_EQ(Result(), playing ? kValueB + 1 : kValueA + 1);
         // Stopping the player after the decision switches the value too.
         SetP8(o9::kTpPlaying, playing ? 0 : 1);
-        EXPECT_EQ(Result(), playing ? 0x1A1u : 0x1B1u);
+        EXPECT_EQ(Result(), playing ? kValueA + 1 : kValueB + 1);
     }
 }
 
@@ -277,7 +300,7 @@ TEST_F(Ov9PairedListTest, ATouchedRowActsAsAOnlyWithTheTouchFlagAndNoKey) {
         EXPECT_EQ(State(), c.decided ? 4u : 3u);
         const std::vector<u32> sounds = UiSounds();
         EXPECT_EQ(std::count(sounds.begin(), sounds.end(), kSoundConfirm), c.decided ? 1 : 0);
-        EXPECT_EQ(Result(), c.decided ? 0x1A1u : 0u);
+        EXPECT_EQ(Result(), c.decided ? kValueA + 1 : 0u);
     }
 }
 

@@ -164,6 +164,15 @@ TEST_F(Ov9TrackListTest, CreationFormatsTheTitlesAndSizesTheWindow) {
         }
         EXPECT_EQ(Peek8(names + 5 * o9::kItemSize), 0u);
         EXPECT_EQ(Peek32(names + 5 * o9::kItemSize + o9::kItemValue), kEndSound) << "the terminator's sound";
+        // Each title formatted by id into its item, (item, 256, title id, flags, no block); each item
+        // measured when the width comes from the titles.
+        std::vector<fentest::ArgList> titles, measured;
+        for (u32 i = 0; i < 5; i++) {
+            titles.push_back({names + i * o9::kItemSize, 256, kTracks[i].title, kTitleFlags, 0});
+            if (sized) measured.push_back({names + i * o9::kItemSize});
+        }
+        ExpectCallsTo(TextFormatById_routine, titles);
+        ExpectCallsTo(Veneer265a8_routine, measured);
 
         EXPECT_EQ(Peek32(object + o9::kKoWord0), Ov9TrackMenuUpdate_routine.address);
         EXPECT_EQ(Peek32(object + o9::kKoPlayer), kPlayer);
@@ -340,6 +349,19 @@ TEST_F(Ov9TrackListTest, RowsAreDrawnInTheirColours) {
         EXPECT_EQ(rows[i].text, std::to_string(i + 1) + ":T" + std::to_string(kTracks[i].title));
         EXPECT_EQ(rows[i].style, colours[i]);
     }
+    // Whole: each row formatted into one text buffer with one parameter block, both on the frame,
+    // (text, 256, row text id, flags, block); then drawn (window, x, y, text, colour).
+    const auto formats = CallsTo(TextFormatById_routine.address);
+    ASSERT_EQ(formats.size(), 5u);
+    const u32 text = formats[0].r0, params = formats[0].stack[0];
+    EXPECT_EQ(text, params + text::kParamBlockSize) << "the text right after the block";
+    std::vector<fentest::ArgList> formatCalls, drawCalls;
+    for (u32 i = 0; i < 5; i++) {
+        formatCalls.push_back({text, 256, o9::kTmRowText, kRowFlags, params});
+        drawCalls.push_back({id, 13, Call(MenuListRowY_routine, {menu, i}).r0, text, colours[i]});
+    }
+    ExpectCallsTo(TextFormatById_routine, formatCalls);
+    ExpectCallsTo(TextDrawStringB_routine, drawCalls);
     // Without the marks flag no row is marked.
     SetUp();
     Plant32(kBlock + kParAttributes, kMarks);

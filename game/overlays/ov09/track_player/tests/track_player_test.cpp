@@ -131,6 +131,13 @@ TEST_F(Ov9TrackPlayerTest, StartTakesTheChosenRowAndStopKeepsTheTrack) {
     SetP32(kTpPlayed, 77);
     CallSeeing(Ov9PlayerStart_routine, {});
     EXPECT_TRUE(Started().empty());
+
+    // No track and no chosen row: index -1 reads the word before the list, here without a sound.
+    SetP32(kTpCurrent, -1);
+    SetP32(kTpChosen, -1);
+    Plant32(kEntries - 4, 0x00000000);
+    CallSeeing(Ov9PlayerStart_routine, Fields({{kTpCurrent, -1}})); // the chosen -1 copied over
+    EXPECT_TRUE(Started().empty());
 }
 
 TEST_F(Ov9TrackPlayerTest, NextAndPreviousWalkToPlayableRows) {
@@ -153,6 +160,7 @@ TEST_F(Ov9TrackPlayerTest, NextAndPreviousWalkToPlayableRows) {
         {"previous from row 1 wraps to the last", &Ov9PlayerPrevious_routine, 1, true, 10, 4, {kSound4}, 0},
         {"previous at 180 frames moves", &Ov9PlayerPrevious_routine, 4, true, 180, 3, {kSound3}, 0},
         {"previous at 181 frames restarts", &Ov9PlayerPrevious_routine, 4, true, 181, 4, {kSound4}, 1},
+        {"previous past a halfword of frames restarts", &Ov9PlayerPrevious_routine, 4, true, 0x10005, 4, {kSound4}, 1},
         {"previous without a track", &Ov9PlayerPrevious_routine, -1, true, 500, -1, {}, 0},
     };
     // clang-format on
@@ -161,6 +169,7 @@ TEST_F(Ov9TrackPlayerTest, NextAndPreviousWalkToPlayableRows) {
         ForgetCalls();
         SetP32(kTpCurrent, c.from);
         SetP8(kTpPlaying, c.playing ? 1 : 0);
+        SetP8(kTpLocked, 1); // the playing flag's neighbour set: the flag is read as its byte alone
         SetP32(kTpPlayed, c.played);
         SetP32(kTpCountdown, 50);
         // A playing walk restarts the count; a stopped one moves the track alone.
@@ -259,8 +268,10 @@ TEST_F(Ov9TrackPlayerTest, TheKeyGuardHoldsXYLAndRForFourFrames) {
 
 TEST_F(Ov9TrackPlayerTest, TimersCountDownToZero) {
     SetP32(kTpButton1, 2);
+    SetP32(kTpButton2, 3);
+    StepSeeing(0, -1,
+               Fields({{kTpButton1, 1}, {kTpButton2, 2}, {kTpNotice, 0}}) + std::vector{fentest::At8(kChanged, 0)});
     SetP32(kTpButton2, 0);
-    StepSeeing(0, -1, Fields({{kTpButton1, 1}, {kTpNotice, 0}}) + std::vector{fentest::At8(kChanged, 0)});
     SetP32(kTpButton2, -5);
     StepSeeing(0, -1,
                Fields({{kTpButton1, 0}, {kTpNotice, 0}}) +
@@ -268,10 +279,10 @@ TEST_F(Ov9TrackPlayerTest, TimersCountDownToZero) {
 }
 
 TEST_F(Ov9TrackPlayerTest, ALoopingTrackFadesAtThreeHundredAndMovesOnAtZero) {
-    Playing(1);
+    Playing(1, 0x1FFFF); // played past a halfword: counted on as a whole word
     looping = 1;
     StepSeeing(0, -1,
-               Fields({{kTpCountdown, 600}, {kTpPlayed, 1}, {kTpNotice, 0}}) +
+               Fields({{kTpCountdown, 600}, {kTpPlayed, 0x20000}, {kTpNotice, 0}}) +
                    std::vector{fentest::At8(kChanged, 0)});
     looping = 0;
     for (int frame = 1; frame < 600; frame++) {
@@ -342,6 +353,17 @@ TEST_F(Ov9TrackPlayerTest, RepeatWaitsWhileTheTrackStillSounds) {
     Step(0);
     EXPECT_EQ(Started(), std::vector<u32>{kSound1});
     EXPECT_EQ(P32(kTpCountdown), -1);
+
+    // Repeat switched off while held at 0: the countdown goes to -1, which moves on at once.
+    PlantTracks(kTracks);
+    ForgetCalls();
+    Playing(1, 40, 0);
+    SetP8(kTpRepeat, 0);
+    StepSeeing(0, -1,
+               Fields({{kTpCurrent, 3}, {kTpPlaying, 1}, {kTpPlayed, 0}, {kTpCountdown, -1}, {kTpNotice, 0}}) +
+                   std::vector{fentest::At8(kChanged, 1)});
+    EXPECT_EQ(Stops(), 1u);
+    EXPECT_EQ(Started(), std::vector<u32>{kSound3});
 }
 
 TEST_F(Ov9TrackPlayerTest, TouchButtons) {

@@ -269,10 +269,14 @@ TEST_F(FxQueueTest, ServiceCarriesOutEachTypeAndFreesTheEntry) {
         Plant32(q + 20, 0x12345678); // a whole word
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov10FxQueueService_routine, {99, q});
-        // The entry freed; a type-3 request's handle with it.
-        std::vector<fentest::ChangedBytes> rows{fentest::At32(q, 0)};
+        // The entry freed; a type-3 request's handle with it. An empty entry is left as it is:
+        // not even its type word is stored again, and nothing is called.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.type != 0) rows.push_back(fentest::At32(q, 0));
         if (c.type == 3) rows.push_back(fentest::At16(q + 6, 0));
         watch.ExpectChangesWithin({{kQueue, kQueue + 132}, {kRefTable, kRefTable + 64}}, rows);
+        if (c.type == 0) EXPECT_EQ(watch.Stores().size(), 0u);
+        if (c.type == 0) EXPECT_TRUE(fentest::callLog.calls.empty());
         using Calls = std::vector<fentest::ArgList>;
         SCOPED_TRACE(testing::Message() << c.type << "/" << c.mode);
         ExpectCallsTo(SetScreenMode_routine, c.screen ? Calls{{5, 0}} : Calls{});

@@ -406,6 +406,7 @@ TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {
     items.calls.clear();
     doubles.drawn.clear();
     Spy(MenuListTwinDrawFurniture_routine.address); // no title or footer flag: the real one draws nothing
+    const size_t from = fentest::callLog.calls.size();
     fentest::MemoryWatch watch = WatchMemory();
     Call(ListWindowRedraw_routine, {Slot(id)});
     // A redraw reads the window's object and the attribute bytes only.
@@ -432,6 +433,22 @@ TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {
     std::vector<u32> asked;
     for (const ItemCall& call : items.calls) asked.push_back(call.index);
     EXPECT_EQ(asked, (std::vector<u32>{5, 6, 7, 8, 9}));
+    // Whole: (buffer, index, value) into one buffer on the frame, then (window, x, y, text, colour)
+    // with the text the item routine's answer, the buffer itself.
+    const auto asks = CallsTo(kItemRoutine, from);
+    ASSERT_EQ(asks.size(), 5u);
+    const u32 buffer = asks[0].r0;
+    EXPECT_LT(buffer, asks[0].sp + 0x500) << "on the redraw's frame";
+    ExpectCallsTo(
+        kItemRoutine,
+        {{buffer, 5, kValue}, {buffer, 6, kValue}, {buffer, 7, kValue}, {buffer, 8, kValue}, {buffer, 9, kValue}},
+        from);
+    ExpectCallsTo(TextDrawStringB_routine,
+                  {{id, kRowX, 0, buffer, kSecond},
+                   {id, kRowX, 28, buffer, kSecond},
+                   {id, kRowX, 42, buffer, kNormal},
+                   {id, kRowX, 56, buffer, kSecond}},
+                  from);
 }
 
 TEST_F(Ov10ListKindTest, TheExtraPageShowsOneRowAndHoldsTheTimedActionOff) {
@@ -452,6 +469,7 @@ TEST_F(Ov10ListKindTest, TheExtraPageShowsOneRowAndHoldsTheTimedActionOff) {
     doubles.drawn.clear();
     items.calls.clear();
     items.windowFlags = object + lw::kLwinFlags, items.listFlags = list + kListFlags;
+    const size_t from = fentest::callLog.calls.size();
     Frame();
     // While the extra page is drawn the timed bit is off in both flags words.
     ASSERT_EQ(items.flagsSeen.size(), 1u);
@@ -467,6 +485,10 @@ TEST_F(Ov10ListKindTest, TheExtraPageShowsOneRowAndHoldsTheTimedActionOff) {
     EXPECT_EQ(rows[0].style, kNormal);
     ASSERT_EQ(items.calls.size(), 1u);
     EXPECT_EQ(items.calls[0].index, 5u);
+    const auto asks = CallsTo(kItemRoutine, from);
+    ASSERT_EQ(asks.size(), 1u);
+    ExpectCallsTo(kItemRoutine, {{asks[0].r0, 5, kValue}}, from); // (buffer, the page's first item, value)
+    ExpectCallsTo(TextDrawStringB_routine, {{id, kExtraRowX, 0, asks[0].r0, kNormal}}, from);
     // Y does nothing there, and the flag is back after the frame.
     doubles.sounds.clear();
     Keys(kInY);

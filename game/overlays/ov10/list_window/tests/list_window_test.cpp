@@ -87,7 +87,8 @@ TEST_F(Ov10ListWindowTest, AnsweredAndTimedOutBytesAreReadAlone) {
         Put8(kRecord + 0x1A0, answered);
         EXPECT_EQ(Call(ListWindowActive_routine, {kId}).r0, 0u) << answered;
     }
-    active.ExpectChanges({fentest::At8(kRecord + 0x1A0, 0x80)}); // the test's own store
+    active.ExpectChanges({fentest::At8(kRecord + 0x1A0, 0x80)});  // the test's own store
+    ExpectCallsTo(SlotObjectById_routine, {{kId}, {kId}, {kId}}); // (window id), once a call
 
     Put8(kRecord + 0x1A0, 0);
     for (u32 flag : {1u, 0x81u}) { // the byte comes back whole, as an unsigned byte
@@ -99,6 +100,7 @@ TEST_F(Ov10ListWindowTest, AnsweredAndTimedOutBytesAreReadAlone) {
     fentest::MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(Ov10SlotTakeFlag_routine, {kId}).r0, 0u);
     again.ExpectChanges({fentest::At8(kRecord + 0x1A3, 0)}); // cleared whatever it held
+    ExpectCallsTo(SlotObjectById_routine, std::vector<fentest::ArgList>(6, fentest::ArgList{kId}));
 }
 
 TEST_F(Ov10ListWindowTest, ReleaseFreesTheRecordThenClosesTheWindow) {

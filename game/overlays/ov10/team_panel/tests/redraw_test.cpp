@@ -186,6 +186,11 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
             if (s.address >= kPanel && s.address < kPanel + 4) {
                 EXPECT_EQ(s.width, 4u) << "the shown count";
             }
+        // Each card's names compared, incoming against shown, to the last card.
+        ExpectCallsTo(StrCompare_routine, {{Incoming(0) + 1, Shown(0) + 1},
+                                           {Incoming(1) + 1, Shown(1) + 1},
+                                           {Incoming(2) + 1, Shown(2) + 1},
+                                           {Incoming(3) + 1, Shown(3) + 1}});
         // A new kind is compared by type, both as signed halfwords (incoming, shown).
         ExpectCallsTo(
             KindTypeSame_routine,
@@ -333,6 +338,7 @@ TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
         Put8(kPanel + 0x60C, c.script);
         Put8(kPanel + 0x60D, 0x5A); // the byte beside the mode is not part of it
         Put8(kPanel + 0x5F2, c.pending);
+        Put8(kPanel + 0x5F3, 0x5A); // the animation block, set: the update clears it first
         Call(TeamPanelUpdate_routine, {});
         SCOPED_TRACE(testing::Message() << c.script << c.pending << c.before);
         using Rows = std::vector<fentest::ArgList>;
@@ -341,6 +347,7 @@ TEST_F(TeamRedrawTest, GridModeSlotAnimationOnAFullChange) {
         ExpectCallsTo(ScreenFadeSetWhite_routine, c.mode == 4 ? Rows{{1}} : Rows{});
         ExpectCallsTo(SetSlotAnimMode_routine, c.mode ? Rows{{c.mode, 0x1000, 1}} : Rows{});
         EXPECT_EQ(Peek8(kPanel + 0x5F2), 0u);
+        EXPECT_EQ(Peek8(kPanel + 0x5F3), 0u) << "the animation block cleared";
     }
 }
 
@@ -445,6 +452,28 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
         Call(TeamCardDraw_routine, {card, c.blank, 3, c.mode});
         watch.ExpectUnchanged(); // every cell through the map routine
         ASSERT_EQ(cells.size(), c.count);
+        // Every call whole, row by row to the last cell of each part: (map, the position's two words on the
+        // frame, cell); map A blank, map B the card's cell with its palette. Position 3: card at (17, 18),
+        // its block at (13, 23) from cell column 16.
+        const auto calls = CallsTo(BgMapPutCell_routine.address);
+        ASSERT_FALSE(calls.empty());
+        const u32 at = calls[0].r1;
+        EXPECT_EQ(at, calls[0].sp) << "the position at the bottom of the caller's frame";
+        std::vector<fentest::ArgList> rows;
+        std::vector<std::pair<u32, u32>> places, wantPlaces;
+        const auto part = [&](u32 x0, u32 y0, u32 n, u32 m, u32 column0, u32 pal) {
+            for (u32 y = 0; y < n; y++)
+                for (u32 x = 0; x < m; x++) {
+                    rows.push_back({kMapA, at, 0});
+                    rows.push_back({kMapB, at, ((0xF000u | (32 * y + column0 + x)) & kCellMask) | pal << 12});
+                    wantPlaces.insert(wantPlaces.end(), 2, {x0 + x, y0 + y});
+                }
+        };
+        part(17, 18, 12, 16, 0, c.pal);
+        if (c.count != 2 * 192) part(13, 23, 6, 6, 16, c.blockPal);
+        ExpectCallsTo(BgMapPutCell_routine, rows);
+        for (const Cell& cell : cells) places.push_back({cell.x, cell.y});
+        EXPECT_EQ(places, wantPlaces);
         // Row 2, column 5 of position 3 (x0 17, y0 18).
         const Cell& a = cells[2 * (2 * 16 + 5)];
         const Cell& b = cells[2 * (2 * 16 + 5) + 1];
