@@ -289,10 +289,21 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
         EXPECT_EQ(S(kSLastBlock), c.sent);
         EXPECT_EQ(S(kSPrevBlock), c.last);
     }
-    // Id 1000 is the first fetched id: a record's data, not a list entry, measures its block.
+    // Id 1000 is the first fetched id: a record's data, not a list entry, measures its block,
+    // and its block is remembered against repeats as a fetched record's.
     AddRecord(kNodeB, 1000, kBuffer + 100, 100);
     FromChild(3, {4, 1, 0, 5, 0xE8, 3, 0, 0, 0, 0, 0, 0});
-    packet = ComposeParent();
+    {
+        Wr(kState + kSLastBlock, 7); // block 7 of the record before went last
+        fentest::MemoryWatch watch = WatchMemory();
+        packet = ComposeParent();
+        watch.ExpectChanges({{kOut, packet},
+                             fentest::At32(kState + kSLastId, 1000),
+                             fentest::At32(kState + kSPrevBlock, 7),
+                             fentest::At32(kState + kSLastBlock, 0),
+                             watch.Kept(kState + kSCursor, 4),
+                             fentest::At32(kState + kSPending, 0)});
+    }
     ASSERT_EQ(packet.size(), 254u);
     EXPECT_EQ(std::vector<u8>(packet.begin() + 3, packet.begin() + 12),
               (std::vector<u8>{5, 0xE8, 3, 0, 0, 0, 0, 0, 0}));
@@ -319,6 +330,19 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
         EXPECT_EQ(packet[8], sent);
         EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kLargeData + sent * 242, 242));
     }
+    // An index past the record, low half 100, goes as zeros and is remembered whole: block 100
+    // asked next is no repeat of it.
+    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 3, 0, 100, 0, 1, 0});
+    packet = ComposeParent();
+    ASSERT_EQ(packet.size(), 254u);
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 8, packet.begin() + 12), (std::vector<u8>{100, 0, 1, 0}));
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), std::vector<u8>(242, 0));
+    EXPECT_EQ(S(kSLastBlock), 0x00010064u);
+    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 3, 0, 100, 0, 0, 0});
+    packet = ComposeParent();
+    ASSERT_EQ(packet.size(), 254u);
+    EXPECT_EQ(packet[8], 100u);
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kLargeData + 100 * 242, 242));
 }
 
 TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
