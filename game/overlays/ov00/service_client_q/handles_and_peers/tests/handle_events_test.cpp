@@ -117,7 +117,8 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerBindsTheHandleToTheFirstIdTheSessionKno
         AddEntry(high + 60, 0x60);
         AddEntry(high + 70, 0x70);
         Walking(1);
-        Answer(0, {high + 50, high + 60, high + 70}, 0, 172);
+        // The answer's word set above a halfword: the taken mark goes over it whole.
+        Answer(0, {high + 50, high + 60, high + 70}, 0x00010600, 172);
         MemoryWatch watch = WatchMemory();
         Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 1, 0});
         EXPECT_EQ(output, "0" + std::to_string(high + 50)) << "a text request for the unknown id before it";
@@ -154,7 +155,7 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerRepeatingAnEarlierHandlesIdDropsADuplic
     // Handle 1's own id shares its low halfword with the answer's first.
     Handles({{3, 0x00010050}, {3, 0x00020090}});
     Walking(1);
-    Answer(0, {0x00030090, 0x00010050}, 0, 172);
+    Answer(0, {0x00030090, 0x00010050}, 0x00010600, 172); // a word the taken mark goes over whole
     MemoryWatch watch = WatchMemory();
     Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 1, 0});
     // (dropped index, kept index, argument)
