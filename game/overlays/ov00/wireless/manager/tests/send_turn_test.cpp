@@ -282,7 +282,7 @@ TEST_F(WlSendTurnTest, SlotInformationGoesRoundTheSlotsWithWaitingPeers) {
     EXPECT_TRUE(SentNow().empty());
     EXPECT_EQ(nds->ARM9Read8(kCursor), 5);
     // A peer past 8 the only one waiting: the turn's halfword of waiting peers still sends its slot's.
-    Peer(12, 5, 9);
+    Peer(6, 0, kWlNoSlot), Peer(12, 5, 9);
     Turn();
     const std::vector<Sent> sent = SentNow();
     ASSERT_EQ(sent.size(), 1u);
