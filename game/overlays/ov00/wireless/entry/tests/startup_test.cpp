@@ -38,6 +38,16 @@ protected:
         });
     }
     u32 HeapStart() { return Rd(kOvlState + 32); }
+    // The heap's block headers (used, units, previous units) and its in-use and peak counts are
+    // words: counts this small show their width in the stores only.
+    void ExpectHeapWidths(fentest::MemoryWatch& watch) {
+        const u32 h = HeapStart();
+        watch.ExpectFieldWidths([h](u32 a) -> u32 {
+            if (a == kOvlState + 4 || a == kOvlState + 20) return 4;
+            if (a >= h && a < h + kArena && (a - h) % 32 < 12 && (a - h) % 4 == 0) return 4;
+            return 0;
+        });
+    }
     u32 Alloc(u32 size) { return Run(Ovl0HeapAlloc_routine.address, {0x1234, size}); }
     void Free(u32 block) { Run(Ovl0HeapFree_routine.address, {0x1234, block}); }
     struct Block {
@@ -190,12 +200,14 @@ TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
         watch.ExpectChanges({fentest::At32(h, 1), fentest::At32(h + 4, 1), fentest::At32(h + 64, 0),
                              fentest::At32(h + 64 + 4, total - 2), fentest::At32(h + 64 + 8, 1),
                              fentest::At32(kOvlState + 20, 2), fentest::At32(kOvlState + 4, 2)});
+        ExpectHeapWidths(watch);
     }
     {
         // The release merges the rest back: the one header, the count; the peak stays.
         fentest::MemoryWatch watch = WatchMemory();
         Free(h + 32);
         watch.ExpectChanges({fentest::At32(h, 0), fentest::At32(h + 4, total), fentest::At32(kOvlState + 20, 0)});
+        ExpectHeapWidths(watch);
     }
     const u32 a = Alloc(1), b = Alloc(32), c = Alloc(33);
     EXPECT_EQ(a, h + 32);
@@ -211,6 +223,7 @@ TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
         Free(b);
         watch.ExpectChanges({fentest::At32(b - 32, 0), fentest::At32(a - 32 + 4, 3), fentest::At32(c - 32 + 8, 3),
                              fentest::At32(kOvlState + 20, 3)});
+        ExpectHeapWidths(watch);
     }
     EXPECT_EQ(Blocks(), (std::vector<Block>{{0, 3, -1}, {1, 2, 3}, {0, total - 7, 2}}));
     Free(c);
@@ -225,6 +238,7 @@ TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
         Free(a2);
         watch.ExpectChanges({fentest::At32(a2 - 32, 0), fentest::At32(a2 - 32 + 4, 3), fentest::At32(c2 - 32 + 8, 3),
                              fentest::At32(kOvlState + 20, 2)});
+        ExpectHeapWidths(watch);
     }
     EXPECT_EQ(Blocks(), (std::vector<Block>{{0, 3, -1}, {1, 1, 3}, {0, total - 6, 1}}));
     {
@@ -235,6 +249,7 @@ TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
         watch.ExpectChanges({fentest::At32(a2 - 32, 1), fentest::At32(a2 - 32 + 4, 1), fentest::At32(a2 + 32, 0),
                              fentest::At32(a2 + 32 + 4, 1), fentest::At32(a2 + 32 + 8, 1),
                              fentest::At32(c2 - 32 + 8, 1), fentest::At32(kOvlState + 20, 4)});
+        ExpectHeapWidths(watch);
     }
     EXPECT_EQ(Blocks(), (std::vector<Block>{{1, 1, -1}, {0, 1, 1}, {1, 1, 1}, {0, total - 6, 1}}));
     Free(a2);
