@@ -38,12 +38,12 @@ protected:
         });
     }
     u32 HeapStart() { return Rd(kOvlState + 32); }
-    // The heap's block headers (used, units, previous units) and its in-use and peak counts are
-    // words: counts this small show their width in the stores only.
+    // The heap's block headers (used, units, previous units), its in-use and peak counts and the start
+    // count are words: counts this small show their width in the stores only.
     void ExpectHeapWidths(fentest::MemoryWatch& watch) {
         const u32 h = HeapStart();
         watch.ExpectFieldWidths([h](u32 a) -> u32 {
-            if (a == kOvlState + 4 || a == kOvlState + 20) return 4;
+            if (a == kOvlState + 4 || a == kOvlState + 8 || a == kOvlState + 20) return 4;
             if (a >= h && a < h + kArena && (a - h) % 32 < 12 && (a - h) % 4 == 0) return 4;
             return 0;
         });
@@ -87,6 +87,7 @@ TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
              fentest::At32(kOvlState + 24, h0 + 32 * units0 + 32), fentest::At32(kOvlState + 20, 0),
              fentest::At32(kPairRecord, 0xA8A8), fentest::At32(kPairRecord + 4, 0xA4A4),
              fentest::At32(kOvlState + 12, kParams), fentest::At32(kOvlState + 8, 1)});
+        ExpectHeapWidths(watch);
     }
     EXPECT_EQ(allocs, (std::vector<u32>{0x720, 0x40000}));
     EXPECT_EQ(frees, (std::vector<u32>{kTemp}));
@@ -109,11 +110,13 @@ TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(Ovl0StartUp_routine.address, {kParams + 0x100}), 0u);
         watch.ExpectChanges({fentest::At32(kOvlState + 8, 2)});
+        ExpectHeapWidths(watch);
     }
     {
         fentest::MemoryWatch watch = WatchMemory();
         Run(Ovl0ReleaseBlocks_routine.address, {0});
         watch.ExpectChanges({fentest::At32(kOvlState + 8, 1)});
+        ExpectHeapWidths(watch);
     }
     EXPECT_EQ(frees.size(), 1u);
     Run(Ovl0ReleaseBlocks_routine.address, {0});
