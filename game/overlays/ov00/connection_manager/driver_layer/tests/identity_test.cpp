@@ -333,21 +333,29 @@ TEST_F(SvcAuxProfileTest, AMadeIdentityComesFromTheClockAndTheHardwareAddress) {
 }
 
 TEST_F(SvcAuxProfileTest, ARebuildKeepsThePrimaryAndTakesANewGeneratorWord) {
-    nds->Load(kStore, Packed(0x321, 0x88, 0x77, 0x1234));
-    PlantDistinct(kRecordA, 24);
-    fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(RunMaker(SvcAuxProfileRebuild_routine.address, kRecordA), 1u);
-    ExpectClockCalls(true, true);
-    u32 x = kA * Seconds() + kC;
-    const u32 shortValue = ((x >> 16) * 1000) >> 16;
-    do x = kA * x + kC;
-    while (x == 0 || (x & 0xFFFF) == 0x1234);
-    const fen::u64 secondary = Scramble(x & 0xFFFF, 0x123456, 0, 0);
-    watch.ExpectChanges({fentest::At32(kRecordA, 0x321), fentest::At32(kRecordA + 4, 0),
-                         fentest::At32(kRecordA + 8, static_cast<u32>(secondary)),
-                         fentest::At32(kRecordA + 12, static_cast<u32>(secondary >> 32)),
-                         fentest::At16(kRecordA + 16, shortValue), fentest::At16(kRecordA + 18, x & 0xFFFF)});
-    ExpectCallsTo(SvcAuxIdentityScramble_routine, {{x & 0xFFFF, 0x123456, 0, 0}});
+    // The old generator word, and one the first draw repeats: that draw is taken again.
+    const u32 firstDraw = (kA * (kA * Seconds() + kC) + kC) & 0xFFFF;
+    ASSERT_NE(firstDraw, 0u);
+    for (u32 old : {0x1234u, firstDraw}) {
+        SCOPED_TRACE(old);
+        fentest::callLog.calls.clear();
+        nds->Load(kStore, Packed(0x321, 0x88, 0x77, old));
+        PlantDistinct(kRecordA, 24);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(RunMaker(SvcAuxProfileRebuild_routine.address, kRecordA), 1u);
+        ExpectClockCalls(true, true);
+        u32 x = kA * Seconds() + kC;
+        const u32 shortValue = ((x >> 16) * 1000) >> 16;
+        do x = kA * x + kC;
+        while (x == 0 || (x & 0xFFFF) == old);
+        if (old == firstDraw) EXPECT_NE(x & 0xFFFF, firstDraw);
+        const fen::u64 secondary = Scramble(x & 0xFFFF, 0x123456, 0, 0);
+        watch.ExpectChanges({fentest::At32(kRecordA, 0x321), fentest::At32(kRecordA + 4, 0),
+                             fentest::At32(kRecordA + 8, static_cast<u32>(secondary)),
+                             fentest::At32(kRecordA + 12, static_cast<u32>(secondary >> 32)),
+                             fentest::At16(kRecordA + 16, shortValue), fentest::At16(kRecordA + 18, x & 0xFFFF)});
+        ExpectCallsTo(SvcAuxIdentityScramble_routine, {{x & 0xFFFF, 0x123456, 0, 0}});
+    }
 }
 
 TEST_F(SvcAuxProfileTest, RenewSavesOnlyAMadeIdentity) {

@@ -106,6 +106,9 @@ TEST_F(IpTransportTest, ListenersTakeSynsForTheirPortFromOpenOrMatchingPeers) {
         {"bound listener, other address", kIcListen, 80, 5555, kPeer, 0, kPeer + 1, 5555, 80, false},
         {"not listening", kIcEstablished, 80, 0, 0, 0, kPeer, 5555, 80, false},
         {"no owner", kIcListen, 80, 0, 0, 1, kPeer, 5555, 80, false},
+        // Ports are unsigned halfwords, both ends past 0x7FFF.
+        {"bound listener, ports past 0x7FFF", kIcListen, 49152, 50000, kPeer, 0, kPeer, 50000, 49152, true},
+        {"bound listener, peer's port in its low byte only", kIcListen, 80, 0x01B3, kPeer, 0, kPeer, 0xB3, 80, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,6 +141,12 @@ TEST_F(IpTransportTest, ConnectionLookupTakesTheFirstFullMatchInThreadOrder) {
         Conn(kConn2, c.state2, 80, 5555, kPeer);
         EXPECT_EQ(CallChanging(TcpConnLookup_routine, {kSeg, kSeg + 20}, {}), c.want);
     }
+    // Both ports past 0x7FFF: the halfwords compare unsigned.
+    PlantSyn(kPeer, 50000, 49152, kTcpAckFlag);
+    Conn(kConn, kIcEstablished, 49152, 50000, kPeer);
+    EXPECT_EQ(CallChanging(TcpConnLookup_routine, {kSeg, kSeg + 20}, {}), kConn);
+    EXPECT_EQ(CallChanging(TcpConnMatches_routine, {kSeg, kSeg + 20, kConn}, {}), 1u);
+    PlantSyn(kPeer, 5555, 80, kTcpAckFlag);
     // A listener with open ends is no full match.
     Conn(kConn, kIcListen, 80, 0, 0);
     Plant32(kThread2 + kThreadSelectedConn, 0);

@@ -264,10 +264,16 @@ protected:
 
 TEST_F(SockResolveTest, AddressesBecomeDottedTextInMemoryOrder) {
     PlantBytes(kOut, {10, 0, 0, 1});
+    Through(SockAddrToText_routine.address, &SockAddrToText);
     EXPECT_EQ(
         CallChanging(SockInetNtop_routine, {Peek32(kOut)}, {{kNtop, {'1', '0', '.', '0', '.', '0', '.', '1', 0}}}),
         kNtop);
     EXPECT_EQ(String(kNtop), "10.0.0.1");
+    // (family, source, buffer, size): the address word as its frame keeps it, the whole buffer's size.
+    const std::vector<fentest::Call> toText = CallsTo(SockAddrToText_routine.address);
+    ASSERT_EQ(toText.size(), 1u);
+    ExpectCallsTo(SockAddrToText_routine, {{2, toText[0].sp, kNtop, 16}});
+    EXPECT_EQ(Bytes(toText[0].sp, 4), (Bytes_{10, 0, 0, 1}));
     PlantBytes(kOut, {192, 168, 100, 255});
     EXPECT_EQ(Call(SockInetNtop_routine, {Peek32(kOut)}).r0, kNtop);
     EXPECT_EQ(String(kNtop), "192.168.100.255") << "the second call overwrites the first";

@@ -162,7 +162,10 @@ TEST_F(SockStopTest, TheCloseOfTheUserSocketsIsDoneOnlyWithNothingButTheDefaultL
             for (size_t i = 0; i < c.live.size(); i++)
                 Wr(c.live[i] + kSockNext, i + 1 < c.live.size() ? c.live[i + 1] : 0);
             Wr(kClosedHead, c.closed);
+            // Nothing to close: the walk stores nothing, the interrupt mask put back as it was.
+            fentest::MemoryWatch watch = WatchMemory();
             results.push_back(Call(SockCloseUserSockets_routine.address, {}));
+            watch.ExpectUnchanged();
             expected.push_back(c.result);
         }
     });

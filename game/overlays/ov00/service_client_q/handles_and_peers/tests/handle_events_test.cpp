@@ -117,12 +117,14 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerBindsTheHandleToTheFirstIdTheSessionKno
         AddEntry(high + 60, 0x60);
         AddEntry(high + 70, 0x70);
         Walking(1);
-        Answer(0, {high + 50, high + 60, high + 70}, 0, 172);
+        // The answer's word set above a halfword: the taken mark goes over it whole.
+        Answer(0, {high + 50, high + 60, high + 70}, 0x00010600, 172);
         MemoryWatch watch = WatchMemory();
         Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 1, 0});
         EXPECT_EQ(output, "0" + std::to_string(high + 50)) << "a text request for the unknown id before it";
         watch.ExpectChanges({FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), Bound(1, high + 60), Taken(), WalkAt(2),
                              PhaseExamine(), Changed()});
+        ExpectSetWidths(watch);
         // The change reported: (handle index, status byte, text, argument).
         const auto reported = CallsTo(kEntryRoutine);
         ExpectCallsTo(kEntryRoutine, {{1, 0}});
@@ -147,6 +149,7 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerOfUnknownIdsMarksTheHandleAndMovesOnUnl
         std::vector<ChangedBytes> changes = {FlagWord(0, 1 | kFlagC)};
         if (word != 1536) changes.push_back(WalkAt(1)), changes.push_back(PhaseExamine());
         watch.ExpectChanges(changes); // the phase stays 2 while the search goes on
+        ExpectSetWidths(watch);
     }
 }
 
@@ -154,12 +157,13 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerRepeatingAnEarlierHandlesIdDropsADuplic
     // Handle 1's own id shares its low halfword with the answer's first.
     Handles({{3, 0x00010050}, {3, 0x00020090}});
     Walking(1);
-    Answer(0, {0x00030090, 0x00010050}, 0, 172);
+    Answer(0, {0x00030090, 0x00010050}, 0x00010600, 172); // a word the taken mark goes over whole
     MemoryWatch watch = WatchMemory();
     Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 1, 0});
     // (dropped index, kept index, argument)
     ExpectCallsTo(kDropRoutine, {{1, 0, kDropArg}});
     watch.ExpectChanges({FlagWord(1, 0), Bound(1, 0), Taken(), WalkAt(2), PhaseExamine(), Changed()});
+    ExpectSetWidths(watch);
     EXPECT_EQ(output, "") << "no look-ups after the drop";
 }
 
@@ -197,6 +201,7 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerAdvancesByJobStateKindAndStatus) {
                        At32(kSet + kSvcqHandleSetState, 0), At8(kSet + kSvcqHandleSetPhase, 0),
                        At8(kSet + kSvcqHandleSetPasses, 0)};
         watch.ExpectChanges(changes);
+        ExpectSetWidths(watch);
     }
 }
 
@@ -229,6 +234,7 @@ TEST_F(SvcqHandleEventsTest, ListAnswerSetsFlagAByMembershipAndCompletesTheJob) 
                                              At32(kSet + kSvcqHandleSetState, 2)};
         if (c.changed) changes.push_back(Changed());
         watch.ExpectChanges(changes); // the kind-1 handle and its flag untouched
+        ExpectSetWidths(watch);
         // The value array released (kind, header, whole block), then code 0 even for a failure.
         ExpectCallList({{kReleaseHook, {kSysgHookItem, values - kSysgBlockHeaderBytes, kSysgBlockHeaderBytes + 12}},
                         {kDone, {0, c.changed, kDoneArg}}});
@@ -284,6 +290,7 @@ TEST_F(SvcqHandleEventsTest, EventAMarksHandlesWithTheKeyOrTheIdAndCode) {
                                              FlagWord(1, c.f1)};
         if (!c.unreferenced.empty()) changes.push_back(At32(entries[0] + kDocEntryRefs, 1));
         watch.ExpectChanges(changes); // the kind-0 handle and the set untouched
+        ExpectSetWidths(watch);
         EXPECT_EQ(Ids(DocHandleRelease_routine.address), c.released);
         EXPECT_EQ(output, c.asked);
     }
@@ -299,6 +306,7 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
         // the id bound again over the one the handle held
         watch.ExpectChanges(
             {FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), Bound(1, 7), FlagWord(3, 0), Bound(3, 0), Changed()});
+        ExpectSetWidths(watch);
         ExpectCallsTo(kDropRoutine, {{3, 1, kDropArg}});
         ExpectCallsTo(kEntryRoutine, {{1, 0}});
     }
@@ -315,6 +323,7 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
     MemoryWatch watch = WatchMemory();
     Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
     watch.ExpectChanges({FlagWord(0, 3 | kFlagMark | kFlagA | kFlagB), Bound(0, 42), Changed()});
+    ExpectSetWidths(watch);
     ExpectCallsTo(kEntryRoutine, {{0, 0}});
     for (const fentest::Call& c : CallsTo(kEntryRoutine))
         EXPECT_EQ(c.r3, 0x8E0100EEu) << "the entry routine's argument";
@@ -328,6 +337,7 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
         MemoryWatch wide = WatchMemory();
         Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
         wide.ExpectChanges({FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), Bound(1, 0x00020007), Changed()});
+        ExpectSetWidths(wide);
         // (index, status, text buffer on the stack, the entry argument)
         const auto entries = CallsTo(kEntryRoutine);
         ASSERT_EQ(entries.size(), 1u);
@@ -368,6 +378,7 @@ TEST_F(SvcqHandleEventsTest, EntryEventReachesTheEntryRoutineOfTheHandleHoldingT
     EXPECT_EQ(CallsTo(kEntryRoutine).size(), 1u) << "no handle holds 9";
     // The entry's copy is the routine's own scratch: nothing else stored.
     watch.ExpectChanges({fentest::At32(kEvent, 9)}); // the test's own plant
+    ExpectSetWidths(watch);
 
     // A value past a halfword reaches the handle holding it whole, not one holding its low half.
     fentest::callLog.calls.clear();
@@ -389,6 +400,7 @@ TEST_F(SvcqHandleEventsTest, ChainRoutinesAnswerWithAFurtherRequest) {
     Call(SvcqSessionEventChainA_routine, {kHolder, kEvent, 0, 0});
     Call(SvcqSessionEventChainB_routine, {kHolder, kEvent, 0, 0});
     watch.ExpectChanges({fentest::At32(kSet + kSvcqHandleSetArray, 0)}); // the test's own plant
+    ExpectSetWidths(watch);
     // A only while the set has a handle array.
     ExpectCallsTo(DocComposeMessageB_routine, {{kHolder, kValue, 0, 0, kChainA, 0},
                                                {kHolder, kValue, 0, 0, kChainB, 0},

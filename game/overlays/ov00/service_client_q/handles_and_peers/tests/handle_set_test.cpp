@@ -87,6 +87,7 @@ TEST_F(SvcqHandleSetTest, StepDoesNothingWithoutAHandleSetOrWhileAnErrorIsPendin
         Call(SvcqHandleSetStep_routine, {});
         watch.ExpectChanges({At32(kSet + kSvcqHandleSetCycles, cycles + 1), At32(kSet + kSvcqHandleSetStampLo, 7000),
                              At32(kSet + kSvcqHandleSetStampHi, 0)});
+        ExpectSetWidths(watch);
         ExpectCallsTo(DocSessionProcess_routine, {{kHolder, 0}});
     }
     Plant32(kHolder, 0);
@@ -107,6 +108,7 @@ TEST_F(SvcqHandleSetTest, ResetIdlesStatePhaseAndPasses) {
     Call(SvcqHandleSetReset_routine, {});
     watch.ExpectChanges({At32(kSet + kSvcqHandleSetState, 0), At8(kSet + kSvcqHandleSetPhase, 0),
                          At8(kSet + kSvcqHandleSetPasses, 0)});
+    ExpectSetWidths(watch);
     watch.ExpectStores({{kSet + kSvcqHandleSetState, 4, 0},
                         {kSet + kSvcqHandleSetPhase, 1, 0},
                         {kSet + kSvcqHandleSetPasses, 1, 0}});
@@ -152,6 +154,7 @@ TEST_F(SvcqHandleSetTest, SessionIsProcessedOncePer300Milliseconds) {
         if (c.cycle) cycles++, stamp = kBase + c.now, stampHigh = c.high;
         watch.ExpectChanges({At32(kSet + kSvcqHandleSetCycles, cycles), At32(kSet + kSvcqHandleSetStampLo, stamp),
                              At32(kSet + kSvcqHandleSetStampHi, stampHigh)});
+        ExpectSetWidths(watch);
         if (c.cycle)
             ExpectCallList({{SysTickGet_routine.address, {}},
                             {DocSessionProcess_routine.address, {kHolder, 0}},
@@ -276,6 +279,7 @@ TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {
             break;
         }
         watch.ExpectChanges(changes);
+        ExpectSetWidths(watch);
         ExpectCallList(calls);
     }
 }
@@ -342,6 +346,7 @@ TEST_F(SvcqHandleSetTest, FailureEndsARunningJobOnceAndOnlyRecordsOtherwise) {
                      {kDone, {c.code, 1, kDoneArg}}};
         }
         watch.ExpectChanges(changes);
+        ExpectSetWidths(watch);
         ExpectCallList(calls);
     }
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
@@ -378,6 +383,7 @@ TEST_F(SvcqHandleSetTest, SessionResultsOneToFourEndTheJobWithTheirPairs) {
                              At32(kErrorRecord + kSvcqErrorRecordDetail, c.detail),
                              At32(kSet + kSvcqHandleSetState, 0), At8(kSet + kSvcqHandleSetPhase, 0),
                              At8(kSet + kSvcqHandleSetPasses, 0)});
+        ExpectSetWidths(watch);
         ExpectCallsTo(kDone, {{c.code, changed, kDoneArg}});
     }
 }

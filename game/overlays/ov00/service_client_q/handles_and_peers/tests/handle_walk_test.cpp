@@ -154,6 +154,7 @@ TEST_F(SvcqHandleWalkTest, DuplicateKeepsTheEarlierHandleUnlessOnlyTheLaterIsCon
         std::vector<ChangedBytes> changes;
         for (auto [dropped, kept] : c.drops) changes = {ZerosAt(H(dropped), kSysgHandleBytes), Changed()};
         watch.ExpectChanges(changes); // the kept handle as it was
+        ExpectSetWidths(watch);
     }
 }
 
@@ -168,6 +169,7 @@ TEST_F(SvcqHandleWalkTest, MergeFoldsLaterHandlesOfAValueIntoTheFirst) {
         // The first is confirmed by a dropped one; the second's duplicate was not confirmed.
         watch.ExpectChanges({FlagWord(0, 3 | kFlagMark), ZerosAt(H(2), kSysgHandleBytes),
                              ZerosAt(H(3), kSysgHandleBytes), ZerosAt(H(5), kSysgHandleBytes), Changed()});
+        ExpectSetWidths(watch);
     }
     fentest::callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
@@ -210,6 +212,7 @@ TEST_F(SvcqHandleWalkTest, MergeGivesTheFirstTheLaterHandlesStanding) {
         changes.push_back(ZerosAt(H(1), kSysgHandleBytes));
         changes.push_back(Changed());
         watch.ExpectChanges(changes);
+        ExpectSetWidths(watch);
         EXPECT_EQ(Low(0), kValue);
     }
 }
@@ -233,6 +236,7 @@ TEST_F(SvcqHandleWalkTest, ValuesAndIndexesOfTheHandles) {
     const std::vector<ChangedBytes> planted = {At32(kSet + kSvcqHandleSetArray, 0),
                                                At32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0)};
     watch.ExpectChanges(planted); // only what the test planted
+    ExpectSetWidths(watch);
 }
 
 TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunningJob) {

@@ -130,6 +130,18 @@ protected:
 // layer's error record and the held clock.
 class SvcqHandlesTest : public SvcqTest {
 protected:
+    // The handle set's job fields are stored at their widths: a state of 2 or a pass count of 0 over
+    // its neighbours shows in the stores only.
+    static void ExpectSetWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            for (u32 word : {kSvcqHandleSetState, kSvcqHandleSetCycles, kSvcqHandleSetStampLo, kSvcqHandleSetStampHi,
+                             kSvcqHandleSetForceReceive, kSvcqHandleSetResult})
+                if (a == kSet + word) return 4;
+            for (u32 byte : {kSvcqHandleSetNext, kSvcqHandleSetChanged, kSvcqHandleSetPhase, kSvcqHandleSetPasses})
+                if (a == kSet + byte) return 1;
+            return 0;
+        });
+    }
     static constexpr u32 kSession = 0x02160000, kHandles = 0x02161000, kCaller = 0x02161400, kEntries = 0x02162000,
                          kTexts = 0x02168000;
     static constexpr u32 kDrvCmdForwardATargetPool = 0x022DB25C;

@@ -497,14 +497,28 @@ TEST_F(SvcqExchangeTest, TickAndConnectionSetUpNameTheSessionsFields) {
         SCOPED_TRACE(c.secure);
         W32(kSession + kSqsSecure, c.secure), W32(kSession + kSqsStop, c.stop);
         fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SvcqExchangeTick_routine.address, {kSession}), c.result);
+        watch.ExpectUnchanged(); // the stop word only read; the callees' effects are their own
         ExpectCallList(c.calls);
     }
-    // The record cleared whole (100 bytes), then selected.
+    // The record cleared whole (100 bytes) over an earlier exchange's, its two buffers and their
+    // capacities set, then selected.
     Through(SysByteFill_routine.address, &SysByteFill);
     Fake(IpConnSelect_routine.address, [](u32*) {});
+    PlantDistinct(kConn, kIpConnBytes, 0x33);
+    W32(kSession + kSqsWorkA, 0x02138000), W32(kSession + kSqsWorkB, 0x02139000);
+    std::vector<u8> conn(kIpConnBytes, 0);
+    const auto put = [&conn](u32 at, u32 v) {
+        for (u32 i = 0; i < 4; i++) conn[at + i] = static_cast<u8>(v >> (8 * i));
+    };
+    put(kIcRxCapacity, 0x5A0), put(kIcRxBuffer, 0x02138000), put(kIcTxCapacity, 0x2A0), put(kIcTxBuffer, 0x02139000);
     fentest::callLog.calls.clear();
-    Run(SvcqExchangeConnSetup_routine.address, {kSession});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(SvcqExchangeConnSetup_routine.address, {kSession});
+        watch.ExpectChanges({{kConn, conn}});
+    }
     ExpectCallList({{SysByteFill_routine.address, {kConn, 0, 100}}, {IpConnSelect_routine.address, {kConn}}});
 }
 

@@ -264,7 +264,12 @@ TEST_F(SvcqIdentityRecordTest, AThreadIdPastAHalfwordCountsAsAThread) {
                                       std::vector<fentest::ChangedBytes>{fentest::At32(record + kSqiStop, 0)});
         fentest::callLog.calls.clear();
         Call(SvcqRequestStop_routine.address, {});
-        Call(SvcqIdentityWait_routine.address, {});
+        {
+            // The wait only joins: nothing of the record changes.
+            fentest::MemoryWatch waitWatch = WatchMemory();
+            Call(SvcqIdentityWait_routine.address, {});
+            waitWatch.ExpectUnchanged();
+        }
         ExpectCallsTo(SysThreadJoin_routine, {{thread}, {thread}});
     });
     ASSERT_TRUE(ended);

@@ -66,6 +66,18 @@ protected:
         if (status == 0) rows.push_back(fentest::At8(kSession + kSqsBegun, 255));
         return rows;
     }
+    // The session's counts, status and buffer words are stored whole: a count of 1 or a status over
+    // the zero fill shows its width only here.
+    static void ExpectSessionWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            for (u32 field : {kSqsStatus, kSqsFieldCount, kSqsAnnounced, kSqsReceived})
+                if (a == kSession + field) return 4;
+            for (u32 buffer : {kSqsReceive, kSqsRequest})
+                for (u32 word : {kSqbBase, kSqbCursor, kSqbEnd, kSqbSize})
+                    if (a == kSession + buffer + word) return 4;
+            return 0;
+        });
+    }
     std::string Request() {
         const u32 base = R32(kSession + kSqsRequest + kSqbBase);
         const u32 cursor = R32(kSession + kSqsRequest + kSqbCursor);
@@ -80,6 +92,7 @@ TEST_F(SvcqRequestTest, BeginCopiesTheParamsAllocatesAndWritesTheRequestLine) {
     ASSERT_EQ(allocs.size(), 4u);
     // The heap's bytes are the request text, checked below.
     watch.ExpectChanges(BegunRows(watch, 4, true, 0) + watch.AsLeftWithin({{kHeap, kHeapEnd}}));
+    ExpectSessionWidths(watch);
     for (u32 i = 0; i < 7; i++) EXPECT_EQ(R32(kSession + kSqsParams + 4 * i), R32(kParams + 4 * i)) << i;
     EXPECT_EQ(R8(kSession + kSqsBegun), 255u);
     EXPECT_EQ(R32(kSession + kSqsStatus), 0u);
@@ -130,6 +143,7 @@ TEST_F(SvcqRequestTest, BeginFailuresLeaveStatusOne) {
         const u32 blocks = c.failAt == ~0u ? 3 : c.failAt;
         watch.ExpectChanges(BegunRows(watch, blocks, c.failAt == ~0u || c.failAt == 3, 1) +
                             watch.AsLeftWithin({{kHeap, kHeapEnd}}));
+        ExpectSessionWidths(watch);
     }
 }
 
@@ -145,6 +159,7 @@ TEST_F(SvcqRequestTest, FieldsHeadersAndLengthMakeTheWholeRequest) {
         watch.ExpectChanges({fentest::At32(kSession + kSqsFieldCount, 1),
                              fentest::At32(kSession + kSqsRequest + kSqbCursor, cursor + 9),
                              {cursor, {'u', 's', 'e', 'r', '=', 'Y', 'W', 'I', '*', 0}}});
+        ExpectSessionWidths(watch);
     }
     EXPECT_EQ(Field("pw", "x"), 0u);
     EXPECT_EQ(Field("empty", ""), 0u);
@@ -183,6 +198,7 @@ TEST_F(SvcqRequestTest, AFailedFieldStillCountsAndLeavesTheTextWellFormed) {
     EXPECT_EQ(Call(SvcqRequestField_routine, {kSession, kName, kValue, 1000}).r0, 1u);
     // The count only: the text and its buffer as they were (the grow's null block leaves nothing behind).
     watch.ExpectChanges({fentest::At32(kSession + kSqsFieldCount, 1)});
+    ExpectSessionWidths(watch);
     EXPECT_EQ(R32(kSession + kSqsRequest), request);
     EXPECT_EQ(Request(), "POST /auth/login HTTP/1.1\r\nHost: example.com\r\n\r\n");
     EXPECT_EQ(R32(kSession + kSqsFieldCount), 1u);
@@ -212,6 +228,7 @@ TEST_F(SvcqRequestTest, AValueTheEncoderRefusesFailsAfterTheNamePart) {
     watch.ExpectChanges({fentest::At32(kSession + kSqsFieldCount, 1),
                          fentest::At32(kSession + kSqsRequest + kSqbCursor, cursor + 2),
                          {cursor, {'a', '=', 0}}});
+    ExpectSessionWidths(watch);
     EXPECT_EQ(Request(), head + "a=");
 }
 
@@ -234,6 +251,7 @@ TEST_F(SvcqRequestTest, LongFieldsGrowTheTextAsTheyNeed) {
                                            fentest::At32(kSession + kSqsRequest + kSqbCursor, grown + text),
                                            fentest::At32(kSession + kSqsRequest + kSqbEnd, grown + allocs[4].size),
                                            fentest::At32(kSession + kSqsRequest + kSqbSize, allocs[4].size)});
+    ExpectSessionWidths(watch);
     EXPECT_EQ(Request(), "POST /auth/login HTTP/1.1\r\nHost: example.com\r\n\r\nbig=" + Encode6(value));
 }
 

@@ -86,10 +86,13 @@ TEST_F(SvcrCallbackTest, KeyListTakesCodesOneTo254UpTo254OfThem) {
         Plant32(kList + kSvklCount, c.count);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrKeyListAdd_routine, {kList, c.code}).r0, c.result);
-        if (c.result != 0)
+        if (c.result != 0) {
             watch.ExpectChanges({At8(kList + kSvklCodes + c.count, c.code), At32(kList + kSvklCount, c.count + 1)});
-        else
+            // The count's upper half is 0 before and after: only the store's width shows a halfword store.
+            watch.ExpectStores({{kList + kSvklCodes + c.count, 1, c.code}, {kList + kSvklCount, 4, c.count + 1}});
+        } else {
             watch.ExpectUnchanged();
+        }
     }
 }
 

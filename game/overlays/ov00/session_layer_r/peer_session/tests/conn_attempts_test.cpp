@@ -85,7 +85,7 @@ TEST_F(SvcrConnectOpenTest, UnusableAddressesGiveFourBeforeAnythingIsMade) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << std::hex << c.address << " port " << c.port);
             resolved = c.resolved, address = c.address, port = c.port;
-            const size_t blocks = live.size(), sent = Wires().size();
+            const size_t blocks = live.size(), sent = Wires().size(), from = fentest::callLog.calls.size();
             // Refused before anything is made, nothing is stored; opened without
             // waiting, the out word gets the entry (the entry is the manager's).
             EXPECT_EQ(Open(kWord, 0,
@@ -99,6 +99,10 @@ TEST_F(SvcrConnectOpenTest, UnusableAddressesGiveFourBeforeAnythingIsMade) {
                                }
                            }),
                       c.result);
+            // (text, address word, port halfword): the two slots of the routine's own frame.
+            const std::vector<fentest::Call> resolves = CallsTo(UpPeerResolveServer_routine.address, from);
+            ASSERT_EQ(resolves.size(), 1u);
+            ExpectCallsTo(UpPeerResolveServer_routine, {{kAddressText, resolves[0].sp, resolves[0].sp + 4}}, from);
             const bool opened = c.result == 0;
             EXPECT_EQ(Lookup(c.address, c.port) != 0, opened) << "an entry only for a usable address";
             EXPECT_EQ(Wires().size() - sent, opened ? 1u : 0u);

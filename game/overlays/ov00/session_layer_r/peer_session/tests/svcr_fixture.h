@@ -386,16 +386,28 @@ protected:
         // The session's own fields are stored at their widths: a zero or a small state over
         // zeros shows in the stores only.
         static constexpr std::pair<u32, u32> kFields[] = {
-            {kSvcContextSessionState, 4}, {kSvcContextChannelClose, 1}, {kSvcContextLinkRecord, 4},
-            {kSvcContextMemberCount, 1},  {kSvcContextLastPeer, 1},     {kSvcContextRole, 1},
-            {kSvcContextMemberLimit, 1},  {kSvcContextAdmitting, 1},    {kSvcContextAdmitId, 4},
-            {kSvcContextJoinTarget, 4},   {kSvcContextNewHost, 4},      {kSvcContextJoinPort, 2},
-            {kSvcContextTimeout17, 2},    {kSvcContextReportTimeout, 4}};
-        for (const fentest::BusStore& st : watch.Stores())
+            {kSvcContextSessionState, 4},     {kSvcContextChannelClose, 1},   {kSvcContextLinkRecord, 4},
+            {kSvcContextMemberCount, 1},      {kSvcContextLastPeer, 1},       {kSvcContextRole, 1},
+            {kSvcContextMemberLimit, 1},      {kSvcContextAdmitting, 1},      {kSvcContextAdmitId, 4},
+            {kSvcContextJoinTarget, 4},       {kSvcContextNewHost, 4},        {kSvcContextJoinPort, 2},
+            {kSvcContextTimeout17, 2},        {kSvcContextReportTimeout, 4},  {kSvcContextTimeout15, 2},
+            {kSvcContextAnswered14, 4},       {kSvcContextReleaseGuard, 1},   {kSvcrLastSentKind, 1},
+            {kSvcContextReportTick, 4},       {kSvcContextReportTick + 4, 4}, {kSvcContextHostFlag, 1},
+            {kSvcContextCycleTick, 4},        {kSvcContextCycleTick + 4, 4},  {kSvcContextState7Tick, 4},
+            {kSvcContextState7Tick + 4, 4},   {kSvcContextJoinRetryCount, 1}, {kSvcContextJoinGate, 1},
+            {kSvcContextHandshakeRetries, 1}, {kSvcContextRetries1, 1},       {kSvcContextEstablishedPending, 1},
+            {kSvcContextTimerB, 4},           {kSvcContextTimerALimit, 4},    {kSvcContextState1Tick, 4},
+            {kSvcContextState1Tick + 4, 4}};
+        for (const fentest::BusStore& st : watch.Stores()) {
             for (const auto& [offset, width] : kFields)
                 if (st.address == kCtx + offset) {
                     EXPECT_EQ(st.width, width) << "the store at context +" << offset;
                 }
+            // The peer table's ids are words.
+            if (st.address >= kCtx + kSvcContextPeerId &&
+                st.address < kCtx + kSvcContextPeerId + 4 * (kSvcrLastSlot + 1))
+                EXPECT_EQ(st.width, 4u) << "the store at context +" << st.address - kCtx;
+        }
     }
     void Set(u32 state, u32 role) {
         Plant32(kCtx + kSvcContextSessionState, state);

@@ -240,6 +240,28 @@ TEST_F(SslBigPowerTest, MontgomeryReductionOfTheRadixFormOfOneIsOne) {
     Put(kA, m);
     CallLong(BnMontMul_routine, {kA, kCopy, 0, n}, {len, kQ, kPrime, kLow, kHigh});
     EXPECT_EQ(Get(kA, n), Num(n, 0));
+    // A value whose reduction (a + (a m' mod R) m) / R passes m: m is taken off it in place,
+    // (result, a, b, digits) = (value, value, modulus, n).
+    using u128 = unsigned __int128;
+    const u128 r48 = u128{1} << 48;
+    u128 a = 0, t = 0;
+    for (u128 k = 1; k < 1000; k++) {
+        a = u128{mValue} * r48 - k;
+        t = (a + ((a % r48) * prime % r48) * mValue) / r48;
+        if (t > mValue) break;
+    }
+    ASSERT_GT(t, u128{mValue});
+    Num digits(n, 0), want(n, 0);
+    for (u32 i = 0; i < n; i++) {
+        digits[i] = static_cast<u32>(a >> (16 * i) & 0xFFFF);
+        want[i] = static_cast<u32>((t - mValue) >> (16 * i) & 0xFFFF);
+    }
+    Through(BnSub_routine.address, &BnSub);
+    const size_t from = fentest::callLog.calls.size();
+    Put(kA, digits);
+    CallLong(BnMontMul_routine, {kA, kCopy, 0, n}, {len, kQ, kPrime, kLow, kHigh});
+    EXPECT_EQ(Get(kA, n), want);
+    ExpectCallsTo(BnSub_routine, {{kA, kA, kQ, n}}, from);
 }
 
 TEST_F(SslBigPowerTest, FailedAllocationLeavesTheResult) {

@@ -59,6 +59,13 @@ std::string SendDime(u8 flags, u8 typeFormat, const std::string& id, const std::
     return h + pad(id) + pad(type) + pad(data);
 }
 
+// A text of n characters: the prefix, then letters a to z over and over.
+std::string LongText(const std::string& prefix, size_t n) {
+    std::string s = prefix;
+    while (s.size() < n) s.push_back(static_cast<char>('a' + s.size() % 26));
+    return s;
+}
+
 // The multipart and DIME bodies both rigs send whole: the parts (made by the
 // rig's `Text` and `Record`), the multipart flag, header mode, DIME flag and
 // the bytes the peer must receive.
@@ -93,6 +100,12 @@ std::vector<BodyCase<Rig>> MultipartAndDimeCases() {
          0, 2, 1,
          SendDime(0x0C, 0x20, "cid:p1", "http://schemas.xmlsoap.org/soap/envelope/", "123456789") +
              SendDime(0x0A, 0x10, "img", "image/png", "abcdefghijkl")},
+        {"DIME: an id and a type past 255 bytes, their lengths' high bytes set",
+         [](Rig& t) {
+             return std::vector<SendPart>{
+                 {2, LongText("urn:part:", 301), t.Text("xyz"), 3, 0, t.Text(LongText("application/", 258))}};
+         },
+         0, 2, 1, SendDime(0x0E, 0x10, LongText("urn:part:", 301), LongText("application/", 258), "xyz")},
         {"an empty memory part: its header alone",
          [](Rig& t) {
              return std::vector<SendPart>{{2, "m", t.Text(""), 0, t.Text("e.bin"), t.Text("app/x")},
@@ -118,6 +131,7 @@ protected:
                          kBodyProgress = 0x02081050, kFormatClasses = 0x02132000, kNullText = 0x02132100,
                          kNullWide = 0x02132110;
     u32 textAt = kTexts, req = 0;
+    u32 caseTexts = kTexts;                // past the pool's texts: a case's own start there
     u32 perSend = 1u << 20;                // bytes the socket takes per send
     u32 writable = ~0u;                    // polls that report the socket writable, then not
     u32 sends = 0, failAfter = ~0u;        // sends the socket takes before one fails
@@ -135,6 +149,7 @@ protected:
             EXPECT_LT((r[0] - first) / kUpHttpsBodyEntryBytes, Peek32(entries));
         });
         for (const auto& [pool, text] : kSendTexts) Plant32(pool, Text(text));
+        caseTexts = textAt;
         Plant32(kUpHttpsSslChunkPool, 7);
         // The formatted output through the C library's formatter.
         PlantClibFormat(kFormatClasses, kNullText, kNullWide);
@@ -222,7 +237,7 @@ TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPe
             Plant32(req + kUhrSocket, kSocket);
             Plant32(req + kUhrState, 6);
             Plant32(req + kUhrProgressCallback, kProgress);
-            textAt = kTexts;
+            textAt = caseTexts;
             Body(c.parts(*this), c.multipart << shift, c.headerMode << shift, c.dime << shift);
             wire.clear();
             perSend = 5;
@@ -257,7 +272,7 @@ TEST_F(UpBodySendTest, AMemoryPartTheSocketTakesNothingOfWaitsForTheNextStep) {
         req = Create();
         Plant32(req + kUhrSocket, kSocket);
         Plant32(req + kUhrState, 6);
-        textAt = kTexts;
+        textAt = caseTexts;
         Body({{2, "m", Text("data"), 4, Text("f"), Text("t")}}, 1, 0, 0);
         wire.clear(), sends = 0;
         // The header goes; the data's first send takes nothing, or fails as one that would block.
@@ -439,7 +454,7 @@ TEST_F(UpBodySendStreamTest, StreamPartsMustDeliverExactlyTheirSize) {
         req = Create();
         Plant32(req + kUhrSocket, kSocket);
         Plant32(req + kUhrState, 6);
-        textAt = kTexts;
+        textAt = caseTexts;
         Body({{1, "f", c.size, Text("a.txt"), Text("text/plain")}}, 0, 2, 1);
         Open(c.bytes);
         wire.clear();

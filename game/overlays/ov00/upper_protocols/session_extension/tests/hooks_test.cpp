@@ -77,6 +77,8 @@ TEST_F(ExtHooksTest, RequestsGoToTheNamedServiceTheContextOrAreRefused) {
         {"too short, refused", "svc", 15, false, false, false, true, {kept}},
     };
     Spy(ContextHandler(kSlotRequest));
+    // A refused peer's record is taken back as the list's last: (list, count - 1).
+    Through(ULibArrayDeleteAt_routine.address, &ULibArrayDeleteAt);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Each case starts from the one kept record.
@@ -115,6 +117,9 @@ TEST_F(ExtHooksTest, RequestsGoToTheNamedServiceTheContextOrAreRefused) {
         // (entry, reason data): none
         ExpectCallsTo(kRefuse,
                       c.refused ? std::vector<fentest::ArgList>{{entry, 0}} : std::vector<fentest::ArgList>{}, from);
+        const bool takenBack = c.refused && c.length >= kDocExtNameBytes;
+        ExpectCallsTo(ULibArrayDeleteAt_routine,
+                      takenBack ? std::vector<fentest::ArgList>{{list, 1}} : std::vector<fentest::ArgList>{}, from);
         EXPECT_EQ(Records(Conns()), c.conns);
     }
     EXPECT_TRUE(CallsTo(ServiceHandler(0, kSlotResult)).empty()) << "an accept calls no service handler";

@@ -257,11 +257,14 @@ TEST_F(Ov0DisplayGlueTest, TheForwardersHandOnTheirWordAndTheCallersArguments) {
 // A level goes into display-settings word 0 or 1 while the gate answers 0, else 0 does.
 TEST_F(Ov0DisplayGlueTest, ApplyLevelSetsItsWord) {
     words.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     Run(HostApplyLevel0_routine.address, {0x8010});
     Run(HostApplyLevel1_routine.address, {0x1F});
     Fake(ReturnZero_routine.address, [](u32* r) { r[0] = 1; });
     Run(HostApplyLevel1_routine.address, {0x1F});
+    watch.ExpectUnchanged(); // the word goes through the setter alone
     EXPECT_EQ(words, (std::vector<Word>{{0, 0x8010}, {1, 0x1F}, {1, 0}}));
+    ExpectCallsTo(DispSettingSetWord_routine, {{0, 0x8010}, {1, 0x1F}, {1, 0}}); // (word, value)
     ExpectCallsTo(ReturnZero_routine, {{1}, {1}, {1}});
 }
 

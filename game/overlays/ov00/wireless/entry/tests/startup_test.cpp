@@ -38,6 +38,16 @@ protected:
         });
     }
     u32 HeapStart() { return Rd(kOvlState + 32); }
+    // The heap's block headers (used, units, previous units), its in-use and peak counts and the start
+    // count are words: counts this small show their width in the stores only.
+    void ExpectHeapWidths(fentest::MemoryWatch& watch) {
+        const u32 h = HeapStart();
+        watch.ExpectFieldWidths([h](u32 a) -> u32 {
+            if (a == kOvlState + 4 || a == kOvlState + 8 || a == kOvlState + 20) return 4;
+            if (a >= h && a < h + kArena && (a - h) % 32 < 12 && (a - h) % 4 == 0) return 4;
+            return 0;
+        });
+    }
     u32 Alloc(u32 size) { return Run(Ovl0HeapAlloc_routine.address, {0x1234, size}); }
     void Free(u32 block) { Run(Ovl0HeapFree_routine.address, {0x1234, block}); }
     struct Block {
@@ -77,6 +87,7 @@ TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
              fentest::At32(kOvlState + 24, h0 + 32 * units0 + 32), fentest::At32(kOvlState + 20, 0),
              fentest::At32(kPairRecord, 0xA8A8), fentest::At32(kPairRecord + 4, 0xA4A4),
              fentest::At32(kOvlState + 12, kParams), fentest::At32(kOvlState + 8, 1)});
+        ExpectHeapWidths(watch);
     }
     EXPECT_EQ(allocs, (std::vector<u32>{0x720, 0x40000}));
     EXPECT_EQ(frees, (std::vector<u32>{kTemp}));
@@ -99,11 +110,13 @@ TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(Ovl0StartUp_routine.address, {kParams + 0x100}), 0u);
         watch.ExpectChanges({fentest::At32(kOvlState + 8, 2)});
+        ExpectHeapWidths(watch);
     }
     {
         fentest::MemoryWatch watch = WatchMemory();
         Run(Ovl0ReleaseBlocks_routine.address, {0});
         watch.ExpectChanges({fentest::At32(kOvlState + 8, 1)});
+        ExpectHeapWidths(watch);
     }
     EXPECT_EQ(frees.size(), 1u);
     Run(Ovl0ReleaseBlocks_routine.address, {0});
@@ -190,12 +203,14 @@ TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
         watch.ExpectChanges({fentest::At32(h, 1), fentest::At32(h + 4, 1), fentest::At32(h + 64, 0),
                              fentest::At32(h + 64 + 4, total - 2), fentest::At32(h + 64 + 8, 1),
                              fentest::At32(kOvlState + 20, 2), fentest::At32(kOvlState + 4, 2)});
+        ExpectHeapWidths(watch);
     }
     {
         // The release merges the rest back: the one header, the count; the peak stays.
         fentest::MemoryWatch watch = WatchMemory();
         Free(h + 32);
         watch.ExpectChanges({fentest::At32(h, 0), fentest::At32(h + 4, total), fentest::At32(kOvlState + 20, 0)});
+        ExpectHeapWidths(watch);
     }
     const u32 a = Alloc(1), b = Alloc(32), c = Alloc(33);
     EXPECT_EQ(a, h + 32);
@@ -211,6 +226,7 @@ TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
         Free(b);
         watch.ExpectChanges({fentest::At32(b - 32, 0), fentest::At32(a - 32 + 4, 3), fentest::At32(c - 32 + 8, 3),
                              fentest::At32(kOvlState + 20, 3)});
+        ExpectHeapWidths(watch);
     }
     EXPECT_EQ(Blocks(), (std::vector<Block>{{0, 3, -1}, {1, 2, 3}, {0, total - 7, 2}}));
     Free(c);
@@ -225,6 +241,7 @@ TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
         Free(a2);
         watch.ExpectChanges({fentest::At32(a2 - 32, 0), fentest::At32(a2 - 32 + 4, 3), fentest::At32(c2 - 32 + 8, 3),
                              fentest::At32(kOvlState + 20, 2)});
+        ExpectHeapWidths(watch);
     }
     EXPECT_EQ(Blocks(), (std::vector<Block>{{0, 3, -1}, {1, 1, 3}, {0, total - 6, 1}}));
     {
@@ -235,6 +252,7 @@ TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
         watch.ExpectChanges({fentest::At32(a2 - 32, 1), fentest::At32(a2 - 32 + 4, 1), fentest::At32(a2 + 32, 0),
                              fentest::At32(a2 + 32 + 4, 1), fentest::At32(a2 + 32 + 8, 1),
                              fentest::At32(c2 - 32 + 8, 1), fentest::At32(kOvlState + 20, 4)});
+        ExpectHeapWidths(watch);
     }
     EXPECT_EQ(Blocks(), (std::vector<Block>{{1, 1, -1}, {0, 1, 1}, {1, 1, 1}, {0, total - 6, 1}}));
     Free(a2);

@@ -68,8 +68,15 @@ TEST_F(WlAnnounceTest, TheCommandsParametersComeFromTheControlBlock) {
     Wr16(kCtl + kWcHalf14, 0);
     // WlStart leaves only +22 set.
     EXPECT_EQ(RunChanging(WlCtlSendFlags_routine.address, {}, {}), 8u);
-    const std::vector<std::vector<u32>> cases = {{0, 0, 0, 0, 0}, {0x8000, 0, 0, 0, 1}, {0, 1, 0, 0, 2},
-                                                 {0, 0, 2, 0, 4}, {0, 0, 0, 0x100, 8},  {1, 1, 1, 1, 15}};
+    const std::vector<std::vector<u32>> cases = {{0, 0, 0, 0, 0},
+                                                 {0x8000, 0, 0, 0, 1},
+                                                 {0, 1, 0, 0, 2},
+                                                 {0, 0, 2, 0, 4},
+                                                 {0, 0, 0, 0x100, 8},
+                                                 // +18 and +20 set in their high bytes alone
+                                                 {0, 0x0200, 0, 0, 2},
+                                                 {0, 0, 0x8000, 0, 4},
+                                                 {1, 1, 1, 1, 15}};
     for (const auto& c : cases) {
         Wr16(kCtl + kWcHalf14, c[0]);
         Wr16(kCtl + kWcHalf18, c[1]);

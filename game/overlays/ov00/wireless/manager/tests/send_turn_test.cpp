@@ -128,6 +128,7 @@ TEST_F(WlSendTurnTest, EachTurnSendsOneControlMessageToTheFirstWaitingGroup) {
     struct Case {
         std::vector<u32> states; // peers 1 to 5
         u32 type, mask, last;    // last: peer 15's state
+        u32 ninth = 0;           // peer 9's state
     };
     const std::vector<Case> cases = {
         {{8, 2, 11, 4, 0}, kWlCtrlStart, 0x0002, 0},
@@ -143,12 +144,16 @@ TEST_F(WlSendTurnTest, EachTurnSendsOneControlMessageToTheFirstWaitingGroup) {
         // Only the high byte of the mask set: each group's whole halfword decides.
         {{0, 0, 0, 0, 0}, kWlCtrlConnected, 0x8000, 2},
         {{0, 0, 0, 0, 0}, kWlCtrlRefused, 0x8000, 4},
+        // Two peers past 8 in one group: the halfword gathers both.
+        {{0, 0, 0, 0, 0}, kWlCtrlStart, 0x8200, 8, 8},
+        {{0, 0, 0, 0, 0}, kWlCtrlConnected, 0x8200, 2, 2},
     };
     Spy(SysDCacheFlushRange_routine.address); // the test console keeps no data cache
     for (const Case& c : cases) {
         Fill(kWork, 8, 0xEE);
         for (u32 n = 1; n <= 5; n++) SetPeerState(n, c.states[n - 1]);
         SetPeerState(kWlPeerCount, c.last);
+        SetPeerState(9, c.ninth);
         fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Turn();
@@ -276,6 +281,14 @@ TEST_F(WlSendTurnTest, SlotInformationGoesRoundTheSlotsWithWaitingPeers) {
     }
     EXPECT_TRUE(SentNow().empty());
     EXPECT_EQ(nds->ARM9Read8(kCursor), 5);
+    // A peer past 8 the only one waiting: the turn's halfword of waiting peers still sends its slot's.
+    Peer(6, 0, kWlNoSlot), Peer(12, 5, 9);
+    Turn();
+    const std::vector<Sent> sent = SentNow();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].mask, 0x1000u);
+    EXPECT_EQ(std::vector<u8>(sent[0].bytes.begin(), sent[0].bytes.begin() + 229), info(9));
+    EXPECT_EQ(nds->ARM9Read8(kCursor), 9);
 }
 
 TEST_F(WlSendTurnTest, ABlocksPlaceFollowsItsSegment) {

@@ -99,6 +99,31 @@ protected:
     // real driver changes in its own blocks is seen through what it sent.
     void ExpectManagerChanges(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& expected) {
         watch.ExpectChangesWithin({{kGlobals, kGlobals + 0x4000}, {kCtl, kWork + kWlWorkBytes}}, expected);
+        ExpectManagerWidths(watch);
+    }
+    // The control and work blocks' own fields are stored at their widths: a flag or a small mask
+    // over a zero neighbour shows in the stores only. Zeros are left out: the clears store them at
+    // their own widths.
+    static void ExpectManagerWidths(fentest::MemoryWatch& watch) {
+        static constexpr std::pair<u32, u32> kCtlFields[] = {
+            {kWcUserWord, 4},    {kWcTag, 2},      {kWcHalf14, 2},      {kWcUnitLimit, 2},  {kWcHalf18, 2},
+            {kWcHalf20, 2},      {kWcHalf22, 2},   {kWcSpreadTime, 2},  {kWcBeginArg, 2},   {kWcFirstSize, 2},
+            {kWcSecondSize, 2},  {kWcUnitSize, 2}, {kWcUnitCount, 2},   {kWcHostArea, 4},   {kWcDriverRoutine, 4},
+            {kWcSendBusy, 1},    {kWcRunning, 1},  {kWcHostParamA, 2},  {kWcHostParamB, 2}, {kWcEventCallback, 4},
+            {kWcJoinWord, 4},    {kWcSendMode, 2}, {kWcStopPending, 2}, {kWcLinkUp, 2},     {kWcPeerMask, 2},
+            {kWcCmd14Choice, 2}, {kWcHostCount, 2}};
+        static constexpr std::pair<u32, u32> kWorkFields[] = {{kWwStarted, 2},      {kWwPayloadSize, 4},
+                                                              {kWwCmd14Pending, 4}, {kWwSharedDriver, 4},
+                                                              {kWwPeerCallback, 4}, {kWwSlotCount, 1}};
+        for (const fentest::BusStore& st : watch.Stores()) {
+            if (st.value == 0) continue;
+            for (const auto& [offset, width] : kCtlFields)
+                if (st.address == kCtl + offset) EXPECT_EQ(st.width, width) << "the store at control +" << offset;
+            for (const auto& [offset, width] : kWorkFields)
+                if (st.address == kWork + offset) EXPECT_EQ(st.width, width) << "the store at work +" << offset;
+            if (st.address >= kWork + kWwPeerStates && st.address < kWork + kWwPeerStates + 4 * kWlPeerCount)
+                EXPECT_EQ(st.width, 4u) << "the store at work +" << st.address - kWork;
+        }
     }
     u32 PeerState(u32 n) { return Rd(kWork + kWwPeerStates + 4 * (n - 1)); }
     void SetPeerState(u32 n, u32 state) { Wr(kWork + kWwPeerStates + 4 * (n - 1), state); }

@@ -72,6 +72,22 @@ protected:
         Wr(0x022C2FA4, IsoReceive_routine.address);
     }
     u32 S(u32 offset) { return Rd(kState + offset); }
+    // The state's own fields and each peer's are stored at their widths: a peer bit or cursor over
+    // zeros shows in the stores only.
+    static void ExpectIsoWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            for (u32 word :
+                 {kSQueue, kSFree, kSOwnId, kSRecords, kSCursor, kSLastId, kSLastBlock, kSPrevBlock, kSPending})
+                if (a == kState + word) return 4;
+            if (a == kState + kSRecvBlock || a == kState + kSSendBlock) return 2;
+            for (u32 n = 0; n < kPeerCount; n++) {
+                const u32 p = Peer(kState, n);
+                if (a == p + kPType || a == p + kPSeq || a == p + kPReported) return 1;
+                if (a == p + kPWord1 || a == p + kPWord2 || a == p + kPRx + kRxLast) return 4;
+            }
+            return 0;
+        });
+    }
     void SetupParent() { Run(IsoBufferSetupA_routine.address, {256, 32, kOnEvent}); }
     u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack) {
         return CallStackWith(address, args, stack, nullptr);
@@ -93,7 +109,10 @@ protected:
             std::optional<fentest::MemoryWatch> watch;
             if (changes) watch.emplace(*nds);
             out = Call(address, args);
-            if (changes) watch->ExpectChanges(*changes);
+            if (changes) {
+                watch->ExpectChanges(*changes);
+                ExpectIsoWidths(*watch);
+            }
             sp += 8;
         });
         return out;

@@ -68,6 +68,7 @@ TEST_F(IsoPacketsTest, IdlePackets) {
         EXPECT_EQ(Run(IsoForwardA_routine.address, {kOut, 1}), 4u);
         watch.ExpectChanges(
             {{kOut, {1, 0xFE, 0xFF, 0}}, watch.Kept(kState + kSCursor, 4)}); // the cursor rewritten as it was
+        ExpectIsoWidths(watch);
     }
     Run(IsoStop_routine.address, {});
     SetupChild(2);
@@ -95,6 +96,7 @@ TEST_F(IsoPacketsTest, HelloExchangeGivesTheChildItsSizes) {
     EXPECT_EQ(reply, (std::vector<u8>{3, 8, 0, 7, 2, 0, 0xF2, 0, 0x12, 0}));
     // The packet, the peer served and no longer pending.
     watch.ExpectChanges({{kOut, reply}, fentest::At32(kState + kSCursor, 3), fentest::At32(kState + kSPending, 0)});
+    ExpectIsoWidths(watch);
     EXPECT_EQ(S(kSPending), 0u);
     EXPECT_EQ(Rd16(kState + kSSendBlock), 242u); // the parent keeps its sizes
     // The child's side: its hello, then the parent's answer.
@@ -164,6 +166,7 @@ TEST_F(IsoPacketsTest, ACompletedTransferIsNotedAndAnswered) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IsoForwardA_routine.address, {kOut, 256}), 8u);
         watch.ExpectChanges({{kOut, reply}, At32(kState + kSCursor, 3), At32(kState + kSPending, 0)});
+        ExpectIsoWidths(watch);
     }
 }
 
@@ -225,6 +228,7 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
                          fentest::At32(kState + kSLastBlock, 2),
                          fentest::At32(kState + kSCursor, 3),
                          fentest::At32(kState + kSPending, 0)});
+    ExpectIsoWidths(watch);
     EXPECT_EQ(std::vector<u8>(packet.begin(), packet.begin() + 12),
               (std::vector<u8>{5, 0xFE, 0xFF, 5, 0xE8, 3, 2, 0, 2, 0, 0, 0}));
     EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.begin() + 128), Bytes(kBuffer + 484, 116));
@@ -241,6 +245,7 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
                          fentest::At32(kState + kSPrevBlock, 2),
                          fentest::At32(kState + kSLastBlock, 0),
                          fentest::At32(kState + kSPending, 0)});
+    ExpectIsoWidths(again);
     EXPECT_EQ(packet[8], 0u);
     EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kBuffer, 242));
     // A record that is not there is not answered; the request stays pending. Id 1000 is
@@ -255,6 +260,7 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
         fentest::MemoryWatch watch = WatchMemory();
         packet = ComposeParent();
         watch.ExpectChanges({{kOut, packet}, fentest::At32(kState + kSCursor, 3)});
+        ExpectIsoWidths(watch);
     }
     EXPECT_EQ(packet, (std::vector<u8>{1, 0xFE, 0xFF, 0}));
     // So too for the data answer alone: the cursor is stored once, aimed, and
@@ -265,6 +271,7 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
         EXPECT_EQ(Run(IsoComposeDataReply_routine.address, {kState, kOut, 256}), 0u);
         watch.ExpectStores({{kState + kSCursor, 4, 3}});
         watch.ExpectChanges({fentest::At32(kState + kSCursor, 3)});
+        ExpectIsoWidths(watch);
     }
     // Two blocks, both sent last, the one asked for sent before: from block 0
     // the steps go 0, 1, wrap to 0 and end on 1; in a record of exactly two
@@ -289,10 +296,22 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
         EXPECT_EQ(S(kSLastBlock), c.sent);
         EXPECT_EQ(S(kSPrevBlock), c.last);
     }
-    // Id 1000 is the first fetched id: a record's data, not a list entry, measures its block.
+    // Id 1000 is the first fetched id: a record's data, not a list entry, measures its block,
+    // and its block is remembered against repeats as a fetched record's.
     AddRecord(kNodeB, 1000, kBuffer + 100, 100);
     FromChild(3, {4, 1, 0, 5, 0xE8, 3, 0, 0, 0, 0, 0, 0});
-    packet = ComposeParent();
+    {
+        Wr(kState + kSLastBlock, 7); // block 7 of the record before went last
+        fentest::MemoryWatch watch = WatchMemory();
+        packet = ComposeParent();
+        watch.ExpectChanges({{kOut, packet},
+                             fentest::At32(kState + kSLastId, 1000),
+                             fentest::At32(kState + kSPrevBlock, 7),
+                             fentest::At32(kState + kSLastBlock, 0),
+                             watch.Kept(kState + kSCursor, 4),
+                             fentest::At32(kState + kSPending, 0)});
+        ExpectIsoWidths(watch);
+    }
     ASSERT_EQ(packet.size(), 254u);
     EXPECT_EQ(std::vector<u8>(packet.begin() + 3, packet.begin() + 12),
               (std::vector<u8>{5, 0xE8, 3, 0, 0, 0, 0, 0, 0}));
@@ -319,6 +338,19 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
         EXPECT_EQ(packet[8], sent);
         EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kLargeData + sent * 242, 242));
     }
+    // An index past the record, low half 100, goes as zeros and is remembered whole: block 100
+    // asked next is no repeat of it.
+    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 3, 0, 100, 0, 1, 0});
+    packet = ComposeParent();
+    ASSERT_EQ(packet.size(), 254u);
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 8, packet.begin() + 12), (std::vector<u8>{100, 0, 1, 0}));
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), std::vector<u8>(242, 0));
+    EXPECT_EQ(S(kSLastBlock), 0x00010064u);
+    FromChild(3, {4, 1, 0, 5, 0xE8, 3, 3, 0, 100, 0, 0, 0});
+    packet = ComposeParent();
+    ASSERT_EQ(packet.size(), 254u);
+    EXPECT_EQ(packet[8], 100u);
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kLargeData + 100 * 242, 242));
 }
 
 TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
@@ -518,6 +550,7 @@ TEST_F(IsoPacketsTest, TheHeadRequestsPacketForAMessageOrForNoPeer) {
         EXPECT_EQ(Run(IsoComposeRequest_routine.address, {kState, kOut}), c.packet.size());
         watch.ExpectChanges(c.packet.empty() ? std::vector<fentest::ChangedBytes>{}
                                              : std::vector<fentest::ChangedBytes>{{kOut, c.packet}});
+        ExpectIsoWidths(watch);
     }
 }
 
