@@ -1318,12 +1318,15 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
     Put8(LeaderData() + kDataByteD8, 0);
 
     // A menu touch on a foe: with a record flagged, near or two tiles away,
-    // the record is used on it; with none, an adjacent foe is acted on.
+    // the record is used on it; with none, an adjacent foe is acted on and
+    // one two away only walked toward, its tile's occupant never asked.
     struct Touch {
         s32 dx;
         u32 flagged, action, ref0;
+        size_t occupantAsks; // the tapped tile's kind-1 occupant
     };
-    for (const Touch& t : {Touch{2, 5, 11, 5}, Touch{1, 5, 11, 5}, Touch{1, 0, 50, 0}}) {
+    for (const Touch& t :
+         {Touch{2, 5, 11, 5, 1}, Touch{1, 5, 11, 5, 1}, Touch{1, 0, 50, 0, 1}, Touch{2, 0, 2, 1, 0}}) {
         SetMs8(kMsTurnsBlocked, 0);
         OpenFloor();
         Occupy(leader, kLx, kLy);
@@ -1338,6 +1341,7 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
         Loop({{0, 0, kTouchMenuBit}});
         EXPECT_EQ(Action(), t.action) << t.dx << " " << t.flagged;
         EXPECT_EQ(Peek8(LeaderData() + kDataRef0), t.ref0) << t.dx << " " << t.flagged;
+        EXPECT_EQ(CallsTo(kTileEntity).size(), t.occupantAsks) << t.dx << " " << t.flagged;
         Plant32(Tile(kLx + t.dx, kLy) + kTrOccupant, 0), Free(foe);
     }
     // A menu touch on a partner beside the leader: one the kind-1 test
