@@ -240,7 +240,7 @@ TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
         EXPECT_EQ(TileOf(target), c.landing) << c.mode << " " << c.slot;
         EXPECT_EQ(Peek32(Tile(c.landing.first, c.landing.second) + kTrOccupant), target) << c.mode;
         EXPECT_EQ(Logged(), (c.inPlace ? std::vector<u32>{kGoes, kInPlace} : std::vector<u32>{kGoes})) << c.mode;
-        EXPECT_EQ(FrameTags().size(), 59u) << c.mode;
+        EXPECT_EQ(FrameTags(), Repeat(kTag, 59)) << c.mode;
         // Mode 1 gives the +0xC4 status after the landing, in place or not.
         using Rows = std::vector<fentest::ArgList>;
         ExpectCallsTo(kC4, c.mode == 1 ? Rows{{0, target}} : Rows{}); // (actor, target)

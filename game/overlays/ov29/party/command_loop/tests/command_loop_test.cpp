@@ -1049,6 +1049,7 @@ TEST_F(CommandLoopTest, SwapConditionsOnBothSides) {
         const char* name;
         u32 keep, status48, bc, otherD0, leaderD0, leaderBd;
         bool swapped;
+        u32 otherBd = 0;
     };
     // clang-format off
     const Case cases[] = {
@@ -1059,6 +1060,7 @@ TEST_F(CommandLoopTest, SwapConditionsOnBothSides) {
         {"+0x48 228",          0, 228, 0, 0, 0, 0, false},
         {"+0x48 216",          0, 216, 0, 0, 0, 0, false},
         {"+0xBC 7",            0, 0,   7, 0, 0, 0, true},
+        {"+0xBC 7 by +0xBD 2", 0, 0,   7, 0, 0, 0, true, 2}, // the status after it, one a swap allows
         {"+0xBC 6",            0, 0,   6, 0, 0, 0, false},
         {"its +0xD0 2",        1, 0,   0, 2, 0, 0, false},
         {"its +0xD0 3",        1, 0,   0, 3, 0, 0, true},
@@ -1076,7 +1078,7 @@ TEST_F(CommandLoopTest, SwapConditionsOnBothSides) {
         const u32 other = Neighbour(5, kLx, kLy + 1), data = DataOf(other);
         Fill(data, kDataBytes, 0);
         Put8(data + kDataSide, 1), Put8(data + kDataKeep, c.keep), Put8(data + kDataStatus, c.status48);
-        Put8(data + kDataByteBC, c.bc), Put8(data + kDataStatusD0, c.otherD0);
+        Put8(data + kDataByteBC, c.bc), Put8(data + kDataStatusD0, c.otherD0), Put8(data + kDataStatusBD, c.otherBd);
         Put16(data + kDataAction, 9), Put8(data + kDataDirection, 2);
         Loop({{kDown, kDown}});
         EXPECT_EQ(Facing(), 0u) << c.name;
@@ -1318,12 +1320,15 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
     Put8(LeaderData() + kDataByteD8, 0);
 
     // A menu touch on a foe: with a record flagged, near or two tiles away,
-    // the record is used on it; with none, an adjacent foe is acted on.
+    // the record is used on it; with none, an adjacent foe is acted on and
+    // one two away only walked toward, its tile's occupant never asked.
     struct Touch {
         s32 dx;
         u32 flagged, action, ref0;
+        size_t occupantAsks; // the tapped tile's kind-1 occupant
     };
-    for (const Touch& t : {Touch{2, 5, 11, 5}, Touch{1, 5, 11, 5}, Touch{1, 0, 50, 0}}) {
+    for (const Touch& t :
+         {Touch{2, 5, 11, 5, 1}, Touch{1, 5, 11, 5, 1}, Touch{1, 0, 50, 0, 1}, Touch{2, 0, 2, 1, 0}}) {
         SetMs8(kMsTurnsBlocked, 0);
         OpenFloor();
         Occupy(leader, kLx, kLy);
@@ -1338,6 +1343,7 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
         Loop({{0, 0, kTouchMenuBit}});
         EXPECT_EQ(Action(), t.action) << t.dx << " " << t.flagged;
         EXPECT_EQ(Peek8(LeaderData() + kDataRef0), t.ref0) << t.dx << " " << t.flagged;
+        EXPECT_EQ(CallsTo(kTileEntity).size(), t.occupantAsks) << t.dx << " " << t.flagged;
         Plant32(Tile(kLx + t.dx, kLy) + kTrOccupant, 0), Free(foe);
     }
     // A menu touch on a partner beside the leader: one the kind-1 test

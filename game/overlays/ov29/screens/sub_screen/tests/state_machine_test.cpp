@@ -168,6 +168,9 @@ TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot)
     EXPECT_EQ(Peek32(kState + kSsRoutines + kRsLeave), 0u);
     StepEntering(3, 4); // enter state 3 with its four routines
     EXPECT_EQ(seen, (std::vector<std::string>{"0L", "3E"}));
+    // The leave and the enter take no argument: r0 holds each one's own address.
+    ExpectCallsTo(Routine(0, kLeave), {{Routine(0, kLeave)}});
+    ExpectCallsTo(Routine(3, kEnter), {{Routine(3, kEnter)}});
     EXPECT_EQ(S16(kState + kSsState), 3);
     EXPECT_EQ(Peek32(kState + kSsRoutines + kRsSecond), Routine(3, kSecond));
     EXPECT_EQ(Peek32(kState + kSsRoutines + kRsLeave), Routine(3, kLeave));

@@ -388,6 +388,39 @@ TEST_F(StrandedTest, NorthWinsOverSouthAndARepairedRoomServesTheNextCell) {
     EXPECT_EQ(DrawsTaken(), 4u + 4u);
 }
 
+// A stranded room beside one connected neighbour, in each of the four
+// directions: both cells get their link toward the other, each a byte of its
+// own, and the two are joined (two draws for each room).
+TEST_F(StrandedTest, EachDirectionLinksBothCellsByTheirOwnByte) {
+    struct Case {
+        const char* what;
+        u32 nx, ny, si, sj, ni, nj, sLink, nLink;
+    };
+    const Case cases[] = {
+        {"north", 1, 2, 0, 1, 0, 0, kLcLinkUp, kLcLinkDown},
+        {"south", 1, 2, 0, 0, 0, 1, kLcLinkDown, kLcLinkUp},
+        {"west", 2, 1, 1, 0, 0, 0, kLcLinkLeft, kLcLinkRight},
+        {"east", 2, 1, 0, 0, 1, 0, kLcLinkRight, kLcLinkLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Walls();
+        RoomCell(c.si, c.sj, 0, false);
+        RoomCell(c.ni, c.nj, 1, true);
+        // The byte after each link set is another link or a corridor still
+        // due: set, it stays.
+        SetC8(c.si, c.sj, c.sLink + 1, 1);
+        SetC8(c.ni, c.nj, c.nLink + 1, 1);
+        const u32 before = DrawsTaken();
+        Connect(c.nx, c.ny);
+        EXPECT_EQ(DrawsTaken() - before, 4u);
+        EXPECT_EQ((std::vector<u32>{C8(c.si, c.sj, c.sLink), C8(c.si, c.sj, c.sLink + 1), C8(c.ni, c.nj, c.nLink),
+                                    C8(c.ni, c.nj, c.nLink + 1), C8(c.si, c.sj, kLcConnected)}),
+                  (std::vector<u32>{1, 1, 1, 1, 1}));
+        EXPECT_TRUE(Joined(14 * c.si + 3, 10 * c.sj + 2, 14 * c.ni + 3, 10 * c.nj + 2));
+    }
+}
+
 class ExtraCorridorsTest : public LayoutCorridorsTest {
 protected:
     void SetUp() override {
