@@ -250,7 +250,9 @@ TEST_F(TalkToEntityTest, HandOvers) {
     Put8(ActorData(5) + kDataKeep, 0);
 
     // The goal's client: closed, or one of its two talks by the sub-goal byte.
+    // +0xBD beside it a status that lets the client answer: the kind byte read alone.
     Put8(ActorData(5) + kDataByteBC, 7);
+    Put8(ActorData(5) + kDataStatusBD, 2);
     const struct {
         u32 closed, byte18, client, escort;
         size_t boxes;

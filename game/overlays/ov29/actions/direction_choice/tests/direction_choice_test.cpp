@@ -376,6 +376,20 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
     EXPECT_EQ(Peek32(kTargets), right);
     EXPECT_EQ(Peek32(kTargets + 4), up);
     EXPECT_EQ(Peek32(kWeights + 4), 1u);
+    // Adjacent lines, the higher direction first: its mark leaves the lower one free.
+    Free(Actor(5));
+    Free(Actor(7));
+    const u32 upRight = Foe(7, 4, -4), east = Foe(5, 10, 0);
+    Third(18, upRight);
+    Third(19, east);
+    Fill(kDirs, 0x10, 0x5A);
+    Call(ChooseActionDirection_routine, {kDecision, user, kInst});
+    EXPECT_EQ(Bytes(kDirs, 2), (std::vector<u8>{3, 2}));
+    EXPECT_EQ(Bytes(kTaken, 8), (std::vector<u8>{0, 0, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(Peek32(kTargets), upRight);
+    EXPECT_EQ(Peek32(kTargets + 4), east);
+    Plant32(Tile(24, 11) + kTileOccupant, 0);
+    Free(Actor(5));
     Free(Actor(7));
     Third(18, 0);
     Third(19, 0);

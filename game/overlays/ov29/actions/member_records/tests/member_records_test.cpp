@@ -318,6 +318,17 @@ TEST_F(MemberRecordsTest, RosterMarksKeepsTheMemberAndSpends) {
     EXPECT_EQ(Ms32(kMsLeaderChange), member[1]);
     ExpectCallsTo(kSpend, {{leader, 0, kSpendB}});
     EXPECT_EQ(HeldId(), 0u) << "the leader's item used up";
+
+    // +0xBC 7 excludes member 1, whatever status sits beside it in +0xBD.
+    Forget();
+    Held(kHeldId);
+    Put8(ActorData(1) + kDataByteBC, 7);
+    Put8(ActorData(1) + kDataStatusBD, 2);
+    chosen = 0;
+    EXPECT_EQ(Run(UseRecOnMemberByRoster_routine), 0u);
+    EXPECT_EQ(flagsSeen, (std::vector<u32>{0, 0, 0, 0}));
+    EXPECT_TRUE(CallsTo(kSpend).empty());
+    EXPECT_EQ(HeldId(), kHeldId);
 }
 
 TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {

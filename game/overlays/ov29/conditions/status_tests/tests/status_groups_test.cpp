@@ -90,7 +90,8 @@ TEST_F(StatusGroupsTest, CombinedTestsOverBdC4D0) {
         {0, 0, 0, 1, 0, 0, 1, 1},    {0, 0, 0, 2, 0, 0, 1, 0},   {0, 0, 0, 0, 4, 0, 1, 1},
         {0, 0, 0, 0, 3, 0, 1, 0},
     };
-    Set(5, kDataStatusBE, 0x5A); // the byte after +0xBD, no part of these tests
+    Set(5, kDataStatusBE, 0x5A);     // the byte after +0xBD, no part of these tests
+    Set(5, kDataStatusC4 + 1, 0x3C); // nor the byte after +0xC4
     for (const auto& c : cases) {
         Set(5, kDataStatusBD, c.bd);
         Set(5, kDataStatusC4, c.c4);
