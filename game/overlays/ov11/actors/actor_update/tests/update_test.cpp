@@ -203,6 +203,9 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
         {{3, 12, 0, 0, 165, 88}, 5, true, 3, 2, 1, 0, 1, 5},
         {{3, 12, 0, 0, 165, 88}, 6, false, 0, 0, 0, 0, 1, 0},
         {{3, 12, 0, 0, 165, 88}, 2, false, 0, 0, 0, 0, 1, 0},
+        // Arrived from the right of the target (a small negative x), on each step's own reach.
+        {{3, 12, 0, 0, 157, 85}, 4, false, 0, 0, 0, 0, 1, 0},
+        {{4, 15, 0, 0, 158, 88}, 9, false, 0, 0, 0, 0, 1, 0},
     };
     Actor(1, 0, 0x01000000 | 0x40 | 0x1); // a flag past a halfword too
     for (const auto& c : cases) {
