@@ -311,7 +311,7 @@ TEST_F(SpriteRecordTest, ReleaseFreesWhatTheSpriteOwnsAndClonesBorrow) {
                              At8(c + kSprFxByte, 0xFF),
                              At16(c + kSprFxHandle, 0xFFFF),
                              At8(c + kSprFxAnchor, 0xFF)});
-        CheckStoreWidths(watch);
+        watch.ExpectFieldWidths(FieldWidth, true); // the copy goes word by word
     }
     EXPECT_EQ(Bytes(c + 0x10, 0x80), Bytes(s + 0x10, 0x80));
     EXPECT_EQ(Peek16(c + kSprFlags), 0x4200u);

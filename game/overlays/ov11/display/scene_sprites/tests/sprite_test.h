@@ -88,7 +88,7 @@ protected:
         if (nds->openWatches != 0) return Call(routine, args).r0;
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(routine, args).r0;
-        watch.ExpectFieldWidths(FieldWidth, true);
+        watch.ExpectFieldWidths(FieldWidth);
         return result;
     }
 
@@ -138,10 +138,9 @@ protected:
         }
         return 0;
     }
-    // No store of the call to a sprite field or a manager table word is narrower than the field: a small value
-    // over a small one shows no other way (a wider one, a copy of the record, spoils a neighbour the changes
-    // show).
-    void CheckStoreWidths(MemoryWatch& watch) override { watch.ExpectFieldWidths(FieldWidth, true); }
+    // Every store of the call to a sprite field or a manager table word is as wide as the field: a small value
+    // over a small one shows no other way, nor a wider one whose neighbour a later store writes over.
+    void CheckStoreWidths(MemoryWatch& watch) override { watch.ExpectFieldWidths(FieldWidth); }
 };
 
 } // namespace spritetest
