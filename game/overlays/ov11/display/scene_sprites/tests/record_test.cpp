@@ -147,6 +147,7 @@ TEST_F(SpriteRecordTest, InitTakesGraphicsFromTheResourceOrTheRequest) {
         {"request replaces", 5, 0x00000000, 0x10, 1, true, 0x10, 0},
         {"empty request", 0, 0x00000000, 0, 0, false, -1, -1},
         {"request only", 0, 0x00000000, 0x18, 0, false, 0x18, 0},
+        {"a request past a byte", 0, 0x00000000, 0x1A0, 0, false, 0x1A0, 0},
     };
     u32 i = 0;
     for (const Case& c : cases) {
