@@ -183,6 +183,16 @@ TEST_F(ActorMotionTest, StandsTurnsAndFlagHook) {
     Apply(0, kNone);
     EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{kShown, 0xFFFFFFFF}}));
     EXPECT_EQ(Peek8(Rec1(kMover) + kK1AppliedFacing), 0xFF);
+    // That facing applied already, as signed as the actor's: nothing to re-apply (the mode, the walk's own
+    // animation variant and mode are stored as every mode-0 step stores them).
+    {
+        const u32 m = Rec1(kMover);
+        Plant32(m + kK1MoveMode, 0x5A5A0009);
+        MemoryWatch watch = WatchMemory();
+        Apply(0, kNone);
+        watch.ExpectChanges({At32(m + kK1MoveMode, 0), At16(m + kK1AnimVariant, 0x300), At16(m + kK1AnimMode, 1)});
+        EXPECT_TRUE(Animations().empty());
+    }
 
     // Modes 1 and 2 stand with their animations; 20 and above act as mode 0.
     const struct { u32 mode, anim; } stands[] = {{1, 0x300}, {2, kStandAnim}, {20, kShown}, {0xFFFFFFFF, kShown}};

@@ -124,6 +124,8 @@ TEST_F(ActorRayTest, SquareOnTheMaximumIsOut) {
 class TouchProbeTest : public ActorScene {
 protected:
     static constexpr u32 kPoint = 0x02110000, kResult = 0x02110010;
+    // The probe's frame: 0x20 bytes of boxes below r4-r9 and lr.
+    static constexpr u32 kFrame = kStackTop - 28 - 0x20;
     void SetUp() override {
         ActorScene::SetUp();
         Ov11Double(EntityKind1CanSeeTarget_routine.address, [this](u32* r) {
@@ -143,6 +145,7 @@ protected:
     // The probe over the point and result byte as planted (under a watch).
     u32 ProbePlanted() {
         seen.clear();
+        ForgetCalls();
         return Call(EntityKind1ProbeArea_routine, {kResult, kPoint}).r0;
     }
     std::vector<std::vector<u32>> seen;
@@ -218,6 +221,15 @@ TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
             } else {
                 diff.ExpectUnchanged();
             }
+            // Box B is looked up once nothing of kind 1 answered: (class mask, min pair, max pair), the pairs
+            // the probe's own frame cells.
+            ExpectCallsTo(EntityKind2FindInBoxB_routine,
+                          c.code == 0 ? std::vector<ArgList>{}
+                                      : std::vector<ArgList>{{kFlagFront, kFrame + 0x10, kFrame + 0x18}});
+            // (the steered record, the kind-1 slot or -1, the kind-2 slot or -1).
+            ExpectCallsTo(EntityKind1CanSeeTarget_routine, c.code == 0   ? std::vector<ArgList>{{Rec1(2), 9, kNone}}
+                                                           : c.code == 1 ? std::vector<ArgList>{{Rec1(2), kNone, 1}}
+                                                                         : std::vector<ArgList>{});
             if (c.code == 0) {
                 ASSERT_EQ(seen.size(), 1u);
                 EXPECT_EQ(seen[0], (std::vector<u32>{Rec1(2), 9, kNone, x0, y0, x1, y1})) << c.what;

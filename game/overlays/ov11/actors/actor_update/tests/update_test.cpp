@@ -203,6 +203,9 @@ TEST_F(ActorUpdateTest, TheInputStepDispatch) {
         {{3, 12, 0, 0, 165, 88}, 5, true, 3, 2, 1, 0, 1, 5},
         {{3, 12, 0, 0, 165, 88}, 6, false, 0, 0, 0, 0, 1, 0},
         {{3, 12, 0, 0, 165, 88}, 2, false, 0, 0, 0, 0, 1, 0},
+        // Arrived from the right of the target (a small negative x), on each step's own reach.
+        {{3, 12, 0, 0, 157, 85}, 4, false, 0, 0, 0, 0, 1, 0},
+        {{4, 15, 0, 0, 158, 88}, 9, false, 0, 0, 0, 0, 1, 0},
     };
     Actor(1, 0, 0x01000000 | 0x40 | 0x1); // a flag past a halfword too
     for (const auto& c : cases) {
@@ -613,6 +616,24 @@ TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
         EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x180), 0xA00);
         Straight();
     }
+
+    // The third in line keeps its spacing behind the second, whose distance is past a halfword: nine nodes
+    // from the head is close enough, so it stays standing. It shows the idle animation already, with no
+    // facing (-1) applied: nothing to re-apply.
+    Plant32(kBlock + kTrailHead, 10);
+    Entry(0, 0x400, 0, 10);
+    Entry(1, 0x400, 0x10000, 5);
+    Entry(2, 0, 0x77, 1);
+    Follower(0);
+    Put16(Rec(1, kFollower) + 0x150, 2);
+    Put8(Rec(1, kFollower) + 0x15A, 0xFF);
+    Put8(Rec(1, kFollower) + 0x175, 0xFF);
+    Put16(Rec(1, kFollower) + 0x180, kIdleAnim);
+    Step();
+    EXPECT_EQ(EntryOf(2), (std::vector<s32>{0, 0x900, 1}));
+    EXPECT_EQ(moves, (std::vector<std::vector<s32>>{{kX, kY}}));
+    EXPECT_EQ(Peek8(Rec(1, kFollower) + 0x15A), 0xFFu);
+    ExpectCallsTo(Ov11ObjSetAnimation_routine, {});
 }
 
 TEST_F(PartyLineTest, FollowerStepsThatEndEarly) {

@@ -187,27 +187,31 @@ TEST_F(ScreenFxRunTest, CommandsTakenWhenIdle) {
 TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
     Plant32(0x022F37C8, 0xABCD1234);
     Plant32(0x022F37CC, 20);
-    // 1: object A spans the screen and its display rows are set.
-    Plant32(kFx, 2);
-    Put16(kFx + 4, 1);
-    Put16(kFx + 6, 0x5A5A);
-    Put16(kObjA + 0x0E, 0x4001); // a flag past the low byte stays
-    {
-        MemoryWatch diff = WatchMemory();
-        Frame();
-        ExpectFieldWidths(diff);
+    // 1 and 20: object A spans the screen and its display rows are set.
+    for (u32 command : {1u, 20u}) {
+        SCOPED_TRACE(command);
+        ForgetCalls();
+        Plant32(kFx, 2);
+        Put16(kFx + 4, command);
+        Put16(kFx + 6, 0x5A5A);
+        Put16(kObjA + 0x0E, 0x4001); // a flag past the low byte stays
+        {
+            MemoryWatch diff = WatchMemory();
+            Frame();
+            ExpectFieldWidths(diff);
+        }
+        EXPECT_EQ(State(), 0u);
+        EXPECT_EQ(Command(), 0);
+        EXPECT_EQ(Started(), command);
+        EXPECT_EQ(std::vector<u32>({Peek16(kObjA + 0x0E), Peek16(kObjA), Peek16(kObjA + 4), Peek16(kObjA + 6),
+                                    Peek16(kObjA + 0x0A)}),
+                  std::vector<u32>({0x4201, 0x1234, 0x1234, 0x800, 0x800}));
+        // (window 0, window 1, OBJ window, screen); the two parameter rows with three stack words each.
+        ExpectCallList({{DispWindowEnableSet_routine.address, {0, 0, 1, 0}},
+                        {DispParamSet7A_routine.address, {1, 1, 1, 1, 1, 1, 0}},
+                        {DispParamSet7B_routine.address, {1, 1, 0, 1, 1, 1, 0}},
+                        {Ov11ObjSetAnimation_routine.address, {kObjA, 0x800, 0}}});
     }
-    EXPECT_EQ(State(), 0u);
-    EXPECT_EQ(Command(), 0);
-    EXPECT_EQ(Started(), 1u);
-    EXPECT_EQ(std::vector<u32>(
-                  {Peek16(kObjA + 0x0E), Peek16(kObjA), Peek16(kObjA + 4), Peek16(kObjA + 6), Peek16(kObjA + 0x0A)}),
-              std::vector<u32>({0x4201, 0x1234, 0x1234, 0x800, 0x800}));
-    // (window 0, window 1, OBJ window, screen); the two parameter rows with three stack words each.
-    ExpectCallList({{DispWindowEnableSet_routine.address, {0, 0, 1, 0}},
-                    {DispParamSet7A_routine.address, {1, 1, 1, 1, 1, 1, 0}},
-                    {DispParamSet7B_routine.address, {1, 1, 0, 1, 1, 1, 0}},
-                    {Ov11ObjSetAnimation_routine.address, {kObjA, 0x800, 0}}});
     // 17 and 18: both objects set to the base animation first, then A spans the screen, its second rows 0.
     for (u32 command : {17u, 18u}) {
         SCOPED_TRACE(command);

@@ -95,6 +95,20 @@ TEST_F(FollowTest, BaseWordsMoveTheirIdsAndOtherMapsAreLeftAlone) {
     EXPECT_EQ(ViewPos(1), (std::array<s32, 2>{105, 65}));
     Setup(0x16C, 100, 50); // 0x16F moved by one
     EXPECT_EQ(Follow(), 1u);
+    // The id is the layer's signed halfword and the base a whole word: an id past 0x7FFF matches its
+    // sign-extended base, not its halfword.
+    for (const auto& [base, result] : {std::pair<u32, u32>{0xFFFF9000, 0}, {0x9000, 1}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << base);
+        Plant32(0x022F11D4, base);
+        Setup(0x9000, 100, 50);
+        MemoryWatch diff = WatchMemory();
+        EXPECT_EQ(Follow(), result);
+        if (result == 0) {
+            EXPECT_EQ(ViewPos(1), (std::array<s32, 2>{105, 65}));
+        } else {
+            diff.ExpectUnchanged();
+        }
+    }
 }
 
 TEST_F(FollowTest, VelocitiesCarryEighthsIntoTheOffsets) {

@@ -84,6 +84,8 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1, "VT D0 D1 V1 D1"},
         // Everything finished together: both requests end, both rows are cleared.
         {1, 1, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, "VT D0 V0 D0 D1 V1 D1"},
+        // ... also with the restart flag, which stays (neither screen headed up).
+        {1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, "VT D0 V0 D0 D1 V1 D1"},
         // Screen 0 finished heading up: re-armed only with the restart flag.
         {0, 1, 1, 0, 2, 0, 1, 0, 1, 0, 1, 0, 1, "VT D0 V0 D0 D1 V1 D1"},
         // Screen 1 finished heading up: re-armed without the flag.
@@ -145,6 +147,11 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
             asked.push_back({q[0], q[1] == 'T' ? kTint : q[1] == '0' ? kScreen0 : kScreen1});
         }
         EXPECT_EQ(queries_, asked);
+        // Each query (its channel record), by callee.
+        Args running, directions;
+        for (const auto& [q, channel] : asked) (q == 'V' ? running : directions).push_back({channel});
+        ExpectCallsTo(FadeVeneer_routine.address, running);
+        ExpectCallsTo(FadeDirection_routine.address, directions);
     }
 }
 

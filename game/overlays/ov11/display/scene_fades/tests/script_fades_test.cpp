@@ -79,14 +79,21 @@ TEST_F(ScriptFadeTest, QueriesOfTheRequestAndTheChannels) {
     OnFadeTask(false);
     Fill(kRequest, 12, 0);
     Call(ScriptCmdFadeA_routine, {3});
-    EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 1u);
+    // Every query asks whether task 2 is current (the task id).
+    const auto query = [this]() {
+        ForgetCalls();
+        const u32 busy = CallChanging(ScriptCmdFadeQuery_routine, {}, {});
+        ExpectCallsTo(TaskIsCurrent_routine.address, {{2}});
+        return busy;
+    };
+    EXPECT_EQ(query(), 1u);
     OnFadeTask(true);
-    EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 0u) << "the channel itself is idle";
+    EXPECT_EQ(query(), 0u) << "the channel itself is idle";
     Plant32(kChannel + kFadeState, 0x00010000);
-    EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 1u) << "a state set only in its high half";
+    EXPECT_EQ(query(), 1u) << "a state set only in its high half";
     OnFadeTask(false);
     Put8(kRequest + kFadeReqBusy, 0x81);
-    EXPECT_EQ(CallChanging(ScriptCmdFadeQuery_routine, {}, {}), 0x81u) << "the busy byte as it is";
+    EXPECT_EQ(query(), 0x81u) << "the busy byte as it is";
 
     // Either channel's state counts by its whole word.
     const u32 states[][3] = {{0, 0, 0}, {4, 0, 1}, {0x00010000, 0, 1}, {0, 2, 1}, {1, 1, 1}, {0, 0x80000000, 1}};

@@ -371,12 +371,16 @@ TEST_F(SpriteManagerTest, PriorityOverridesFollowTheIdsClass) {
         Returns(Rec12KindPlain_routine.address, c.plain);
         Fill(kOverride1, 0x1C, 0xA5);
         PlantDistinct(kPrio + 12, 8, 5);
-        ForgetCalls();
-        CallChanging(SpritePrioOverride1Set_routine, {c.id}, rebuilt(kOverride1, kPrio + 12, c.prio));
-        ExpectCallsTo(Rec12KindPlain_routine, {{c.id}});
-        ForgetCalls();
-        CallChanging(SpritePrioOverride2Set_routine, {c.id}, rebuilt(kOverride2, kPrio + 16, c.prio));
-        ExpectCallsTo(Rec12KindPlain_routine, {{c.id}});
+        // Each override's six pairs stored as the halfwords they are (a 0 over the init's 0 shows no other way).
+        for (const auto& [routine, o, word] : {std::tuple{&SpritePrioOverride1Set_routine, kOverride1, kPrio + 12},
+                                               std::tuple{&SpritePrioOverride2Set_routine, kOverride2, kPrio + 16}}) {
+            ForgetCalls();
+            MemoryWatch watch = WatchMemory();
+            Call(*routine, {c.id});
+            watch.ExpectChanges(rebuilt(o, word, c.prio));
+            watch.ExpectFieldWidths([o = o](u32 a) { return a >= o && a < o + 12 ? 2u : 0u; });
+            ExpectCallsTo(Rec12KindPlain_routine, {{c.id}});
+        }
     }
     for (u32 i = 0; i < 6; i++) Put16(kOverride1 + 2 * i, 0x100 + i);
     PlantDistinct(kOverride2, 12, 6);

@@ -147,6 +147,7 @@ TEST_F(SpriteRecordTest, InitTakesGraphicsFromTheResourceOrTheRequest) {
         {"request replaces", 5, 0x00000000, 0x10, 1, true, 0x10, 0},
         {"empty request", 0, 0x00000000, 0, 0, false, -1, -1},
         {"request only", 0, 0x00000000, 0x18, 0, false, 0x18, 0},
+        {"a request past a byte", 0, 0x00000000, 0x1A0, 0, false, 0x1A0, 0},
     };
     u32 i = 0;
     for (const Case& c : cases) {
@@ -311,7 +312,7 @@ TEST_F(SpriteRecordTest, ReleaseFreesWhatTheSpriteOwnsAndClonesBorrow) {
                              At8(c + kSprFxByte, 0xFF),
                              At16(c + kSprFxHandle, 0xFFFF),
                              At8(c + kSprFxAnchor, 0xFF)});
-        CheckStoreWidths(watch);
+        watch.ExpectFieldWidths(FieldWidth, true); // the copy goes word by word
     }
     EXPECT_EQ(Bytes(c + 0x10, 0x80), Bytes(s + 0x10, 0x80));
     EXPECT_EQ(Peek16(c + kSprFlags), 0x4200u);

@@ -76,12 +76,21 @@ protected:
         Put16(s + kSprFxState, kNone);
         Put16(s + kSprFxHandle, kNone);
     }
+    // The allocator's calls; outside a test's own watch, every store to a sprite field or a table word has
+    // the field's width.
     u32 Alloc(u32 s, s32 units, s32 slots) {
         Put16(kRequest + 2, static_cast<u32>(units));
         Put16(kRequest + 4, static_cast<u32>(slots));
-        return Call(SpriteGfxAlloc_routine, {s, kRequest}).r0;
+        return Watched(SpriteGfxAlloc_routine, {s, kRequest});
     }
-    void Free(u32 s) { Call(SpriteGfxFree_routine, {s}); }
+    void Free(u32 s) { Watched(SpriteGfxFree_routine, {s}); }
+    u32 Watched(const fen::Routine& routine, std::initializer_list<u32> args) {
+        if (nds->openWatches != 0) return Call(routine, args).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectFieldWidths(FieldWidth);
+        return result;
+    }
 
     struct Span {
         u32 state;
@@ -122,12 +131,16 @@ protected:
             if (a >= kMgr + slots && a < kMgr + slots + n * kSlotSize && (a - kMgr - slots) % kSlotSize == kSlotState)
                 return 4;
         if (a == kMgr + kMgrSpansA + kTabUsed || a == kMgr + kMgrSpansB + kTabUsed) return 4;
+        // The span entries of both tables: a state word, then the first unit and the count as halfwords.
+        if (a >= kMgr + kMgrEntriesA && a < kMgr + kMgrSlotsA) {
+            const u32 at = (a - kMgr - kMgrEntriesA) % kSpanSize;
+            return at == kSpanState ? 4 : at == kSpanFirst || at == kSpanCount ? 2 : 0;
+        }
         return 0;
     }
-    // No store of the call to a sprite field or a manager table word is narrower than the field: a small value
-    // over a small one shows no other way (a wider one, a copy of the record, spoils a neighbour the changes
-    // show).
-    void CheckStoreWidths(MemoryWatch& watch) override { watch.ExpectFieldWidths(FieldWidth, true); }
+    // Every store of the call to a sprite field or a manager table word is as wide as the field: a small value
+    // over a small one shows no other way, nor a wider one whose neighbour a later store writes over.
+    void CheckStoreWidths(MemoryWatch& watch) override { watch.ExpectFieldWidths(FieldWidth); }
 };
 
 } // namespace spritetest

@@ -634,14 +634,15 @@ TEST_F(SceneDriverTest, SceneStartsWriteTheSceneVariables) {
         // (context, id): only kind 0 of these scans variable 0x5C; 4, 6 and 19 have no entry action.
         ExpectCallsTo(A(GameVarClear), c.kind == 0 ? std::vector<ArgList>{{0, 0x5C}} : std::vector<ArgList>{});
     }
-    // A restart with kind 4 to another scene: the new id goes to 0x1E as well.
+    // A restart with kind 4 to another scene: the new id goes to 0x1E as well. The id past a byte and the
+    // parameter past a halfword are handed on whole.
     SetUp();
     onWait = [](int n) {
         if (n == 2) {
             fen::St32(kState + kModeRequest, kRequestRestart);
             fen::St32(kState + kModeEntryKind, 4);
-            fen::St16(kState + kModeSceneId, 9);
-            fen::St32(kState + kModeSceneParam, 2);
+            fen::St16(kState + kModeSceneId, 0x189);
+            fen::St32(kState + kModeSceneParam, 0x20002);
         }
         if (n == 4) fen::St32(kState + kModeRequest, kRequestLeave6);
     };
@@ -649,7 +650,7 @@ TEST_F(SceneDriverTest, SceneStartsWriteTheSceneVariables) {
     const auto sets = VarSets();
     ASSERT_GE(sets.size(), 8u);
     const VarList second(sets.begin() + 4, sets.begin() + 8);
-    EXPECT_EQ(second, (VarList{{0x2C, 4}, {0x1E, 9}, {0x1C, 9}, {0x1D, 2}}));
+    EXPECT_EQ(second, (VarList{{0x2C, 4}, {0x1E, 0x189}, {0x1C, 0x189}, {0x1D, 0x20002}}));
 }
 
 TEST_F(SceneDriverTest, ExitCodes) {

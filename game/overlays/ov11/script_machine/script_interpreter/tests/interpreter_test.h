@@ -93,6 +93,12 @@ protected:
         want.insert(want.end(), extra.begin(), extra.end());
         diff_->ExpectChanges(want);
     }
+    // The last step's stores, each as wide as the field `widthOf` names (0: no field).
+    template <class WidthOf>
+    void ExpectStepWidths(WidthOf widthOf) {
+        ASSERT_TRUE(diff_);
+        diff_->ExpectFieldWidths(widthOf);
+    }
     // Assembles one instruction at kCode and runs it.
     u32 Run(u32 opcode, std::initializer_list<u32> operands = {}) {
         Org(kCode);

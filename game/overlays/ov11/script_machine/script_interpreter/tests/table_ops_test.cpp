@@ -123,6 +123,12 @@ TEST_F(ScriptTableOpsTest, ChoiceLists) {
     Insn(171, {1, 4, 0x0400});
     Words({100, 1, 0x40, 101, 3, 0x41, 100, 2, 0x42, 0});
     EXPECT_EQ(Step(), 5u);
+    // The list's taken and seen counts and each item's number are words (small counts over small ones show
+    // their width no other way).
+    ExpectStepWidths([](u32 a) {
+        if (a == kList || a == kList + 4) return 4u;
+        return a >= kList + 8 && a < kList + 8 + 260 * 16 && (a - kList - 8) % 260 == 256 ? 4u : 0u;
+    });
     EXPECT_EQ(Pc(), kCode + 8 + 18);
     EXPECT_EQ(Peek32(holder), kList);
     EXPECT_EQ(Args(Only(MemAlloc_routine.address), 2), std::vector<u32>({0x1000, 8}));

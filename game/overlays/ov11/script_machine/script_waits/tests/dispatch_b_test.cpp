@@ -428,12 +428,12 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
 }
 
 TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
-    // Walk in facing 2 with no frames left: one step, then complete.
+    // Walk in facing 2 with no frames left: one step of the whole speed (past a halfword), then complete.
     Place(0, 0);
     Put8(kFace, 2);
-    Movement({189}, 0x180, 0);
+    Movement({189}, 0x10180, 0);
     EXPECT_EQ(Dispatch(), 1u);
-    EXPECT_EQ(Pos(), std::make_pair(0x180u, 0u));
+    EXPECT_EQ(Pos(), std::make_pair(0x10180u, 0u));
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
     Movement({200}, 0x180, 1);
     EXPECT_EQ(Dispatch(), 0u);
@@ -469,6 +469,13 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
     std::vector<u32> levels;
     while (Dispatch() == 0) levels.push_back(Peek32(kLevel));
     EXPECT_EQ(levels, std::vector<u32>({6, 2, 0xFFFFFFFE}));
+    // A speed past a halfword steps by the whole word.
+    Plant32(kLevel, 10);
+    Movement({190}, 0x10000, 0);
+    Plant32(kCtx + kWLevelTarget, 0x28000);
+    levels.clear();
+    for (int i = 0; i < 4 && Dispatch() == 0; i++) levels.push_back(Peek32(kLevel));
+    EXPECT_EQ(levels, std::vector<u32>({0x1000A, 0x2000A, 0x28000}));
     ForgetCalls();
     Movement({286}, 4, 0);
     EXPECT_EQ(Dispatch(), 1u);
@@ -662,15 +669,14 @@ TEST_F(DispatchBTest, ViewsStartOneSegmentAtATime) {
     Ov11Double(Ov11Record84Moving_routine.address, [&moving](u32* r) { r[0] = moving; });
     Ov11Double(Ov11Record84GlideTo_routine.address);
     Ov11Double(Ov11Record84ChaseTo_routine.address);
-    Place(0x800, 0x800);
+    // The owner past a halfword on x, the speed past one too.
+    Place(0x10800, 0x800);
     // Two tile points; the second keeps x (flag bit 2).
-    Movement({80, 0, 0, 2, 3, 4, 0, 9, 5}, 0x300, 0);
+    Movement({80, 0, 0, 2, 3, 4, 0, 9, 5}, 0x10300, 0);
+    ForgetCalls();
     EXPECT_EQ(Dispatch(), 1u);
-    auto starts = CallsTo(Ov11Record84GlideTo_routine.address);
-    ASSERT_EQ(starts.size(), 1u);
     // (slot, 1, the move target, the speed)
-    EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[0].r2, starts[0].r3}),
-              std::vector<u32>({1, 1, kCtx + kWMoveTarget, 0x300}));
+    ExpectCallsTo(Ov11Record84GlideTo_routine.address, {{1, 1, kCtx + kWMoveTarget, 0x10300}});
     EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x1000u);
     EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), 0x1800u);
     moving = true;
@@ -678,7 +684,7 @@ TEST_F(DispatchBTest, ViewsStartOneSegmentAtATime) {
     moving = false;
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning)) << "completes as the last segment starts";
-    EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x800u);
+    EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x10800u);
     EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), 0x2800u);
 
     // No tile point left: complete without asking the owner or starting anything.
@@ -727,6 +733,34 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_TRUE(CallsTo(kCallbacks + kKindSetFacingFn * 0x10).empty());
     }
+    // From no facing (-1): a turn of op 2 keeps -1, and a step toward 7 is already there (-1 and 7 are one
+    // direction modulo 8); either way the owner is handed -1 and the delay starts.
+    const u32 setFacingFn = kCallbacks + kKindSetFacingFn * 0x10;
+    for (const auto& [target, op] : {std::pair<u32, u32>{4, 2}, {7, 10}}) {
+        SCOPED_TRACE(testing::Message() << "toward " << target << " op " << op);
+        Put8(kFace, 0xFF);
+        Waiting({332, 1, op, 0});
+        Put8(kCtx + kWTargetFacing, target);
+        Put16(kCtx + kWWaitFrames, 0);
+        Put8(kCtx + kWOwnerByteArg, 0x5A);
+        ForgetCalls();
+        EXPECT_EQ(Dispatch(), 1u);
+        ExpectCallsTo(setFacingFn, {{kOwner, 0xFFFFFFFF}});
+        EXPECT_EQ(Peek8(kCtx + kWOwnerByteArg), 0xFFu);
+        EXPECT_EQ(WaitFrames(), 1);
+        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
+    }
+    // 337 with no step left toward no facing (-1): the step keeps the facing held, so it completes.
+    Put8(kFace, 2);
+    Waiting({337, 0, 0, 10});
+    Put16(kCtx + kWWaitFrames, 0);
+    Put16(kCtx + kWMoveActive, 0);
+    Put8(kCtx + kWTargetFacing, 0xFF);
+    ForgetCalls();
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    EXPECT_TRUE(CallsTo(setFacingFn).empty());
+    EXPECT_EQ(Peek8(kFace), 2u);
     // 337 with no facing (-1) and a step left: the step keeps -1, the facing held, so it completes.
     ForgetCalls();
     Put8(kFace, 0xFF);
@@ -1028,17 +1062,19 @@ TEST_F(DispatchBTest, StartRecordsFromAScriptReference) {
         ExpectCallList({{ScriptStartRecordFromTable_routine.address, {record, found ? 0xFFFFFFFC : 4u}}});
     }
 
-    // By entry: key, value, the shared class and the argument byte as a signed byte.
-    for (auto [found, byte] : {std::pair{0u, 0xFFu}, {0x80u, 0x7Fu}}) {
-        SCOPED_TRACE(found);
+    // By entry: key, value, the shared class and the argument byte (the decoded operand) as a signed byte;
+    // the operand's whole halfword decoded (0x8180 is 1 in 1/256 units, its low byte alone -128).
+    const struct { u32 found, word, byte; } byEntry[] = {{0, 0xFF, 0xFFFFFFFF}, {0x80, 0x7F, 0x7F}, {1, 0x8180, 1}};
+    for (const auto& c : byEntry) {
+        SCOPED_TRACE(c.word);
         ForgetCalls();
-        Ov11Double(ScriptEntryFind_routine.address, [found](u32* r) { r[0] = found; });
+        Ov11Double(ScriptEntryFind_routine.address, [found = c.found](u32* r) { r[0] = found; });
         Put16(ref, 0x72);
-        Put16(ref + 2, byte);
+        Put16(ref + 2, c.word);
         MemoryWatch diff3 = WatchMemory();
-        EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, record, 4, 11}, {ref}).r0, found ? 1u : 0u);
+        EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, record, 4, 11}, {ref}).r0, c.found ? 1u : 0u);
         diff3.ExpectUnchanged();
-        ExpectCallList({{ScriptEntryFind_routine.address, {record, 4, 11, 3, byte == 0xFF ? 0xFFFFFFFF : 0x7F}}});
+        ExpectCallList({{ScriptEntryFind_routine.address, {record, 4, 11, 3, c.byte}}});
     }
 }
 

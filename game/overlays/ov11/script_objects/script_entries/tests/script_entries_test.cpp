@@ -96,14 +96,14 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     // Group table at unit 0x110; group 1: A none, B 2 at unit 0x140, C 1 at unit 0x160, D 2 at unit 0x180.
     // The units are past a byte, and the halfword before the table's is set: each is read as a halfword.
     Words(kPlacements, {0x7777, 0x110});
-    // Lists B and C lie past 64 KiB: their halfword offsets are unsigned.
-    Words(kPlacements + 0x220 + 20, {0, 0, 2, 0x8140, 1, 0x8160, 2, 0x180});
+    // Lists B to D lie past 64 KiB: their halfword offsets are unsigned.
+    Words(kPlacements + 0x220 + 20, {0, 0, 2, 0x8140, 1, 0x8160, 2, 0x8180});
     Words(kPlacements + 0x10280, {0x1234, 3, 11, 12, 13, 14, 15, 16, 0xBEEF, 0});
     Words(kPlacements + 0x10294, {0x0042, 0, 21, 22, 23, 24, 25, 26, 0x0101, 0});
     Words(kPlacements + 0x102C0, {7, 1, 31, 32, 33, 34, 35, 36, 0, 0});
-    Words(kPlacements + 0x300, {41, 42, 43, 44, 45, 46, 0x8005, 0});
-    Words(kPlacements + 0x310, {51, 52, 53, 54, 55, 56, 0x0190, 0});
-    Words(kPlacements + 0x320, {0xFFF0, 0, 0, 0x0077});
+    Words(kPlacements + 0x10300, {41, 42, 43, 44, 45, 46, 0x8005, 0});
+    Words(kPlacements + 0x10310, {51, 52, 53, 54, 55, 56, 0x0190, 0});
+    Words(kPlacements + 0x320, {0xFFF0, 0, 0, 0x1077}); // the point's halfword at +6 past a byte
     std::vector<std::vector<u8>> records;
     auto keep = [&records](u32 bytes) {
         return [&records, bytes](u32* r) {
@@ -140,7 +140,7 @@ TEST_F(ScriptEntriesTest, PlacementGroupsUnpackForTheManagers) {
     EXPECT_EQ(records[1][2], 0xFF) << "w1 - 1";
     EXPECT_EQ(records[2], (std::vector<u8>{7, 0, 0, 31, 32, 33, 34, 35, 36}));
     EXPECT_EQ(records[3], (std::vector<u8>{5, 0, 41, 42, 43, 44, 45, 46, 0xFF, 0xFF}));
-    EXPECT_EQ(records[4], (std::vector<u8>{0xF0, 0xFF, 51, 52, 53, 54, 55, 56, 0x77, 0}));
+    EXPECT_EQ(records[4], (std::vector<u8>{0xF0, 0xFF, 51, 52, 53, 54, 55, 56, 0x77, 0x10}));
     EXPECT_TRUE(CallsTo(EntityKind1Place_routine.address).empty());
     // Every manager places without a slot and gets the caller's word.
     for (u32 a : {EntityKind2Place_routine.address, EntityKind3Place_routine.address}) {

@@ -122,6 +122,7 @@ TEST_F(TeamWorkTest, ShowHideRefreshAndScroll) {
          {{BgMapSetScroll_routine.address, {mapA, pair}}, {BgMapSetScroll_routine.address, {mapB, pair}}});
     Step(Ov11PanelStep_routine, {}, {{TeamPanelStepShown_routine.address, {0x80}}});
 
+    Put8(kAux, 0x84); // its neighbour, left as it is
     Step(Ov11PanelHide_routine, {At8(kShown, 0)}, {{TeamPanelClose_routine.address, {}}});
     Step(Ov11WorkRelease_routine, {At32(ptr_, 0)},
          {{TeamPanelDestroy_routine.address, {kBlock}}, {MemFree_routine.address, {kBlock}}});
@@ -152,12 +153,12 @@ TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
     Returns(GameStatsBlockSum76_routine.address, 50);
     Spy(ForwardByte1_routine.address, [](u32* r) { fen::St8(r[0], 'N'); });
 
-    // The calls of every slot, shown or not; the stack buffers as the first
-    // call was handed them, the same for every slot.
+    // The calls of every slot, shown or not; the stack buffers are the build's own frame cells (below r4-r9
+    // and lr, 0x78 bytes: four stack arguments, the 16-byte bit set, the 24-byte stats block, then the
+    // name), apart from each other and the same for every slot.
     auto expectBuild = [&](std::vector<u32> shown, std::vector<u32> values) {
-        const u32 bits = CallsTo(BitSetBuildAll_routine.address).at(0).r0;
-        const u32 stats = CallsTo(GameStatsBlock_routine.address).at(0).r0;
-        const u32 name = CallsTo(ForwardByte1_routine.address).at(0).r0;
+        constexpr u32 frame = kStackTop - 28 - 0x78;
+        constexpr u32 bits = frame + 0x10, stats = frame + 0x20, name = frame + 0x38;
         std::vector<CallRow> rows;
         u32 count = 0;
         for (u32 i = 0; i < 4; i++) {
