@@ -246,7 +246,11 @@ TEST_F(BlockingTest, LockRaisesToTheCeilingOnlyFromLowerPriorities) {
                 EXPECT_EQ(Priority(0), c.held);
                 EXPECT_EQ(Rd(kPm + kPmRestore), c.restore);
                 EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
+                MemoryWatch unlock = WatchMemory();
                 Call(lock.unlock, {kPm, kSem});
+                // The owner and restore words cleared whole, over a restore that never passes a halfword.
+                unlock.ExpectFieldWidths(
+                    [](u32 a) -> u32 { return a == kPm + kPmOwner || a == kPm + kPmRestore ? 4 : 0; });
                 EXPECT_EQ(Priority(0), c.priority);
                 EXPECT_EQ(Rd(kPm + kPmOwner) | Rd(kPm + kPmRestore) | Rd(kPm + kOwner), 0u);
             });
