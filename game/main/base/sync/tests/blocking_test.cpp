@@ -246,7 +246,11 @@ TEST_F(BlockingTest, LockRaisesToTheCeilingOnlyFromLowerPriorities) {
                 EXPECT_EQ(Priority(0), c.held);
                 EXPECT_EQ(Rd(kPm + kPmRestore), c.restore);
                 EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
+                MemoryWatch unlock = WatchMemory();
                 Call(lock.unlock, {kPm, kSem});
+                // The owner and restore words cleared whole, over a restore that never passes a halfword.
+                unlock.ExpectFieldWidths(
+                    [](u32 a) -> u32 { return a == kPm + kPmOwner || a == kPm + kPmRestore ? 4 : 0; });
                 EXPECT_EQ(Priority(0), c.priority);
                 EXPECT_EQ(Rd(kPm + kPmOwner) | Rd(kPm + kPmRestore) | Rd(kPm + kOwner), 0u);
             });
@@ -295,16 +299,24 @@ TEST_F(BlockingTest, TryLockNeverWaitsAndUndoesTheCeilingOnFailure) {
         Running(1);
         Call(PrioMutexLock_routine.address, {kPm});
         Running(0);
+        size_t from = callLog.calls.size();
         EXPECT_EQ(Call(PrioMutexTryLock_routine.address, {kPm}), 0u) << "held by another thread";
         EXPECT_EQ(Priority(0), 20u);
         EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(1));
+        // Up to the ceiling, then back to its own priority.
+        ExpectCallsTo(SysThreadSetPriority_routine.address, {{ThreadAt(0), 7}, {ThreadAt(0), 20}}, from);
         Running(1);
+        from = callLog.calls.size();
         EXPECT_EQ(Call(PrioMutexTryLock_routine.address, {kPm}), 0u) << "held by the caller";
         EXPECT_EQ(Rd(kPm + kCount), 1u);
         EXPECT_EQ(Priority(1), 7u);
+        // Already at the ceiling: nothing to raise, nothing to restore.
+        ExpectCallsTo(SysThreadSetPriority_routine.address, {}, from);
         Call(PrioMutexUnlock_routine.address, {kPm});
         Running(0);
+        from = callLog.calls.size();
         EXPECT_EQ(Call(PrioMutexTryLock_routine.address, {kPm}), 1u);
+        ExpectCallsTo(SysThreadSetPriority_routine.address, {{ThreadAt(0), 7}}, from);
         EXPECT_EQ(Priority(0), 7u);
         EXPECT_EQ(Rd(kPm + kPmRestore), 20u);
         EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));

@@ -71,6 +71,15 @@ protected:
         Double(PaletteListSetTint_routine.address, ListSpy<PaletteListSetTint_routine.address>);
         Double(PaletteListSetMultiply_routine.address, ListSpy<PaletteListSetMultiply_routine.address>);
     }
+    // The fade's words (effect, state, frame counts, list) and halfwords (target, delta, level) at their
+    // widths: an idle state or no effect stored a halfword wide over a small one leaves the same bytes.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a < kFade || a >= kFade + 32) return 0;
+            const u32 at = a - kFade;
+            return at < 16 || at == 28 ? (at % 4 == 0 ? 4 : 0) : at <= 20 && at % 2 == 0 ? 2 : 0;
+        });
+    }
     s32 Level() { return static_cast<s16>(Peek16(kFade + 20)); }
     u32 State() { return Peek32(kFade + 4); }
     // Fade fields: effect, state, remaining, total, target, delta, level.
@@ -287,6 +296,7 @@ TEST_F(FadeTest, HoldingRampsKeepShowingTheTarget) {
                                              At16(kFade + 20, static_cast<u32>(c.level))};
         if (c.stateAfter != c.state) changes.push_back(At32(kFade + 4, c.stateAfter));
         watch.ExpectChanges(changes);
+        CheckStoreWidths(watch);
     }
     // Shown once: back to idle, nothing else.
     Distinct(7, 7);
@@ -294,6 +304,7 @@ TEST_F(FadeTest, HoldingRampsKeepShowingTheTarget) {
     MemoryWatch once = WatchMemory();
     EXPECT_EQ(Call(FadeStep_routine, {kFade}).r0, 1u);
     once.ExpectChanges({At32(kFade + 4, 0)});
+    CheckStoreWidths(once);
 }
 
 TEST_F(FadeTest, UpdateInstallsEachEffectWithItsLevelAndColour) {
@@ -329,6 +340,7 @@ TEST_F(FadeTest, UpdateInstallsEachEffectWithItsLevelAndColour) {
             MemoryWatch watch = WatchMemory();
             Call(FadeUpdate_routine, {kFade});
             watch.ExpectChanges({At32(kFade + 4, 0)});
+            CheckStoreWidths(watch);
         }
         EXPECT_EQ(State(), 0u);
         if (!c.routine) {
@@ -367,6 +379,7 @@ TEST_F(FadeTest, UpdateEndsColourEffectsThatReachedTheirFarEnd) {
         Call(FadeUpdate_routine, {kFade});
         watch.ExpectChanges(c.after == c.effect ? std::vector<ChangedBytes>{}
                                                 : std::vector<ChangedBytes>{At32(kFade + 0, c.after)});
+        CheckStoreWidths(watch);
         EXPECT_EQ(Peek32(kFade + 0), c.after);
     }
     EXPECT_TRUE(installed.empty());

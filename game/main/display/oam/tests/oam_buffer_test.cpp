@@ -1,5 +1,7 @@
 // OAM buffers: ordering by level and submission, the capacity drop, level
 // clamps, and the upload read back from the console's OAM.
+#include <algorithm>
+
 #include "game/main/display/tests/video_memory_test.h"
 
 namespace oam_buffer_test {
@@ -34,6 +36,20 @@ protected:
     }
     std::vector<u16> Slot(u32 i) { return Halves(Peek32(kOamBuf + 28) + 8 * i, 4); }
     u32 Used() { return Peek32(kOamBuf + 8); }
+    // The buffer's words and dirty byte, and the halfwords of its heads, entries and shadow: a count stored
+    // in a halfword over a small one, or a zero stored a word wide over a slot, leaves the same bytes.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        // A count below 0 has no blocks.
+        const u32 slots = std::max(static_cast<s32>(Peek32(kOamBuf + 0)), 0);
+        const u32 levels = std::max(static_cast<s32>(Peek32(kOamBuf + 4)), 0);
+        const u32 heads = Peek32(kOamBuf + 12), entries = Peek32(kOamBuf + 16), shadow = Peek32(kOamBuf + 28);
+        watch.ExpectFieldWidths([=](u32 a) -> u32 {
+            if (a >= kOamBuf && a < kOamBuf + 32) return a == kOamBuf + 20 ? 1 : (a - kOamBuf) % 4 == 0 ? 4 : 0;
+            const bool inHeads = a >= heads && a < heads + 2 * levels;
+            const bool inSlots = (a >= entries && a < entries + 8 * slots) || (a >= shadow && a < shadow + 8 * slots);
+            return (inHeads || inSlots) && a % 2 == 0 ? 2 : 0;
+        });
+    }
 };
 
 TEST_F(OamBufferTest, InitTakesItsBlocksAndHidesEverySlot) {

@@ -146,6 +146,9 @@ TEST_F(PaletteBufferTest, AccessorsContinueInThePoolRoutinesWithTheEntryAddress)
     EXPECT_EQ(calls[1].r1, data + 6);
     EXPECT_EQ(calls[0].r3, 0x77u);
     EXPECT_EQ(calls[1].r3, 0x77u);
+    // The reader keeps the caller's index in r2 as well.
+    ExpectCallList({{kWriterDouble, {data + 10, 0x02130000, 0x02130000, 0x77}},
+                    {kReaderDouble, {0x02130010, data + 6, 3, 0x77}}});
 }
 
 TEST_F(PaletteBufferTest, DirtyAndPendingStoresSetByteEight) {

@@ -35,6 +35,16 @@ protected:
         for (u32 i = 0; i < bytes; i += 2) Put16(kObjVram + i, value);
     }
     u32 Count() { return Peek16(kList + kCount); }
+    // Every store at its field's width: the records' words, parameter halfword and kind byte, and the count's
+    // halfword (a count below 256 stored a byte wide leaves the same bytes).
+    static void ExpectListFieldWidths(MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a == kList + kCount) return 2;
+            if (a < kList || a >= kList + kCount) return 0;
+            const u32 at = (a - kList) % 16;
+            return at < 12 ? (at % 4 == 0 ? 4 : 0) : at == 12 ? 2 : at == 14 ? 1 : 0;
+        });
+    }
     // A record's fields as rows of the memory effect: size, source,
     // destination, parameter (u16), kind (u8); byte +15 is no field.
     static std::vector<ChangedBytes> RecordRows(u32 at, const std::vector<u32>& f) {
@@ -159,6 +169,7 @@ TEST_F(XferListTest, AddFillsTheNextRecordUpToTheLimit) {
         for (const auto& row : RecordRows(kList + 16, {0x10, 0, kObjVram + 0x40, 0, 0})) rows.push_back(row);
         rows.push_back(At16(kList + kCount, 2));
         watch.ExpectChanges(rows);
+        ExpectListFieldWidths(watch);
     }
 
     Put16(kList + kCount, 223);
@@ -169,6 +180,7 @@ TEST_F(XferListTest, AddFillsTheNextRecordUpToTheLimit) {
         std::vector<ChangedBytes> rows = RecordRows(kList + 223 * 16, {0x20, kSrc, kObjVram, 0, 0});
         rows.push_back(At16(kList + kCount, 224));
         watch.ExpectChanges(rows);
+        ExpectListFieldWidths(watch);
     }
     Plant32(kList + kCount + 4, 0x5A5A5A5A);
     MemoryWatch watch = WatchMemory();
@@ -200,6 +212,7 @@ TEST_F(XferListTest, AddBlocksAdvancesTheDestinationByTheWrittenSize) {
         for (u32 i = 0; i < 3; i++)
             for (const auto& row : RecordRows(kList + 16 * (i + 1), c.records[i])) rows.push_back(row);
         watch.ExpectChanges(rows);
+        ExpectListFieldWidths(watch);
     }
 }
 
@@ -223,6 +236,7 @@ TEST_F(XferListTest, AddBlocksStopsAtAnEmptyEntryAndAtAFullList) {
         std::vector<ChangedBytes> rows = RecordRows(kList + 223 * 16, {0x20, kSrc, kObjVram, 0, 0});
         rows.push_back(At16(kList + kCount, 224));
         watch.ExpectChanges(rows);
+        ExpectListFieldWidths(watch);
     }
     MemoryWatch watch = WatchMemory();
     Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, 0}, {0});
@@ -236,6 +250,7 @@ TEST_F(XferListTest, AddBlocksStopsAtAnEmptyEntryAndAtAFullList) {
     std::vector<ChangedBytes> rows = RecordRows(kList, {0x10000, kSrc, kObjVram, 0, 0});
     rows.push_back(At16(kList + kCount, 1));
     big.ExpectChanges(rows);
+    ExpectListFieldWidths(big);
 }
 
 TEST_F(XferListTest, RunAllPerformsEveryRecordInOrderAndKeepsTheCount) {

@@ -83,6 +83,7 @@ TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThem
         Call(SysBgExtPalEndLoad_routine, {});
         end.ExpectChangesWithin(kFlatMemory,
                                 {At16(kRecord + 0, 0x0100), At16(kRecord + 14, 0x10), ZerosAt(kBgExt + 12, 12)});
+        end.ExpectFieldWidths([](u32 a) -> u32 { return a >= kBgExt + 12 && a < kBgExt + 24 && a % 4 == 0 ? 4 : 0; });
     }
     EXPECT_EQ(Io8(VramCnt(4)), 0x84);
     EXPECT_EQ(Io32(0x04000000) & 0x40000000, 0x40000000u);
@@ -139,6 +140,14 @@ TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
             EXPECT_NE(s.address, 0x04000247u);
         }
     };
+    // The state's notes are words, the bank record's use fields halfwords: a zero stored a halfword wide
+    // over a small bank mask leaves the same bytes.
+    auto expectFieldWidths = [](MemoryWatch& watch, const Case& c) {
+        watch.ExpectFieldWidths([&c](u32 a) -> u32 {
+            if (a == kRecord || a == kRecord + c.use) return 2;
+            return a >= c.state && a < c.state + 32 && (a - c.state) % 4 == 0 ? 4 : 0;
+        });
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.begin->address);
         nds->gpu.Reset();
@@ -154,6 +163,7 @@ TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
             Call(*c.begin, {});
             watch.ExpectChangesWithin(kFlatMemory, rows);
             expectBankStoresAreBytes(watch);
+            expectFieldWidths(watch, c);
         }
         EXPECT_EQ(Peek32(c.state + c.field), c.banks);
         const u32 firstBank = static_cast<u32>(__builtin_ctz(c.banks));
@@ -166,6 +176,7 @@ TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
             Call(*c.end, {});
             watch.ExpectChangesWithin(kFlatMemory, rows);
             expectBankStoresAreBytes(watch);
+            expectFieldWidths(watch, c);
         }
         EXPECT_EQ(Io8(VramCnt(firstBank)), c.value);
         EXPECT_EQ(Peek32(c.state + c.field), 0u);

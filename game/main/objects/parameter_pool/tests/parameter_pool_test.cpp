@@ -85,6 +85,18 @@ protected:
                 At16(pool + kPoolCursor, (i + 1) % kPoolEntries)};
     }
     u32 Full() { return Peek8(pool + kPoolFull); }
+    // The pool's cursor halfword, its full byte and each entry's in-use and visible bytes at their widths:
+    // a flag of 0 or 1 stored a halfword wide over a zero neighbour leaves the same bytes.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        if (pool == 0) return;
+        watch.ExpectFieldWidths([this](u32 a) -> u32 {
+            if (a == pool + kPoolCursor) return 2;
+            if (a == pool + kPoolFull) return 1;
+            if (a < pool || a >= pool + kPoolEntries * kPoolEntrySize) return 0;
+            const u32 at = (a - pool) % kPoolEntrySize;
+            return at == kPoolInUse || at == kPoolVisible ? 1 : 0;
+        });
+    }
 
     // A block whose every field holds a value of its own.
     void PlantBlock(u32 block, u8 flags = 0) {

@@ -241,6 +241,15 @@ TEST_F(RecordSetupTest, Accessors) {
         MemoryWatch watch = WatchMemory();
         Call(routine, args);
         watch.ExpectChanges(changes);
+        // Each store at its field's width, the override set's six halfwords and the two bank bytes too: a
+        // narrower store that keeps the field's other byte as it was shows nothing in the bytes.
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a < kRec || a >= kRec + kObjRecSize) return 0;
+            const u32 at = a - kRec;
+            if (at >= kObjOverride && at < kObjOverride + 12) return at % 2 == 0 ? 2 : 0;
+            if (at == kObjBank || at == kObjPaletteLoaded) return 1;
+            return RecordFieldWidth(at);
+        });
     };
     Put16(kRec + kObjState, 0x9800);
     only(ObjRecSetPaused_routine, {kRec, 7}, {At16(kRec + kObjState, 0xD800)});
