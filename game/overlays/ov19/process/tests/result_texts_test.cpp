@@ -109,8 +109,8 @@ TEST_F(Ov19ResultTextsTest, TheNameTextTakesTheMembersNameAndOneNumber) {
         EXPECT_EQ(r[1], 1024u);
         EXPECT_EQ(r[3], 28u);
     });
-    Plant32(b + kStMemberId, 4);
-    Plant32(b + kStResultKind, 0);
+    Plant32(b + kStMemberId, 0xABCD0004);   // the id is the word's low halfword
+    Plant32(b + kStResultKind, 0xFFFF0002); // a stale kind, its high halfword set
     const auto before = LiveBlocks();
     Put16(b + kStTextAFlags, 0x7777);
     fentest::MemoryWatch watch = WatchMemory();
