@@ -438,6 +438,7 @@ TEST_F(Ov24StatesTest, StatesWithoutAnEntryOnlyStoreTheState) {
         fentest::MemoryWatch watch = WatchMemory();
         Set(state);
         watch.ExpectChanges({fentest::At32(w + kWState, state)});
+        ExpectWorkWidths(watch);
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }
@@ -457,6 +458,7 @@ TEST_F(Ov24StatesTest, EnterStateRunsTheStoredStateOverItsOwnPool) {
     watch.ExpectChangesWithin({{w, w + kWCountdown + 4}},
                               {fentest::At32(w + kWNext, 1), fentest::At8(w + kWPanelVariant, 0),
                                fentest::At8(w + kWPanelDesc + 2, 0), fentest::At8(w + kWMenu, kNoWindow)});
+    ExpectWorkWidths(watch);
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].text, 990u);
     EXPECT_EQ(printed[0].flags, 0xE1u);
