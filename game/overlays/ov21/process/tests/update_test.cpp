@@ -25,7 +25,7 @@ protected:
         Plant32(w + kWkPhase, 1);
         ForgetCalls();
     }
-    u32 Update() { return Call(Ov21Update_routine, {}).r0; }
+    u32 Update() { return CallSeeingWidths(Ov21Update_routine); }
     u32 Run(u32 state, u32 next = kNoAction) {
         Plant32(w + kWkState, state);
         Plant32(w + kWkNext, next);
@@ -71,6 +71,7 @@ TEST_F(Ov21UpdateTest, PhasesHandRequestsToTheScriptAndEndTheScreen) {
         EXPECT_EQ(Update(), c.result);
         // In the block, the phase alone (state 26's entry does nothing).
         watch.ExpectChangesWithin({{w, w + kWorkSize}}, {fentest::At32(w + kWkPhase, c.phaseAfter)});
+        ExpectWorkWidths(watch);
         EXPECT_EQ(Peek32(kPosted), c.post ? *c.post : 0xDEADu);
     }
     // Phase 2: the text box and the portrait closed.
@@ -110,6 +111,7 @@ TEST_F(Ov21UpdateTest, TextWaitsGoOnOnceTheTextBoxIsFree) {
         fentest::MemoryWatch watch = WatchMemory();
         Update();
         watch.ExpectChangesWithin({{w, w + kWorkSize}}, {fentest::At32(w + kWkState, 60)}); // the next state entered
+        ExpectWorkWidths(watch);
         ExpectCallsTo(TextBoxStepC_routine.address, {{Peek8(w + kWkTextBox)}});
     }
     // States 0 and 1 go to the main menu, and the text is done with after it opened.
@@ -384,6 +386,7 @@ TEST_F(Ov21UpdateTest, TaskWaitsOfTheStartAndOfTheListsEnd) {
         fentest::MemoryWatch later = WatchMemory();
         Update();
         later.ExpectChangesWithin({{w, w + kWorkSize}}, {fentest::At32(w + kWkCounter, 2)});
+        ExpectWorkWidths(later);
     }
     EXPECT_EQ(Count(SubjectRefSet_routine.address), 0u);
     EXPECT_EQ(Count(kTaskTarget), 0u);
