@@ -451,9 +451,8 @@ TEST_F(LinkSceneTest, TheNoRecordMessageClosesOnItsTimeOutUnlessAButtonIsHeldOrT
         SetSub(1);
         Plant32(block + kLsIdleFrames, planted);
         EXPECT_EQ(Frame(), 0u);
-        if (!closes) {
-            EXPECT_EQ(Peek32(block + kLsIdleFrames), 0x10000u);
-        }
+        // A negative count is not counted down.
+        EXPECT_EQ(Peek32(block + kLsIdleFrames), closes ? 0xFFFFFFFFu : 0x10000u);
         EXPECT_EQ(State(), closes ? kEndWait : kListPhase);
     }
 }
