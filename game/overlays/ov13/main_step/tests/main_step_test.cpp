@@ -190,7 +190,12 @@ TEST_F(Ov13MainStepTest, TheQuestionListHoldsEightGroupsBetweenTheFirstAndTheLas
     EXPECT_EQ(Step(), kStepTextWait);
     EXPECT_EQ(Peek32(b + kStResumeStep), 2u);
     SetStep(2);
+    Fill(b + kStPoints, 16, 0x77);
+    PlantDistinct(b + kStDraws, 16, 31); // just past the points: not theirs to clear
+    const std::vector<u8> draws = Bytes(b + kStDraws, 16);
     Run();
+    EXPECT_EQ(Bytes(b + kStPoints, 16), std::vector<u8>(16, 0)) << "the points cleared";
+    EXPECT_EQ(Bytes(b + kStDraws, 16), draws);
     EXPECT_EQ(Step(), 3u);
     EXPECT_EQ(Phase(), 16u);
     EXPECT_EQ(Peek8(b + kStScoreWindow), kNoWindow) << "the debug query answers 0";
@@ -647,6 +652,11 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
         Put8(kKinds + 68 * (kCand + i) + 20, i % 4);
         Put8(kKinds + 68 * (kCand + i) + 21, 3);
     }
+    // The portrait's origin from its table pair, offset by place row 4's signed halfwords.
+    Plant32(kPortraitPair, 3);
+    Plant32(kPortraitPair + 4, 0xFFFFFFFC);
+    Put16(kPlaces + 6 * 4, 0xFFFF);
+    Put16(kPlaces + 6 * 4 + 2, 2);
     SetStep(44);
     {
         fentest::MemoryWatch watch = WatchMemory();
@@ -677,6 +687,8 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     EXPECT_EQ(Peek8(b + kStPortrait), portraits[0].id);
     ExpectCallsTo(WinKindGUpdate_routine.address, {{portraits[0].id, b + 0x3B4}});
     EXPECT_EQ(Peek16(b + 0x3B4), kinds[0]) << "the first candidate's portrait";
+    EXPECT_EQ(Peek32(b + 0x3B4 + 4), 2u) << "x: 3 and -1";
+    EXPECT_EQ(Peek32(b + 0x3B4 + 8), 0xFFFFFFFEu) << "y: -4 and 2";
 
     // State 45: 33 still frames on one candidate show its portrait once more.
     Plant32(kStatics + 8, 31);
