@@ -169,14 +169,37 @@ protected:
         watch.ExpectChanges(changes);
         // The step words are words and the phase a byte: a small step stored over a small one shows its width only
         // here.
-        watch.ExpectFieldWidths([this](u32 a) -> u32 {
-            return a == b + kStStep || a == b + kStResumeStep ? 4 : a == b + kStPhase ? 1 : 0;
-        });
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
+    // The width of the block's or the statics' field at `a`, 0 where no field is named.
+    u32 FieldWidth(u32 a) {
+        for (u32 word : {kStatics + 4, kStatics + 8, kStatics + 24})
+            if (a == word) return 4;
+        if (a < b || a >= b + 0x430) return 0;
+        const u32 at = a - b;
+        if (at <= kStScoreWindow) return 1;
+        if (at >= kStQuestionText && at < kStAnswerTexts + 20) return at % 4 == 0 ? 4 : 0;
+        for (u32 word : {kStStep, kStQuestion, kStHoldTimer, kStResumeStep, 0x370u})
+            if (at == word) return 4;
+        if (at >= kStPoints && at <= kStLastAnswer) return 1;
+        if (at == kStQuestionTextId || at == kStSceneChoice) return 2;
+        if (at >= kStCandidateKinds && at < kStCandidateKinds + 2 * 21) return at % 2 == 0 ? 2 : 0;
+        return 0;
     }
     u32 Step() { return Peek32(b + kStStep); }
     void SetStep(u32 s) { Plant32(b + kStStep, s); }
     u32 Phase() { return Peek8(b + kStPhase); }
-    void Run() { Call(Ov13MainStep_routine, {}); }
+    // One frame; outside a test's own watch its stores are checked at their fields' widths
+    // (a newer watch would take that one's log over).
+    void Run() {
+        if (nds->openWatches != 0) {
+            Call(Ov13MainStep_routine, {});
+            return;
+        }
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov13MainStep_routine, {});
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
     void Touch(bool on) { Put16(kTouch + 14, on ? 1 : 0); }
 };
 
@@ -662,7 +685,7 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
         fentest::MemoryWatch watch = WatchMemory();
         Run();
         // The still-frame count is set while the menu is built and cleared after: both are word stores.
-        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kStatics + 8 ? 4 : 0; });
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     }
     EXPECT_EQ(Step(), 45u);
     const u32 count = Peek32(b + 0x370);
@@ -721,6 +744,16 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     ExpectCallsTo(MenuCResult_routine, std::vector<std::vector<u32>>(5, menu), from);
     ExpectCallsTo(MenuCSelectedItem_routine, {menu}, from);
     ExpectCallsTo(MenuCClose_routine, {menu}, from);
+
+    // State 47 names the highlighted candidate's kind, a signed halfword, as its text's word 0.
+    Plant32(kStatics + 4, 2);
+    Put16(b + kStCandidateKinds + 4, 0xFF85);
+    u32 kindWord = 0;
+    Fake(TextBoxPrintId_routine.address, [&](u32* r) { kindWord = RecompRead32(r[3]); });
+    SetStep(47);
+    Run();
+    EXPECT_EQ(kindWord, 0xFFFFFF85u);
+    EXPECT_EQ(Step(), 59u);
 }
 
 TEST_F(Ov13MainStepTest, TheNameGoesIntoTheOutcomeRecord) {
