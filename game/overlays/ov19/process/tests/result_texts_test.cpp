@@ -120,8 +120,8 @@ TEST_F(Ov19ResultTextsTest, TheNameTextTakesTheMembersNameAndOneNumber) {
         {{b, b + kStEndArgument + 4}},
         watch.AsLeftWithin({{b + kStTextA, b + kStTextA + kTextSize}}) +
             std::vector{fentest::At32(b + kStResultKind, 1), fentest::At16(b + kStTextAFlags, 28)});
-    EXPECT_EQ(Call(Ov19TextWithName_routine, {3, 7}).r0, 1u);
-    EXPECT_EQ(formatted, (std::vector<std::pair<u32, u32>>{{0x4A0, 7}, {0x4A1, 3}}));
+    EXPECT_EQ(Call(Ov19TextWithName_routine, {0x30003, 7}).r0, 1u); // a number past 16 bits, whole
+    EXPECT_EQ(formatted, (std::vector<std::pair<u32, u32>>{{0x4A0, 7}, {0x4A1, 0x30003}}));
     EXPECT_EQ(Peek32(b + kStResultKind), 1u);
     EXPECT_EQ(Peek16(b + kStTextAFlags), 28u);
     EXPECT_EQ(flag, 0u) << "member 4 is not the team's selected member";
