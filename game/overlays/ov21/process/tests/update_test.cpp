@@ -508,6 +508,8 @@ TEST_F(Ov21UpdateTest, TheMemberListAndMenuChooseAMember) {
     struct Case {
         u32 answer, stateAfter, nextAfter;
     } cases[] = {{1, 37, kNoAction}, {8, 39, 48}, {9, 39, 40}, {10, 39, 42}, {11, 39, 46}, {7, 38, kNoAction}};
+    // The resume has no result: what it leaves in r0 (here an answer of the menu's) is not read.
+    Returns(IdListMenuResumeIfOpen_routine.address, 9);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         ForgetCalls();
