@@ -310,6 +310,8 @@ TEST_F(Ov24StatesTest, AChanceOfARecordForTheNewMember) {
         bool added;
     } cases[] = {
         {"below the threshold", 29, 0x44, 50, 21, 37, true},
+        {"an id past a byte", 29, 0x144, 50, 21, 37, true},
+        {"an id whose low byte is 0", 0, 0x100, 50, 21, 37, true},
         {"at the threshold", 30, 0x44, 50, kStateEnd, kNextKept, false},
         {"above it", 99, 0x44, 50, kStateEnd, kNextKept, false},
         {"no record id", 0, 0, 50, kStateEnd, kNextKept, false},
@@ -338,13 +340,14 @@ TEST_F(Ov24StatesTest, AChanceOfARecordForTheNewMember) {
             EXPECT_EQ(printed[0].flags, kFlagsA);
         }
         using Recs = std::vector<std::pair<s32, u32>>;
-        const Recs held = c.added ? Recs{{0x44, 0}} : Recs{};
+        const s32 id = static_cast<s32>(c.giftId);
+        const Recs held = c.added ? Recs{{id, 0}} : Recs{};
         EXPECT_EQ(HeldRecords(), held);
         if (c.added) {
-            EXPECT_EQ(addedPair, (std::pair<s32, u32>{0x44, 0}));
+            EXPECT_EQ(addedPair, (std::pair<s32, u32>{id, 0}));
             EXPECT_TRUE(Before(TextBoxPrintId_routine.address, GameRecAddPair_routine.address))
                 << "the message before the record";
-            EXPECT_EQ(String(w + kWGiftName), "N68");
+            EXPECT_EQ(String(w + kWGiftName), "N" + std::to_string(id));
             EXPECT_EQ(Peek32(w + kPString0), w + kWGiftName);
         }
         Plant32(kPointer, 0);
