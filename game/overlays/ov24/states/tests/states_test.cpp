@@ -367,6 +367,10 @@ TEST_F(Ov24StatesTest, TheDriverIsSetUpWithTheRecordsId) {
     const auto open = CallsTo(StateDispatch77Open_routine.address);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1, open[0].r2}), std::vector<u32>({w + kWDialogArgs, 0, 0}));
+    // The id is a whole halfword: one past a byte keeps its high byte.
+    Put16(w + kWGiftId, 0x0180);
+    Set(24);
+    EXPECT_EQ(Peek16(w + kDaHalf20), 0x0180u);
     // 23 only resets the box and the panel.
     ForgetCalls();
     Set(23);
