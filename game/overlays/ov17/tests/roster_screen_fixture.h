@@ -79,6 +79,18 @@ protected:
     void SetMember(u32 member) { Put16(kState + kStMember, member); }
     // A step's state before it runs: known sub-state, next step and keep mask
     // to see what it changed, no member in the message, the given member chosen.
+    // The screen state's words, halfwords and window bytes: a small step over a small one
+    // shows its width only here.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a < kState) return 0;
+            const u32 at = a - kState;
+            for (u32 word : {kStParamMember, kStParamNumber, kStMain, kStSub, kStNextStep, kStRecordTable})
+                if (at == word) return 4;
+            if (at == kStKeepMask || at == kStMember || at == kStRecordIndex) return 2;
+            return at <= kStPanelFlag ? 1 : 0;
+        });
+    }
     void ResetStepState(u32 member) {
         ForgetCalls();
         Plant32(kState + kStSub, kSubBefore);

@@ -256,8 +256,36 @@ protected:
     u32 Work() { return Peek32(kWorkCell); }
     // A work block as Ov21Start leaves it.
     u32 MakeWork() {
-        EXPECT_EQ(Call(Ov21Start_routine, {}).r0, 1u);
+        EXPECT_EQ(CallSeeingWidths(Ov21Start_routine), 1u);
         return Work();
+    }
+    // The width of the work block's field at `a`, 0 where no field is named: the
+    // state words and counts hold small values, so a narrow store over them shows only here.
+    u32 WorkFieldWidth(u32 a) {
+        const u32 w = Work();
+        if (w == 0 || a < w) return 0;
+        const u32 at = a - w;
+        for (u32 word : {kWkState, kWkNext, kWkCounter, kWkMainAnswer, kWkUnused20, kWkUnused24, kWkExpression,
+                         kWkPhase, kWkParamWord0, kWkParamA0, kWkParamA1, kWkParamA2, kWkParamA3, kWkParamB0,
+                         kWkParamB1, kWkParamSpeaker, kWkMember})
+            if (at >= word && at < word + 4) return 4;
+        for (u32 half : {kWkPair + kPairId, kWkPair + kPairValue, kWkPairB + kPairId, kWkPairB + kPairValue,
+                         kWkRequired, kWkRecCount, kWkStoreCount, kWkRec68Count})
+            if (at >= half && at < half + 2) return 2;
+        if (at == kWkAddedTo || (at >= kWkTextBox && at <= kWkSecondary)) return 1;
+        return 0;
+    }
+    // A call whose stores into the work block are checked against its fields' widths,
+    // unless the test watches the call itself (a newer watch would take its log over).
+    u32 CallSeeingWidths(const fen::Routine& routine, std::initializer_list<u32> args = {}) {
+        if (nds->openWatches != 0) return Call(routine, args).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        ExpectWorkWidths(watch);
+        return result;
+    }
+    void ExpectWorkWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([this](u32 a) { return WorkFieldWidth(a); });
     }
     // The screen's text box and portrait, as state 0 opens them.
     void OpenWindows(u32 w) {

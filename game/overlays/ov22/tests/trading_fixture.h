@@ -342,9 +342,38 @@ protected:
     // A screen as the start routine leaves it in `mode`, the call log cleared.
     u32 MakeScreen(u32 mode) {
         Plant32(kModeWord, mode);
-        Call(Ov22Start_routine, {});
+        CallSeeingWidths(Ov22Start_routine);
         ForgetCalls();
         return Work();
+    }
+    // The width of the work block's field at `a`, 0 where no field is named: the
+    // state words and counts hold small values, so a narrow store over them shows only here.
+    u32 WorkFieldWidth(u32 a) {
+        const u32 w = Work();
+        if (w == 0 || a < w || a >= w + kWorkBytes) return 0;
+        const u32 at = a - w;
+        for (u32 word : {kWkMode, kWkState, kWkFrames, kWkSubState, kWkNext, kWkWorth, kWkMarkedCount, kWkRecordCount,
+                         kWkWorthSum, kWkRecordIndex, kWkLastItem, kWkZeroA, kWkZeroB, kWkGameState, kWkParamWord,
+                         kWkParamSpeaker})
+            if (at >= word && at < word + 4) return 4;
+        for (u32 half : {kWkItemCount, kWkItemId})
+            if (at >= half && at < half + 2) return 2;
+        if (at == kWkCopyA || at == kWkTakeFlag || at == kWkStoredA || at == kWkStoredB ||
+            (at >= kWkTextBox && at <= kWkDetail))
+            return 1;
+        return 0;
+    }
+    // A call whose stores into the work block are checked against its fields' widths,
+    // unless the test watches the call itself (a newer watch would take its log over).
+    u32 CallSeeingWidths(const fen::Routine& routine, std::initializer_list<u32> args = {}) {
+        if (nds->openWatches != 0) return Call(routine, args).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        ExpectWorkWidths(watch);
+        return result;
+    }
+    void ExpectWorkWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([this](u32 a) { return WorkFieldWidth(a); });
     }
     u32 Anchor(bool a) { return a ? kAnchorA : kAnchorB; }
     u32 PickBlock(bool a) { return Peek32(Anchor(a) + kAnBlock); }

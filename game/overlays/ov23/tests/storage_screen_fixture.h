@@ -105,16 +105,44 @@ protected:
     // A block as the start leaves it, in mode `mode`.
     u32 Start(u32 mode = 0) {
         Plant32(kModeWord, mode);
-        EXPECT_EQ(Call(Ov23Start_routine, {}).r0, 1u);
+        EXPECT_EQ(CallSeeingWidths(Ov23Start_routine), 1u);
         return W();
+    }
+    // The width of the work block's field at `a`, 0 where no field is named: the
+    // state words hold small values, so a narrow store over them shows only here.
+    u32 WorkFieldWidth(u32 a) {
+        const u32 w = W();
+        if (w == 0 || a < w || a >= w + kWorkBytes) return 0;
+        const u32 at = a - w;
+        for (u32 word : {kWMode, kWEntered, kWState, kWNext, kWSettle, kWWait, kWHeldIndex, kWLastChoice, kW44, kW48,
+                         kWPhase, kWParamFlags, kWEndRoutine, kWEndArgument, kPSpeaker, kPWord0})
+            if (at >= word && at < word + 4) return 4;
+        if (at >= kWRecValue && at < kWRecValue + 2) return 2;
+        if (at >= kWRecId && at < kWRecId + 2) return 2;
+        if (at >= kWStoredIndex && at < kWStoredIndex + 2) return 2;
+        // The record's flags byte is left out: the record copy moves it as a halfword with its pad.
+        if (at >= kWAttributes && at <= kWDesc) return 1;
+        return 0;
+    }
+    // A call whose stores into the work block are checked against its fields' widths,
+    // unless the test watches the call itself (a newer watch would take its log over).
+    u32 CallSeeingWidths(const fen::Routine& routine, std::initializer_list<u32> args = {}) {
+        if (nds->openWatches != 0) return Call(routine, args).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        ExpectWorkWidths(watch);
+        return result;
+    }
+    void ExpectWorkWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([this](u32 a) { return WorkFieldWidth(a); });
     }
     u32 Box() { return Peek8(W() + kWBox); }
     u32 Panel() { return Peek8(W() + kWPanel); }
     u32 Menu() { return Peek8(W() + kWMenu); }
     u32 State() { return Peek32(W() + kWState); }
     u32 Next() { return Peek32(W() + kWNext); }
-    void Enter(u32 state) { Call(Ov23EnterState_routine, {state}); }
-    u32 Frame() { return Call(Ov23Update_routine, {}).r0; }
+    void Enter(u32 state) { CallSeeingWidths(Ov23EnterState_routine, {state}); }
+    u32 Frame() { return CallSeeingWidths(Ov23Update_routine); }
     // The screen running in state `state` (its entry not run), next `next`.
     void InState(u32 state, u32 next = 0x77) {
         Plant32(W() + kWPhase, kPhaseRun);

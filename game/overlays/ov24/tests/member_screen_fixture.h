@@ -247,8 +247,34 @@ protected:
         Set(0);
         return b;
     }
-    void Set(u32 state) { Call(Ov24SetState_routine, {state}); }
-    u32 Frame() { return Call(Ov24Update_routine, {}).r0; }
+    void Set(u32 state) { CallSeeingWidths(Ov24SetState_routine, {state}); }
+    u32 Frame() { return CallSeeingWidths(Ov24Update_routine); }
+    // The width of the work block's field at `a`, 0 where no field is named: the
+    // state words hold small values, so a narrow store over them shows only here.
+    u32 WorkFieldWidth(u32 a) {
+        const u32 w = W();
+        if (w == 0 || a < w) return 0;
+        const u32 at = a - w;
+        for (u32 word : {kWState, kWAfterEntry, kWNext, kWCount, kWLastChoice, kWMember, kWCountdown, kPWord0})
+            if (at >= word && at < word + 4) return 4;
+        for (u32 half : {kWShown, kWGiftId})
+            if (at >= half && at < half + 2) return 2;
+        for (u32 byte : {kWClosingPick, kWOffersMenu, kWPanelVariant, kWBox, kWPanel, kWListMenu, kWMenu})
+            if (at == byte) return 1;
+        return 0;
+    }
+    // A call whose stores into the work block are checked against its fields' widths,
+    // unless the test watches the call itself (a newer watch would take its log over).
+    u32 CallSeeingWidths(const fen::Routine& routine, std::initializer_list<u32> args = {}) {
+        if (nds->openWatches != 0) return Call(routine, args).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        ExpectWorkWidths(watch);
+        return result;
+    }
+    void ExpectWorkWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([this](u32 a) { return WorkFieldWidth(a); });
+    }
     u32 State() { return Peek32(W() + kWState); }
     u32 Next() { return Peek32(W() + kWNext); }
     u32 Box() { return Peek8(W() + kWBox); }

@@ -178,15 +178,21 @@ protected:
         if (nds->StoreLog()) return Call(Ov6LinkSceneStep_routine, {}).r0;
         fentest::MemoryWatch watch = WatchMemory();
         const u32 r0 = Call(Ov6LinkSceneStep_routine, {}).r0;
-        watch.ExpectFieldWidths(
-            [this](u32 a) -> u32 { return a == block + kLsState || a == block + kLsListState ? 4 : 0; });
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
         return r0;
+    }
+    // The width of the scene block's field at `a` (its words and flag bytes), 0 elsewhere.
+    u32 FieldWidth(u32 a) {
+        for (u32 word : {kLsState, kLsListState, kLsKept, kLsChosen, kLsIdleFrames})
+            if (a == block + word) return 4;
+        return a == block + kLsTaken || a == block + kLsSaved ? 1 : 0;
     }
     // A frame whose whole effect on the scene's block is `rows`.
     u32 FrameChanging(const std::vector<fentest::ChangedBytes>& rows) {
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Frame();
         watch.ExpectChangesWithin({{block, block + kLinkBytes}}, rows);
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
         return result;
     }
     fentest::ChangedBytes StateRow(u32 s) { return fentest::At32(block + kLsState, s); }
@@ -451,9 +457,8 @@ TEST_F(LinkSceneTest, TheNoRecordMessageClosesOnItsTimeOutUnlessAButtonIsHeldOrT
         SetSub(1);
         Plant32(block + kLsIdleFrames, planted);
         EXPECT_EQ(Frame(), 0u);
-        if (!closes) {
-            EXPECT_EQ(Peek32(block + kLsIdleFrames), 0x10000u);
-        }
+        // A negative count is not counted down.
+        EXPECT_EQ(Peek32(block + kLsIdleFrames), closes ? 0xFFFFFFFFu : 0x10000u);
         EXPECT_EQ(State(), closes ? kEndWait : kListPhase);
     }
 }

@@ -99,6 +99,11 @@ TEST_F(Ov6ReplaceMenuTest, CreateTakesAFourByteBlockAtStateZeroAndFreeGivesItBac
     ASSERT_NE(again, 0u);
     EXPECT_TRUE(HeapHolds(again, 4));
     ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kMenuPtr, again), fentest::ZerosAt(again, 4)});
+    // The state word stored again over the zeroed block: the last store there is a word.
+    u32 last = 0;
+    for (const auto& st : watch.Stores())
+        if (st.address <= again && again < st.address + st.width) last = st.width;
+    EXPECT_EQ(last, 4u);
 }
 
 TEST_F(Ov6ReplaceMenuTest, LeavingBothPromptsLeadsToTheClosingMessageAndResult1) {

@@ -46,6 +46,17 @@ TEST_F(Ov6SceneBlocksTest, CreatorsStoreAZeroedBlockAndFreersGiveItBackOnce) {
         // The heap's bytes were 0xA5; the network layer is left alone.
         ov29services::ExpectChangesWithHeap(created,
                                             {fentest::At32(c.pointer, block), fentest::ZerosAt(block, c.bytes)});
+        // The state word and the two flag bytes stored again over the zeroed block (the zeroing's own byte
+        // stores before): their width shows only in the last store that lands on each.
+        std::vector<std::pair<u32, u32>> fields = {{block, 4}};
+        if (&c.create == &Ov6LinkSceneCreate_routine)
+            fields = {{block, 4}, {block + kLsTaken, 1}, {block + kLsSaved, 1}};
+        for (auto [field, width] : fields) {
+            u32 last = 0;
+            for (const auto& st : created.Stores())
+                if (st.address <= field && field < st.address + st.width) last = st.width;
+            EXPECT_EQ(last, width) << std::hex << field;
+        }
 
         Call(c.free, {});
         EXPECT_EQ(Peek32(c.pointer), 0u);

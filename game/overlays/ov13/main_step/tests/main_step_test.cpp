@@ -169,14 +169,37 @@ protected:
         watch.ExpectChanges(changes);
         // The step words are words and the phase a byte: a small step stored over a small one shows its width only
         // here.
-        watch.ExpectFieldWidths([this](u32 a) -> u32 {
-            return a == b + kStStep || a == b + kStResumeStep ? 4 : a == b + kStPhase ? 1 : 0;
-        });
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
+    // The width of the block's or the statics' field at `a`, 0 where no field is named.
+    u32 FieldWidth(u32 a) {
+        for (u32 word : {kStatics + 4, kStatics + 8, kStatics + 24})
+            if (a == word) return 4;
+        if (a < b || a >= b + 0x430) return 0;
+        const u32 at = a - b;
+        if (at <= kStScoreWindow) return 1;
+        if (at >= kStQuestionText && at < kStAnswerTexts + 20) return at % 4 == 0 ? 4 : 0;
+        for (u32 word : {kStStep, kStQuestion, kStHoldTimer, kStResumeStep, 0x370u})
+            if (at == word) return 4;
+        if (at >= kStPoints && at <= kStLastAnswer) return 1;
+        if (at == kStQuestionTextId || at == kStSceneChoice) return 2;
+        if (at >= kStCandidateKinds && at < kStCandidateKinds + 2 * 21) return at % 2 == 0 ? 2 : 0;
+        return 0;
     }
     u32 Step() { return Peek32(b + kStStep); }
     void SetStep(u32 s) { Plant32(b + kStStep, s); }
     u32 Phase() { return Peek8(b + kStPhase); }
-    void Run() { Call(Ov13MainStep_routine, {}); }
+    // One frame; outside a test's own watch its stores are checked at their fields' widths
+    // (a newer watch would take that one's log over).
+    void Run() {
+        if (nds->openWatches != 0) {
+            Call(Ov13MainStep_routine, {});
+            return;
+        }
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov13MainStep_routine, {});
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
     void Touch(bool on) { Put16(kTouch + 14, on ? 1 : 0); }
 };
 
@@ -190,7 +213,12 @@ TEST_F(Ov13MainStepTest, TheQuestionListHoldsEightGroupsBetweenTheFirstAndTheLas
     EXPECT_EQ(Step(), kStepTextWait);
     EXPECT_EQ(Peek32(b + kStResumeStep), 2u);
     SetStep(2);
+    Fill(b + kStPoints, 16, 0x77);
+    PlantDistinct(b + kStDraws, 16, 31); // just past the points: not theirs to clear
+    const std::vector<u8> draws = Bytes(b + kStDraws, 16);
     Run();
+    EXPECT_EQ(Bytes(b + kStPoints, 16), std::vector<u8>(16, 0)) << "the points cleared";
+    EXPECT_EQ(Bytes(b + kStDraws, 16), draws);
     EXPECT_EQ(Step(), 3u);
     EXPECT_EQ(Phase(), 16u);
     EXPECT_EQ(Peek8(b + kStScoreWindow), kNoWindow) << "the debug query answers 0";
@@ -647,12 +675,17 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
         Put8(kKinds + 68 * (kCand + i) + 20, i % 4);
         Put8(kKinds + 68 * (kCand + i) + 21, 3);
     }
+    // The portrait's origin from its table pair, offset by place row 4's signed halfwords.
+    Plant32(kPortraitPair, 3);
+    Plant32(kPortraitPair + 4, 0xFFFFFFFC);
+    Put16(kPlaces + 6 * 4, 0xFFFF);
+    Put16(kPlaces + 6 * 4 + 2, 2);
     SetStep(44);
     {
         fentest::MemoryWatch watch = WatchMemory();
         Run();
         // The still-frame count is set while the menu is built and cleared after: both are word stores.
-        watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kStatics + 8 ? 4 : 0; });
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     }
     EXPECT_EQ(Step(), 45u);
     const u32 count = Peek32(b + 0x370);
@@ -677,6 +710,8 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     EXPECT_EQ(Peek8(b + kStPortrait), portraits[0].id);
     ExpectCallsTo(WinKindGUpdate_routine.address, {{portraits[0].id, b + 0x3B4}});
     EXPECT_EQ(Peek16(b + 0x3B4), kinds[0]) << "the first candidate's portrait";
+    EXPECT_EQ(Peek32(b + 0x3B4 + 4), 2u) << "x: 3 and -1";
+    EXPECT_EQ(Peek32(b + 0x3B4 + 8), 0xFFFFFFFEu) << "y: -4 and 2";
 
     // State 45: 33 still frames on one candidate show its portrait once more.
     Plant32(kStatics + 8, 31);
@@ -709,6 +744,16 @@ TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
     ExpectCallsTo(MenuCResult_routine, std::vector<std::vector<u32>>(5, menu), from);
     ExpectCallsTo(MenuCSelectedItem_routine, {menu}, from);
     ExpectCallsTo(MenuCClose_routine, {menu}, from);
+
+    // State 47 names the highlighted candidate's kind, a signed halfword, as its text's word 0.
+    Plant32(kStatics + 4, 2);
+    Put16(b + kStCandidateKinds + 4, 0xFF85);
+    u32 kindWord = 0;
+    Fake(TextBoxPrintId_routine.address, [&](u32* r) { kindWord = RecompRead32(r[3]); });
+    SetStep(47);
+    Run();
+    EXPECT_EQ(kindWord, 0xFFFFFF85u);
+    EXPECT_EQ(Step(), 59u);
 }
 
 TEST_F(Ov13MainStepTest, TheNameGoesIntoTheOutcomeRecord) {

@@ -183,6 +183,7 @@ constexpr u32 kMemberSize = 68, kSelectedSlot = 0x9850;
 class RosterStepsRosterTest : public ov29services::WithMainServices<RosterScreenTest> {
 protected:
     u32 soundActive = 0;
+    u32 waitedSound = 5; // the sound the step under test waits for
 
     void SetUp() override {
         WithMainServices::SetUp();
@@ -213,7 +214,7 @@ protected:
         Spy(kSoundRequest);
         // SndIsActiveIdC (sound id) -> non-zero while that sound plays.
         Fake(SndIsActiveIdC_routine.address, [this](u32* r) {
-            EXPECT_TRUE(r[0] == 5 || r[0] == 7) << "the add or remove sound";
+            EXPECT_EQ(r[0], waitedSound) << "the add (5) or remove (7) sound";
             return soundActive;
         });
         Spy(Ov11WorkFlagSet_routine.address); // overlay 11's team panel is not loaded here
@@ -350,6 +351,7 @@ TEST_F(RosterStepsRosterTest, TheLeadIsPutInAndSelectedOnceItsSoundHasEnded) {
 }
 
 TEST_F(RosterStepsRosterTest, RemoveAndClearTakeTheMemberOutOfItsSlot) {
+    waitedSound = 7;
     // Remove: keep mask and message member on every poll; the slot freed after the sound.
     Slots({kMember, 4, 0xFFFF, 0xFFFF});
     Put16(kRoster + kSelectedSlot + 2 * kTeam, 0);
@@ -383,8 +385,9 @@ TEST_F(RosterStepsRosterTest, RemoveAndClearTakeTheMemberOutOfItsSlot) {
     // In the screen's state: the keep mask and the next step.
     cleared.ExpectChangesWithin({{kState, kState + kStRecordIndex + 2}},
                                 {fentest::At16(kState + kStKeepMask, 3), fentest::At32(kState + kStNextStep, 29)});
+    CheckStoreWidths(cleared);
     EXPECT_EQ(KeepMask(), 3u);
-    EXPECT_EQ(CallsTo(kSoundStart).size(), 1u);
+    ExpectCallsTo(kSoundStart, {{3}}); // the clear sound
     EXPECT_EQ(SlotsNow(), (std::vector<u32>{4, 0xFFFF, 0xFFFF, 0xFFFF}));
     EXPECT_EQ(Peek8(MemberRecord(kMember)) & 1, 0u) << "the record cleared";
     EXPECT_EQ(Peek32(panel + 4), 0xFFFFFFFFu);

@@ -422,10 +422,11 @@ protected:
     // texts emptied), then `rows`.
     void Category(u32 c, const std::vector<fentest::ChangedBytes>& rows) {
         Plant32(block + kStCategory, c);
-        Plant32(block + kStState, 1);
-        Plant32(block + kStMenuState, 38);
-        Plant32(block + kStResumeState, 0x55);
-        Put16(block + kStFrameCounter, 9);
+        // The state words and the frame counter with their upper bytes set: each store must cover them.
+        Plant32(block + kStState, 0x5A5A0001);
+        Plant32(block + kStMenuState, 0x5A5A0026);
+        Plant32(block + kStResumeState, 0x5A5A0055);
+        Put16(block + kStFrameCounter, 0x0909);
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov19ApplyCategory_routine, {});
         watch.ExpectChangesWithin({{block, block + kStEndArgument + 4}},

@@ -111,6 +111,10 @@ protected:
                                                                   {kTextScratch, kTextScratch + 8 * kTextSlotBytes}}))
             changes.push_back(c);
         watch.ExpectChanges(changes);
+        // The kind is a word and the flags halfwords: stored over the cleared ones, their width shows only here.
+        watch.ExpectFieldWidths([this](u32 a) -> u32 {
+            return a == block + kStResultKind ? 4 : a == block + kStTextAFlags || a == block + kStTextBFlags ? 2 : 0;
+        });
     }
 
     u32 block = 0, m = 0;

@@ -109,8 +109,8 @@ TEST_F(Ov19ResultTextsTest, TheNameTextTakesTheMembersNameAndOneNumber) {
         EXPECT_EQ(r[1], 1024u);
         EXPECT_EQ(r[3], 28u);
     });
-    Plant32(b + kStMemberId, 4);
-    Plant32(b + kStResultKind, 0);
+    Plant32(b + kStMemberId, 0xABCD0004);   // the id is the word's low halfword
+    Plant32(b + kStResultKind, 0xFFFF0002); // a stale kind, its high halfword set
     const auto before = LiveBlocks();
     Put16(b + kStTextAFlags, 0x7777);
     fentest::MemoryWatch watch = WatchMemory();
@@ -120,8 +120,8 @@ TEST_F(Ov19ResultTextsTest, TheNameTextTakesTheMembersNameAndOneNumber) {
         {{b, b + kStEndArgument + 4}},
         watch.AsLeftWithin({{b + kStTextA, b + kStTextA + kTextSize}}) +
             std::vector{fentest::At32(b + kStResultKind, 1), fentest::At16(b + kStTextAFlags, 28)});
-    EXPECT_EQ(Call(Ov19TextWithName_routine, {3, 7}).r0, 1u);
-    EXPECT_EQ(formatted, (std::vector<std::pair<u32, u32>>{{0x4A0, 7}, {0x4A1, 3}}));
+    EXPECT_EQ(Call(Ov19TextWithName_routine, {0x30003, 7}).r0, 1u); // a number past 16 bits, whole
+    EXPECT_EQ(formatted, (std::vector<std::pair<u32, u32>>{{0x4A0, 7}, {0x4A1, 0x30003}}));
     EXPECT_EQ(Peek32(b + kStResultKind), 1u);
     EXPECT_EQ(Peek16(b + kStTextAFlags), 28u);
     EXPECT_EQ(flag, 0u) << "member 4 is not the team's selected member";

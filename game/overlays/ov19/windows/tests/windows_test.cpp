@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(Ov19WindowsTest, ClearResultClearsOnlyTheTextsFirstBytes) {
-    Plant32(block + kStResultKind, 5);
+    Plant32(block + kStResultKind, 0x00050005); // the kind is cleared whole
     Put16(block + kStTextAFlags, 0x2001);
     Put16(block + kStTextBFlags, 0x2002);
     PlantString(block + kStTextA, "xyz");

@@ -117,6 +117,7 @@ TEST_F(Ov21ProcessTest, ClosePanelsClosesWhatIsOpen) {
         Call(Ov21ClosePanels_routine, {});
         watch.ExpectChangesWithin({{w, w + kWorkSize}},
                                   {fentest::At8(w + kWkPanel, kNoWindow), fentest::At8(w + kWkMenu, kNoWindow)});
+        ExpectWorkWidths(watch);
         EXPECT_TRUE(!c.panel || WindowClosed(panel));
         EXPECT_TRUE(!c.menu || WindowClosed(menu));
         std::vector<u32> erased;

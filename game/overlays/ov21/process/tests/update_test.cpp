@@ -25,7 +25,7 @@ protected:
         Plant32(w + kWkPhase, 1);
         ForgetCalls();
     }
-    u32 Update() { return Call(Ov21Update_routine, {}).r0; }
+    u32 Update() { return CallSeeingWidths(Ov21Update_routine); }
     u32 Run(u32 state, u32 next = kNoAction) {
         Plant32(w + kWkState, state);
         Plant32(w + kWkNext, next);
@@ -71,6 +71,7 @@ TEST_F(Ov21UpdateTest, PhasesHandRequestsToTheScriptAndEndTheScreen) {
         EXPECT_EQ(Update(), c.result);
         // In the block, the phase alone (state 26's entry does nothing).
         watch.ExpectChangesWithin({{w, w + kWorkSize}}, {fentest::At32(w + kWkPhase, c.phaseAfter)});
+        ExpectWorkWidths(watch);
         EXPECT_EQ(Peek32(kPosted), c.post ? *c.post : 0xDEADu);
     }
     // Phase 2: the text box and the portrait closed.
@@ -110,6 +111,7 @@ TEST_F(Ov21UpdateTest, TextWaitsGoOnOnceTheTextBoxIsFree) {
         fentest::MemoryWatch watch = WatchMemory();
         Update();
         watch.ExpectChangesWithin({{w, w + kWorkSize}}, {fentest::At32(w + kWkState, 60)}); // the next state entered
+        ExpectWorkWidths(watch);
         ExpectCallsTo(TextBoxStepC_routine.address, {{Peek8(w + kWkTextBox)}});
     }
     // States 0 and 1 go to the main menu, and the text is done with after it opened.
@@ -384,6 +386,7 @@ TEST_F(Ov21UpdateTest, TaskWaitsOfTheStartAndOfTheListsEnd) {
         fentest::MemoryWatch later = WatchMemory();
         Update();
         later.ExpectChangesWithin({{w, w + kWorkSize}}, {fentest::At32(w + kWkCounter, 2)});
+        ExpectWorkWidths(later);
     }
     EXPECT_EQ(Count(SubjectRefSet_routine.address), 0u);
     EXPECT_EQ(Count(kTaskTarget), 0u);
@@ -505,6 +508,8 @@ TEST_F(Ov21UpdateTest, TheMemberListAndMenuChooseAMember) {
     struct Case {
         u32 answer, stateAfter, nextAfter;
     } cases[] = {{1, 37, kNoAction}, {8, 39, 48}, {9, 39, 40}, {10, 39, 42}, {11, 39, 46}, {7, 38, kNoAction}};
+    // The resume has no result: what it leaves in r0 (here an answer of the menu's) is not read.
+    Returns(IdListMenuResumeIfOpen_routine.address, 9);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         ForgetCalls();

@@ -27,7 +27,7 @@ protected:
         Put8(w + kWkPortraitDesc + 2, 0x33);
         ForgetCalls();
     }
-    void Enter(u32 state) { Call(Ov21EnterState_routine, {state}); }
+    void Enter(u32 state) { CallSeeingWidths(Ov21EnterState_routine, {state}); }
     u32 PortraitObject() { return ObjectOf(Peek8(w + kWkPortrait)); }
     // A panel and a menu open, as the main menu leaves them.
     std::pair<u32, u32> OpenPanels() {
@@ -93,6 +93,7 @@ TEST_F(Ov21EnterStateTest, MessageStatesPrintTheirTextWithThePortrait) {
         if (c.panels)
             rows = rows + std::vector{fentest::At8(w + kWkMenu, kNoWindow), fentest::At8(w + kWkPanel, kNoWindow)};
         watch.ExpectChangesWithin({{w, w + kWkMember + 4}}, rows);
+        ExpectWorkWidths(watch);
         EXPECT_EQ(Traces(), c.trace != 0 ? std::vector<u32>{L(c.trace)} : std::vector<u32>{});
         EXPECT_EQ(WindowClosed(panel), c.panels);
         EXPECT_EQ(WindowClosed(menu), c.panels);
@@ -518,6 +519,7 @@ TEST_F(Ov21EnterStateTest, StatesWithoutAnActionOnlyStoreTheState) {
         fentest::MemoryWatch watch = WatchMemory();
         Enter(s);
         watch.ExpectChanges({fentest::At32(w + kWkState, s)});
+        ExpectWorkWidths(watch);
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }

@@ -43,7 +43,7 @@ protected:
         ForgetCalls();
         return w;
     }
-    u32 Enter(u32 n) { return Call(Ov22SubStateEnter_routine, {n}).r0; }
+    u32 Enter(u32 n) { return CallSeeingWidths(Ov22SubStateEnter_routine, {n}); }
     u32 question = 0;
 };
 
@@ -115,6 +115,7 @@ TEST_F(Ov22SetUpTest, OpeningAndReturnCountTheRecordsWithTheMarksCleared) {
         if (n == 1) changes.push_back(fentest::At32(w + kWkParamWord, kIdValue));
         if (n == 1) changes.push_back(fentest::At8(w + kWkQuestion, kNoWindow)); // the return closes the menu
         watch.ExpectChanges(changes);
+        ExpectWorkWidths(watch);
         EXPECT_EQ(Live(question), n == 0) << "the return closes the question menu";
         const auto print = Calls(TextBoxPrintId_routine.address);
         ASSERT_EQ(print.size(), 1u);
@@ -471,6 +472,7 @@ TEST_F(Ov22SetUpTest, QuietSubStatesOnlyStoreThemselves) {
         std::vector<fentest::ChangedBytes> changes = {fentest::At32(w + kWkSubState, n)};
         if (n == 48) changes.push_back(fentest::At32(w + kWkFrames, 0));
         watch.ExpectChanges(changes);
+        ExpectWorkWidths(watch);
         EXPECT_TRUE(fentest::callLog.calls.empty());
         EXPECT_TRUE(Live(question));
         Call(Ov22Exit_routine, {});
@@ -487,6 +489,7 @@ TEST_F(Ov22SetUpTest, LeavingOnlyStoresItself) {
         fentest::MemoryWatch watch = WatchMemory();
         Enter(4);
         watch.ExpectChanges({fentest::At32(w + kWkSubState, 4)});
+        ExpectWorkWidths(watch);
         EXPECT_TRUE(fentest::callLog.calls.empty());
         Call(Ov22Exit_routine, {});
     }
@@ -505,6 +508,7 @@ TEST_F(Ov22SetUpTest, SetUpRunsTheStoredSubStateOverItsOwnPool) {
     watch.ExpectChangesWithin({{w, w + kWorkBytes}},
                               {fentest::At32(w + kWkNext, 1), fentest::At8(w + kWkDescriptor + 2, 0),
                                fentest::At8(w + kWkQuestion, kNoWindow)});
+    ExpectWorkWidths(watch);
     EXPECT_EQ(Printed(), std::vector<u32>{TextIdOf(5, 1)});
     ForgetCalls();
     Enter(2);

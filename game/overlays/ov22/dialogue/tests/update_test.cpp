@@ -40,7 +40,7 @@ protected:
         Plant32(w + kWkSubState, n);
         return w;
     }
-    u32 Frame() { return Call(Ov22Update_routine, {}).r0; }
+    u32 Frame() { return CallSeeingWidths(Ov22Update_routine); }
     // A question menu answering `item`.
     u32 Question(u32 item) {
         const u32 id = Call(MenuBCreate_routine, {0, 0, 0, 0}).r0;
@@ -54,7 +54,7 @@ protected:
     void Busy(bool busy) { textBoxBusy[Box()] = busy ? 1 : 0; }
     // The pick list shown, as sub-state 19's set-up leaves it; the menu's id.
     u32 PickShown(u32 mode) {
-        Call(Ov22SubStateEnter_routine, {19});
+        CallSeeingWidths(Ov22SubStateEnter_routine, {19});
         Plant32(Work() + kWkSubState, 20);
         ForgetCalls();
         return Peek8(Work() + kWkPickMenu);
@@ -62,7 +62,7 @@ protected:
     u32 PickMarks(bool a) { return PickBlock(a) + (a ? 912 : 560); }
     // The record list shown, as sub-state 31's set-up leaves it; its menu's id.
     u32 RecordsShown() {
-        Call(Ov22SubStateEnter_routine, {31});
+        CallSeeingWidths(Ov22SubStateEnter_routine, {31});
         ForgetCalls();
         return Peek8(Work() + kWkRecordMenu);
     }
@@ -120,6 +120,7 @@ TEST_F(Ov22UpdateTest, TextWaitsEnterTheFollowUpOnceTheTextIsRead) {
         fentest::MemoryWatch read = WatchMemory();
         EXPECT_EQ(Frame(), 1u);
         read.ExpectChanges({fentest::At32(w + kWkSubState, 43)}); // 43's set-up stores only itself
+        ExpectWorkWidths(read);
         EXPECT_EQ(IdsTo(TextBoxStepC_routine.address), std::vector<u32>{Box()});
         Call(Ov22Exit_routine, {});
     }
@@ -604,6 +605,7 @@ TEST_F(Ov22UpdateTest, BackAndListTextStoreTheirSubStateWithoutASetUp) {
     fentest::MemoryWatch back = WatchMemory();
     Frame();
     back.ExpectChanges({fentest::At32(w + kWkSubState, 32)});
+    ExpectWorkWidths(back);
     EXPECT_TRUE(MadeBy(MenuDCreate_routine.address).empty());
     Plant32(w + kWkSubState, 46);
     Busy(true);
@@ -615,6 +617,7 @@ TEST_F(Ov22UpdateTest, BackAndListTextStoreTheirSubStateWithoutASetUp) {
     fentest::MemoryWatch read = WatchMemory();
     Frame();
     read.ExpectChanges({fentest::At32(w + kWkSubState, 16)});
+    ExpectWorkWidths(read);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{TextBoxBusy_routine.address, TextBoxStepC_routine.address,
                                              TextBoxStepA_routine.address, WinKindGSet_routine.address}));
 }
@@ -623,7 +626,7 @@ TEST_F(Ov22UpdateTest, SubState48ClosesTheListsThenEntersTheFollowUpOnTheThirdFr
     PutPairs(true, {{kSellable, 1}});
     const u32 w = At(19);
     const u32 menu = PickShown(0);
-    Call(Ov22SubStateEnter_routine, {48});
+    CallSeeingWidths(Ov22SubStateEnter_routine, {48});
     Plant32(w + kWkNext, 12);
     WatchTraces();
     Frame();

@@ -367,7 +367,7 @@ TEST_F(Ov22PickListTest, ItemTextGivesTheNameAndTheMark) {
         Mark(c, 1, 1);
         constexpr u32 kOut = 0x0220B000;
         for (u32 i : {0u, 1u}) {
-            Plant32(kOut, 0x55);
+            Plant32(kOut, 0x55AA55AA); // a whole word: the flag fills it
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(*c.itemText, {0xDEAD, i, kOut}).r0, b + c.names + 80 * i);
             watch.ExpectChanges({fentest::At32(kOut, i)}); // 1 for the marked line

@@ -65,6 +65,7 @@ TEST_F(Ov22ProcessTest, StartTakesTheBlockAndTheModesPickListCopy) {
                 rows + std::vector{fentest::At32(w + kWkDescriptor + 4, 10), fentest::At32(w + kWkDescriptor + 8, 20),
                                    fentest::At8(w + kWkDescriptor + 12, 1)}; // place 0 and its mirror byte
         watch.ExpectChangesWithin({{w, w + kWorkBytes}}, rows);
+        ExpectWorkWidths(watch);
         const auto blocks = LiveBlocks();
         const auto it = std::find_if(blocks.begin(), blocks.end(), [&](const auto& b) { return b.address == w; });
         ASSERT_NE(it, blocks.end());
@@ -139,10 +140,12 @@ TEST_F(Ov22ProcessTest, CountRecordsSumsTheSaleWorthOfTheSellableRecords) {
     // Used, and with both worths; the records are only read.
     EXPECT_EQ(Worth(kSellable, 3, true) + Worth(kOnce, 7, true) + Worth(kSellable, 2, true), 45u + 300 + 30);
     counted.ExpectChanges({fentest::At32(w + kWkRecordCount, 3), fentest::At32(w + kWkWorthSum, 45 + 300 + 30)});
+    ExpectWorkWidths(counted);
     Fill(kGameState, 300, 0);
     fentest::MemoryWatch none = WatchMemory();
     Call(Ov22CountRecords_routine, {});
     none.ExpectChanges({fentest::At32(w + kWkRecordCount, 0), fentest::At32(w + kWkWorthSum, 0)});
+    ExpectWorkWidths(none);
 }
 
 TEST_F(Ov22ProcessTest, PanelMarkIsShownOnlyForOne) {

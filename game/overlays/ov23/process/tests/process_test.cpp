@@ -61,6 +61,7 @@ TEST_F(Ov23ProcessTest, StartTakesTheBlockTheMarksAndTheParameters) {
                         fentest::At8(w + kWPanelVariant, 1)};
         if (c.mode == 2) rows.push_back(fentest::At32(w + kWParamFlags, c.flags));
         watch.ExpectChangesWithin({{w, w + kWorkBytes}}, rows);
+        ExpectWorkWidths(watch);
         // The block: 600 bytes of kind 8, and both mark arrays, cleared.
         bool found = false;
         for (const auto& b : LiveBlocks()) {
@@ -159,7 +160,7 @@ TEST_F(Ov23ProcessTest, LeavingClosesTheWindowsThenHandsTheEndBack) {
         Plant32(w + kWEntered, c.entered);
         Plant32(w + kWParamFlags, c.flags);
         Plant32(w + kWEndRoutine, kEndRoutine);
-        Plant32(w + kWEndArgument, 0x5150);
+        Plant32(w + kWEndArgument, 0x80125150); // a whole word, past the sign bit
         Put8(kReady, 0);
         Plant32(kPosted, 0xDEAD);
         // State 4's handler: overlay 11 told, the box and panel reset, the phase of the close.
@@ -192,7 +193,7 @@ TEST_F(Ov23ProcessTest, LeavingClosesTheWindowsThenHandsTheEndBack) {
         const auto calls = CallsTo(kEndRoutine);
         ASSERT_EQ(calls.size(), c.routine ? 1u : 0u);
         if (c.routine) {
-            EXPECT_EQ(calls[0].r0, 0x5150u);
+            EXPECT_EQ(calls[0].r0, 0x80125150u);
             EXPECT_EQ(calls[0].r1, 0u);
         }
         Call(Ov23Exit_routine, {});

@@ -73,6 +73,7 @@ TEST_F(Ov23StatesTest, MessageStatesPrintTheirTextAndNameTheNextState) {
             rows = rows + std::vector<fentest::ChangedBytes>{fentest::At32(w + kPString0, w + kWName),
                                                              {w + kWName, {'N', '7', '1', 0}}};
         watch.ExpectChangesWithin({{w, w + kWorkBytes}, {kListPosition, kListPosition + 2}, {kG01, kG01 + 4}}, rows);
+        ExpectWorkWidths(watch);
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].text, c.text);
         EXPECT_EQ(printed[0].flags, c.flags);
@@ -408,6 +409,7 @@ TEST_F(Ov23StatesTest, StatesWithoutAnEntryOnlyStoreTheState) {
         fentest::MemoryWatch watch = WatchMemory();
         Enter(state);
         watch.ExpectChanges({fentest::At32(w + kWState, state)});
+        ExpectWorkWidths(watch);
         EXPECT_TRUE(fentest::callLog.calls.empty());
         EXPECT_TRUE(printed.empty());
     }
@@ -428,6 +430,7 @@ TEST_F(Ov23StatesTest, RunStateRunsTheStoredStateOverItsOwnPool) {
                               {fentest::At32(w + kPWord0, kSpeakerPanel), fentest::At8(w + kWPanelVariant, 1),
                                fentest::At32(w + kWNext, 4), fentest::At8(w + kWPanelDesc + 2, 1),
                                fentest::At8(w + kWMenu, kNoWindow)});
+    ExpectWorkWidths(watch);
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].text, 950u);
     EXPECT_EQ(printed[0].flags, 0x0C104u);

@@ -310,6 +310,8 @@ TEST_F(Ov24StatesTest, AChanceOfARecordForTheNewMember) {
         bool added;
     } cases[] = {
         {"below the threshold", 29, 0x44, 50, 21, 37, true},
+        {"an id past a byte", 29, 0x144, 50, 21, 37, true},
+        {"an id whose low byte is 0", 0, 0x100, 50, 21, 37, true},
         {"at the threshold", 30, 0x44, 50, kStateEnd, kNextKept, false},
         {"above it", 99, 0x44, 50, kStateEnd, kNextKept, false},
         {"no record id", 0, 0, 50, kStateEnd, kNextKept, false},
@@ -338,13 +340,14 @@ TEST_F(Ov24StatesTest, AChanceOfARecordForTheNewMember) {
             EXPECT_EQ(printed[0].flags, kFlagsA);
         }
         using Recs = std::vector<std::pair<s32, u32>>;
-        const Recs held = c.added ? Recs{{0x44, 0}} : Recs{};
+        const s32 id = static_cast<s32>(c.giftId);
+        const Recs held = c.added ? Recs{{id, 0}} : Recs{};
         EXPECT_EQ(HeldRecords(), held);
         if (c.added) {
-            EXPECT_EQ(addedPair, (std::pair<s32, u32>{0x44, 0}));
+            EXPECT_EQ(addedPair, (std::pair<s32, u32>{id, 0}));
             EXPECT_TRUE(Before(TextBoxPrintId_routine.address, GameRecAddPair_routine.address))
                 << "the message before the record";
-            EXPECT_EQ(String(w + kWGiftName), "N68");
+            EXPECT_EQ(String(w + kWGiftName), "N" + std::to_string(id));
             EXPECT_EQ(Peek32(w + kPString0), w + kWGiftName);
         }
         Plant32(kPointer, 0);
@@ -364,6 +367,10 @@ TEST_F(Ov24StatesTest, TheDriverIsSetUpWithTheRecordsId) {
     const auto open = CallsTo(StateDispatch77Open_routine.address);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1, open[0].r2}), std::vector<u32>({w + kWDialogArgs, 0, 0}));
+    // The id is a whole halfword: one past a byte keeps its high byte.
+    Put16(w + kWGiftId, 0x0180);
+    Set(24);
+    EXPECT_EQ(Peek16(w + kDaHalf20), 0x0180u);
     // 23 only resets the box and the panel.
     ForgetCalls();
     Set(23);
@@ -438,6 +445,7 @@ TEST_F(Ov24StatesTest, StatesWithoutAnEntryOnlyStoreTheState) {
         fentest::MemoryWatch watch = WatchMemory();
         Set(state);
         watch.ExpectChanges({fentest::At32(w + kWState, state)});
+        ExpectWorkWidths(watch);
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }
@@ -457,6 +465,7 @@ TEST_F(Ov24StatesTest, EnterStateRunsTheStoredStateOverItsOwnPool) {
     watch.ExpectChangesWithin({{w, w + kWCountdown + 4}},
                               {fentest::At32(w + kWNext, 1), fentest::At8(w + kWPanelVariant, 0),
                                fentest::At8(w + kWPanelDesc + 2, 0), fentest::At8(w + kWMenu, kNoWindow)});
+    ExpectWorkWidths(watch);
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].text, 990u);
     EXPECT_EQ(printed[0].flags, 0xE1u);

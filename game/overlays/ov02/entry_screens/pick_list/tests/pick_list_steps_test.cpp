@@ -89,10 +89,11 @@ TEST_F(Ov2PickListStepTest, FadeInWaitAndModeCheckSteps) {
     EXPECT_EQ(Planes(0), 0x1Du);
     EXPECT_EQ(NextStep(), fadeIn);
 
-    // Engine 1 busy: engine 0 is not asked; then engine 0 busy; then on.
+    // Engine 1 busy, engine 0 done: the step waits on engine 1 alone; then engine 0 busy; then on.
     Plant32(kStepControl + kStepCurrent, 0);
+    FadeBusy(1, 1), FadeBusy(0, 0);
     CallChanging(Ov2Step_0233D388_routine, {}, {});
-    FadeBusy(1, 0);
+    FadeBusy(1, 0), FadeBusy(0, 1);
     CallChanging(Ov2Step_0233D388_routine, {}, {});
     FadeBusy(0, 0);
     CallChanging(Ov2Step_0233D388_routine, {}, {Next(waited)});
@@ -173,13 +174,12 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
         SetPairB(7, 7);
         Plant32(kBgReg, 0x01230011), Plant32(kBgReg + 8, 0x04560022);
         Plant32(kStepControl + kStepCurrent, 0);
-        // The waits: engine 1, engine 0, the closing work.
-        FadeBusy(1, 1), FadeBusy(0, 1), Put8(kBar + kBarClosing, 1);
-        for (u32 wait = 0; wait < 3; wait++) {
-            SCOPED_TRACE(wait);
+        // The waits, each on its own with the others done: engine 1, engine 0, the closing work.
+        const u32 waits[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (const auto& busy : waits) {
+            SCOPED_TRACE(testing::Message() << busy[0] << busy[1] << busy[2]);
+            FadeBusy(1, busy[0]), FadeBusy(0, busy[1]), Put8(kBar + kBarClosing, busy[2]);
             CallChanging(Ov2StepPickListClose_routine, {}, {});
-            if (wait == 0) FadeBusy(1, 0);
-            if (wait == 1) FadeBusy(0, 0);
         }
         Put8(kBar + kBarClosing, 0);
         MemoryWatch watch = WatchMemory();

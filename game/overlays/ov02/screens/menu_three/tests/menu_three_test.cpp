@@ -260,6 +260,20 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
             within.push_back({kRegs, kRegs + 0x14});
             MemoryWatch watch = WatchMemory();
             Run(0x0233A9CC);
+            // The two names into the frame byte by byte, 22 bytes at its base and 23 from +24: the
+            // bytes between and past them are not written.
+            std::vector<u32> copied;
+            for (const auto& st : watch.StackStores())
+                if (st.width == 1 && copied.size() < 45) copied.push_back(st.address);
+            ASSERT_EQ(copied.size(), 45u);
+            std::vector<u32> names;
+            for (u32 i = 0; i < 22; i++) names.push_back(copied[0] + i);
+            for (u32 i = 0; i < 23; i++) names.push_back(copied[0] + 24 + i);
+            EXPECT_EQ(copied, names);
+            for (const auto& st : watch.StackStores())
+                for (u32 gap : {22u, 23u, 47u})
+                    EXPECT_FALSE(st.address <= copied[0] + gap && copied[0] + gap < st.address + st.width)
+                        << "a store over frame byte " << gap;
             std::vector<ChangedBytes> rows = {At32(kMenu + 4, Peek32(kMenu + 4))};
             for (u32 reg : {kRegs, kRegs + 2, kRegs + 0x10, kRegs + 0x12}) rows.push_back(At16(reg, 0x1233));
             watch.ExpectChangesWithin(within, rows);

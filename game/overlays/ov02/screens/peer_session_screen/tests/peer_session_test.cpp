@@ -68,14 +68,22 @@ TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
     struct Case {
         std::u16string name;
     };
+    std::vector<std::vector<u32>> copies; // lives as long as the double that fills it
     for (const Case& c : {Case{u""}, Case{u"Aki"}, Case{u"Maximilian"}}) {
         ForgetCalls(), ResetNamed();
         Put8(kOutcome, kPeerCancelled);
         SetOwnerName(c.name);
         Fill(kStackTop - 0x100, 0x100, 0xEE); // the frame's leftovers
         BuildSideIcons();
+        // The name copied into the buffer from the owner record: (source - destination, size in bytes).
+        copies.clear();
+        Through(SysCpuCopy16_routine.address, &SysCpuCopy16, [&](u32* r) { copies.push_back({r[0] - r[1], r[2]}); });
         // The outcome cleared (the name's buffer on the stack; the session's start is its own test's).
         ExpectRun(kLoad, Marker(0x02346204), {At8(kOutcome, kPeerNone)}, Own());
+        // After the owner record's own two: from the record 24 bytes above the buffer, its name at +4;
+        // the name's length in characters, doubled (the later ones are the session start's).
+        ASSERT_GE(copies.size(), 3u);
+        EXPECT_EQ(copies[2], (std::vector<u32>{28, 2 * static_cast<u32>(c.name.size())}));
         ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
         std::vector<u8> expect(24, 0);
         for (size_t i = 0; i < c.name.size(); i++) expect[2 * i] = static_cast<u8>(c.name[i]);
