@@ -197,9 +197,20 @@ TEST_F(MsgLogRingTest, TheLiveWindowShowsTheRingOldestFirst) {
     Call(MsgLogCreate_routine, {0});
     const u32 live = heapTop;
     PlantDistinct(kLiveGlobal, 4);
+    // The record's clear runs for real, its byte stores its own; its call is compared.
+    Through(MemZero8_routine.address, &MemZero8);
+    callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
         Call(MsgLogWindowOpen_routine, {});
+        // Over the zeroed record, a field stored narrower would leave the same bytes: each is stored at its
+        // width (the words past the parameter block, the visible and count halfwords, the global, the flag).
+        watch.ExpectFieldWidths([live, this](u32 a) -> u32 {
+            if (a == kLiveGlobal || a == live + 76 || a == live + 80) return 4;
+            if (a == live + 86 || a == live + 88) return 2;
+            return a == Block() + kAttached ? 1 : 0;
+        });
+        ExpectCallsTo(MemZero8_routine, {{live, 0x60}});
         // The live record: its parameter block (the initialiser's), the ring, 11 visible lines, none counted.
         watch.ExpectChanges(
             std::vector<ChangedBytes>{At32(kLiveGlobal, live), ZerosAt(live, 0x60)} +
