@@ -220,6 +220,12 @@ TEST_F(CharEditTest, KeyboardLabels) {
         CallChanging(DlgA488DrawKeyboard_routine, {kTextWindow + 2}, {}); // its labels are formatted on its stack
         const auto draws = Calls(TextDrawString_routine);
         ASSERT_EQ(draws.size(), c.drawn);
+        // Every label goes through one buffer, the routine's own frame below its nine saved words: copied
+        // or formatted there, measured there, drawn from there.
+        const u32 label = fentest::CallChecks().outerSp - 9 * 4 - 88;
+        ExpectCallsTo(Veneer265a8_routine, std::vector<fentest::ArgList>(c.drawn, {label}));
+        for (const fentest::Call& d : draws) EXPECT_EQ(d.r3, label);
+        for (const fentest::Call& copy : CallsTo(0x02300000)) EXPECT_EQ(copy.r0, label);
         for (size_t i = 0; i < c.firstLabels.size(); i++) {
             EXPECT_EQ(draws[i].r0, kTextWindow + 2);
             EXPECT_EQ(draws[i].r1, c.firstLabels[i].first) << i;
@@ -294,6 +300,13 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     auto draws = Calls(TextDrawString_routine);
     ASSERT_EQ(draws.size(), 1u + 34);
     EXPECT_EQ(drawn[0], "T280") << "the title";
+    // The title copied by its id into the routine's buffer (past its first 8 bytes, below its nine saved
+    // words), measured and drawn from there; the window's slot asked by the window's id.
+    const u32 title = fentest::CallChecks().outerSp - 9 * 4 - 264 + 8;
+    ExpectCallsTo(0x02300000, {{title, 280}});
+    ExpectCallsTo(Veneer265a8_routine, {{title}});
+    ExpectCallsTo(WindowSlotAddress_routine, {{kTextWindow}});
+    EXPECT_EQ(draws[0].r3, title);
     EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}),
               (std::vector<u32>{kTextWindow, (8u * 28 - 24) / 2, 0}))
         << "the title, centred on the field window's top line";

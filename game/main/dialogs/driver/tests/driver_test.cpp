@@ -71,7 +71,10 @@ protected:
         Plant32(0x0203E4D0, 0x29C66); // kind-offer options
         Plant32(0x0203E4D8, kLookup);
         Plant32(0x0203E504, 400); // the id bound
-        for (u32 i = 0; i < 4; i++) Put16(kLookup + 2 * i, 0x100 + i);
+        // Each halfword past a byte, two past 0x7FFF; the halfwords after the table are not its.
+        const u16 lookup[] = {0x8100, 0x0181, 0xFF02, 0x7F83};
+        for (u32 i = 0; i < 4; i++) Put16(kLookup + 2 * i, lookup[i]);
+        Put16(kLookup + 8, 0x5A5A), Put16(kLookup + 10, 0xA5A5);
         // Full 10-character names: the copies' bound decides where each ends.
         PlantString(kRecord + 58, "OLDNAMEXYZ");
         PlantString(kResultText, "NEWNAMEABC");
@@ -454,6 +457,13 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
          Cat({{0, 1}, Range(7, 17), Range(32, 34), tail}),
          {V105Text(667), V105Text(635), Word(0x0203E4E8), Word(0x0203E4FC)}},
     };
+    // What the member lookup is handed, seen as it is called: the local array's four halfwords, then the
+    // word past it (the first saved register).
+    std::vector<std::vector<u32>> gathered;
+    Stub(KindListAGatherBase_routine, [&gathered](u32* r) {
+        gathered.push_back(
+            {fen::Ld16(r[0]), fen::Ld16(r[0] + 2), fen::Ld16(r[0] + 4), fen::Ld16(r[0] + 6), fen::Ld32(r[0] + 8)});
+    });
     for (const Case& c : cases) {
         ClearCalls();
         Fill(kCell, 4, 0);
@@ -463,6 +473,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         const u32 w = Open(a, c.mode);
         // A stale first parameter word: the offer names the descriptor id anew, as a whole word.
         if (c.kindId != 0) Plant32(w + 140, 0x5A5A5A5A);
+        gathered.clear();
         EXPECT_EQ(Run77(), c.states) << c.what;
         EXPECT_EQ(Texts(), c.texts) << c.what;
         if (c.kindId != 0) {
@@ -501,6 +512,14 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
             ASSERT_EQ(Count(KindListAGatherBase_routine), 1u) << c.what;
             const u32 array = Calls(KindListAGatherBase_routine)[0].r0;
             ExpectCallsTo(KindListAGatherBase_routine, {{array, kKind, 1, 0}});
+            // The array is the step's own, right below its saved registers; it holds the table's halfwords
+            // whole, and its copy stops at the fourth: the saved r4 past it is still the caller's (0xC84...).
+            EXPECT_EQ(array, kStepSp + 96) << c.what;
+            ASSERT_EQ(gathered.size(), 1u) << c.what;
+            EXPECT_EQ(std::vector<u32>(gathered[0].begin(), gathered[0].begin() + 4),
+                      (std::vector<u32>{0x8100, 0x0181, 0xFF02, 0x7F83}))
+                << c.what;
+            EXPECT_EQ(gathered[0][4] >> 20, 0xC84u) << c.what;
             ExpectCallsTo(RosterMemberInitA_routine, {{w + 64, kKind, 0, Word(0x0203E4DC), array}});
             ExpectCallsTo(RosterMemberAddPtr_routine, {{w + 64}});
         }

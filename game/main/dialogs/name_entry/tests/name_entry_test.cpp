@@ -176,7 +176,14 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
     for (const Frame& fr : frames) {
         SCOPED_TRACE(++n);
         const size_t setBefore = Count(WinKindHSetA_routine), closeBefore = Count(WinKindHClose_routine);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(NameEntryUpdate_routine), fr.result);
+        // The window ids are bytes, the state a word, the close step a halfword: a state stored narrower over
+        // the last one's zero upper bytes would leave the same bytes.
+        watch.ExpectFieldWidths([w](u32 a) -> u32 {
+            if (a >= w && a <= w + 2) return 1;
+            return a == w + 4 ? 4 : a == w + 8 ? 2 : 0;
+        });
         EXPECT_EQ(Peek32(w + 4), fr.state);
         if (Count(WinKindHSetA_routine) != setBefore) setting.push_back(n);
         if (Count(WinKindHClose_routine) != closeBefore) closing.push_back(n);

@@ -85,6 +85,20 @@ protected:
                 for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
             }
     }
+    // Every checked call's stores at their fields' widths: the record's work and window words, the work
+    // object's command, menu request and flags words, the windows' closing word and text-active byte. A
+    // command or flag stored narrower over the zeroed work object would leave the same bytes.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        using namespace dialogs::msg;
+        const u32 work = Work(), windows = Windows();
+        watch.ExpectFieldWidths([work, windows](u32 a) -> u32 {
+            if (a == kRecord + kWindows || a == kRecord + kWork) return 4;
+            if (work != 0 && (a == work + kTextCommand || a == work + kMenuRequest || a == work + kMenuFlags))
+                return 4;
+            if (windows != 0 && a == windows + kClosing) return 4;
+            return windows != 0 && a == windows + kTextActive ? 1 : 0;
+        });
+    }
     u32 Work() { return Peek32(kRecord + 12); }
     u32 Windows() { return Peek32(kRecord + 8); }
     void Frame() { Call(ProcMgrRun_routine, {}); }

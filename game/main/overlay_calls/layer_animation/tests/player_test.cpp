@@ -134,13 +134,15 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     CallChanging(LayerAnimPlayerSetId_routine, {kPlayer, 0x10001}, {At16(kPlayer, 1)}); // a halfword
     // The sheet, no image, the layer, frame 0, opened and not finished; the position words saved as
     // halfwords and cleared; the layer's order preset 1 recorded.
-    MemoryWatch open = WatchMemory();
-    EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, 0}).r0, 1u);
-    CheckStoreWidths(open);
-    open.ExpectChanges({At32(kPlayer + 0x04, kSheet), At32(kPlayer + 0x08, 0), At32(kPlayer + 0x0C, 0),
-                        At32(kPlayer + 0x10, 0), At16(kPlayer + 0x38, 0x1234), At16(kPlayer + 0x3A, 0x8765),
-                        At8(kPlayer + 0x3D, 1), At8(kPlayer + 0x3E, 0), At32(kPos + 4, 0), At32(kPos + 8, 0),
-                        At8(kWork + 0x660, 1)});
+    {
+        MemoryWatch open = WatchMemory();
+        EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, 0}).r0, 1u);
+        CheckStoreWidths(open);
+        open.ExpectChanges({At32(kPlayer + 0x04, kSheet), At32(kPlayer + 0x08, 0), At32(kPlayer + 0x0C, 0),
+                            At32(kPlayer + 0x10, 0), At16(kPlayer + 0x38, 0x1234), At16(kPlayer + 0x3A, 0x8765),
+                            At8(kPlayer + 0x3D, 1), At8(kPlayer + 0x3E, 0), At32(kPos + 4, 0), At32(kPos + 8, 0),
+                            At8(kWork + 0x660, 1)});
+    }
     // The display's settings are saved into the player, where closing restores them.
     // The order flag is clear: the grid targets of display 0 and order preset 1 (its four priorities),
     // then the sheet's colours and the screen call on layer 0's entry.
@@ -198,12 +200,15 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     Put8(kPlayer + 0x3E, 0x5A), Plant32(kPlayer + 0x04, 0x5A5A5A5A), Put8(kPlayer + 0x3D, 0x5A);
     Put16(kPlayer + 0x38, 0x5A5A), Put16(kPlayer + 0x3A, 0x5A5A);
     callLog.calls.clear();
-    MemoryWatch flagged = WatchMemory();
-    EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, 0}).r0, 1u);
-    flagged.ExpectChanges({At32(kPlayer + 0x04, kSheet), At32(kPlayer + 0x08, 0), At32(kPlayer + 0x0C, 0),
-                           At32(kPlayer + 0x10, 0), At16(kPlayer + 0x38, 0x1234), At16(kPlayer + 0x3A, 0x8765),
-                           At8(kPlayer + 0x3D, 1), At8(kPlayer + 0x3E, 0), At32(kPos + 4, 0), At32(kPos + 8, 0),
-                           At8(kWork + 0x660, 0)});
+    {
+        MemoryWatch flagged = WatchMemory();
+        EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, 0}).r0, 1u);
+        CheckStoreWidths(flagged);
+        flagged.ExpectChanges({At32(kPlayer + 0x04, kSheet), At32(kPlayer + 0x08, 0), At32(kPlayer + 0x0C, 0),
+                               At32(kPlayer + 0x10, 0), At16(kPlayer + 0x38, 0x1234), At16(kPlayer + 0x3A, 0x8765),
+                               At8(kPlayer + 0x3D, 1), At8(kPlayer + 0x3E, 0), At32(kPos + 4, 0), At32(kPos + 8, 0),
+                               At8(kWork + 0x660, 0)});
+    }
     ExpectCallList({{kGridGet, {kPlayer + 0x2C, 0}},
                     {kPairGet, {kPlayer + 0x32, kPlayer + 0x34, 0}},
                     {kOrderGet, {kPlayer + 0x28, 0}},

@@ -197,9 +197,20 @@ TEST_F(MsgLogRingTest, TheLiveWindowShowsTheRingOldestFirst) {
     Call(MsgLogCreate_routine, {0});
     const u32 live = heapTop;
     PlantDistinct(kLiveGlobal, 4);
+    // The record's clear runs for real, its byte stores its own; its call is compared.
+    Through(MemZero8_routine.address, &MemZero8);
+    callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
         Call(MsgLogWindowOpen_routine, {});
+        // Over the zeroed record, a field stored narrower would leave the same bytes: each is stored at its
+        // width (the words past the parameter block, the visible and count halfwords, the global, the flag).
+        watch.ExpectFieldWidths([live, this](u32 a) -> u32 {
+            if (a == kLiveGlobal || a == live + 76 || a == live + 80) return 4;
+            if (a == live + 86 || a == live + 88) return 2;
+            return a == Block() + kAttached ? 1 : 0;
+        });
+        ExpectCallsTo(MemZero8_routine, {{live, 0x60}});
         // The live record: its parameter block (the initialiser's), the ring, 11 visible lines, none counted.
         watch.ExpectChanges(
             std::vector<ChangedBytes>{At32(kLiveGlobal, live), ZerosAt(live, 0x60)} +
@@ -290,24 +301,44 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     Plant32(kViewerGlobal + 4, 7);
     Returns<ADDR(ProcRequest)>(0);
     PlantDistinct(kViewerGlobal, 4);
+    // The viewer's words and halfwords, each stored at its width (the record starts zeroed, the status
+    // word may hold a small value: a narrower store of 0 or a state would leave the same bytes).
+    u32 rec = 0;
+    auto widths = [&rec](u32 a) -> u32 {
+        if (a == kViewerGlobal || a == kViewerGlobal + 4) return 4;
+        if (rec == 0) return 0;
+        if (a == rec + 4 || a == rec + 16) return 4;
+        return a == rec + 10 || a == rec + 12 ? 2 : 0;
+    };
+    auto changing = [&](const fen::Routine& routine, std::initializer_list<u32> args,
+                        const std::vector<ChangedBytes>& changes) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges(changes);
+        watch.ExpectFieldWidths(widths);
+        return result;
+    };
+    // The record's clear runs for real, its byte stores its own; its call is compared.
+    Through(MemZero8_routine.address, &MemZero8);
     // The status is cleared first; refused, nothing is built.
-    CallChanging(MsgLogViewerOpen_routine, {kRing, 9, 0}, {At32(kViewerGlobal + 4, 0)});
+    changing(MsgLogViewerOpen_routine, {kRing, 9, 0}, {At32(kViewerGlobal + 4, 0)});
     EXPECT_TRUE(allocs.empty());
     Returns<ADDR(ProcRequest)>(1);
     Fill(kStackTop - 0x100, 0x100, 0xEE); // the fill's index word is the routine's own
     Plant32(kViewerGlobal + 4, 7);
-    const u32 rec = heapTop;
+    rec = heapTop;
     // Fewer lines than the visible ones count as that many; the fill starts at the line asked for. A
     // visible count past a byte: both halfwords are written whole.
     for (u32 i : {1u, 4u}) {
         Put8(kRing + 212 * i, 1);
         PlantString(kRing + 212 * i + 3, "V" + std::to_string(i));
     }
-    CallChanging(MsgLogViewerOpen_routine, {kRing, 0x109, 3},
-                 {At32(kViewerGlobal, rec), At32(kViewerGlobal + 4, 0), ZerosAt(rec, 20), At32(rec + 4, kRing),
-                  At16(rec + 10, 0x109), At16(rec + 12, 0x109)});
+    changing(MsgLogViewerOpen_routine, {kRing, 0x109, 3},
+             {At32(kViewerGlobal, rec), At32(kViewerGlobal + 4, 0), ZerosAt(rec, 20), At32(rec + 4, kRing),
+              At16(rec + 10, 0x109), At16(rec + 12, 0x109)});
     ExpectCallsTo(ADDR(ProcRequest), {{kDescriptor}, {kDescriptor}});
     ExpectCallsTo(MemAlloc_routine, {{20, 8}});
+    ExpectCallsTo(MemZero8_routine, {{rec, 20}});
     ExpectCallsTo(ADDR(MsgLogWinCreate), {{0x109, 0}});
     EXPECT_EQ(shown, (std::vector<std::string>{"V4", "V1"}));
     // The fill goes to the viewer's window, index 0.
@@ -320,14 +351,14 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
         u32 result, state, status;
     } steps[] = {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 2, 0}, {4, 255, 1}, {1, 255, 1}};
     for (auto step : steps) {
-        EXPECT_EQ(CallChanging(MsgLogViewerUpdate_routine, {},
-                               {At32(rec + 16, step.state), At32(kViewerGlobal + 4, step.status)}),
+        EXPECT_EQ(changing(MsgLogViewerUpdate_routine, {},
+                           {At32(rec + 16, step.state), At32(kViewerGlobal + 4, step.status)}),
                   step.result);
         EXPECT_EQ(CallChanging(MsgLogViewerStatus_routine, {}, {}), step.status);
     }
     ExpectCallsTo(ADDR(MsgLogWinUpdate), {{0}, {0}, {0}});
     frees.clear();
-    CallChanging(MsgLogViewerExit_routine, {}, {ZerosAt(kViewerGlobal, 4)});
+    changing(MsgLogViewerExit_routine, {}, {ZerosAt(kViewerGlobal, 4)});
     ExpectCallsTo(ADDR(MsgLogWinDestroy), {{0}});
     EXPECT_EQ(frees, std::vector<u32>{rec});
     CallChanging(MsgLogViewerExit_routine, {}, {});

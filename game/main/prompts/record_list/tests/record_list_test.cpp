@@ -47,6 +47,19 @@ protected:
         Put16(kRecs + 6 * i + 4, static_cast<u32>(id));
     }
     u32 Marks() { return Peek32(kRecGlobals + 8); }
+    // Every checked call's stores at their fields' widths: the globals' words, the mark words, the list
+    // record's mode and its window record's words (the cleared record shows no narrower store by its bytes).
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        const u32 obj = Peek32(kRecGlobals + 4), marks = Marks();
+        watch.ExpectFieldWidths([obj, marks](u32 a) -> u32 {
+            if (a == kRecGlobals + 4 || a == kRecGlobals + 8) return 4;
+            if (marks != 0 && a >= marks && a < marks + 200) return a % 4 == marks % 4 ? 4 : 0;
+            if (obj == 0) return 0;
+            for (u32 word : {0u, 8u, 12u, 20u, 124u, 132u})
+                if (a == obj + word) return 4;
+            return 0;
+        });
+    }
     std::vector<u32> MarkWords(u32 n) {
         std::vector<u32> out;
         for (u32 i = 0; i < n; i++) out.push_back(Peek32(Marks() + 4 * i));
@@ -101,6 +114,7 @@ TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
         record[0] = 4, record[4] = 13, record[8] = 0x77, record[9] = 0xC1,
         record[12] = 16; // +8: the pool word's low half
         for (u32 i = 0; i < 4; i++) record[116 + i] = static_cast<u8>(kRoutine >> (8 * i));
+        CheckStoreWidths(watch);
         watch.ExpectChanges({At32(kRecGlobals + 4, obj),
                              {obj, std::vector<u8>(160, 0xA5)},
                              At32(obj, c.mode),
@@ -298,6 +312,7 @@ TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {
                              At32(Marks() + 4, 1),
                              ZerosAt(Marks() + 8, 4),
                              ZerosAt(Marks() + 12, 4)});
+        CheckStoreWidths(watch); // each mark put back as a whole word
     }
     EXPECT_EQ(flagsSeen, (std::vector<u32>{0x81, 0x01, 0x81, 0x01}));
     EXPECT_EQ(MarkWords(6), (std::vector<u32>{0, 1, 0, 0, 0, 1}));
@@ -311,6 +326,7 @@ TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {
         MemoryWatch watch = WatchMemory();
         Call(G01RecListSettleA_at_0204262C_routine, {});
         watch.ExpectChanges({watch.Kept(kRecs, 18), watch.Kept(Marks(), 12)});
+        CheckStoreWidths(watch);
     }
     EXPECT_EQ(Count(MenuDRelist_routine.address), 2u);
     EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 2u);

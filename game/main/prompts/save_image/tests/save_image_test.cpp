@@ -447,22 +447,43 @@ TEST_F(SaveDataTest, GameVarsReadChecksVariableZeroAgainstItsSignedStartValue) {
 // worker its address; section 0 back asks for variable 0's reference into its 8-byte local.
 TEST_F(SaveDataTest, SectionWorkersGetTheSectionsOwnLocals) {
     constexpr u32 kSec = 0x02120000;
+    // The bits each section puts in its stream (the options' 16, then the doubles'), and its result: the
+    // stream's bit count at its end, modulo 8.
+    BitPacker idFlags, progress;
+    idFlags.Put(0x15, 5);
+    progress.Put(2, 2), progress.Put(0, 3), progress.Put(1, 2); // options bytes 0, 2 and 1
+    for (u32 flag : {1, 0, 1, 1, 0, 0}) progress.Put(flag, 1);
+    progress.Put(0, 3), progress.Put(0x2, 2), progress.Put(0x1, 1);
     struct Case {
         const fen::Routine* section;
         std::vector<const fen::Routine*> workers;
+        const BitPacker* written; // null for a read
+        u32 bits;
     } cases[] = {
-        {&SaveSecIdFlagsWrite_routine, {&KindFlagSectionWrite_routine}},
-        {&SaveSecIdFlagsRead_routine, {&KindFlagSectionRead_routine}},
-        {&SaveSecProgressWrite_routine, {&ForwardLitArgCallA_routine, &TallySectionWrite_routine}},
-        {&SaveSecProgressRead_routine, {&ForwardLitArgCallB_routine, &TallySectionRead_routine}},
+        {&SaveSecIdFlagsWrite_routine, {&KindFlagSectionWrite_routine}, &idFlags, 5},
+        {&SaveSecIdFlagsRead_routine, {&KindFlagSectionRead_routine}, nullptr, 5},
+        {&SaveSecProgressWrite_routine, {&ForwardLitArgCallA_routine, &TallySectionWrite_routine}, &progress, 3},
+        {&SaveSecProgressRead_routine, {&ForwardLitArgCallB_routine, &TallySectionRead_routine}, nullptr, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(RoutineNameAt(c.section->address));
-        Fill(kSec, 64, 0);
+        // A stale buffer: the write clears it whole before its bits go in; the read leaves it. The bytes
+        // past the section's size are no section's.
+        Fill(kSec, 72, 0xEE);
+        // The read's options come back as they were saved, over stale ones: the write's stream read again.
+        const std::vector<u8> options = {2, 1, 0, 1, 0, 1, 1, 0, 0, 0};
+        PlantBytes(kOptions, options);
+        if (!c.written) PlantBytes(kSec, progress.Bytes(64)), PlantBytes(kOptions, {3, 3, 7, 0, 1, 0, 0, 1, 1, 7});
         callLog.calls.clear();
-        Call(*c.section, {kSec, 64});
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(*c.section, {kSec, 64}).r0, c.bits);
         const u32 stream = fentest::CallChecks().outerSp - 8 - 16; // a 16-byte stream record
         for (const fen::Routine* w : c.workers) ExpectCallsTo(*w, {{stream}});
+        // The doubles' bits go through a scratch word of their own.
+        std::vector<ChangedBytes> rows = watch.AsLeftWithin({{0x021FFF00, 0x021FFF04}});
+        if (c.written) rows.push_back({kSec, c.written->Bytes(64)});
+        if (c.section == &SaveSecProgressRead_routine) rows.push_back({kOptions, options});
+        watch.ExpectChanges(rows);
     }
     callLog.calls.clear();
     Call(SaveSecGameVarsRead_routine, {kSec, 1024});
