@@ -52,6 +52,37 @@ protected:
         entries.clear();
     }
 
+    // The width of the session's field at `offset`: its words (socket, state, counts, numbers,
+    // links, the buffers' words, the slots, the queue), the port's halfword and each text's
+    // first byte (a text is emptied by it); 0 where no field is named.
+    static u32 SessionFieldWidth(u32 offset) {
+        for (u32 text : {kDocSessionIdentityA, kDocSessionIdentityB, kDocSessionIdentityC, kDocSessionSecret,
+                         kDocSessionStatusTextA, kDocSessionStatusTextB, kDocReceivedText})
+            if (offset == text) return 1;
+        if (offset >= kDocSessionLocalPort && offset < kDocSessionLocalPort + 2) return 2;
+        for (const auto& [buffer, words] : {std::pair<u32, u32>{kDocRecvBuf, 4},
+                                            {kDocMsgBuf, 2},
+                                            {kDocSessionOutput, 4},
+                                            {kDocSessionOptionTextA, 4},
+                                            {kDocSessionOptionTextB, 4}})
+            if (offset >= buffer && offset < buffer + 4 * words) return 4;
+        if (offset >= kDocSessionSlots && offset < kDocSessionSlots + 9 * kDocSessionSlotBytes) return 4;
+        for (u32 word : {kDocSocket, kDocSessionState, kDocNextOpId, kDocSessionRequests, kDocSessionCount,
+                         kDocSessionSecondNumber, kDocSessionOwnId, kDocSessionNumber, kDocSessionQueryCount,
+                         kDocSessionFinished, kDocSessionLinks, kDocSessionStatusNumber, kDocLastActivity,
+                         kDocSessionPairs, kDocSessionHash, kDocSessionErrorCode, kDocSessionEntryCount,
+                         kDocSessionQueueHead, kDocSessionQueueTail})
+            if (offset >= word && offset < word + 4) return 4;
+        return 0;
+    }
+    // Every store into the session as wide as its field: a count or state of 0 stored as a
+    // halfword over a small word shows only here.
+    static void ExpectSessionStoreWidths(fentest::MemoryWatch& watch, u32 session = kSession) {
+        watch.ExpectFieldWidths(
+            [session](u32 a) { return a - session < kSessionBytes ? SessionFieldWidth(a - session) : 0; });
+    }
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectSessionStoreWidths(watch); }
+
     u32 Session(u32 offset) { return Peek32(kSession + offset); }
     void SetSession(u32 offset, u32 value) { Plant32(kSession + offset, value); }
 

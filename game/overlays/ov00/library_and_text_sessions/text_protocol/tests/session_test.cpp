@@ -110,6 +110,7 @@ TEST_F(DocSessionObjectTest, ResetEmptiesTheSessionAndKeepsEntryKeys) {
         for (u32 word : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryBuffer, kDocEntryRefs, kDocEntryState})
             rows.push_back(At32(entry + word, 0));
         watch.ExpectChangesWithin({{kSession, kSession + kSessionBytes}, {entry, entry + kDocEntryBytes}}, rows);
+        ExpectSessionStoreWidths(watch);
     }
 
     // The buffers, the old pair array, then the requests, newest first.
@@ -241,6 +242,7 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsStateAllows
                  {kExt, kExt + kDocExtLocalPort + 4},
                  {kGuard, kGuard + 4}},
                 {fentest::At32(kHandle, 0), fentest::At32(session + kDocSessionPairs, 0), watch.Kept(kGuard, 4)});
+            ExpectSessionStoreWidths(watch, session);
         }
         ExpectCallsTo(DocSessionClose_routine, {{kHandle, 1}}); // with the goodbye
         const u32 left = Call(ULibArrayCount_routine, {services}).r0;
@@ -272,6 +274,7 @@ TEST_F(DocSessionObjectTest, PairArrayDestroyOnlyWhenPresent) {
     Call(DocPairArrayDestroy_routine, {kHandle});
     watch.ExpectChangesWithin({{kSession, kSession + kSessionBytes}},
                               {fentest::At32(kSession + kDocSessionPairs, 0)});
+    ExpectSessionStoreWidths(watch);
     EXPECT_EQ(freed, blocks);
 }
 
@@ -292,6 +295,7 @@ TEST_F(DocSessionObjectTest, UnlinkTakesOneOperationOutOfTheQueue) {
         if (which == 2) rows.push_back(fentest::At32(ops[1] + kDocRequestNext, 0));
         if (which < 3) rows = rows + watch.AsLeftWithin({{target, target + kDocRequestBytes}});
         watch.ExpectChanges(rows);
+        ExpectSessionStoreWidths(watch);
 
         std::vector<u32> expected = ops;
         if (which < 3) expected.erase(expected.begin() + which);

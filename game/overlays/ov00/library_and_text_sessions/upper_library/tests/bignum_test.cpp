@@ -54,6 +54,13 @@ protected:
             return clock += 10;
         });
     }
+    // The timer table's words (active, count, start, total) and the result's count word are
+    // stored whole: an active flag of 1 over 0, or 0 over 1, shows its width only here.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            return (a >= kTimers && a < kTimers + 16 * 9) || (a >= kCount && a < kCount + 4) ? 4 : 0;
+        });
+    }
     void Run(u32 at, const Digits& d) {
         for (size_t i = 0; i < d.size(); i++) Plant32(at + 4 * static_cast<u32>(i), d[i]);
     }
@@ -90,6 +97,7 @@ protected:
         std::vector<ChangedBytes> rows = {At32(kCount, count)};
         for (size_t i = 0; i < written.size(); i++) rows.push_back(At32(kR + 4 * static_cast<u32>(i), written[i]));
         watch.ExpectChanges(rows + watch.AsLeftWithin({{kTimers, kTimers + 16 * 9}}));
+        CheckStoreWidths(watch);
         return result;
     }
     Digits Timer(u32 id) {
@@ -290,10 +298,13 @@ TEST_F(ULibBigNumTest, TimersCountAndAccumulate) {
     now = clock + 10;
     CallChanging(ULibBigNumTimeEnd_routine, {8},
                  {At32(last, 0), At32(last + 12, 0x02020202 + 10)}); // 10 since the start
-    Plant32(last, 2);                                                // a flag neither 0 nor 1 starts nothing
-    CallChanging(ULibBigNumTimeBegin_routine, {8}, {});
-    // An inactive entry is left, and so is one whose word is neither 0 nor 1.
-    for (u32 active : {0u, 2u}) {
+    // A flag neither 0 nor 1 starts nothing, one set in its upper half alone too.
+    for (u32 active : {2u, 0x00010000u}) {
+        Plant32(last, active);
+        CallChanging(ULibBigNumTimeBegin_routine, {8}, {});
+    }
+    // An inactive entry is left, and so is one whose word is neither 0 nor 1 (1 in its low half).
+    for (u32 active : {0u, 2u, 0x00010001u}) {
         Plant32(last, active);
         CallChanging(ULibBigNumTimeEnd_routine, {8}, {});
     }

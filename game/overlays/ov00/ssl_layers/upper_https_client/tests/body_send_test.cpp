@@ -930,6 +930,107 @@ TEST_F(UpBodyPartWriteTest, AFailingCalleeEndsThePartWithNothingAfterIt) {
     }
 }
 
+// One part through its header and on to its kind's writer: the header once (progress -1),
+// formatted with the first or the later prefix and, for a stream, its file and type words
+// as the formatter's stack arguments; a header the write only queues ends the part there;
+// a part whose header went earlier goes straight to its writer.
+TEST_F(UpBodyPartWriteTest, APartsHeaderGoesOnceAndItsKindPicksTheWriter) {
+    constexpr u32 kName = 0x02130C01, kFile = 0x02130C11, kType = 0x02130C21, kTextFormat = 0x02130D01,
+                  kFileFormat = 0x02130D11, kFirstPrefix = 0x02130D21, kNextPrefix = 0x02130D31, kLength = 0x8123;
+    const u32 send = req + kUhrSendBuf;
+    Plant32(kSet + kUbsMultipart, 1); // multipart: the kind decides the header
+    Plant32(kUpHttpsTextPartFormatPool, kTextFormat), Plant32(kUpHttpsFilePartFormatPool, kFileFormat);
+    Plant32(kUpHttpsPartFirstPrefixPool, kFirstPrefix), Plant32(kUpHttpsPartNextPrefixPool, kNextPrefix);
+    Plant32(kPart + kUbpName, kName);
+    struct Case {
+        const char* what;
+        u32 kind, progress, first, last;
+        u32 writeResult; // the header write's
+        u32 writer;      // the kind's writer, 0 where none is reached
+        u32 result;
+        std::vector<u32> formatArgs; // after the area; empty: no header
+    };
+    const Case cases[] = {
+        {"text, first entry",
+         kUbpKindText,
+         ~0u,
+         1,
+         0,
+         1,
+         UpHttpsPartWriteText_routine.address,
+         1,
+         {kTextFormat, kFirstPrefix, kName}},
+        {"stream, last entry: the later prefix, file and type on the stack",
+         kUbpKindStream,
+         ~0u,
+         0,
+         1,
+         1,
+         UpHttpsPartWriteFile_routine.address,
+         2,
+         {kFileFormat, kNextPrefix, kName, kFile, kType}},
+        {"stream, the header only queued: resume later",
+         kUbpKindStream,
+         ~0u,
+         1,
+         1,
+         2,
+         0,
+         2,
+         {kFileFormat, kFirstPrefix, kName, kFile, kType}},
+        {"stream, the header sent earlier",
+         kUbpKindStream,
+         0x80000005,
+         0,
+         0,
+         1,
+         UpHttpsPartWriteFile_routine.address,
+         1,
+         {}},
+        {"text, the header sent earlier", kUbpKindText, 0, 1, 1, 1, UpHttpsPartWriteText_routine.address, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(kPart + kUbpKind, c.kind);
+        // A stream's file and type share their words with a text's length and encode flag.
+        Plant32(kPart + kUbpStreamFile, c.kind == kUbpKindStream ? kFile : 1);
+        Plant32(kPart + kUbpStreamType, c.kind == kUbpKindStream ? kType : 1);
+        Plant32(kEntry + kUbeProgress, c.progress);
+        Plant32(req + kUhrSslMode, 0);
+        Returns(SysVariadicForwardA_routine.address, 0);
+        Returns(StrLength_routine.address, kLength);
+        Returns(UpHttpsWrite_routine.address, c.writeResult);
+        Returns(UpBufClear_routine.address, 0);
+        for (u32 a : {UpHttpsPartWriteText_routine.address, UpHttpsPartWriteFile_routine.address,
+                      UpHttpsPartWriteRecord_routine.address, UpHttpsPartWriteMemory_routine.address})
+            Returns(a, c.result);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpHttpsPartWrite_routine, {kEntry, req, c.first, c.last}).r0, c.result);
+        std::vector<fentest::CallRow> calls;
+        if (!c.formatArgs.empty()) {
+            ASSERT_FALSE(fentest::callLog.calls.empty());
+            const fentest::Call& format = fentest::callLog.calls[0];
+            // The header area on the routine's own stack, clear of the formatter's stack words.
+            const u32 area = format.r0;
+            EXPECT_GE(area, format.sp + 8);
+            EXPECT_LE(area + kUpHttpsPartHeaderBytes, kStackTop);
+            fentest::ArgList args{area};
+            args.insert(args.end(), c.formatArgs.begin(), c.formatArgs.end());
+            calls = {{SysVariadicForwardA_routine.address, args},
+                     {StrLength_routine.address, {area}},
+                     {UpHttpsWrite_routine.address, {req, area, kLength}}};
+            if (c.writeResult == 1) calls.push_back({UpBufClear_routine.address, {send}});
+        }
+        if (c.writer != 0) calls.push_back({c.writer, {kEntry, req}});
+        ExpectCallList(calls);
+        if (c.formatArgs.empty())
+            watch.ExpectChanges({});
+        else
+            watch.ExpectStores({{kEntry + kUbeProgress, 4, 0}}); // the header's mark, before its write
+    }
+}
+
 // The body's send step over the same doubles: a failing send of the queue, a failing
 // protection of what the parts left in the plain buffer, a failing write of the
 // closing text each end the step with 0 and nothing after it.

@@ -65,7 +65,26 @@ TEST_F(DrvInterfaceTest, StartupLaysOutTheStagingBlockAndFillsTheRing) {
     Fill(kStaging, kDrvStagingBytes, 0xEE);
     for (u32 i = 0; i < 10; i++) Wr16(Block(i), i);
     Wr16(kReplyFlag, 0x0103);
-    ASSERT_EQ(Start(), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Start(), 0u);
+        // The fill clears the block word by word; the layout's own stores follow its last word.
+        const std::vector<fentest::BusStore> stores = watch.Stores();
+        const auto fillEnd = std::find_if(stores.begin(), stores.end(), [](const fentest::BusStore& st) {
+            return st.address == kStaging + kDrvStagingBytes - 4 && st.width == 4 && st.value == 0;
+        });
+        ASSERT_NE(fillEnd, stores.end());
+        u32 laid = 0;
+        for (auto st = fillEnd + 1; st != stores.end(); ++st) {
+            const u32 width = StagingFieldWidth(kStaging, st->address);
+            if (width == 0) continue;
+            laid++;
+            EXPECT_EQ(st->width, width) << "at staging +" << st->address - kStaging;
+        }
+        // Four region words, the channel, the mask, the link word, 16 callbacks and 16 arguments,
+        // then the init's refresh flag.
+        EXPECT_EQ(laid, 4u + 1 + 1 + 1 + 2 * kDrvPortCount + 1);
+    }
     EXPECT_EQ(Rd16(kInterface + kDiStarted), 1u);
     EXPECT_EQ(Rd(kInterface + kDiStaging), kStaging);
     EXPECT_EQ(Rd(kStaging + kDsRegionA), kStaging + 512);
@@ -417,6 +436,7 @@ TEST_F(DrvPeerEventTest, PortRegistrationCallsTheNewCallbackAtOnce) {
     Wr16(kStaging + kDsLinkWord, 0x8877);
     fentest::MemoryWatch watch = WatchMemory();
     Register(5);
+    ExpectStagingStoreWidths(watch, kStaging);
     ASSERT_EQ(views.size(), 1u);
     const PortView& v = views[0];
     {
@@ -491,6 +511,7 @@ TEST_F(DrvPeerEventTest, CommandEightPeerEventsReachEveryPortAndKeepTheMask) {
     ExpectCallsTo(kCallback, {{answered}}, mark);
     for (u32 port : {0u, 15u}) ExpectCallsTo(kPortCallback + 0x10 * port, {{kInterface + kDiIndication}}, mark);
     ExpectCallsTo(kPortCallback + 0x50, {}, mark);
+    ExpectStagingStoreWidths(watch, kStaging); // the mask's word over its cleared one
     {
         // The record's own fields go over its cleared bytes each at its width (from the code's
         // store on: the clear before it, the copied address and block apart); the port and argument

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace ov00test {
@@ -20,6 +21,17 @@ protected:
             irqRestores.push_back(r[0]);
             irqDepth--;
         });
+    }
+    // Every store into the staging block's header as wide as its field: words but for the DMA
+    // channel's, the refresh flag's and the link word's halfwords. A zero stored over the start-up
+    // fill shows its width only here. Past the header (the ARM7's regions) nothing is named.
+    static u32 StagingFieldWidth(u32 staging, u32 a) {
+        const u32 at = a - staging;
+        if (at >= kDsLinkWord + 2) return 0;
+        return at == kDsDmaChannel || at == kDsStatusRefresh || at == kDsLinkWord ? 2 : 4;
+    }
+    static void ExpectStagingStoreWidths(fentest::MemoryWatch& watch, u32 staging) {
+        watch.ExpectFieldWidths([staging](u32 a) { return StagingFieldWidth(staging, a); });
     }
     // Every routine but a halt has returned by the test's end: a disable
     // still open is a restore some path dropped.

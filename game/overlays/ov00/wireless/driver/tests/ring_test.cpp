@@ -5,6 +5,8 @@
 // and hand-over, the completion's checks, and the slot arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <bit>
 #include <functional>
 #include <utility>
@@ -36,6 +38,28 @@ protected:
         ASSERT_EQ(Start(), 0u);
         SetState(9);
     }
+    // Every store into the ring's header (its 16 halfwords past the blocks) and into each block's
+    // two station masks is a halfword: a state or index of 0 or 1 over a cleared halfword shows its
+    // width only here. The records are the callers' bytes; the staging block has its own check.
+    static u32 RingFieldWidth(u32 a) {
+        if (a < kArea || a >= kArea + 2080) return StagingFieldWidth(kStaging, a);
+        const u32 at = a - kArea;
+        return at >= 2048 || at % 512 < 4 ? 2 : 0;
+    }
+    static void ExpectRingStoreWidths(fentest::MemoryWatch& watch) { watch.ExpectFieldWidths(RingFieldWidth); }
+    // The same for a start, which clears the whole ring word by word first: the stores after the
+    // clear's last word (all of them when it refused before clearing).
+    static void ExpectStartStoreWidths(fentest::MemoryWatch& watch) {
+        const std::vector<fentest::BusStore> stores = watch.Stores();
+        auto from = std::find_if(stores.begin(), stores.end(), [](const fentest::BusStore& st) {
+            return st.address == kArea + 2076 && st.width == 4 && st.value == 0;
+        });
+        from = from == stores.end() ? stores.begin() : from + 1;
+        for (auto st = from; st != stores.end(); ++st) {
+            const u32 width = RingFieldWidth(st->address);
+            if (width != 0) EXPECT_EQ(st->width, width) << std::hex << "a store at 0x" << st->address;
+        }
+    }
     u32 Ring(u32 offset) { return Rd16(kArea + offset); }
     static u32 BlockAddr(u32 i) { return kArea + 512 * i; }
     // Peers present as the driver and the reply handler see them.
@@ -54,6 +78,7 @@ protected:
             fentest::MemoryWatch watch = WatchMemory();
             out = Call(DrvCmdSequenceA_routine.address, {kArea, port, stations, recordSize});
             if (check) check(watch);
+            ExpectStartStoreWidths(watch);
             sp += 8;
         });
         return out;
@@ -222,6 +247,7 @@ TEST_F(DrvRingTest, HostStartsWithNoPeerPresent) {
         EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {kArea}), 0u);
         watch.ExpectChangesWithin({{kArea, kArea + 2080}},
                                   {fentest::At16(kArea + kMask, 0), fentest::At16(kArea + kState, 0)});
+        ExpectRingStoreWidths(watch);
     }
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 3), 0u);
 }
@@ -279,6 +305,7 @@ TEST_P(DrvRingPeerTest, HostExchangeStepByStep) {
         EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {kArea}), 0u);
         watch.ExpectChangesWithin({{kArea, kArea + 2080}},
                                   {fentest::At16(kArea + kMask, 0), fentest::At16(kArea + kState, 0)});
+        ExpectRingStoreWidths(watch);
     }
     EXPECT_EQ(Quiet(DrvCmdSequenceEnd_routine.address, {kArea}), 3u);
 }
@@ -299,6 +326,7 @@ TEST_F(DrvRingTest, APeerLeavingASingleBufferedRingIsNoLongerAwaited) {
     fentest::MemoryWatch watch = WatchMemory();
     Receive(3, 10, 0, 0, 0, kDrvEventPeerLeft);
     watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(BlockAddr(1), 0x0200)});
+    ExpectRingStoreWidths(watch);
     ExpectCallsTo(DrvSeqHostSendNext_routine, {{kArea, 0}}, from); // (area, flag): one fill block to try
     EXPECT_TRUE(Sends().empty()) << "peer 9's record still awaited";
 }
@@ -356,6 +384,7 @@ TEST_F(DrvRingTest, HostDoubleBufferingHasTwoBlocksInFlight) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         watch.ExpectChanges({fentest::At16(kArea + kState, 5)});
+        ExpectRingStoreWidths(watch);
     }
     EXPECT_TRUE(Sends().empty());
 }
@@ -412,6 +441,7 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 5u) << "nothing received";
         watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {});
+        ExpectRingStoreWidths(watch);
     }
     EXPECT_TRUE(Sends().empty());
     // A block that does not name this station is dropped; one that does is kept.
@@ -448,6 +478,7 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
         Complete(10, 0);
         watch.ExpectChangesWithin({{kArea, kArea + 2080}},
                                   {fentest::At16(kArea + kNext, 3), fentest::At16(kArea + kState, 4)});
+        ExpectRingStoreWidths(watch);
     }
     EXPECT_EQ(Step(), 5u);
     sends = Sends();
@@ -460,6 +491,7 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
         fentest::MemoryWatch watch = WatchMemory();
         Complete(0x0100, 0);
         watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(kArea + kState, 5)});
+        ExpectRingStoreWidths(watch);
     }
     EXPECT_EQ(Step(), 1u);
 
@@ -480,6 +512,7 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
         Receive(5, 0, kPeerData, c.length, 0x30);
         if (c.copied == 0) {
             watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {});
+            ExpectRingStoreWidths(watch);
         } else {
             watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {{BlockAddr(fill), block},
                                                                 fentest::At16(kArea + 2048 + 2 * fill, 0x18),
@@ -569,6 +602,7 @@ TEST_F(DrvRingTest, HostPortEvents) {
         fentest::MemoryWatch watch = WatchMemory();
         Receive(3, 1, 0, 0, 0, 0x0100 | kDrvEventPeerJoined);
         watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {});
+        ExpectRingStoreWidths(watch);
         EXPECT_TRUE(Sends().empty());
     }
     std::vector<u8> next(512, 0);
@@ -579,6 +613,7 @@ TEST_F(DrvRingTest, HostPortEvents) {
         watch.ExpectChangesWithin(
             {{kArea, kArea + 2080}},
             {fentest::At16(BlockAddr(1), 3), {BlockAddr(2), next}, fentest::At16(kArea + kFill, 2)});
+        ExpectRingStoreWidths(watch);
     }
     EXPECT_EQ(Sends(),
               (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
@@ -588,6 +623,7 @@ TEST_F(DrvRingTest, HostPortEvents) {
         fentest::MemoryWatch watch = WatchMemory();
         Receive(3, 1, kPeerData, 2, 0, event, result);
         watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(kArea + kState, 5)});
+        ExpectRingStoreWidths(watch);
         EXPECT_TRUE(Sends().empty());
     }
 }
@@ -608,6 +644,7 @@ TEST_F(DrvRingTest, PeerFailures) {
         watch.ExpectChangesWithin({{kArea, kArea + 2080}},
                                   {fentest::At32(BlockAddr(3) + 32, 0xC3C2C1C0), fentest::At16(kArea + kNext, 0),
                                    fentest::At16(kArea + kState, 5)});
+        ExpectRingStoreWidths(watch);
     }
     EXPECT_TRUE(Sends().empty());
     // A block indication with an error fails the ring and copies nothing.
@@ -616,6 +653,7 @@ TEST_F(DrvRingTest, PeerFailures) {
     fentest::MemoryWatch watch = WatchMemory();
     Receive(5, 0, kPeerData, 12, 0x30, 21, 0x0100); // an error in the result's high byte
     watch.ExpectChangesWithin({{kArea, kArea + 2080}}, {fentest::At16(kArea + kState, 5)});
+    ExpectRingStoreWidths(watch);
 }
 
 TEST_F(DrvRingTest, MergeStation) {
@@ -656,6 +694,7 @@ TEST_F(DrvRingTest, MergeStation) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(DrvSeqMergeStation_routine.address, {kArea, c.station, c.record});
         watch.ExpectChanges(rows);
+        ExpectRingStoreWidths(watch);
     }
 }
 

@@ -450,7 +450,18 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
     };
     // Two misses count the wait down; the second schedules the refill of the
     // lowest replaceable block from the block's offset, 32-aligned.
-    idleOnly("first miss");
+    // The descriptor's wait and its entries' words.
+    const auto descWords = [](u32 a) -> u32 {
+        return (a >= kDesc + kWdRefillWait && a < kDesc + kWdRefillWait + 4) ||
+                       (a >= kDesc + kWdEntries && a < kDesc + kWdEntries + kWdEntryBytes * kWdEntryCount)
+                   ? 4
+                   : 0;
+    };
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        idleOnly("first miss");
+        watch.ExpectFieldWidths(descWords); // 1 over 2 reads back the same at a halfword
+    }
     EXPECT_EQ(Rd(kDesc + kWdRefillWait), 1u);
     EXPECT_EQ(Rd(job + kWjPriority), 0u);
     const u32 entry = kDesc + kWdEntries + kWdEntryBytes * 1;
@@ -470,6 +481,10 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
              fentest::At32(job + kWjRoutine, kLoader), fentest::At32(job + kWjDone, 0),
              fentest::At32(job + kWjEntry, entry), fentest::At32(job + kWjDesc, kDesc),
              fentest::At32(kOtherJob + kWjNext, job)});
+        // The descriptor's wait and the entry's kind and offset are words: 2 over 1, 1 over 2 and
+        // 0x110E0 over 0x11200 read back the same at a halfword.
+        watch.ExpectFieldWidths(descWords);
+        ExpectManagerWidths(watch);
     }
     EXPECT_TRUE(SentNow().empty());
     // While the job is queued nothing more is scheduled.
