@@ -37,12 +37,11 @@ protected:
     }
     std::function<void()> onFrame;
 
-    // The steps taken, with the tag each was handed.
-    static std::vector<std::pair<u32, u32>> Steps() {
-        std::vector<std::pair<u32, u32>> out;
-        for (const auto& c : fentest::callLog.calls)
-            if (c.address == kRedraw || c.address == kPlain) out.emplace_back(c.address, c.r0);
-        return out;
+    // The steps taken, in order, each with the tag it was handed (its one argument).
+    static void ExpectSteps(const std::vector<std::pair<u32, u32>>& steps) {
+        std::vector<fentest::CallRow> rows;
+        for (auto [step, tag] : steps) rows.push_back({step, {tag}});
+        fentest::ExpectCallsAmong({kRedraw, kPlain}, rows);
     }
 };
 
@@ -60,20 +59,20 @@ TEST_F(FrameWaitsTest, OneFrameTakesTheStepTheFlagChooses) {
     fentest::MemoryWatch redraw = WatchMemory();
     Call(ModeWaitFrame_routine, {102});
     redraw.ExpectChanges({redraw.Kept(kFlags + 16, 4), fentest::At8(kModeStateBlock + kMsRedrawFrame, 0)});
-    EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>{{kPlain, 41}, {kRedraw, 102}}));
-    EXPECT_EQ(CallsTo(OverviewFlagsClear_routine.address).size(), 1u);
+    ExpectSteps(std::vector<std::pair<u32, u32>>{{kPlain, 41}, {kRedraw, 102}});
+    ExpectCallsTo(OverviewFlagsClear_routine.address, {{}}); // no arguments, by the redraw step alone
 }
 
 TEST_F(FrameWaitsTest, SeveralFramesReadTheFlagBeforeEach) {
     SetMs8(kMsGridDrawState + kDsFlagClear, 0);
     SetMs8(kMsRedrawFrame, 1);
     CallChanging(ModeWaitFrames_routine, {0, 7}, {});
-    EXPECT_TRUE(Steps().empty());
+    ExpectSteps({});
 
     onFrame = [this] { Put8(kFlags + 3, 1); }; // the grid comes on screen during the first frame
     CallChanging(ModeWaitFrames_routine, {3, 79},
                  {fentest::At8(kModeStateBlock + kMsRedrawFrame, 0), fentest::At8(kFlags + 3, 1)});
-    EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>{{kPlain, 79}, {kRedraw, 79}, {kRedraw, 79}}));
+    ExpectSteps(std::vector<std::pair<u32, u32>>{{kPlain, 79}, {kRedraw, 79}, {kRedraw, 79}});
 }
 
 TEST_F(FrameWaitsTest, FlagAndHoldBytes) {
@@ -108,7 +107,7 @@ TEST_F(FrameWaitsTest, NumberFillsTheSlotWithItsStyle) {
                       fentest::At32(kSlot + 40, kEntity), fentest::At32(kSlot + 44, 0xFFFF8001),
                       fentest::At32(kSlot + 48, 0), fentest::At32(kSlot + 52, 0)});
     }
-    EXPECT_TRUE(Steps().empty());
+    ExpectSteps({});
 
     // A threshold below zero leaves negative values above it style 3.
     Plant32(0x022EA808, static_cast<u32>(-5));
@@ -121,7 +120,7 @@ TEST_F(FrameWaitsTest, NothingShownForZeroOrWhileOnlyTheFollowedEntityIsShown) {
     CallChanging(ShowEntityNumber_routine, {0, kEntity, 1, 11}, {});
     SetMs8(kMsDisplay1A23E, 1);
     CallChanging(ShowEntityNumber_routine, {9, kEntity, 1, 11}, {});
-    EXPECT_TRUE(Steps().empty());
+    ExpectSteps({});
 }
 
 TEST_F(FrameWaitsTest, NumberWaitsForTheSlotAtMostTwentyFrames) {
@@ -131,7 +130,7 @@ TEST_F(FrameWaitsTest, NumberWaitsForTheSlotAtMostTwentyFrames) {
     Put8(kFlags + 3, 1);
     onFrame = [this] { Put16(kSlot + 28, Peek16(kSlot + 28) - 1); };
     Call(ShowEntityNumber_routine, {12, kEntity, 0, 11});
-    EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>(3, {kRedraw, 41})));
+    ExpectSteps(std::vector<std::pair<u32, u32>>(3, {kRedraw, 41}));
     EXPECT_EQ(Peek32(kSlot + 32), 12u);
 
     // One that never leaves: twenty plain frames, then the slot is taken over.
@@ -140,7 +139,7 @@ TEST_F(FrameWaitsTest, NumberWaitsForTheSlotAtMostTwentyFrames) {
     Put16(kSlot + 28, 0x100); // the low byte 0: still showing
     onFrame = nullptr;
     Call(ShowEntityNumber_routine, {13, kEntity, 0, 11});
-    EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>(20, {kPlain, 41})));
+    ExpectSteps(std::vector<std::pair<u32, u32>>(20, {kPlain, 41}));
     EXPECT_EQ(Peek32(kSlot + 32), 13u);
 }
 

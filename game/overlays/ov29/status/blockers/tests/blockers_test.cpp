@@ -19,7 +19,7 @@ using namespace status_clear_fixture;
 
 constexpr u32 kTrait = TargetHasTrait_routine.address, kClass = AmbientIndexFor_routine.address,
               kBit = EntityBit228Test_routine.address, kCheck5E = StatusCheck5E_routine.address,
-              kShowArg = ShowMessageArg_routine.address;
+              kShowArg = ShowMessageArg_routine.address, kSpecial = StatusD5Special_routine.address;
 constexpr u32 kClassBits = 0x021A6000;
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 // The message pool words hold their id with a high halfword the text lookup
@@ -60,6 +60,7 @@ protected:
         Ov29Through(kClass, &AmbientIndexFor, [this](u32* r) { EXPECT_EQ(r[0], target); });
         Ov29Through(kBit, &EntityBit228Test);
         Ov29Through(kCheck5E, &StatusCheck5E);
+        Ov29Through(kSpecial, &StatusD5Special);
         UseTextEntries();
         Ov29Through(kShowArg, &ShowMessageArg, [this](u32* r) {
             shownArg = {r[0], RecompRead8(r[1]), RecompRead16(r[1] + 4)};
@@ -225,6 +226,8 @@ TEST_F(BlockersTest, SpecialD5StatusAndTraitsFifteenAndTwentyFour) {
         SetTraits(target, c.targetTraits);
         SetTraits(user, c.userTraits);
         EXPECT_EQ(Block(TargetBlockCheckC_routine, 1), c.want) << c.d5;
+        // (target) alone, whatever follows.
+        ExpectCallsTo(kSpecial, {{target}});
         // (user, target, trait, 1): none under the special status, 24 only
         // when 15 does not shield.
         std::vector<fentest::ArgList> traits;
@@ -239,6 +242,7 @@ TEST_F(BlockersTest, SpecialD5StatusAndTraitsFifteenAndTwentyFour) {
         EXPECT_EQ(Named(0), c.bit38 ? "Ally0" : PlainKindName(1)) << "the target's name, a party one by its member";
 
         EXPECT_EQ(Block(TargetBlockCheckC_routine, 0), c.want);
+        ExpectCallsTo(kSpecial, {{target}});
         EXPECT_TRUE(Logged().empty());
         EXPECT_TRUE(shownArg.empty());
         EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}})) << "the name goes into slot 0 in any case";

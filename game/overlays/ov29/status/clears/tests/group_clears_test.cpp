@@ -501,19 +501,18 @@ TEST_F(GroupClearsTest, SpecialC4AndBDClearedTogetherC4First) {
                                 ? std::vector<fentest::ChangedBytes>{}
                                 : watch.AsLeftWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}}) +
                                       LogLeft(watch));
+        SCOPED_TRACE(std::to_string(c.c4) + "/" + std::to_string(c.bd) + "/" + std::to_string(c.be));
         std::vector<u32> clears;
-        for (const auto& call : fentest::callLog.calls) {
-            if (call.address == kClearC4) {
-                EXPECT_EQ(std::vector<u32>({call.r0, call.r1, call.r2}), std::vector<u32>({user, target, 1}));
-                clears.push_back(kClearC4);
-            }
-            if (call.address == kClearBD) {
-                // ClearStatusBD(user, target, reroll 0, effect 1, stacked points 1).
-                EXPECT_EQ(std::vector<u32>({call.r0, call.r1, call.r2, call.r3, call.stack[0] & 0xFF}),
-                          std::vector<u32>({user, target, 0, 1, 1}));
-                clears.push_back(kClearBD);
-            }
-        }
+        for (const auto& call : fentest::callLog.calls)
+            if (call.address == kClearC4 || call.address == kClearBD) clears.push_back(call.address);
+        // ClearStatusC4(user, target, 1); ClearStatusBD(user, target, reroll 0,
+        // effect 1, stacked points 1).
+        ExpectCallsTo(kClearC4, !c.clears.empty() && c.clears.front() == kClearC4
+                                    ? std::vector<fentest::ArgList>{{user, target, 1}}
+                                    : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kClearBD, !c.clears.empty() && c.clears.back() == kClearBD
+                                    ? std::vector<fentest::ArgList>{{user, target, 0, 1, 1}}
+                                    : std::vector<fentest::ArgList>{});
         EXPECT_EQ(clears, c.clears) << c.c4 << "/" << c.bd << "/" << c.be;
     }
 }

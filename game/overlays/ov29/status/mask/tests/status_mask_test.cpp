@@ -178,8 +178,17 @@ TEST_F(StatusMaskTest, NothingWrittenWithoutAnEntity) {
     Plant32(ActorData(8) + kDataStatusMask, 0x12345678);
     Plant32(ActorData(8) + kDataStatusMask + 4, 0x9ABCDEF0);
     Free(Actor(8));
-    EXPECT_EQ(Refresh(8), 0x9ABCDEF012345678u);
-    Call(RefreshStatusMask_routine, {0});
+    constexpr u32 kExists = EntityExists_at_022E37B8_routine.address;
+    Ov29Through(kExists, &EntityExists);
+    // A free record or none: asked once, nothing stored, nothing more called.
+    for (u32 e : {Actor(8), 0u}) {
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(RefreshStatusMask_routine, {e});
+        watch.ExpectUnchanged();
+        ExpectCallList({{kExists, {e}}});
+    }
+    EXPECT_EQ(Mask(8), 0x9ABCDEF012345678u);
 }
 
 TEST_F(StatusMaskTest, AllThirdListMasksAndTheirMarks) {
@@ -203,7 +212,11 @@ TEST_F(StatusMaskTest, AllThirdListMasksAndTheirMarks) {
     Put8(ActorData(11) + 0x156, 0);
     Plant32(Ms(kMsThirdListPtrs) + 4 * kThirdListSlots, Actor(11));
 
+    Ov29Through(RefreshStatusMask_routine.address, &RefreshStatusMask);
+    ForgetCalls();
     Call(RefreshAllStatusMasks_routine, {0});
+    // (entity) for each live one, in the list's order, through its last slot.
+    ExpectCallsTo(RefreshStatusMask_routine.address, {{Actor(9)}, {Actor(1)}});
     EXPECT_EQ(Mask(9), Tables({0, 3}));
     EXPECT_EQ(Mask(1), Tables({2}));
     EXPECT_EQ(Mask(10), 0x9ABCDEF012345678u) << "a free record is passed over";

@@ -50,10 +50,21 @@ TEST_F(StatusPredicatesTest, ConditionCheckWithTheUsersBypass) {
         Condition(user, kBypass, c.userBypasses);
         Condition(target, kBypass, c.sameEntity && c.userBypasses);
         const u32 u = c.sameEntity ? target : user;
-        EXPECT_EQ(CallChanging(TargetConditionCheck_routine, {u, target, 40, c.flag}, {}), c.want)
-            << c.sameEntity << " kind " << c.userKind << " bypass " << c.userBypasses << " flag " << c.flag;
-        EXPECT_EQ(CallChanging(TargetConditionCheck_routine, {u, target, 41, c.flag}, {}), 0u)
-            << "a condition it lacks";
+        const std::string row = std::to_string(c.sameEntity) + " kind " + std::to_string(c.userKind) + " bypass " +
+                                std::to_string(c.userBypasses) + " flag " + std::to_string(c.flag);
+        // The user's condition 83 asked first where a bypass may apply; a
+        // bypass that holds asks nothing more.
+        const bool bypassAsked = !c.sameEntity && c.userKind == kKindActor && c.flag != 0;
+        for (u32 n : {40u, 41u}) {
+            SCOPED_TRACE(row + " condition " + std::to_string(n));
+            ForgetCalls();
+            EXPECT_EQ(CallChanging(TargetConditionCheck_routine, {u, target, n, c.flag}, {}), n == 40 ? c.want : 0u)
+                << (n == 40 ? "" : "a condition it lacks");
+            std::vector<fentest::ArgList> asked;
+            if (bypassAsked) asked.push_back({u, kBypass});
+            if (!(bypassAsked && c.userBypasses)) asked.push_back({target, n});
+            ExpectCallsTo(kConditionTest, asked); // (entity, condition)
+        }
     }
     Condition(user, kBypass, true);
     Plant32(user + kEntKind, kKindActor);

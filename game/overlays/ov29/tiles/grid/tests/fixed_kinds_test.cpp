@@ -107,16 +107,21 @@ TEST_F(FixedKindsTest, TileAboveWithoutTheFlagTellsTheEntity) {
     shown = {e};
     Put16(e + kEntTileX, 20);
     Put16(e + kEntTileY, 9);
-    SetFlags(20, 8, 0x2000);
     SetFlags(20, 9, 0x1000);
-    {
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+    // Every flag but bit 12 set above: none of them opens anything.
+    for (u32 flags : {0x2000u, 0xEFFFu}) {
+        SetFlags(20, 8, flags);
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         Call(CheckTileAboveEntity_routine, {e});
         watch.ExpectChanges(LogAsLeft(watch));
+        EXPECT_TRUE(CallsTo(kRestore).empty());
+        EXPECT_TRUE(CallsTo(kRedraw).empty());
+        // LogMessageIfSeen(entity, message id).
+        ExpectCallsTo(LogMessageIfSeen_routine.address, {{e, kNotSealed}});
+        EXPECT_EQ(TakeLogged(), std::vector{Line(e, kNotSealed)}) << std::hex << flags;
     }
-    EXPECT_TRUE(CallsTo(kRestore).empty());
-    EXPECT_TRUE(CallsTo(kRedraw).empty());
-    EXPECT_EQ(TakeLogged(), std::vector{Line(e, kNotSealed)});
 
     // From row 0 the tile above is a fresh copy of the default tile.
     Put16(e + kEntTileY, 0);

@@ -306,20 +306,30 @@ TEST_F(GridSetupTest, CounterWithItsRecordedHigh) {
 }
 
 TEST_F(GridSetupTest, OncePerGridAction) {
+    constexpr u32 kExists = EntityExists_at_02337CA8_routine.address, kLog = LogMessageIfSeen_routine.address,
+                  kClearF7 = ClearStatusF7OnList_routine.address;
+    Ov29Through(kLog, &LogMessageIfSeen);
     const u32 e = PutActor(4);
     shown = {e};
     SetMs8(kMsByte12AFC, 0); // not taken on this grid yet
-    EXPECT_EQ(CallChanging(OnceFlag12AFCAction_routine, {0}, {}), 0u);
-    Free(e);
-    EXPECT_EQ(CallChanging(OnceFlag12AFCAction_routine, {e}, {}), 0u);
+    // The flag's neighbours set: the flag is read as its byte alone.
+    SetMs8(kMsByte12AFC + 1, 0x81);
+    SetMs8(kMsByte12AFC - 1, 0x7E);
+    // No entity: 0 once the existence test says so, nothing else asked.
+    for (u32 who : {0u, e}) {
+        if (who == e) Free(e);
+        ForgetCalls();
+        EXPECT_EQ(CallChanging(OnceFlag12AFCAction_routine, {who}, {}), 0u);
+        ExpectCallList({{kExists, {who}}});
+    }
     EXPECT_TRUE(TakeLogged().empty());
     EXPECT_EQ(Ms8(kMsByte12AFC), 0u);
-    EXPECT_TRUE(CallsTo(ClearStatusF7OnList_routine.address).empty());
 
     PutActor(4);
     {
         // The flag taken; the rest the real log's line (its holder, block,
         // texts and the mode's bytes it keeps).
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {e}).r0, 1u);
         watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At8(Ms(kMsByte12AFC), 1)} +
@@ -327,16 +337,23 @@ TEST_F(GridSetupTest, OncePerGridAction) {
     }
     EXPECT_EQ(Ms8(kMsByte12AFC), 1u);
     EXPECT_EQ(TakeLogged(), std::vector{Line(e, kOnceTaken)});
-    ASSERT_EQ(CallsTo(ClearStatusF7OnList_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ClearStatusF7OnList_routine.address)[0].r0, e);
+    // LogMessageIfSeen(entity, message id), ClearStatusF7OnList(entity).
+    ExpectCallsTo(kExists, {{e}});
+    ExpectCallsTo(kLog, {{e, kOnceTaken}});
+    ExpectCallsTo(kClearF7, {{e}});
 
-    {
+    // Any non-zero flag refuses, one past the sign bit too.
+    for (u32 flag : {1u, 0x80u}) {
+        SetMs8(kMsByte12AFC, flag);
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {e}).r0, 0u);
         watch.ExpectChanges(watch.AsLeftWithin(LogState()));
+        EXPECT_EQ(TakeLogged(), std::vector{Line(e, kOnceRefused)});
+        ExpectCallsTo(kExists, {{e}});
+        ExpectCallsTo(kLog, {{e, kOnceRefused}});
+        ExpectCallsTo(kClearF7, {});
     }
-    EXPECT_EQ(TakeLogged(), std::vector{Line(e, kOnceRefused)});
-    EXPECT_EQ(CallsTo(ClearStatusF7OnList_routine.address).size(), 1u);
 }
 
 } // namespace

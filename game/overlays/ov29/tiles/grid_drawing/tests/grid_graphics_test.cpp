@@ -232,9 +232,12 @@ TEST_F(GridGraphicsTest, LayerKinds) {
     Plant32(0x02338ABC, kDescB);
     Plant32(0x02338AC0, kDescRecord);
     Put8(kKindsB + 8 * 6, 3);
+    Put8(kKindsB + 8 * 6 + 1, 0xA5); // the mode is its byte alone
     Plant32(kDescB + 8 * 6, 0x15);
+    ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();
     Call(LayerObjectBSetKind_routine, {6});
+    ExpectCallsTo(kSetMode, {{kSecond, 3}}); // (layer, kind n's mode)
     // The descriptor word; the second layer's mode and every sub-object
     // through the last one set up with kind 0x15's graphics (the set-ups'
     // other bytes their own).
@@ -293,7 +296,11 @@ TEST_F(GridGraphicsTest, PlacedFromTheOffsetsBeforeTheMotion) {
     Layer(kLayers, 3, -0x1234, 100 << 8, 0x5000, 1, 1, 0);
     Plant32(kLayers + 596, 0x300);
     Plant32(kLayers + 600, static_cast<u32>(-0x40)); // a negative speed, a whole word
+    ForgetCalls();
     Update();
+    // The layer that is on shown (layer, 1), then asked; the off one neither.
+    ExpectCallsTo(kSetShown, {{kLayers, 1}});
+    ExpectCallsTo(kIsShown, {{kLayers}});
     ASSERT_EQ(drawn.size(), 3u) << "the rows from y 192 down keep their places";
     for (u32 c = 0; c < 3; c++)
         EXPECT_EQ(drawn[c],
@@ -305,7 +312,10 @@ TEST_F(GridGraphicsTest, PlacedFromTheOffsetsBeforeTheMotion) {
     // Hidden by the mode: the shown byte cleared, nothing drawn or moved.
     drawn.clear();
     hidden = 1;
+    ForgetCalls();
     Update();
+    ExpectCallsTo(kSetShown, {});
+    ExpectCallsTo(kIsShown, {{kLayers}});
     EXPECT_EQ(Peek8(kLayers + 621), 0u);
     EXPECT_TRUE(drawn.empty());
     EXPECT_EQ(S32At(kLayers + 588), -0x1234 + 0x300);

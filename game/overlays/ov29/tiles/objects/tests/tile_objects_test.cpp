@@ -448,7 +448,10 @@ TEST_F(TileObjectsTest, SmallRoutines) {
     Plant32(0x022ED884, kTarget);
     SetMs8(kMsGridKind, 0x9C);
     Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
+    SetMs8(kMsGridKind + 1, 0x5A); // the kind is its byte alone
+    ForgetCalls();
     EXPECT_EQ(CallChanging(GridKindDispatchB_routine, {0x55, 1, 2, 3}, {}), 0x9Cu + 6);
+    ExpectCallsTo(kTarget, {{0x9C, 1, 2, 3}});
 
     // The copies at their own addresses answer as their originals.
     const u32 o = PutObject(0, 1, 1, 2);

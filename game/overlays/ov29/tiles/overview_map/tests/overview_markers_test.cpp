@@ -54,6 +54,10 @@ protected:
         GlobalByte(1, 1);
         GlobalByte(2, 3);
         SetMs8(kMsDisplay1A249, 0); // markers shown
+        // Recorded, so that a frame left early shows it asked none of them.
+        MainThrough(MemZero8_routine.address, &MemZero8);
+        MainThrough(GfxOamEntryAdd_routine.address, &GfxOamEntryAdd);
+        Ov29Through(GridGfxStatePtr_routine.address, &GridGfxStatePtr);
     }
     struct Entry {
         u32 h0, h1, h2, level;
@@ -160,10 +164,34 @@ TEST_F(OverviewMarkersTest, BlinkAndNoLeader) {
         Put8(kBlink + 1, 0x20);
         Put16(kOverview + 2, c.x);
         SetMs8(kMsDisplay1A249, c.glyph);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Markers(0);
         EXPECT_EQ(Peek8(kBlink + 1), c.counted ? 0x21u : 0x20u) << c.what;
         EXPECT_EQ(Entries(1).size(), c.marked ? 1u : 0u) << c.what;
+        if (c.marked) {
+            // GfxOamEntryAdd(queue, entry, key): layer B's panel, then layer
+            // A's, each from the 8 bytes below the four pushed registers.
+            const u32 entry = kStackTop - 4 * 4 - 8;
+            ExpectCallsTo(GfxOamEntryAdd_routine.address,
+                          {{kPanels + 112, entry, kKeyB}, {kPanels, entry, kValue - 158}});
+        }
+        if (!c.counted) {
+            // Left before the counter: nothing stored, nothing called.
+            watch.ExpectUnchanged();
+            EXPECT_TRUE(fentest::callLog.calls.empty()) << c.what;
+        }
     }
+    // A hidden frame: the counter's step alone, nothing called.
+    Empty();
+    Put16(kOverview + 2, 30);
+    SetMs8(kMsDisplay1A249, 0);
+    Put8(kBlink + 1, 0x27);
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
+    Markers(0);
+    watch.ExpectChanges({At8(kBlink + 1, 0x28)});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
 } // namespace

@@ -153,6 +153,8 @@ TEST_F(QueuedActionsTest, DropTests) {
         Call(RunQueuedAction178_routine, {});
         EXPECT_EQ(Peek8(Data(a) + kDataTurnCounter), 0x5Cu) << "the queued byte cleared alone";
         EXPECT_EQ(CallsTo(kResolve).size(), c.dropped ? 0u : 1u) << c.c4 << c.bd << c.f3;
+        // (entity): the +0xBD test only for one the C4 test does not hold.
+        ExpectCallsTo(kBDIs, c.c4 == 0 ? std::vector<fentest::ArgList>{{a}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Peek8(Data(a) + kDataQueued178), 0xFFu);
         EXPECT_EQ(Peek8(Data(a) + kDataQueued177), 0xFFu) << "the 178 routine clears both";
     }

@@ -57,10 +57,8 @@ TEST_F(UpkChanceEventTest, CounterRisesToNineteenAndItsChanceGrows) {
         Put8(d + kDataChanceCounter, c.before);
         EXPECT_EQ(Tick(c.roll), 1u) << c.before;
         EXPECT_EQ(Peek8(d + kDataChanceCounter), c.after) << c.before << " roll " << c.roll;
-        ASSERT_EQ(CallsTo(kEvent).size(), c.event) << c.before << " roll " << c.roll;
-        if (c.event) {
-            EXPECT_EQ(CallsTo(kEvent)[0].r0, e);
-        }
+        SCOPED_TRACE(std::to_string(c.before) + " roll " + std::to_string(c.roll));
+        ExpectCallsTo(kEvent, c.event ? std::vector<fentest::ArgList>{{e}} : std::vector<fentest::ArgList>{});
     }
     // A chance is a signed halfword: a negative one never passes.
     Put16(kChances + 2 * 8, 0xFFF6);
@@ -74,7 +72,7 @@ TEST_F(UpkChanceEventTest, CounterRisesToNineteenAndItsChanceGrows) {
     Put8(d + kDataChanceCounter, 7);
     ForgetCalls();
     Tick(99);
-    EXPECT_EQ(CallsTo(kEvent).size(), 1u);
+    ExpectCallsTo(kEvent, {{e}});
     EXPECT_EQ(Peek8(d + kDataChanceCounter), 0u);
 }
 
@@ -93,7 +91,9 @@ TEST_F(UpkChanceEventTest, OnlyAPartyEntityWithTheRecordCounts) {
         conditions.clear();
         if (c.condition111) conditions.insert({e, 111});
         Put8(d + kDataChanceCounter, 5);
+        ForgetCalls();
         EXPECT_EQ(Tick(0), 0u) << c.what << ": no draw";
+        ExpectCallsTo(kEvent, {});
         EXPECT_EQ(Peek8(d + kDataChanceCounter), 5u) << c.what;
     }
 }
