@@ -69,6 +69,7 @@ TEST_F(Ov7TextSceneSupportTest, CreateSetsUpTheRecordAndReleaseGivesItBackOnce) 
     Call(Ov7TextSceneRelease_routine, {});
     again.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second release does nothing";
+    ExpectASecondFreeDoesNothing(Ov7TextSceneRelease_routine);
 }
 
 TEST_F(Ov7TextSceneSupportTest, CodeEntryOpensTheFourDigitDialogOnTheRecordsValue) {
