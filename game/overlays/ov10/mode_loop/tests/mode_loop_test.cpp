@@ -554,6 +554,17 @@ TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
         SCOPED_TRACE(before);
         ExpectCallsTo(GameSlotWordSet_routine, {{after}});
     }
+    // No record in use, and a place in range 2 to 3: the area settled after the range query.
+    SetUp();
+    Returns(GlobalByte0InRange2To3_routine.address, 1);
+    RunLoss();
+    ExpectLossCalls({{ModeEntryAuxGet_routine.address, {}},
+                     {GlobalByte0Get_routine.address, {}},
+                     {GameRecsCall_routine.address, {}},
+                     {GameSlotWordGet_routine.address, {}},
+                     {GameSlotWordSet_routine.address, {0}},
+                     {GlobalByte0InRange2To3_routine.address, {}},
+                     {Area256Settle_routine.address, {}}});
 }
 
 TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
