@@ -192,6 +192,18 @@ protected:
         });
     }
 
+    // With the block gone a free neither stores nor calls anything: the heap
+    // takes a free of 0 silently, so only a recorded MemFree shows one. The
+    // heap's MemFree is not run after this.
+    void ExpectASecondFreeDoesNothing(const fen::Routine& free) {
+        this->Spy(MemFree_routine.address);
+        const size_t from = fentest::callLog.calls.size();
+        fentest::MemoryWatch watch = this->WatchMemory();
+        this->Call(free, {});
+        watch.ExpectUnchanged();
+        EXPECT_EQ(fentest::callLog.calls.size(), from) << "no call, MemFree(0) among them";
+    }
+
     std::array<u32, kSavedIndexSlots> savedIndex{};
 
     // A scalar field of a work block and its width, from the block's layout.

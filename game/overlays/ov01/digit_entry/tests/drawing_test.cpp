@@ -44,6 +44,7 @@ protected:
         Fake(TextDrawString_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kWindow);
             draws.push_back({RecompRead32(r[3]), r[1], r[2]});
+            texts.push_back(r[3]);
             if (!ContentCleared()) drawnUncleared = true;
             afterMarker.push_back(Peek8(WindowSlot() + windows::kSlotCursor + windows::kReqChanged) != 0);
             return 0u;
@@ -82,14 +83,17 @@ protected:
             changes.push_back(c);
         watch.ExpectChanges(changes);
     }
-    // Each label copied into the one frame buffer, by text id.
+    // Each label copied into the one frame buffer, by text id, and each draw
+    // given that buffer as its text.
     void ExpectCopies(const std::vector<u32>& ids) {
         const u32 buffer = CallsTo(TextCopyByIdVeneer_routine.address).at(0).r0;
         std::vector<fentest::ArgList> rows;
         for (u32 id : ids) rows.push_back({buffer, id});
         ExpectCallsTo(TextCopyByIdVeneer_routine.address, rows);
+        EXPECT_EQ(texts, std::vector<u32>(ids.size(), buffer)) << "every draw's text is the copied buffer";
     }
     std::vector<Draw> draws;
+    std::vector<u32> texts;
     std::vector<bool> afterMarker;
     bool drawnUncleared = false;
 };
@@ -127,6 +131,7 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
     EXPECT_EQ(Marker(), (std::vector<u32>{5, 22, kTop + 20}));
 
     draws.clear();
+    texts.clear();
     afterMarker.clear();
     ForgetCalls();
     ResetWindow();

@@ -271,6 +271,24 @@ TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAn
     Call(Ov1ExchangeDestroy_routine, {});
     EXPECT_EQ(Count(DrvFinish_routine.address), 1u);
     EXPECT_FALSE(DriverStarted());
+
+    // A module never opened is sent nothing: no last packet, no cancel, no
+    // stop; the rest of the ending is the same.
+    UseGameHeap();
+    const u32 closed = CreateFresh(0);
+    DriverState(2);
+    Put8(closed + kXwModuleOpen, 0);
+    ForgetCalls();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov1ExchangeDestroy_routine, {});
+        watch.ExpectChanges(TheirsAsLeft(watch) + std::vector{At32(kHolder + kHolderWork, 0)});
+    }
+    EXPECT_EQ(DriverCalls({IsoForwardA_routine.address, IsoForwardB_routine.address, IsoCancelPeers_routine.address,
+                           IsoForwardD_routine.address, IsoStop_routine.address}),
+              std::vector<u32>{});
+    EXPECT_EQ(Count(kReleaseEntry), 2u) << "both graphics given back";
+    for (const ov29services::Block& b : LiveBlocks()) EXPECT_NE(b.address, closed) << "the record is freed";
 }
 
 TEST_F(Ov1ExchangeTest, ConnectShowsTheConnectingIconAndAsksTheLinkForTheRole) {

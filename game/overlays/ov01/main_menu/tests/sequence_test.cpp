@@ -603,7 +603,10 @@ TEST_F(Ov1SequenceTest, ClosingWaitsForEveryMenuAndThenTheTextBox) {
     PlantBytes(kWork, {static_cast<u8>(main), kNoWindow, static_cast<u8>(fixed), static_cast<u8>(listC), kTextBox});
     Enter(10);
     textBusy = 1;
-    Frame();
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Frame(), kProcContinue);
+    // Only the text box asked: no menu is asked about or closed while it prints.
+    ExpectCallList({{TextBoxBusy_routine.address, {kTextBox}}});
     EXPECT_NE(SlotState(fixed), 0u) << "the help line is still printing";
     EXPECT_EQ(Peek8(kWork + kMwFixedMenu), fixed);
     textBusy = 0;

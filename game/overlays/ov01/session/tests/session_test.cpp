@@ -155,6 +155,7 @@ TEST_F(Ov1SessionTest, OpenedSessionJoinsOrWaitsForTheModeCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ForgetCalls();
         State(kSsOpenWait);
         for (u32 off : {kSwNextMode, kSwMode, kSwCountdown}) SetS32(off, kOldWord | 0xEE);
         SetS8(kSwExtraDone, c.extraDone);
@@ -170,7 +171,20 @@ TEST_F(Ov1SessionTest, OpenedSessionJoinsOrWaitsForTheModeCode) {
         EXPECT_EQ(S32(kSwNextMode), c.nextMode);
         EXPECT_EQ(S32(kSwMode), c.mode);
         EXPECT_EQ(S32(kSwCountdown), c.countdown);
+        // The role asked only once the open is done.
+        EXPECT_EQ(CallOrder(),
+                  (std::vector<u32>{Ovl0SessPoll_routine.address, Ovl0SessError_routine.address,
+                                    Ovl0SessOpenDone_routine.address, Ovl0SessRoleQuery_routine.address}));
     }
+    // Not open yet: the call ends there, nothing stored.
+    ForgetCalls();
+    State(kSsOpenWait);
+    Answer(Ovl0SessOpenDone_routine, 0);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Step(), 0u);
+    watch.ExpectUnchanged();
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0SessPoll_routine.address, Ovl0SessError_routine.address,
+                                             Ovl0SessOpenDone_routine.address}));
 }
 
 TEST_F(Ov1SessionTest, AnErrorInStatesFiveToNineEndsTheCallAndKeepsTheState) {
@@ -243,6 +257,7 @@ TEST_F(Ov1SessionTest, JoinNeedsMode7AndEndsOnARefusal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ForgetCalls();
         State(kSsJoin);
         SetS32(kSwMode, 7);
         SetS8(kSwJoined, 0);
@@ -257,6 +272,13 @@ TEST_F(Ov1SessionTest, JoinNeedsMode7AndEndsOnARefusal) {
         } else {
             EXPECT_EQ(S32(kSwResult), kOldWord);
         }
+        // The link asked before the join, the join only on a link that did not fail.
+        std::vector<u32> asked;
+        for (u32 a : CallOrder())
+            if (a == Ovl0SessLinkQuery_routine.address || a == Ovl0SessJoin_routine.address) asked.push_back(a);
+        std::vector<u32> want = {Ovl0SessLinkQuery_routine.address};
+        if (c.linkQuery != 2) want.push_back(Ovl0SessJoin_routine.address);
+        EXPECT_EQ(asked, want);
     }
 }
 

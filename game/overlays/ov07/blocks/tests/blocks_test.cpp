@@ -56,6 +56,8 @@ TEST_F(Ov7BlocksTest, CreatorsStoreTheirBlockWithItsFirstFieldsAndFreersGiveItBa
     }
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free does nothing";
+    ExpectASecondFreeDoesNothing(Ov7SceneBFree_routine);
+    ExpectASecondFreeDoesNothing(Ov7XferAFree_routine);
 }
 
 TEST_F(Ov7BlocksTest, TheInformationAreaIsAlignedWhereverTheBlockLies) {
@@ -108,6 +110,7 @@ TEST_F(Ov7BlocksTest, SubSceneBReportsItsChangeFlag) {
     EXPECT_EQ(ov29services::strayFrees, std::vector<u32>{kBlock}) << "the freer gives back what the word holds";
     CallChanging(Ov7XferBFree_routine, {}, {}); // no block: nothing freed, nothing stored
     EXPECT_EQ(ov29services::strayFrees, std::vector<u32>{kBlock});
+    ExpectASecondFreeDoesNothing(Ov7XferBFree_routine);
 }
 
 } // namespace

@@ -31,6 +31,9 @@ protected:
     void SetUp() override {
         PeerTest::SetUp();
         UseDivisionHooks();
+        // Recorded here, so that the number's divisions are compared by their operands.
+        Spy(HookModU64_routine.address, fentest::UnsignedModulo64);
+        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
         for (u32 pool : {kLinkStartCreatePool, kLinkStartReleasePool, kLinkStartUpdatePool})
             Plant32(pool, kLinkStartPtr);
         Plant32(kLinkStartPtr, 0);
@@ -167,6 +170,13 @@ TEST_F(Ov7LinkStartTest, TheNumberGroupsAreTheRemaindersOfTheSixtyFourBitNumber)
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].r0, 28u);
         EXPECT_EQ(shown[0].r1, kNumberText & 0xFFFF);
+        // (dividend low, high, divisor low, high): the number by X, its quotient by X, the number by Y, that
+        // quotient by X.
+        const auto row = [](unsigned long long a, u32 b) {
+            return fentest::ArgList{static_cast<u32>(a), static_cast<u32>(a >> 32), b, 0};
+        };
+        ExpectCallsTo(HookModU64_routine, {row(c.v, c.x), row(c.v / c.x, c.x), row(c.v / c.y, c.x)});
+        ExpectCallsTo(HookDivU64_routine, {row(c.v, c.x), row(c.v, c.y)});
     }
     message = {0, 1};
     Frame(0, 3);

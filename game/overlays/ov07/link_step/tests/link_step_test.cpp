@@ -74,6 +74,7 @@ TEST_F(Ov7LinkStepTest, HeadTakesATwentyByteBlockAndFreeGivesItBackOnce) {
     Call(Ov7LinkStepFree_routine, {});
     again.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free does nothing";
+    ExpectASecondFreeDoesNothing(Ov7LinkStepFree_routine);
 }
 
 TEST_F(Ov7LinkStepTest, SessionsEndWithTheirResultAndTheSessionEndedOnce) {

@@ -194,18 +194,26 @@ TEST_F(Ov7XferBTest, TheCodeQueryKeepsTheCodeOrEndsTheSubScene) {
     ASSERT_EQ(start.size(), 1u);
     EXPECT_EQ((std::vector<u32>{start[0].r0, start[0].r1, start[0].r2}), (std::vector<u32>{0, kDefaultCode, 0xE8}));
     query = {0, 3};
+    ForgetCalls();
     WatchedFrame(0, 0x1002);
     WatchedFrame(0, 0x1002);
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 0u);
+    ExpectCallList({{Ov1QueryPoll_routine.address, {}}, {Ov1QueryPoll_routine.address, {}}});
     query = {2};
     Plant32(block + kXbCodeHi, 0x77777777); // a high word stored as a halfword would keep its upper half
-    // The code the query gives, both words.
+    // The code the query gives, both words, taken before the query ends.
+    ForgetCalls();
     WatchedFrame(0, 0x1003, {fentest::At32(block + kXbCodeLo, 0x89ABCDEF), fentest::At32(block + kXbCodeHi, 0x17)});
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 1u);
+    ExpectCallList({{Ov1QueryPoll_routine.address, {}},
+                    {Ov1QueryResult_routine.address, {}},
+                    {Ov1QueryEnd_routine.address, {}}});
     SetState(0x1002);
     query = {1};
+    ForgetCalls();
     WatchedFrame(1, 0x1002);
-    EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 2u);
+    EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 1u);
+    ExpectCallList({{Ov1QueryPoll_routine.address, {}}, {Ov1QueryEnd_routine.address, {}}});
     // A stored peer's code with a high word past a halfword: the query starts from both words whole.
     Call(Ov7XferBFree_routine, {});
     codes = {{3, 0x0001234500000042ull}};

@@ -349,6 +349,8 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
         Frame(0, c.asks ? kC - 1 : kC - 2);
         EXPECT_EQ(Count(Ov1XferPoll_routine.address), 1u) << "polled in any case";
         EXPECT_EQ(Count(ChoicePromptInit_routine.address), c.asks ? 1u : 0u);
+        if (c.pending) // asked first, then only polled
+            ExpectCallList({{Ov1XferAnswerPending_routine.address, {}}, {Ov1XferPoll_routine.address, {}}});
         if (c.asks) {
             const auto ask = CallsTo(ChoicePromptInit_routine.address);
             EXPECT_EQ((std::vector<u32>{ask[0].r0, ask[0].r1, ask[0].r2}), (std::vector<u32>{0, 0, 0x31}));
@@ -374,6 +376,7 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
         Frame(0, kC - 1);
         EXPECT_EQ(Count(ChoicePromptUpdate_routine.address), 0u);
         EXPECT_EQ(Count(Ov1XferPoll_routine.address), 1u);
+        ExpectCallList({{Ov1XferAnswerPending_routine.address, {}}, {Ov1XferPoll_routine.address, {}}});
         pending = 0;
         choice = {a.choice};
         const size_t from = fentest::callLog.calls.size();
@@ -417,6 +420,7 @@ TEST_F(Ov7XferATest, RoleZeroSendsItsAnswerByteEveryFrameOnceTheNameWasShown) {
     Frame(0, kC);
     EXPECT_EQ(Count(TextPromptUpdate_routine.address), 0u);
     EXPECT_EQ(Count(Ov1XferPoll_routine.address), 1u);
+    ExpectCallList({{Ov1XferAnswerPending_routine.address, {}}, {Ov1XferPoll_routine.address, {}}});
 }
 
 TEST_F(Ov7XferATest, TheConfirmedPeerIsRegisteredCommittedAndSaved) {

@@ -69,6 +69,7 @@ TEST_F(Ov7TextSceneSupportTest, CreateSetsUpTheRecordAndReleaseGivesItBackOnce) 
     Call(Ov7TextSceneRelease_routine, {});
     again.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second release does nothing";
+    ExpectASecondFreeDoesNothing(Ov7TextSceneRelease_routine);
 }
 
 TEST_F(Ov7TextSceneSupportTest, CodeEntryOpensTheFourDigitDialogOnTheRecordsValue) {
@@ -92,12 +93,16 @@ TEST_F(Ov7TextSceneSupportTest, CodeEntryOpensTheFourDigitDialogOnTheRecordsValu
     EXPECT_EQ(Peek32(block + kTsCodeState), 2u);
 
     dialog = {0, 7};
+    ForgetCalls();
     EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
     EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u) << "a step value no case names";
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 0u);
+    ExpectCallList({{Ov1QueryPoll_routine.address, {}}, {Ov1QueryPoll_routine.address, {}}});
     dialog = {1};
+    ForgetCalls();
     EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 2u) << "left";
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 1u);
+    ExpectCallList({{Ov1QueryPoll_routine.address, {}}, {Ov1QueryEnd_routine.address, {}}});
 }
 
 TEST_F(Ov7TextSceneSupportTest, CodeEntryComparesTheSixtyFourBitNumberWithTheSignExtendedCode) {
@@ -115,6 +120,7 @@ TEST_F(Ov7TextSceneSupportTest, CodeEntryComparesTheSixtyFourBitNumberWithTheSig
         SCOPED_TRACE(c.lo);
         ForgetCalls();
         Call(Ov7CodeEntryReset_routine, {c.check});
+        Plant32(0x02341604, 0x3344);          // the wrong-code text
         Put8(block + kTsCodeCheck + 1, 0x5A); // the padding after the flag is not the flag's
         Plant32(block + kTsCodeState, 2);
         Plant32(block + kTsCodeLo, 0x5A5A5A5A), Plant32(block + kTsCodeHi, 0x5A5A5A5A); // both stored whole
@@ -127,6 +133,13 @@ TEST_F(Ov7TextSceneSupportTest, CodeEntryComparesTheSixtyFourBitNumberWithTheSig
         EXPECT_EQ(Peek32(block + kTsCodeHi), c.hi);
         EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 1u) << "the dialog closes";
         EXPECT_EQ(Count(kOvl0Code), c.check) << "the code is asked for only when checking";
+        // The number taken before the dialog ends, the code asked for after.
+        std::vector<fentest::CallRow> want = {{Ov1QueryPoll_routine.address, {}},
+                                              {Ov1QueryResult_routine.address, {}},
+                                              {Ov1QueryEnd_routine.address, {}}};
+        if (c.check) want.push_back({kOvl0Code, {}});
+        if (c.result == 0) want.push_back({kMessageOpenRoutine, {28, 0x3344}}); // the message's (flags, text)
+        ExpectCallList(want);
         if (c.result == 1) {
             EXPECT_TRUE(Messages().empty());
             continue;

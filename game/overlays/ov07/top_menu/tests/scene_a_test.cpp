@@ -123,6 +123,7 @@ TEST_F(Ov7SceneATest, CreateTakesAFourByteBlockAtStateZeroAndFreeGivesItBackOnce
     Call(Ov7SceneAFree_routine, {});
     again.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free does nothing";
+    ExpectASecondFreeDoesNothing(Ov7SceneAFree_routine);
 }
 
 TEST_F(Ov7SceneATest, TheTopMenuOpensOnItsCursorAndKeepsItEveryFrame) {

@@ -155,6 +155,20 @@ protected:
         }
         return out;
     }
+    // The calls from the post-mode step's entry parameters up to the grid's
+    // group load (the small mode and its diagnostics), compared whole; the
+    // log is put back after.
+    static void ExpectSmallModeStep(const std::vector<fentest::CallRow>& want) {
+        const std::vector<fentest::Call> all = fentest::callLog.calls;
+        std::vector<fentest::Call> step;
+        size_t i = 0;
+        while (i < all.size() && all[i].address != ModeEntryParamsApply_routine.address) i++;
+        for (; i < all.size() && !(all[i].address == OverlayGroupLoad_routine.address && all[i].r0 == 14); i++)
+            step.push_back(all[i]);
+        fentest::callLog.calls = step;
+        ExpectCallList(want);
+        fentest::callLog.calls = all;
+    }
     void PlantRec(u32 index, u8 flags, u8 holder, s32 id) {
         Put8(kRecs + 6 * index, flags);
         Put8(kRecs + 6 * index + 1, holder);
@@ -311,6 +325,11 @@ TEST_F(ModeLoopTest, SceneResultsPickTheNextPass) {
         EXPECT_EQ(Run(1), c.result) << c.modes;
         EXPECT_EQ(Modes(), c.modes);
     }
+    // Each repeat of scene 2 on result 9 loads and unloads the scene group around it.
+    SetUp();
+    Scenes({9, 9, 6});
+    Run(1);
+    EXPECT_EQ(Trace(), "L13 S1 U13 L13 S2 U13 L13 S2 U13 L13 S1 U13");
     // Result 4 and 11 whole: mode 15 asks the class of the global half (a value of its own here), and runs
     // scene 15 unless the place byte is 5 or the class 3 (rows either side of each); result 11 ends the modes.
     using Rows = std::vector<fentest::CallRow>;
@@ -535,6 +554,17 @@ TEST_F(LossStepTest, RecordsGoByIdOrByDrawAndTheSlotWordIsHalved) {
         SCOPED_TRACE(before);
         ExpectCallsTo(GameSlotWordSet_routine, {{after}});
     }
+    // No record in use, and a place in range 2 to 3: the area settled after the range query.
+    SetUp();
+    Returns(GlobalByte0InRange2To3_routine.address, 1);
+    RunLoss();
+    ExpectLossCalls({{ModeEntryAuxGet_routine.address, {}},
+                     {GlobalByte0Get_routine.address, {}},
+                     {GameRecsCall_routine.address, {}},
+                     {GameSlotWordGet_routine.address, {}},
+                     {GameSlotWordSet_routine.address, {0}},
+                     {GlobalByte0InRange2To3_routine.address, {}},
+                     {Area256Settle_routine.address, {}}});
 }
 
 TEST_F(LossStepTest, OutcomeAndExemptPlacesSuppressIt) {
@@ -791,6 +821,18 @@ TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
     ExpectCallsTo(DebugFormat256_routine,
                   {{kFormats, 0xFFFFFFF5, 0xFFFF8123}, {kFormats + 1, 0xFFFFFFFA}, {kFormats + 2, 3}});
     ExpectCallsTo(ModeEntryParamsGet_routine, {{GameTest::kStackTop - 36 - 0x2A4}});
+    // The pick read into the frame's pick byte, its entry asked for by index, and the small mode 8 run between
+    // its group's load and unload.
+    const u32 frame = GameTest::kStackTop - 36 - 0x2A4;
+    ExpectSmallModeStep({{ModeEntryParamsApply_routine.address, {}},
+                         {ModeEntryParamsGet_routine.address, {frame}},
+                         {DebugFormat256_routine.address, {kFormats, 0xFFFFFFF5, 0xFFFF8123}},
+                         {GameVarReadPair_routine.address, {frame + 0x29C}},
+                         {StateTableEntryAt_routine.address, {3}},
+                         {OverlayGroupLoad_routine.address, {15}},
+                         {Ov34Head_routine.address, {8}},
+                         {IdDispatch37B_routine.address, {15}},
+                         {DebugFormat256_routine.address, {kFormats + 1, 0xFFFFFFFA}}});
 
     SetUp();
     Put8(kEntry + 0xAC, 0);
@@ -815,18 +857,37 @@ TEST_F(ModeLoopTest, SceneResultFiveRunsTheSmallModeFirst) {
     }
     ExpectCallsTo(StateTableEntryAt_routine, {{0xFFFFFFF3}});
 
+    // No pick: the global byte's definition asked whether bit 7 is set; clear, the small mode 7 runs.
     SetUp();
     bit7 = 0;
+    byte0B = 0x85;
     Scenes({5});
     gridResults = {3};
     Run(1);
     EXPECT_EQ(Modes(), "S1 M7 G");
+    ExpectSmallModeStep({{ModeEntryParamsApply_routine.address, {}},
+                         {ModeEntryParamsGet_routine.address, {frame}},
+                         {DebugFormat256_routine.address, {kFormats, 0, 0}},
+                         {GameVarReadPair_routine.address, {frame + 0x29C}},
+                         {GlobalByte0GetB_routine.address, {}},
+                         {Def12Bit7_routine.address, {0x85}},
+                         {OverlayGroupLoad_routine.address, {15}},
+                         {Ov34Head_routine.address, {7}},
+                         {IdDispatch37B_routine.address, {15}},
+                         {DebugFormat256_routine.address, {kFormats + 1, 0}}});
 
     SetUp();
     Scenes({5});
     gridResults = {3};
     Run(1);
     EXPECT_EQ(Modes(), "S1 G");
+    ExpectSmallModeStep({{ModeEntryParamsApply_routine.address, {}},
+                         {ModeEntryParamsGet_routine.address, {frame}},
+                         {DebugFormat256_routine.address, {kFormats, 0, 0}},
+                         {GameVarReadPair_routine.address, {frame + 0x29C}},
+                         {GlobalByte0GetB_routine.address, {}},
+                         {Def12Bit7_routine.address, {255}},
+                         {DebugFormat256_routine.address, {kFormats + 1, 0}}});
 }
 
 TEST_F(ModeLoopTest, RunsInTheInterpreterWhileKeepItemsIsOn) {

@@ -97,7 +97,11 @@ TEST_F(TeamPanelTest, SetEntriesCopiesTheFourEntriesAndTheAnimationRequest) {
     }
 
     Plant32(kPanelVar, 0);
-    Call(TeamPanelSetEntries_routine, {kSource, 1});
+    {
+        fentest::MemoryWatch none = WatchMemory();
+        Call(TeamPanelSetEntries_routine, {kSource, 1});
+        none.ExpectUnchanged(); // no panel: nothing copied, no request
+    }
     EXPECT_EQ(Call(TeamPanelOpen_routine, {kSource, 1, 0}).r0, 0u);
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
