@@ -326,7 +326,8 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         u32 markCell, thumb;
     } cases[] = {
         {0, 0, 58, 1, {48, 6, 3}, 0, 22},
-        {0, 1, 0, 0, {48, 6, 3}, 80, 0},
+        // The mode's digit position -1 (read signed): the title shows no digit, as the variant's does.
+        {0, 1, 0, 0, {48, 0xFFFFFFFF, 3}, 80, 0},
         {1, 2, 145, 1, {69, 0xFFFFFFFF, 0}, 81, 55},
     };
     // The loads themselves run; what each asked for is kept.
@@ -341,12 +342,20 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         loads.push_back({fentest::GuestString(r[0]), r[1], r[2]});
         Ov2FileLoad();
     });
+    // The title notice runs as it is; its arguments are kept.
+    std::vector<std::vector<u32>> shows;
+    MarkPassThrough(Ov2NoticeShow_routine.address);
+    Ov2Fake(Ov2NoticeShow_routine.address, [&](u32* r) {
+        shows.push_back({r[0], r[1], r[2]});
+        Ov2NoticeShow();
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setupKind);
-        notices.clear(), ForgetCalls();
+        notices.clear(), shows.clear(), ForgetCalls();
         Put8(kTitleFlag, 0);
         RefillObjects();
         Put8(kState + kFormVariant, c.variant), SetScroll(c.scroll);
+        Put8(kDigitTable, c.title[1]); // the mode's (0) entry of the digit table
         Plant32(kStepControl + kStepPairB + 4, c.handOver);
         Put8(kProfile + kWorkStatus, c.setupKind), Put8(kProfile + kWorkSlot, 2);
         const u32 flagB = c.setupKind == 2 ? 0 : 1; // the server flag the form remembers
@@ -397,7 +406,12 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         ResetMapRows();
         EXPECT_EQ(Peek8(w + kCfDownButton), 12u);
         ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{notices[0].message, notices[0].digitAt, notices[0].digit}), c.title);
+        // The title's arguments exactly; with no position (-1) item 48 keeps the digit the first case wrote.
+        ASSERT_EQ(shows.size(), 1u);
+        EXPECT_EQ(shows[0], c.title);
+        const std::vector<u32> shown =
+            c.title[0] == 48 && c.title[1] == 0xFFFFFFFF ? std::vector<u32>{48, 6, 3} : c.title;
+        EXPECT_EQ((std::vector<u32>{notices[0].message, notices[0].digitAt, notices[0].digit}), shown);
         // The scroll bar: mode 2, 85 long at (241, 65), its thumb (cell 30) at the scroll's offset.
         const u32 bar = Peek32(kScrollVar), scrolled = c.handOver ? c.scroll : 0, thumb = scrolled == 0 ? 0 : c.thumb;
         EXPECT_EQ((std::vector<u32>{Peek8(bar + kScrollMode), Peek8(bar + kScrollLength), Peek16(bar + kScrollX),
