@@ -131,6 +131,7 @@ TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
     }
     Plant32(kTask + 20, 0x70002);
     currentTask = 0;
+    Plant32(20, 0x70002); // where a null task's id would be read: the id asked for
     for (u32 id : {0u, 0x70002u})
         EXPECT_EQ(CallChanging(TaskIsCurrent_routine, {id}, {}), 0u) << "unregistered thread";
     currentTask = kTask;

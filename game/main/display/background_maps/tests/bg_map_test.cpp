@@ -96,9 +96,14 @@ TEST_F(BgMapTest, PutCellPlacesCellsByTheScreenBlockLayout) {
         {2, 3, 50, 50 * 64 + 6},
         {1, 10, 5, 5 * 64 + 20},
         {1, 40, 3, 0x8D0},
+        {1, 31, 3, 3 * 64 + 62},    // the last column of the left block
+        {1, 32, 3, 0x800 + 3 * 64}, // the first of the right one
         {3, 5, 40, 0xA0A},          // rows 32 to 63 take the upper blocks' formula
         {3, 0, 32, 0x800},          // ... and land where column 32 of row 0 lies
         {3, 33, 33, 0x1042},
+        {3, 31, 63, 63 * 64 + 62},    // the last row before the row compare's 64
+        {3, 32, 63, 0x800 + 63 * 64},
+        {3, 32, 64, 0x1800 + 32 * 64}, // the first column past 31 at the row of 64
         {3, 2, 70, 0x1000 + 38 * 64 + 4},
         {3, 31, 64, 0x1000 + 32 * 64 + 62},
         {3, 33, 64, 0x1800 + 32 * 64 + 2}, // past the 8192 bytes: no range is checked

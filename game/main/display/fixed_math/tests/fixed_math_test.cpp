@@ -293,10 +293,17 @@ TEST_F(FixedMathTest, OrthographicMatrixScalesByWOnlyThroughTheSixtyFourBitDivis
         SCOPED_TRACE(c.w);
         divisions = 0;
         for (u32 i = 0; i < 16; i++) Plant32(kMatrix + 4 * i, 0xDEADBEEF);
+        MemoryWatch watch = WatchMemory();
         Call(SysMtxOrthoScaled_routine,
              {static_cast<u32>(c.t), static_cast<u32>(c.b), static_cast<u32>(c.l), static_cast<u32>(c.rt)},
              {static_cast<u32>(c.n), static_cast<u32>(c.f), static_cast<u32>(c.w), kMatrix});
         EXPECT_EQ(divisions, c.w == 4096 ? 0 : 3);
+        // One reciprocal started per term, each while the last result is read; none after the third.
+        std::vector<u32> divisors;
+        for (const BusStore& st : watch.Stores())
+            if (st.address == 0x04000298) divisors.push_back(st.value);
+        EXPECT_EQ(divisors, (std::vector<u32>{static_cast<u32>(c.rt - c.l), static_cast<u32>(c.t - c.b),
+                                              static_cast<u32>(c.n - c.f)}));
         auto inverse = [&](s32 d) {
             s64 i = (s64{1} << 44) / d;
             if (c.w != 4096) i = (i * c.w) / 4096;

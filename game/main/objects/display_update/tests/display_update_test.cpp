@@ -310,9 +310,18 @@ TEST_F(DisplayUpdateTest, RefusedPiecesRetryUnlessTheyCountAsPlaced) {
         SCOPED_TRACE(c.what);
         PanelDoubles(c.draws);
         SpriteRecord();
-        SetDisplay(c.alwaysPlaced, kDisplayAlwaysPlaced ^ c.alwaysPlaced);
+        // A redraw left pending from before: the new image takes it over, so the bit is off while
+        // the pieces upload and set again only by a piece refused now.
+        SetDisplay(c.alwaysPlaced | kDisplayRedraw, kDisplayAlwaysPlaced ^ c.alwaysPlaced);
+        const u32 entry = Display();
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Update();
+        std::vector<BusStore> displayStores;
+        for (const BusStore& st : watch.Stores())
+            if (st.address == kRec + kObjDisplay) displayStores.push_back(st);
+        ASSERT_FALSE(displayStores.empty());
+        EXPECT_EQ(displayStores.front(), (BusStore{kRec + kObjDisplay, 2, entry & ~kDisplayRedraw}));
         EXPECT_EQ((Display() & kDisplayRedraw) != 0, c.redraw);
         // A refused piece's cell is not uploaded.
         EXPECT_EQ(CallsTo(kCellPrepare).size(), c.alwaysPlaced ? 2u : c.redraw ? 1u : 2u);
