@@ -214,21 +214,27 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     struct Setup {
         std::vector<u32> words;
         std::vector<fentest::ChangedBytes> effect;
-        std::vector<fentest::ArgList> fixed;      // the words decoded as positions, each a halfword
-        std::vector<fentest::ArgList> whole = {}; // the words decoded as integers, where compared
+        std::vector<fentest::ArgList> fixed;                  // the words decoded as positions, each a halfword
+        std::vector<fentest::ArgList> whole = {};             // the words decoded as integers, where compared
+        std::vector<fentest::ArgList> find = {}, centre = {}; // the actor's look-up (id) and centre (slot, pair)
     } setups[] = {
         // Another actor with a limit: its centre, the limit, two words counted.
         {{193, 7, 5},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x5000),
           At32(kCtx + kWMoveTarget + 4, 0x2000), At16(kCtx + kWWaitFrames, 5), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
-         {}},
+         {},
+         {{7}, {5}},
+         {{7}},
+         {{2, kCtx + kWMoveTarget}}},
         // No such actor: the instruction ends, the rest of the setup still runs.
         {{193, 9, 5},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 4), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1),
           At16(kCtx + kRunState, kStateRunning)},
-         {}},
+         {},
+         {{9}},
+         {{9}}},
         // A tile point; the y flag keeps the start's y.
         {{194, 0, 4, 2, 3},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x1000),
@@ -268,6 +274,8 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         ExpectWorkWidths(watch);
         ExpectCallsTo(ScriptOperandDecodeFixed_routine, c.fixed);
         if (!c.whole.empty()) ExpectCallsTo(ScriptOperandDecode_routine, c.whole);
+        ExpectCallsTo(EntityKind1FindSlot_routine.address, c.find);
+        ExpectCallsTo(EntityKind1Centre_routine.address, c.centre);
     }
 }
 
