@@ -963,8 +963,11 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     EXPECT_EQ(Dispatch(), 0u) << "its event script is still running";
     EXPECT_TRUE(CallsTo(EntityKind1StartScript_routine.address).empty());
     SetFrame(other, false, 0, kStateFinished);
+    ForgetCalls();
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    ExpectCallsTo(EntityKind1FindSlot_routine, {{7}});
+    ExpectCallsTo(EntityKind1Context_routine, {{2}}); // (slot)
     // (the actor's slot, 0, the start record at +0x64 of the dispatcher's frame: six saved words, 0x80 of
     // locals)
     const u32 record = kStackTop - 6 * 4 - 0x80 + 0x64;
@@ -1020,6 +1023,7 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
         ForgetCalls();
         Waiting({203, 3, 0x73, entry, 0});
         EXPECT_EQ(Dispatch(), 1u);
+        ExpectCallsTo(EntityKind3ScriptInState3_routine, {{3}}); // (id)
         ExpectCallsTo(EntityKind3StartScript_routine,
                       std::vector<fentest::ArgList>(entry == 4 ? 1 : 0, {3, 0, record})); // (slot, 0, record)
         if (entry == 4) {
