@@ -436,13 +436,22 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
 }
 
 TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
+    // The dispatcher's frame: six saved words over 0x80 of locals, where the owner's answers land.
+    const u32 sp = kStackTop - 6 * 4 - 0x80;
+    const u32 flagsFn = kCallbacks + kKindFlagsFn * 0x10, moveByFn = kCallbacks + kKindMoveByFn * 0x10;
+    const u32 touchFn = kCallbacks + kKindTouchFn * 0x10;
     // Walk in facing 2 with no frames left: one step of the whole speed (past a halfword), then complete.
     Place(0, 0);
     Put8(kFace, 2);
     Movement({189}, 0x10180, 0);
+    ForgetCalls();
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(Pos(), std::make_pair(0x10180u, 0u));
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    // (owner, flags word), (owner, step pair), (owner, the step's touch)
+    ExpectCallsTo(flagsFn, {{kOwner, sp + 0x44}});
+    ExpectCallsTo(moveByFn, {{kOwner, sp + 0x10}});
+    ExpectCallsTo(touchFn, {{kOwner, kTouchStep}});
     Movement({200}, 0x180, 1);
     EXPECT_EQ(Dispatch(), 0u);
     EXPECT_EQ(WaitFrames(), 0);
@@ -482,8 +491,12 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
     Movement({190}, 0x10000, 0);
     Plant32(kCtx + kWLevelTarget, 0x28000);
     levels.clear();
+    ForgetCalls();
     for (int i = 0; i < 4 && Dispatch() == 0; i++) levels.push_back(Peek32(kLevel));
     EXPECT_EQ(levels, std::vector<u32>({0x1000A, 0x2000A, 0x28000}));
+    // (owner, level out, second level out) each call; (owner, new level) each step.
+    ExpectCallsTo(kCallbacks + kKindLevelFn * 0x10, std::vector<fentest::ArgList>(4, {kOwner, sp + 0x3C, sp + 0x40}));
+    ExpectCallsTo(kCallbacks + kKindSetLevelFn * 0x10, {{kOwner, 0x1000A}, {kOwner, 0x2000A}, {kOwner, 0x28000}});
     ForgetCalls();
     Movement({286}, 4, 0);
     EXPECT_EQ(Dispatch(), 1u);
