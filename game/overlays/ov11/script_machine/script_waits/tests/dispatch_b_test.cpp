@@ -128,7 +128,17 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     // Two absolute points at 2 px a frame: 4 px right, then 2 px down.
     Place(0, 0);
     Movement({191, Px(4), 0, Px(4), Px(2)}, 0x200, -1);
-    std::vector<std::pair<u32, u32>> path;
+    // The first frame: the setup reads the start, then one step with its turn right and touch; the owner's
+    // answers land in the dispatcher's frame (six saved words over 0x80 of locals).
+    const u32 sp = kStackTop - 6 * 4 - 0x80;
+    ForgetCalls();
+    Frame();
+    ExpectCallsTo(kCallbacks + kKindPositionFn * 0x10, {{kOwner, kCtx + kWMoveStart}, {kOwner, sp + 0x08}});
+    ExpectCallsTo(kCallbacks + kKindMoveByFn * 0x10, {{kOwner, sp + 0x10}});
+    ExpectCallsTo(kCallbacks + kKindFlagsFn * 0x10, {{kOwner, sp + 0x44}});
+    ExpectCallsTo(kCallbacks + kKindSetFacingFn * 0x10, {{kOwner, 2}});
+    ExpectCallsTo(kCallbacks + kKindTouchFn * 0x10, {{kOwner, kTouchStep}});
+    std::vector<std::pair<u32, u32>> path = {Pos()};
     while (StateOf(kCtx) == static_cast<s32>(kStateWaitB) && path.size() < 10) {
         Frame();
         path.push_back(Pos());
@@ -283,8 +293,16 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
     // 6 px right at 2 px a frame: three frames, the last on the point; the owner turns right.
     Place(0x100, 0);
     Movement({175, Px(7), 0}, 0x200, 0);
+    ForgetCalls();
     EXPECT_EQ(Frame(), 2u);
     EXPECT_EQ(Pos(), std::make_pair(0x300u, 0u));
+    // The setup reads the start; the step reads the old position and sets the mixed one (both in the
+    // dispatcher's frame: six saved words over 0x80 of locals), then turns right with a touch.
+    const u32 sp = kStackTop - 6 * 4 - 0x80;
+    ExpectCallsTo(kCallbacks + kKindPositionFn * 0x10, {{kOwner, kCtx + kWMoveStart}, {kOwner, sp + 0x30}});
+    ExpectCallsTo(kCallbacks + kKindSetPositionFn * 0x10, {{kOwner, sp + 0x08}});
+    ExpectCallsTo(kCallbacks + kKindSetFacingFn * 0x10, {{kOwner, 2}});
+    ExpectCallsTo(kCallbacks + kKindTouchFn * 0x10, {{kOwner, kTouchStep}});
     EXPECT_EQ(WaitFrames(), 2);
     Frame();
     Frame();
