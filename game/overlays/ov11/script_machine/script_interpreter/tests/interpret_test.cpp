@@ -181,6 +181,14 @@ TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
         EXPECT_EQ(Step(), 3u) << opcode;
         EXPECT_EQ(Pc(), kCode + 10) << opcode;
     }
+    // The skipped opcode is looked up by its whole halfword: 300, past a byte, not 44.
+    Org(kCode);
+    Plant32(kCtx + kRunPc, kCode);
+    Insn(137);
+    Insn(300, {1, 2});
+    Put8(kDesc + 8 * 44, 5);
+    EXPECT_EQ(Step(), 3u);
+    EXPECT_EQ(Pc(), kCode + 8);
     Org(kCode);
     Plant32(kCtx + kRunPc, kCode);
     Insn(137);
