@@ -120,6 +120,8 @@ TEST_F(ContextTest, StartTreatsTheFramesByStartMode) {
         {4, 0, 1, After::Kept, {kDiagStartMode}},
         {5, 0, 1, After::Kept, {kDiagStartMode}},
         {-1, 0, 1, After::Kept, {kDiagStartMode}},
+        {0x101, 0, 1, After::Kept, {kDiagStartMode}}, // past a byte: no mode 1
+        {0x180, 0, 1, After::Kept, {kDiagStartMode}}, // its low byte's top bit set: no mode -128
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " running " << c.running << " saved " << c.saved);

@@ -181,6 +181,14 @@ TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
         EXPECT_EQ(Step(), 3u) << opcode;
         EXPECT_EQ(Pc(), kCode + 10) << opcode;
     }
+    // The skipped opcode is looked up by its whole halfword: 300, past a byte, not 44.
+    Org(kCode);
+    Plant32(kCtx + kRunPc, kCode);
+    Insn(137);
+    Insn(300, {1, 2});
+    Put8(kDesc + 8 * 44, 5);
+    EXPECT_EQ(Step(), 3u);
+    EXPECT_EQ(Pc(), kCode + 8);
     Org(kCode);
     Plant32(kCtx + kRunPc, kCode);
     Insn(137);
@@ -202,10 +210,11 @@ TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
         u32 value, last, result, pc;
         s32 moveActive;
     } cases[] = {
-        {2, 110, 5, kCode + 4 + 6, 2},          {1, 110, 5, kCode + 4, 1},         {9, 110, 5, kCode + 4 + 18, -1},
-        {9, 0, 2, kCode + 4 + 18, 9},           {0x10002, 0, 5, kCode + 4 + 6, 2}, // the match compares in 16 bits
-        {0xFFFFFFFE, 0, 5, kCode + 4 + 12, -2},                                    // a negative case value
-        {0xFFFE, 110, 5, kCode + 4 + 12, -2},                                      // read back as a signed halfword
+        {200, 110, 5, kCode + 4 + 6, 200},      {1, 110, 5, kCode + 4, 1},           {9, 110, 5, kCode + 4 + 18, -1},
+        {9, 0, 2, kCode + 4 + 18, 9},           {0x100C8, 0, 5, kCode + 4 + 6, 200}, // the match compares in 16 bits
+        {9, 359, 2, kCode + 4 + 18, 9},         // an opcode whose low byte is the case text's ends the cases
+        {0xFFFFFFFE, 0, 5, kCode + 4 + 12, -2}, // a negative case value
+        {0xFFFE, 110, 5, kCode + 4 + 12, -2},   // read back as a signed halfword
     };
     for (const Case& c : cases) {
         for (u32 opcode : {172u, 173u}) {
@@ -214,7 +223,7 @@ TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
             Org(kCode);
             Plant32(kCtx + kRunPc, kCode);
             Insn(opcode, {0x0400});
-            Words({103, 1, 0, 103, 2, 0, 103, 0x7FFE, 0, c.last, 0}); // 0x7FFE: -2
+            Words({103, 1, 0, 103, 200, 0, 103, 0x7FFE, 0, c.last, 0}); // 200: its low byte's top bit set; 0x7FFE: -2
             EXPECT_EQ(Step(), c.result) << c.value;
             EXPECT_EQ(Pc(), c.pc) << c.value;
             EXPECT_EQ(Field16(kFrMoveActive), c.moveActive) << c.value;

@@ -175,7 +175,9 @@ TEST_F(ScriptTableOpsTest, ChoiceLists) {
 }
 
 TEST_F(ScriptTableOpsTest, MemberRemarks) {
-    Plant32(0x022DFE2C, 0xABCD);
+    // The block's words and the remark word past a halfword: the copy moves them whole.
+    for (u32 i = 0; i < 0x50; i += 4) Plant32(kParams + i, 0xA5000100 + i);
+    Plant32(0x022DFE2C, 0xFEDCABCD);
     Plant32(0x022DFE30, 0x515);
     u32 member = kNeg1, scanA = 0, scanB = 0, roster = 0;
     Fake(OverlayCallRosterCheck_routine.address, [&member](u32*) { return member; });
@@ -214,8 +216,8 @@ TEST_F(ScriptTableOpsTest, MemberRemarks) {
             EXPECT_EQ(shown[0].r1, c.text) << c.op0 << " " << c.member;
             if (c.copy) {
                 EXPECT_NE(shown[0].r2, kParams);
-                EXPECT_EQ(Peek32(shown[0].r2 + 4), 0xABCDu);
-                EXPECT_EQ(Peek32(shown[0].r2 + 0x4C), 0x14Cu) << "the rest of the block copied";
+                for (u32 i = 0; i < 0x50; i += 4)
+                    EXPECT_EQ(Peek32(shown[0].r2 + i), i == 4 ? 0xFEDCABCDu : 0xA5000100 + i) << i;
             } else {
                 EXPECT_EQ(shown[0].r2, kParams);
             }

@@ -128,7 +128,17 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     // Two absolute points at 2 px a frame: 4 px right, then 2 px down.
     Place(0, 0);
     Movement({191, Px(4), 0, Px(4), Px(2)}, 0x200, -1);
-    std::vector<std::pair<u32, u32>> path;
+    // The first frame: the setup reads the start, then one step with its turn right and touch; the owner's
+    // answers land in the dispatcher's frame (six saved words over 0x80 of locals).
+    const u32 sp = kStackTop - 6 * 4 - 0x80;
+    ForgetCalls();
+    Frame();
+    ExpectCallsTo(kCallbacks + kKindPositionFn * 0x10, {{kOwner, kCtx + kWMoveStart}, {kOwner, sp + 0x08}});
+    ExpectCallsTo(kCallbacks + kKindMoveByFn * 0x10, {{kOwner, sp + 0x10}});
+    ExpectCallsTo(kCallbacks + kKindFlagsFn * 0x10, {{kOwner, sp + 0x44}});
+    ExpectCallsTo(kCallbacks + kKindSetFacingFn * 0x10, {{kOwner, 2}});
+    ExpectCallsTo(kCallbacks + kKindTouchFn * 0x10, {{kOwner, kTouchStep}});
+    std::vector<std::pair<u32, u32>> path = {Pos()};
     while (StateOf(kCtx) == static_cast<s32>(kStateWaitB) && path.size() < 10) {
         Frame();
         path.push_back(Pos());
@@ -214,21 +224,27 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     struct Setup {
         std::vector<u32> words;
         std::vector<fentest::ChangedBytes> effect;
-        std::vector<fentest::ArgList> fixed;      // the words decoded as positions, each a halfword
-        std::vector<fentest::ArgList> whole = {}; // the words decoded as integers, where compared
+        std::vector<fentest::ArgList> fixed;                  // the words decoded as positions, each a halfword
+        std::vector<fentest::ArgList> whole = {};             // the words decoded as integers, where compared
+        std::vector<fentest::ArgList> find = {}, centre = {}; // the actor's look-up (id) and centre (slot, pair)
     } setups[] = {
         // Another actor with a limit: its centre, the limit, two words counted.
         {{193, 7, 5},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x5000),
           At32(kCtx + kWMoveTarget + 4, 0x2000), At16(kCtx + kWWaitFrames, 5), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 6), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1)},
-         {}},
+         {},
+         {{7}, {5}},
+         {{7}},
+         {{2, kCtx + kWMoveTarget}}},
         // No such actor: the instruction ends, the rest of the setup still runs.
         {{193, 9, 5},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At16(kCtx + kWOperandCount, 0),
           At32(kCtx + kWOperandAddr, kInsn + 4), At16(kCtx + kWPassFlag, 0), At16(kCtx + kWMoveActive, 1),
           At16(kCtx + kRunState, kStateRunning)},
-         {}},
+         {},
+         {{9}},
+         {{9}}},
         // A tile point; the y flag keeps the start's y.
         {{194, 0, 4, 2, 3},
          {At32(kCtx + kWMoveStart, kSX), At32(kCtx + kWMoveStart + 4, kSY), At32(kCtx + kWMoveTarget, 0x1000),
@@ -268,6 +284,8 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
         ExpectWorkWidths(watch);
         ExpectCallsTo(ScriptOperandDecodeFixed_routine, c.fixed);
         if (!c.whole.empty()) ExpectCallsTo(ScriptOperandDecode_routine, c.whole);
+        ExpectCallsTo(EntityKind1FindSlot_routine.address, c.find);
+        ExpectCallsTo(EntityKind1Centre_routine.address, c.centre);
     }
 }
 
@@ -275,8 +293,16 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
     // 6 px right at 2 px a frame: three frames, the last on the point; the owner turns right.
     Place(0x100, 0);
     Movement({175, Px(7), 0}, 0x200, 0);
+    ForgetCalls();
     EXPECT_EQ(Frame(), 2u);
     EXPECT_EQ(Pos(), std::make_pair(0x300u, 0u));
+    // The setup reads the start; the step reads the old position and sets the mixed one (both in the
+    // dispatcher's frame: six saved words over 0x80 of locals), then turns right with a touch.
+    const u32 sp = kStackTop - 6 * 4 - 0x80;
+    ExpectCallsTo(kCallbacks + kKindPositionFn * 0x10, {{kOwner, kCtx + kWMoveStart}, {kOwner, sp + 0x30}});
+    ExpectCallsTo(kCallbacks + kKindSetPositionFn * 0x10, {{kOwner, sp + 0x08}});
+    ExpectCallsTo(kCallbacks + kKindSetFacingFn * 0x10, {{kOwner, 2}});
+    ExpectCallsTo(kCallbacks + kKindTouchFn * 0x10, {{kOwner, kTouchStep}});
     EXPECT_EQ(WaitFrames(), 2);
     Frame();
     Frame();
@@ -428,13 +454,22 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
 }
 
 TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
+    // The dispatcher's frame: six saved words over 0x80 of locals, where the owner's answers land.
+    const u32 sp = kStackTop - 6 * 4 - 0x80;
+    const u32 flagsFn = kCallbacks + kKindFlagsFn * 0x10, moveByFn = kCallbacks + kKindMoveByFn * 0x10;
+    const u32 touchFn = kCallbacks + kKindTouchFn * 0x10;
     // Walk in facing 2 with no frames left: one step of the whole speed (past a halfword), then complete.
     Place(0, 0);
     Put8(kFace, 2);
     Movement({189}, 0x10180, 0);
+    ForgetCalls();
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(Pos(), std::make_pair(0x10180u, 0u));
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    // (owner, flags word), (owner, step pair), (owner, the step's touch)
+    ExpectCallsTo(flagsFn, {{kOwner, sp + 0x44}});
+    ExpectCallsTo(moveByFn, {{kOwner, sp + 0x10}});
+    ExpectCallsTo(touchFn, {{kOwner, kTouchStep}});
     Movement({200}, 0x180, 1);
     EXPECT_EQ(Dispatch(), 0u);
     EXPECT_EQ(WaitFrames(), 0);
@@ -474,8 +509,12 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
     Movement({190}, 0x10000, 0);
     Plant32(kCtx + kWLevelTarget, 0x28000);
     levels.clear();
+    ForgetCalls();
     for (int i = 0; i < 4 && Dispatch() == 0; i++) levels.push_back(Peek32(kLevel));
     EXPECT_EQ(levels, std::vector<u32>({0x1000A, 0x2000A, 0x28000}));
+    // (owner, level out, second level out) each call; (owner, new level) each step.
+    ExpectCallsTo(kCallbacks + kKindLevelFn * 0x10, std::vector<fentest::ArgList>(4, {kOwner, sp + 0x3C, sp + 0x40}));
+    ExpectCallsTo(kCallbacks + kKindSetLevelFn * 0x10, {{kOwner, 0x1000A}, {kOwner, 0x2000A}, {kOwner, 0x28000}});
     ForgetCalls();
     Movement({286}, 4, 0);
     EXPECT_EQ(Dispatch(), 1u);
@@ -955,8 +994,11 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     EXPECT_EQ(Dispatch(), 0u) << "its event script is still running";
     EXPECT_TRUE(CallsTo(EntityKind1StartScript_routine.address).empty());
     SetFrame(other, false, 0, kStateFinished);
+    ForgetCalls();
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    ExpectCallsTo(EntityKind1FindSlot_routine, {{7}});
+    ExpectCallsTo(EntityKind1Context_routine, {{2}}); // (slot)
     // (the actor's slot, 0, the start record at +0x64 of the dispatcher's frame: six saved words, 0x80 of
     // locals)
     const u32 record = kStackTop - 6 * 4 - 0x80 + 0x64;
@@ -1012,6 +1054,7 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
         ForgetCalls();
         Waiting({203, 3, 0x73, entry, 0});
         EXPECT_EQ(Dispatch(), 1u);
+        ExpectCallsTo(EntityKind3ScriptInState3_routine, {{3}}); // (id)
         ExpectCallsTo(EntityKind3StartScript_routine,
                       std::vector<fentest::ArgList>(entry == 4 ? 1 : 0, {3, 0, record})); // (slot, 0, record)
         if (entry == 4) {
