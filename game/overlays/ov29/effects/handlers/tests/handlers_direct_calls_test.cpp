@@ -218,6 +218,7 @@ TEST_F(DirectCallsTest, PointsFromTheTileCodeTable) {
         EXPECT_EQ(Points(), c.after);
         // (user, target, the entry as a signed word, 0; message flag 1).
         ExpectCallsTo(kAdjust, {{user, target, c.after - c.points, 0, 1}});
+        ExpectCallsTo(kTileCode, {{user}}); // AmbientIndexFor(entity), once
     }
 }
 

@@ -114,6 +114,9 @@ TEST_F(ExchangesTilesTest, Id504SetsBD2UnlessTheTargetsCondition0x2AGuardsIt) {
                                   c.set ? std::vector{At8(t + kDataStatusBD, 2), At8(t + kDataStatusBE, 5),
                                                       At8(t + kDataQueued177, 0xFF), At8(t + kDataQueued178, 0xFF)}
                                         : std::vector<fentest::ChangedBytes>{});
+        // SetStatusBD_A(user, target), only where the guard does not hold.
+        ExpectCallsTo(kSetBD,
+                      c.set ? std::vector<fentest::ArgList>{{user, target}} : std::vector<fentest::ArgList>{});
         if (c.set) {
             EXPECT_TRUE(CallsTo(kArg).empty());
         } else {
@@ -218,7 +221,13 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
         ASSERT_EQ(CallsTo(kClearD5).size(), c.ended ? 1u : 0u);
         if (c.ended) {
             EXPECT_EQ(CallsTo(kClearD5)[0].r1, target) << "the clear reads its target alone";
+            EXPECT_EQ(CallsTo(kClearD5)[0].r0, user);
         }
+        // StatusD5Special(entity): the target's, asked once in every case.
+        ExpectCallsTo(StatusD5Special_routine.address, {{target}});
+        ExpectCallsTo(LogMessageIfSeen2_routine.address, c.ended
+                                                             ? std::vector<fentest::ArgList>{{user, target, 0xD550}}
+                                                             : std::vector<fentest::ArgList>{});
         // The stage lowering in every case.
         ExpectCallsTo(kLower2C, {{user, target, 1, 0}});
         ExpectCallsTo(kEvent, c.event ? std::vector<fentest::ArgList>{{1, 0, Ms(kMsEventBlock)}}

@@ -13,7 +13,7 @@ namespace {
 using namespace direct_handler_fixture;
 
 constexpr u32 kMatchup = MatchupClass_routine.address, kTest55 = EntityHasTrait55_routine.address,
-              kGate = MatchupAllowed_routine.address;
+              kGate = MatchupAllowed_routine.address, kCondition = EntityHasCondition_routine.address;
 
 class GatedAmountTest : public DirectHandlerFixture {
 protected:
@@ -120,6 +120,8 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
         if (c.user83) held[user] = {83};
         EXPECT_EQ(HandleAlone(EffectHandler131_routine, 0x51), c.applied ? 1u : 0u);
         EXPECT_EQ(CallsTo(kTest55).size(), c.test55Calls);
+        // EntityHasCondition(entity, condition number): the user's 83, asked once.
+        ExpectCallsTo(kCondition, {{user, 83}});
         ExpectGateAsked();
         if (c.applied) {
             ExpectOutcome(40, 1);

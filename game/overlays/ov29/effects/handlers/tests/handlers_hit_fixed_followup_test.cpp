@@ -73,6 +73,9 @@ TEST_F(HitFixedFollowupTest, EachMemberFollowsOnlyAHitThatTookPlace) {
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Handle(Ov29EffectHandler_0232E0F8_routine), landed ? 1u : 0u);
             ExpectBlocks(watch, rows);
+            // ClearStatusD5Seven(user, target) after a hit alone, whatever the value.
+            ExpectCallsTo(kClearD5Seven,
+                          landed ? std::vector<fentest::ArgList>{{user, target}} : std::vector<fentest::ArgList>{});
         }
     }
     // E67C lowers only while the low halfword of its fifth word is 0.
@@ -113,6 +116,8 @@ TEST_F(HitFixedFollowupTest, Id477ChargesTheUserOrHitsAndEndsTheCharge) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler477_routine, 0x7), 1u) << "in every case";
         ExpectBlocks(watch, rows);
+        // EffectTargetCheckB(entity, action record): the user's, with the entry.
+        ExpectCallsTo(EffectTargetCheckB_routine.address, {{user, entry}});
         EXPECT_EQ(Peek8(t + kDataStatusD5), c.clearsD5 ? 0u : 7u);
         if (c.inPlace == 0) {
             EXPECT_TRUE(resolves.empty()) << "no hit";
@@ -172,6 +177,9 @@ TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
         fentest::MemoryWatch own = WatchMemory();
         EXPECT_EQ(Handle(EffectHandler490_routine), c.result);
         own.ExpectStores({});
+        // EntityExists(entity): the user's, asked only past the hit and the game's record.
+        ExpectCallsTo(EntityExists_at_0232E250_routine.address,
+                      c.hit && !c.global ? std::vector<fentest::ArgList>{{user}} : std::vector<fentest::ArgList>{});
         ASSERT_EQ(Count(kTake), c.takes ? 1u : 0u);
         if (c.takes) {
             EXPECT_EQ((std::vector<u32>{CallsTo(kTake)[0].r0, CallsTo(kTake)[0].r1}),

@@ -76,6 +76,17 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
         if (!refused) {
             ExpectCallsTo(kWaitEffects, {{1}});
         }
+        // EntityStatusBDIs(entity): the target's, asked first (the hit's own tests ask after).
+        const auto bd = CallsTo(EntityStatusBDIs_routine.address);
+        ASSERT_FALSE(bd.empty());
+        EXPECT_EQ(bd[0].r0, target);
+        if (refused) {
+            // The refusal's message from user to target, and nothing else asked or given.
+            ExpectCallsTo(LogMessageIfSeen2_routine.address, {{user, target, 0xBDCC}});
+            EXPECT_EQ(bd.size(), 1u);
+            EXPECT_EQ(Count(EffectChanceOnUser_routine.address), 0u);
+            EXPECT_EQ(Count(AdjustEntityPoints_routine.address), 0u);
+        }
         if (c.result != 0) {
             // The user's chance asked twice, (user, no flag): before the mark and before the gift.
             ExpectCallsTo(EffectChanceOnUser_routine.address, {{user, 0}, {user, 0}});

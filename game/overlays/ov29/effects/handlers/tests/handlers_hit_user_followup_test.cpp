@@ -145,6 +145,10 @@ TEST_F(HitUserFollowupTest, Id103TestsItsChanceWithTheUserAsBothEntities) {
         ExpectBlocks(watch, rows);
         EXPECT_EQ(Stage(u, 0x24 + 2 * c.index), c.raises ? 11 : 10);
         EXPECT_EQ(Peek8(u + kDataUseMark), c.raises ? 1u : 0u);
+        // RaiseTargetHalfword24(user, target, stage index, step): the user as both.
+        ExpectCallsTo(RaiseTargetHalfword24_routine.address,
+                      c.raises ? std::vector<std::vector<u32>>{{user, user, c.index, 1}}
+                               : std::vector<std::vector<u32>>{});
         if (c.hit) {
             ASSERT_EQ(Count(EffectChanceOnTarget_routine.address), 1u);
             const auto chance = CallsTo(EffectChanceOnTarget_routine.address)[0];

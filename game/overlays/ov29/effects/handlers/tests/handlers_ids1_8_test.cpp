@@ -228,6 +228,10 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
         ExpectLoggedForTarget(std::vector<u32>{0x607C});
         EXPECT_TRUE(resolves.empty());
         EXPECT_TRUE(CallsTo(kClassB).empty());
+        // TileTerrainCheck(tile): the user's own tile record, asked once.
+        const auto terrain = CallsTo(TileTerrainCheck_routine.address);
+        ASSERT_EQ(terrain.size(), 1u);
+        EXPECT_EQ(terrain[0].r0, tile);
     }
     GridKindTableByte(0);
     Put16(tile + kTrFlags, 0x100 | 1);
@@ -245,6 +249,8 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
                   1u)
             << landed;
         ASSERT_EQ(resolves.size(), 1u);
+        // EffectTargetCheckB(entity, action record): the user with its entry.
+        ExpectCallsTo(kClassB, {{user, entry}});
         EXPECT_EQ(resolves[0].power, 0x10180u);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went on";
         EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
@@ -257,6 +263,7 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
                                  fentest::At8(u + kDataLiftMode, 2)}),
               1u);
     EXPECT_TRUE(resolves.empty());
+    ExpectCallsTo(kClassB, {{user, entry}});
     EXPECT_EQ(Peek8(u + kDataStatusD2), 10u);
     EXPECT_EQ(Peek8(Data(target) + kDataStatusD2), 0u);
 }

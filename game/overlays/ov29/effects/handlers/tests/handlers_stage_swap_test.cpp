@@ -52,11 +52,12 @@ TEST_F(StageSwapTest, TraitSwapGates) {
     const struct {
         std::set<u32> userConditions, targetConditions;
         u32 text;
+        std::vector<fentest::ArgList> asked; // EntityHasCondition(entity, condition number)
     } refusals[] = {
-        {{53}, {}, 0x8784},
-        {{}, {53}, 0x8784},
-        {{53, 116}, {}, 0x8784},
-        {{116}, {}, 0x8788},
+        {{53}, {}, 0x8784, {{user, 53}}},
+        {{}, {53}, 0x8784, {{user, 53}, {target, 53}}},
+        {{53, 116}, {}, 0x8784, {{user, 53}}},
+        {{116}, {}, 0x8788, {{user, 53}, {target, 53}, {user, 116}}},
     };
     Put8(u + kDataTraits, 3);
     Put8(d + kDataTraits, 9);
@@ -66,6 +67,8 @@ TEST_F(StageSwapTest, TraitSwapGates) {
         EXPECT_EQ(Handle(EffectHandler137_routine), 0u);
         EXPECT_EQ(Texts(), std::vector<u32>{c.text});
         ExpectLoggedForTarget(std::vector<u32>{c.text});
+        ExpectCallsTo(EntityHasCondition_routine, c.asked);
+        ExpectCallsTo(LogMessageIfSeen2_routine, {{user, target, c.text}});
         // Neither block touched: no trait moved, no use mark.
         EXPECT_EQ(Bytes(u, kDataBytes), userBlock);
         EXPECT_EQ(Bytes(d, kDataBytes), targetBlock);
@@ -85,6 +88,13 @@ TEST_F(StageSwapTest, TraitPairsSwappedThenBothStatusesChecked) {
     Put8(d + kDataTraits + 1, 0);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler137_routine), 1u);
+    // The gates' EntityHasCondition(entity, condition number) calls come
+    // first; the real status checks after the swap ask their own.
+    const auto asked = CallsTo(EntityHasCondition_routine.address);
+    ASSERT_GE(asked.size(), 3u);
+    const std::vector<std::pair<u32, u32>> gates{{user, 53}, {target, 53}, {user, 116}};
+    for (size_t i = 0; i < gates.size(); i++)
+        EXPECT_EQ(std::make_pair(asked[i].r0, asked[i].r1), gates[i]) << "gate call " << i;
     // The pairs exchanged and the user's mark, nothing else of either block.
     ExpectBlocks(watch, {fentest::At8(u + kDataTraits, 9), fentest::At8(u + kDataTraits + 1, 0),
                          fentest::At8(d + kDataTraits, 3), fentest::At8(d + kDataTraits + 1, 4),
