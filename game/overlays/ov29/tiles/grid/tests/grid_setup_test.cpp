@@ -342,7 +342,7 @@ TEST_F(GridSetupTest, OncePerGridAction) {
     ExpectCallsTo(kLog, {{e, kOnceTaken}});
     ExpectCallsTo(kClearF7, {{e}});
 
-    // Any non-zero flag refuses, one past the sign bit too.
+    // Any non-zero flag refuses, the sign bit alone too.
     for (u32 flag : {1u, 0x80u}) {
         SetMs8(kMsByte12AFC, flag);
         ForgetCalls();
