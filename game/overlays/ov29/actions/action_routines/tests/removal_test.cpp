@@ -38,6 +38,8 @@ constexpr u32 kSwitchRecord = 0x02238200, kOverview = 0x02238220, kOverviewSwitc
               kGlyphDefaults = 0x02238250, kDsLayerADrawn = 0xE447;
 constexpr u32 kVictimKind = 0x1C2, kRemovalCause = 604;
 constexpr u32 kCond65 = 65, kMemberId = 0x8155;
+// The id as its tests are handed it: extended from the signed halfword.
+constexpr u32 kMemberIdArg = 0xFFFF8155;
 
 class EntityRemovalTest : public PartyAreaTest,
                           public ov29real::WithPanelRebuild<EntityRemovalTest>,
@@ -85,11 +87,11 @@ protected:
         Plant32(0x022F9C48, kTargetA);
         Plant32(0x022F9C70, kTargetB);
         Ov29Fake(kTargetA, [this](u32* r) {
-            EXPECT_EQ(r[0], 0xFFFF8155u);
+            EXPECT_EQ(r[0], kMemberIdArg);
             return testA;
         });
         Ov29Fake(kTargetB, [this](u32* r) {
-            EXPECT_EQ(r[0], 0xFFFF8155u);
+            EXPECT_EQ(r[0], kMemberIdArg);
             return testB;
         });
         // The panels are not shown (global byte +2 is 0): their refresh resets the mode's panels.
@@ -205,7 +207,7 @@ TEST_F(EntityRemovalTest, QuestionAndClosingByTheMemberRecord) {
     SetMs8(kMsAreaId, 0);
     Remove();
     EXPECT_EQ(boxPrints, (std::vector<BoxPrint>{Box(kM + 3, VictimName(), true), Box(kM + 6, VictimName())}));
-    ExpectCallsTo(kTargetA, {{0xFFFF8155}});
+    ExpectCallsTo(kTargetA, {{kMemberIdArg}});
 }
 
 TEST_F(EntityRemovalTest, RemovedOnYesWithTheNameKept) {
