@@ -6,6 +6,7 @@
 // the overlay's own prompt routines run for real.
 #include <deque>
 
+#include "game/overlays/ov00/tests/last_stores.h"
 #include "game/overlays/ov06/tests/receive_fixture.h"
 
 namespace replace_menu_test {
@@ -100,10 +101,7 @@ TEST_F(Ov6ReplaceMenuTest, CreateTakesAFourByteBlockAtStateZeroAndFreeGivesItBac
     EXPECT_TRUE(HeapHolds(again, 4));
     ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kMenuPtr, again), fentest::ZerosAt(again, 4)});
     // The state word stored again over the zeroed block: the last store there is a word.
-    u32 last = 0;
-    for (const auto& st : watch.Stores())
-        if (st.address <= again && again < st.address + st.width) last = st.width;
-    EXPECT_EQ(last, 4u);
+    ov00test::ExpectLastStoresFit(watch, {{again, 4}});
 }
 
 TEST_F(Ov6ReplaceMenuTest, LeavingBothPromptsLeadsToTheClosingMessageAndResult1) {

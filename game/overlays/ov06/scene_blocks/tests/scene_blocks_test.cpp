@@ -5,6 +5,7 @@
 // layer's blocks through overlay 0's real release, forced (every start
 // counted off at once).
 #include "game/tests/fixture/wireless_driver.h"
+#include "game/overlays/ov00/tests/last_stores.h"
 #include "game/overlays/ov06/tests/receive_fixture.h"
 
 namespace scene_blocks_test {
@@ -30,9 +31,13 @@ TEST_F(Ov6SceneBlocksTest, CreatorsStoreAZeroedBlockAndFreersGiveItBackOnce) {
         const fen::Routine &create, &free;
         u32 pointer, bytes;
         bool releasesNetwork;
+        std::vector<std::pair<u32, u32>> fields; // (offset, width) stored again over the zeroed block
     } cases[] = {
-        {"code entry", Ov6CodeSceneCreate_routine, Ov6CodeSceneFree_routine, kCodePtr, 0x70, false},
-        {"receive", Ov6LinkSceneCreate_routine, Ov6LinkSceneFree_routine, kLinkPtr, 0x228, true},
+        // clang-format off
+        {"code entry", Ov6CodeSceneCreate_routine, Ov6CodeSceneFree_routine, kCodePtr, 0x70, false, {{0, 4}}},
+        {"receive", Ov6LinkSceneCreate_routine, Ov6LinkSceneFree_routine, kLinkPtr, 0x228, true,
+         {{0, 4}, {kLsTaken, 1}, {kLsSaved, 1}}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,17 +51,11 @@ TEST_F(Ov6SceneBlocksTest, CreatorsStoreAZeroedBlockAndFreersGiveItBackOnce) {
         // The heap's bytes were 0xA5; the network layer is left alone.
         ov29services::ExpectChangesWithHeap(created,
                                             {fentest::At32(c.pointer, block), fentest::ZerosAt(block, c.bytes)});
-        // The state word and the two flag bytes stored again over the zeroed block (the zeroing's own byte
+        // The state word and the flag bytes stored again over the zeroed block (the zeroing's own byte
         // stores before): their width shows only in the last store that lands on each.
-        std::vector<std::pair<u32, u32>> fields = {{block, 4}};
-        if (&c.create == &Ov6LinkSceneCreate_routine)
-            fields = {{block, 4}, {block + kLsTaken, 1}, {block + kLsSaved, 1}};
-        for (auto [field, width] : fields) {
-            u32 last = 0;
-            for (const auto& st : created.Stores())
-                if (st.address <= field && field < st.address + st.width) last = st.width;
-            EXPECT_EQ(last, width) << std::hex << field;
-        }
+        std::vector<std::pair<u32, u32>> fields;
+        for (auto [offset, width] : c.fields) fields.push_back({block + offset, width});
+        ov00test::ExpectLastStoresFit(created, fields);
 
         Call(c.free, {});
         EXPECT_EQ(Peek32(c.pointer), 0u);

@@ -293,7 +293,8 @@ TEST_F(Ov8RegistrationTest, HandlerFollowsTheChildThroughItsCodes) {
         Put16(w + kLwChildIds, kChildAid);
         Put8(w + kLwChildFlags, e);
         Put16(w + kLwConnected, 1);
-        // Two children expected: the searches go on past the first id (the second's halfword is the count's).
+        // Two children expected: the searches go on past the first id, to a second whose halfword is the
+        // connected count's.
         Put16(w + kLwExpected, 2);
         Put8(w + kLwAutoSend, c.autoSend);
         Put8(w + kLwAutoBoot, c.autoBoot);

@@ -227,6 +227,8 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
             rowCalls.push_back(
                 {id, 13, Call(MenuListRowY_routine, {menu, i}).r0, shownNames + i * o9::kItemSize, o9::kColourRow});
         ExpectCallsTo(TextDrawStringB_routine, rowCalls);
+        // The key lock off for the A press, which it would hold back; set again beside the flag
+        // the result reads.
         SetP8(o9::kTpLocked, 0);
         KeyFrame(kInA);
         ASSERT_EQ(State(), 4u);

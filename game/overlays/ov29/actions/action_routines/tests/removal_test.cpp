@@ -38,6 +38,8 @@ constexpr u32 kSwitchRecord = 0x02238200, kOverview = 0x02238220, kOverviewSwitc
               kGlyphDefaults = 0x02238250, kDsLayerADrawn = 0xE447;
 constexpr u32 kVictimKind = 0x1C2, kRemovalCause = 604;
 constexpr u32 kCond65 = 65, kMemberId = 0x8155;
+// The id as its tests are handed it: extended from the signed halfword.
+constexpr u32 kMemberIdArg = 0xFFFF8155;
 
 class EntityRemovalTest : public PartyAreaTest,
                           public ov29real::WithPanelRebuild<EntityRemovalTest>,
@@ -85,11 +87,11 @@ protected:
         Plant32(0x022F9C48, kTargetA);
         Plant32(0x022F9C70, kTargetB);
         Ov29Fake(kTargetA, [this](u32* r) {
-            EXPECT_EQ(r[0], 0xFFFF8155u);
+            EXPECT_EQ(r[0], kMemberIdArg);
             return testA;
         });
         Ov29Fake(kTargetB, [this](u32* r) {
-            EXPECT_EQ(r[0], 0xFFFF8155u);
+            EXPECT_EQ(r[0], kMemberIdArg);
             return testB;
         });
         // The panels are not shown (global byte +2 is 0): their refresh resets the mode's panels.
@@ -140,23 +142,29 @@ protected:
         return {"T" + std::to_string(id), slot0, asks};
     }
     std::string VictimName() { return ActorName(7); }
+    // The mode's words a box's wait stores, as the floor starts them: no run
+    // flag to pass on while the box waits.
+    void WaitWordsAsTheFloorStarts() {
+        SetMs32(kMsHalf1D8, 0xFFFFFFFF);
+        SetMs8(kMsByte78B, 0);
+        SetMs8(kMsByte78C, 0);
+    }
+    // Nothing of the mode's block changes but those words, stored as they were.
+    void ExpectOnlyTheWaitWordsStored(fentest::MemoryWatch& watch) {
+        watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+                                  {fentest::At32(Ms(kMsHalf1D8), 0xFFFFFFFF), fentest::At8(Ms(kMsByte78B), 0),
+                                   fentest::At8(Ms(kMsByte78C), 0)});
+    }
     u32 leader = 0, victim = 0, testA = 0, testB = 0;
     bool leaderHas65 = false, effectOnLiveVictim = false;
 };
 
 TEST_F(EntityRemovalTest, EmptySlotOnlySaysSo) {
     Plant32(Ms(kMsEntityPtrTable) + 4 * 7, 0);
-    // As the floor starts them; no run flag to pass on while the box waits.
-    SetMs32(kMsHalf1D8, 0xFFFFFFFF);
-    SetMs8(kMsByte78B, 0);
-    SetMs8(kMsByte78C, 0);
+    WaitWordsAsTheFloorStarts();
     fentest::MemoryWatch watch = WatchMemory();
     Remove();
-    // Nothing of the mode's block changes but the words the box's wait
-    // stores, as they were.
-    watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
-                              {fentest::At32(Ms(kMsHalf1D8), 0xFFFFFFFF), fentest::At8(Ms(kMsByte78B), 0),
-                               fentest::At8(Ms(kMsByte78C), 0)});
+    ExpectOnlyTheWaitWordsStored(watch);
     EXPECT_EQ(boxPrints, std::vector<BoxPrint>{Box(kEmpty, "")});
     EXPECT_EQ(ScreenModes().back(), 0u) << "the box's screen mode";
     EXPECT_TRUE(NoBoxOpen());
@@ -199,7 +207,7 @@ TEST_F(EntityRemovalTest, QuestionAndClosingByTheMemberRecord) {
     SetMs8(kMsAreaId, 0);
     Remove();
     EXPECT_EQ(boxPrints, (std::vector<BoxPrint>{Box(kM + 3, VictimName(), true), Box(kM + 6, VictimName())}));
-    ExpectCallsTo(kTargetA, {{0xFFFF8155}});
+    ExpectCallsTo(kTargetA, {{kMemberIdArg}});
 }
 
 TEST_F(EntityRemovalTest, RemovedOnYesWithTheNameKept) {
@@ -260,16 +268,11 @@ TEST_F(EntityRemovalTest, TheRemovalCalledDirectlyNeverReadsItsFirstArgument) {
     // An empty slot given directly: only its message, nothing removed.
     ForgetCalls();
     boxPrints.clear();
-    SetMs32(kMsHalf1D8, 0xFFFFFFFF);
-    SetMs8(kMsByte78B, 0);
-    SetMs8(kMsByte78C, 0);
+    WaitWordsAsTheFloorStarts();
     {
-        // Of the mode's block only the words the box's wait stores, as they were.
         fentest::MemoryWatch watch = WatchMemory();
         Call(RemoveEntityAndEndMode_routine, {0xC5A5A5A5, 0, 0});
-        watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
-                                  {fentest::At32(Ms(kMsHalf1D8), 0xFFFFFFFF), fentest::At8(Ms(kMsByte78B), 0),
-                                   fentest::At8(Ms(kMsByte78C), 0)});
+        ExpectOnlyTheWaitWordsStored(watch);
     }
     EXPECT_EQ(boxPrints, std::vector<BoxPrint>{Box(kEmpty, "")});
     EXPECT_TRUE(CallsTo(kRemove).empty());

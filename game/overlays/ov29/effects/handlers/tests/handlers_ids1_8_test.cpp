@@ -229,9 +229,7 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
         EXPECT_TRUE(resolves.empty());
         EXPECT_TRUE(CallsTo(kClassB).empty());
         // TileTerrainCheck(tile): the user's own tile record, asked once.
-        const auto terrain = CallsTo(TileTerrainCheck_routine.address);
-        ASSERT_EQ(terrain.size(), 1u);
-        EXPECT_EQ(terrain[0].r0, tile);
+        ExpectCallsTo(TileTerrainCheck_routine.address, {{tile}});
     }
     GridKindTableByte(0);
     Put16(tile + kTrFlags, 0x100 | 1);

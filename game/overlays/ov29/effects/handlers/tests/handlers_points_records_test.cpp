@@ -274,9 +274,7 @@ TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) 
         ExpectCallsTo(kName, c.messages.empty() ? std::vector<fentest::ArgList>{}
                                                 : std::vector<fentest::ArgList>{{1, target, 0}});
         // TargetHalfword30Test(user, target), asked once in every case.
-        const auto test = CallsTo(TargetHalfword30Test_routine.address);
-        ASSERT_EQ(test.size(), 1u);
-        EXPECT_EQ(std::make_pair(test[0].r0, test[0].r1), std::make_pair(user, target));
+        ExpectCallsTo(TargetHalfword30Test_routine.address, {{user, target}});
     }
 }
 

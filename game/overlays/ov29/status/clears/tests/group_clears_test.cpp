@@ -502,18 +502,14 @@ TEST_F(GroupClearsTest, SpecialC4AndBDClearedTogetherC4First) {
                                 : watch.AsLeftWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}}) +
                                       LogLeft(watch));
         SCOPED_TRACE(std::to_string(c.c4) + "/" + std::to_string(c.bd) + "/" + std::to_string(c.be));
-        std::vector<u32> clears;
-        for (const auto& call : fentest::callLog.calls)
-            if (call.address == kClearC4 || call.address == kClearBD) clears.push_back(call.address);
-        // ClearStatusC4(user, target, 1); ClearStatusBD(user, target, reroll 0,
-        // effect 1, stacked points 1).
-        ExpectCallsTo(kClearC4, !c.clears.empty() && c.clears.front() == kClearC4
-                                    ? std::vector<fentest::ArgList>{{user, target, 1}}
-                                    : std::vector<fentest::ArgList>{});
-        ExpectCallsTo(kClearBD, !c.clears.empty() && c.clears.back() == kClearBD
-                                    ? std::vector<fentest::ArgList>{{user, target, 0, 1, 1}}
-                                    : std::vector<fentest::ArgList>{});
-        EXPECT_EQ(clears, c.clears) << c.c4 << "/" << c.bd << "/" << c.be;
+        // The clears in their order: ClearStatusC4(user, target, 1); ClearStatusBD(user,
+        // target, reroll 0, effect 1, stacked points 1), that last a byte on the stack.
+        std::vector<fentest::CallRow> clears;
+        for (u32 clear : c.clears)
+            clears.push_back({clear, clear == kClearC4 ? fentest::ArgList{user, target, 1}
+                                                       : fentest::ArgList{user, target, 0, 1}});
+        fentest::ExpectCallsAmong({kClearC4, kClearBD}, clears);
+        for (const auto& call : CallsTo(kClearBD)) EXPECT_EQ(call.stack[0] & 0xFF, 1u);
     }
 }
 

@@ -315,7 +315,7 @@ TEST_F(GridSetupTest, OncePerGridAction) {
     // The flag's neighbours set: the flag is read as its byte alone.
     SetMs8(kMsByte12AFC + 1, 0x81);
     SetMs8(kMsByte12AFC - 1, 0x7E);
-    // No entity: 0 once the existence test says so, nothing else asked.
+    // No entity, or a freed one: 0 once the existence test says so, nothing else asked.
     for (u32 who : {0u, e}) {
         if (who == e) Free(e);
         ForgetCalls();
@@ -342,7 +342,7 @@ TEST_F(GridSetupTest, OncePerGridAction) {
     ExpectCallsTo(kLog, {{e, kOnceTaken}});
     ExpectCallsTo(kClearF7, {{e}});
 
-    // Any non-zero flag refuses, one past the sign bit too.
+    // Any non-zero flag refuses, the sign bit alone too.
     for (u32 flag : {1u, 0x80u}) {
         SetMs8(kMsByte12AFC, flag);
         ForgetCalls();

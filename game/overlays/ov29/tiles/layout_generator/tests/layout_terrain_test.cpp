@@ -85,14 +85,15 @@ TEST_F(LayoutTerrainTest, AWalkWhoseFirstTileIsSecondaryTerrainEndsAfterItsFourD
 TEST_F(LayoutTerrainTest, AWalkGoesOnAlongItsColumnAfterItsTurnOneRowAtATime) {
     struct Case {
         Rand side;
+        u32 end;                              // the row of the secondary tile in column 24
         std::set<std::pair<u32, u32>> walked; // the last one the secondary tile it meets
     };
-    const Case cases[] = {{Rand{100, 50, 99}, {{22, 2}, {23, 2}, {24, 2}, {24, 3}, {24, 4}}},
-                          {Rand{100, 0, 49}, {{22, 30}, {22, 29}, {23, 29}, {24, 29}, {24, 28}, {24, 27}}}};
+    const Case cases[] = {{Rand{100, 50, 99}, 4, {{22, 2}, {23, 2}, {24, 2}, {24, 3}, {24, 4}}},
+                          {Rand{100, 0, 49}, 27, {{22, 30}, {22, 29}, {23, 29}, {24, 29}, {24, 28}, {24, 27}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.side.value);
-        const u32 end = c.side.value == 0 ? 27 : 4, flags = Flags(24, end);
-        SetFlags(24, end, 0x0002);
+        const u32 flags = Flags(24, c.end);
+        SetFlags(24, c.end, 0x0002);
         PlantDraws({Rand{8, 1}, c.side, Rand{50, 30, 49}, Rand{52, 20}, Rand{6, 0}, Rand{100, 50, 99}, Rand{6, 0},
                     Rand{6, 0}, Rand{100, 0, 99}, Rand{6, 0, 5}});
         const std::vector<u8> before = Grid();
@@ -102,7 +103,7 @@ TEST_F(LayoutTerrainTest, AWalkGoesOnAlongItsColumnAfterItsTurnOneRowAtATime) {
             for (u32 x = 0; x < kGridColumns; x++)
                 EXPECT_EQ(Kind(x, y), c.walked.count({x, y}) ? 2u : 0u) << x << "," << y;
         PlantBytes(Tile(0, 0), before);
-        SetFlags(24, end, flags);
+        SetFlags(24, c.end, flags);
     }
 }
 

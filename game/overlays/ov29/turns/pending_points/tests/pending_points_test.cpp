@@ -95,6 +95,19 @@ protected:
     void Settle(u32 who) { Call(ApplyPendingPoints_routine, {who}); }
     void LinkCandidate(u32 kind, u32 id) { Put16(KindEntry(kind) + 8, id); }
     void Fixed(u32 i, u32 id) { Put16(Ms(0x2C964) + 8 * i + 6, id); }
+    // The threshold flags' report (actor, entity, the flags, 1) for each of `entities` in
+    // order, the flags one buffer in the routine's own frame.
+    void ExpectFlagGains(const std::vector<u32>& entities) {
+        const auto gains = CallsTo(kFlagsGain);
+        ASSERT_EQ(gains.size(), entities.size());
+        if (gains.empty()) return;
+        const u32 buffer = gains[0].r2;
+        EXPECT_GE(buffer, gains[0].sp) << "within the routine's own frame";
+        EXPECT_LE(buffer + 12, kStackTop);
+        std::vector<fentest::ArgList> rows;
+        for (u32 e : entities) rows.push_back({actor, e, buffer, 1});
+        ExpectCallsTo(kFlagsGain, rows);
+    }
     u32 actor = 0;
     std::vector<s32> shown;
     std::vector<u32> flags;
@@ -113,14 +126,7 @@ TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
     // routine's own frame, 1) for each entity with an amount, in list order,
     // none for the word past the list.
     ExpectCallsTo(kGrade, {{actor, Actor(5), 1, 1}, {actor, Actor(8), 1, 1}});
-    {
-        const auto gains = CallsTo(kFlagsGain);
-        ASSERT_EQ(gains.size(), 2u);
-        const u32 buffer = gains[0].r2;
-        EXPECT_GE(buffer, gains[0].sp) << "within the routine's own frame";
-        EXPECT_LE(buffer + 12, kStackTop);
-        ExpectCallsTo(kFlagsGain, {{actor, Actor(5), buffer, 1}, {actor, Actor(8), buffer, 1}});
-    }
+    ExpectFlagGains({Actor(5), Actor(8)});
     EXPECT_EQ(Peek32(ActorData(9) + kDataTotal), 1000u) << "no slot";
     EXPECT_EQ(Peek32(ActorData(9) + kDataPendingGain), 7u);
     EXPECT_EQ(Peek32(ActorData(8) + kDataTotal), 1003u);
@@ -152,13 +158,7 @@ TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r0, actor);
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r1, Actor(5));
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r3, 1u);
-    {
-        // (user, entity, the flags in the routine's own frame, log flag), whole.
-        const u32 buffer = CallsTo(kFlagsGain)[0].r2;
-        EXPECT_GE(buffer, CallsTo(kFlagsGain)[0].sp) << "within the routine's own frame";
-        EXPECT_LE(buffer + 12, kStackTop);
-        ExpectCallsTo(kFlagsGain, {{actor, Actor(5), buffer, 1}});
-    }
+    ExpectFlagGains({Actor(5)});
 }
 
 // Points read as a whole halfword: 0x100 is not none.
@@ -215,8 +215,7 @@ TEST_F(PendingPointsTest, TopGradeAreaBitSkipFlagAndNoPoints) {
     ExpectCallsTo(kGrade, {});
     ASSERT_EQ(CallsTo(kFlagsGain).size(), 1u) << "the top-grade entity still compares its flags";
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r1, top);
-    ExpectCallsTo(kFlagsGain, {{actor, top, CallsTo(kFlagsGain)[0].r2, 1}});
-    EXPECT_GE(CallsTo(kFlagsGain)[0].r2, CallsTo(kFlagsGain)[0].sp) << "within the routine's own frame";
+    ExpectFlagGains({top});
     // The area table's bit withholds the amounts.
     ForgetCalls();
     Plant32(kAreas + 12 * kArea, 0);
