@@ -388,6 +388,7 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
                                                                    At16(w + 1932, 4), At8(w, kMenuId)});
         else
             watch.ExpectUnchanged();
+        CheckStoreWidths(watch); // a countdown below 0x100 stored a byte wide would leave the same bytes
     }
     ExpectCallsTo(WinKindEClose_routine, {{kDetailId}});
     ASSERT_FALSE(menus.empty());
