@@ -366,6 +366,7 @@ TEST_F(DisplayUpdateTest, AnImageTheFrameBringsPastASignedByteIsShown) {
     ExpectCallsTo(ObjRecSubUpdate_routine, {{kRec}});
     const auto draws = CallsTo(kCellDraw);
     ASSERT_EQ(draws.size(), 2u);
+    EXPECT_GE(draws[0].r2, draws[0].sp) << "the request in the routine's own frame";
     ExpectCallsTo(kCellDraw, {{kBlock, pieces, draws[0].r2, 0}, {kBlock, pieces + 10, draws[0].r2, 0}});
     EXPECT_EQ(Peek16(kRec + kObjShown), 0x80u);
 }
