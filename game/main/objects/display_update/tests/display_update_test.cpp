@@ -474,6 +474,10 @@ TEST_F(PolygonUpdateTest, APalettePastAByteOfColoursIsStagedWhole) {
     // Red i >> 3 for each colour past the first two (8-bit red i << 3).
     EXPECT_EQ(Halves(colours, 4), (std::vector<u16>{0x0C41, 0x7FFF, 2, 3}));
     EXPECT_EQ(Halves(colours + 0xFF * 2, 4), (std::vector<u16>{0x1F, 0, 1, after}));
+    // Every colour between them as well: the run is staged in order, none skipped or repeated.
+    std::vector<u16> run = {0x0C41, 0x7FFF};
+    for (u32 i = 2; i < 0x102; i++) run.push_back(static_cast<u16>(i & 31));
+    EXPECT_EQ(Halves(colours, 0x102), run);
 }
 
 TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {
