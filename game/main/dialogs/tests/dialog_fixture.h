@@ -242,6 +242,16 @@ protected:
         return Call(routine, args, stackArgs).r0;
     }
     static constexpr u32 kNoResultR0 = 0xD0DE0000;
+    // Runs `routine` as Run does, under a watch of its own whose stores CheckStoreWidths checks: over
+    // fields the frame before left small, a store too narrow changes the same bytes. A test that watches
+    // the call itself checks them where it asserts the call's changes.
+    u32 RunCheckingWidths(const fen::Routine& routine) {
+        if (nds->openWatches != 0) return Run(routine);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Run(routine);
+        CheckStoreWidths(watch);
+        return result;
+    }
 
     using s8 = fen::s8;
     using s16 = fen::s16;

@@ -4,7 +4,6 @@
 // the row texts.
 #include <array>
 #include <cstring>
-#include <optional>
 #include <set>
 
 #include "game/main/dialogs/tests/dialog_fixture.h"
@@ -105,14 +104,7 @@ protected:
             return 0;
         });
     }
-    // Each frame checked so, unless the test watches it itself.
-    u32 Step() {
-        std::optional<fentest::MemoryWatch> watch;
-        if (nds->openWatches == 0) watch.emplace(*nds);
-        const u32 result = Run(DlgD840Update_routine);
-        if (watch) CheckStoreWidths(*watch);
-        return result;
-    }
+    u32 Step() { return RunCheckingWidths(DlgD840Update_routine); }
     // The list argument as a caller passes a negative halfword: sign-extended, bits above 16 set.
     static constexpr u32 kListArgument = 0xFFFF8055;
     // The group is the argument's low halfword, unsigned, its top bit and high byte set.
@@ -396,6 +388,7 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
                                                                    At16(w + 1932, 4), At8(w, kMenuId)});
         else
             watch.ExpectUnchanged();
+        CheckStoreWidths(watch); // a countdown below 0x100 stored a byte wide would leave the same bytes
     }
     ExpectCallsTo(WinKindEClose_routine, {{kDetailId}});
     ASSERT_FALSE(menus.empty());

@@ -2,7 +2,6 @@
 // steps frame by frame (scrolling, held keys without sound, the scroll marks,
 // the detail window and its heap test) and the window's callbacks.
 #include <map>
-#include <optional>
 #include <set>
 
 #include "game/main/dialogs/tests/dialog_fixture.h"
@@ -121,10 +120,7 @@ protected:
     }
     u32 Step() {
         const size_t from = fentest::callLog.calls.size();
-        std::optional<fentest::MemoryWatch> watch;
-        if (nds->openWatches == 0) watch.emplace(*nds);
-        const u32 result = Run(DlgB252Update_routine);
-        if (watch) CheckStoreWidths(*watch);
+        const u32 result = RunCheckingWidths(DlgB252Update_routine);
         ExpectWindowIds(from);
         return result;
     }

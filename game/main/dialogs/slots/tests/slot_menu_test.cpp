@@ -3,7 +3,6 @@
 // drawing, and the update's result codes frame by frame from scripted buttons
 // and touches, with the entry operations and chain moves running for real.
 #include <array>
-#include <optional>
 #include <set>
 
 #include "game/main/dialogs/slots/tests/slot_fixture.h"
@@ -131,10 +130,7 @@ protected:
     // Each step is checked so, under the test's own watch where it has one.
     u32 Step() {
         const size_t from = fentest::callLog.calls.size();
-        std::optional<fentest::MemoryWatch> watch;
-        if (nds->openWatches == 0) watch.emplace(*nds);
-        const u32 result = Run(MenuC3F8Update_routine);
-        if (watch) CheckStoreWidths(*watch);
+        const u32 result = RunCheckingWidths(MenuC3F8Update_routine);
         ExpectWindowIds(from);
         return result;
     }

@@ -366,6 +366,7 @@ TEST_F(DisplayUpdateTest, AnImageTheFrameBringsPastASignedByteIsShown) {
     ExpectCallsTo(ObjRecSubUpdate_routine, {{kRec}});
     const auto draws = CallsTo(kCellDraw);
     ASSERT_EQ(draws.size(), 2u);
+    EXPECT_GE(draws[0].r2, draws[0].sp) << "the request in the routine's own frame";
     ExpectCallsTo(kCellDraw, {{kBlock, pieces, draws[0].r2, 0}, {kBlock, pieces + 10, draws[0].r2, 0}});
     EXPECT_EQ(Peek16(kRec + kObjShown), 0x80u);
 }
@@ -473,6 +474,10 @@ TEST_F(PolygonUpdateTest, APalettePastAByteOfColoursIsStagedWhole) {
     // Red i >> 3 for each colour past the first two (8-bit red i << 3).
     EXPECT_EQ(Halves(colours, 4), (std::vector<u16>{0x0C41, 0x7FFF, 2, 3}));
     EXPECT_EQ(Halves(colours + 0xFF * 2, 4), (std::vector<u16>{0x1F, 0, 1, after}));
+    // Every colour between them as well: the run is staged in order, none skipped or repeated.
+    std::vector<u16> run = {0x0C41, 0x7FFF};
+    for (u32 i = 2; i < 0x102; i++) run.push_back(static_cast<u16>(i & 31));
+    EXPECT_EQ(Halves(colours, 0x102), run);
 }
 
 TEST_F(PolygonUpdateTest, EveryPieceBecomesASlotRecord) {

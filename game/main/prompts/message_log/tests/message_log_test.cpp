@@ -81,6 +81,18 @@ protected:
             rows = rows + watch.AsLeftWithin({{block + 212 * i + 132, block + 212 * (i + 1)}});
         return rows;
     }
+    // The viewer's global words, and its record's words and halfwords once a test names the record, each
+    // stored at its width: the record starts zeroed and the status word may hold a small value, so a
+    // narrower store of 0 or of a state would leave the same bytes.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([rec = viewer](u32 a) -> u32 {
+            if (a == kViewerGlobal || a == kViewerGlobal + 4) return 4;
+            if (rec == 0) return 0;
+            if (a == rec + 4 || a == rec + 16) return 4;
+            return a == rec + 10 || a == rec + 12 ? 2 : 0;
+        });
+    }
+    u32 viewer = 0; // the viewer's record
     std::vector<std::string> shown;
     std::vector<u32> attributes;
 };
@@ -301,41 +313,24 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     Plant32(kViewerGlobal + 4, 7);
     Returns<ADDR(ProcRequest)>(0);
     PlantDistinct(kViewerGlobal, 4);
-    // The viewer's words and halfwords, each stored at its width (the record starts zeroed, the status
-    // word may hold a small value: a narrower store of 0 or a state would leave the same bytes).
-    u32 rec = 0;
-    auto widths = [&rec](u32 a) -> u32 {
-        if (a == kViewerGlobal || a == kViewerGlobal + 4) return 4;
-        if (rec == 0) return 0;
-        if (a == rec + 4 || a == rec + 16) return 4;
-        return a == rec + 10 || a == rec + 12 ? 2 : 0;
-    };
-    auto changing = [&](const fen::Routine& routine, std::initializer_list<u32> args,
-                        const std::vector<ChangedBytes>& changes) {
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(routine, args).r0;
-        watch.ExpectChanges(changes);
-        watch.ExpectFieldWidths(widths);
-        return result;
-    };
     // The record's clear runs for real, its byte stores its own; its call is compared.
     Through(MemZero8_routine.address, &MemZero8);
     // The status is cleared first; refused, nothing is built.
-    changing(MsgLogViewerOpen_routine, {kRing, 9, 0}, {At32(kViewerGlobal + 4, 0)});
+    CallChanging(MsgLogViewerOpen_routine, {kRing, 9, 0}, {At32(kViewerGlobal + 4, 0)});
     EXPECT_TRUE(allocs.empty());
     Returns<ADDR(ProcRequest)>(1);
     Fill(kStackTop - 0x100, 0x100, 0xEE); // the fill's index word is the routine's own
     Plant32(kViewerGlobal + 4, 7);
-    rec = heapTop;
+    const u32 rec = viewer = heapTop;
     // Fewer lines than the visible ones count as that many; the fill starts at the line asked for. A
     // visible count past a byte: both halfwords are written whole.
     for (u32 i : {1u, 4u}) {
         Put8(kRing + 212 * i, 1);
         PlantString(kRing + 212 * i + 3, "V" + std::to_string(i));
     }
-    changing(MsgLogViewerOpen_routine, {kRing, 0x109, 3},
-             {At32(kViewerGlobal, rec), At32(kViewerGlobal + 4, 0), ZerosAt(rec, 20), At32(rec + 4, kRing),
-              At16(rec + 10, 0x109), At16(rec + 12, 0x109)});
+    CallChanging(MsgLogViewerOpen_routine, {kRing, 0x109, 3},
+                 {At32(kViewerGlobal, rec), At32(kViewerGlobal + 4, 0), ZerosAt(rec, 20), At32(rec + 4, kRing),
+                  At16(rec + 10, 0x109), At16(rec + 12, 0x109)});
     ExpectCallsTo(ADDR(ProcRequest), {{kDescriptor}, {kDescriptor}});
     ExpectCallsTo(MemAlloc_routine, {{20, 8}});
     ExpectCallsTo(MemZero8_routine, {{rec, 20}});
@@ -351,14 +346,14 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
         u32 result, state, status;
     } steps[] = {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 2, 0}, {4, 255, 1}, {1, 255, 1}};
     for (auto step : steps) {
-        EXPECT_EQ(changing(MsgLogViewerUpdate_routine, {},
-                           {At32(rec + 16, step.state), At32(kViewerGlobal + 4, step.status)}),
+        EXPECT_EQ(CallChanging(MsgLogViewerUpdate_routine, {},
+                               {At32(rec + 16, step.state), At32(kViewerGlobal + 4, step.status)}),
                   step.result);
         EXPECT_EQ(CallChanging(MsgLogViewerStatus_routine, {}, {}), step.status);
     }
     ExpectCallsTo(ADDR(MsgLogWinUpdate), {{0}, {0}, {0}});
     frees.clear();
-    changing(MsgLogViewerExit_routine, {}, {ZerosAt(kViewerGlobal, 4)});
+    CallChanging(MsgLogViewerExit_routine, {}, {ZerosAt(kViewerGlobal, 4)});
     ExpectCallsTo(ADDR(MsgLogWinDestroy), {{0}});
     EXPECT_EQ(frees, std::vector<u32>{rec});
     CallChanging(MsgLogViewerExit_routine, {}, {});

@@ -225,8 +225,8 @@ TEST_F(TextCardTest, TilesToLinearAndImageFields) {
 TEST_F(TextCardTest, StartShowAndEnd) {
     MemoryWatch none = WatchMemory();
     Call(CardEnd_routine, {});
-    none.ExpectUnchanged();
-    CheckStoreWidths(none); // no work block: nothing
+    none.ExpectUnchanged(); // no work block: nothing
+    CheckStoreWidths(none);
     ExpectCallList({});
 
     callLog.calls.clear();
