@@ -38,7 +38,8 @@ protected:
     }
     // Every store into the ring's header (its 16 halfwords past the blocks) and into each block's
     // two station masks is a halfword: a state or index of 0 or 1 over a cleared halfword shows its
-    // width only here. The records are the callers' bytes; the staging block has its own check.
+    // width only here. The records are the callers' bytes; outside the ring the stores go by the
+    // staging block's own widths.
     static u32 RingFieldWidth(u32 a) {
         if (a < kArea || a >= kArea + 2080) return StagingFieldWidth(kStaging, a);
         const u32 at = a - kArea;
