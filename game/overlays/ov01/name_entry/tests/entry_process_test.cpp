@@ -159,9 +159,7 @@ TEST_F(Ov1EntryProcTest, StartAndExitKeepTheWorkObject) {
     EXPECT_TRUE(ov29services::strayFrees.empty());
     // The heap takes a free of 0 silently: only a recorded MemFree shows one.
     Spy(MemFree_routine.address);
-    const size_t from = fentest::callLog.calls.size();
-    CallChanging(Ov1EntryProcExit_routine, {}, {});
-    EXPECT_EQ(fentest::callLog.calls.size(), from) << "no call, MemFree(0) among them";
+    CallDoingNothing(Ov1EntryProcExit_routine, {});
     // A start again: a new block in the variable, its state word and changed flag cleared (the block
     // keeps what the heap left in the rest).
     fentest::MemoryWatch starting = WatchMemory();

@@ -272,13 +272,10 @@ TEST_F(Ov1SessionTest, JoinNeedsMode7AndEndsOnARefusal) {
         } else {
             EXPECT_EQ(S32(kSwResult), kOldWord);
         }
-        // The link asked before the join, the join only on a link that did not fail.
-        std::vector<u32> asked;
-        for (u32 a : CallOrder())
-            if (a == Ovl0SessLinkQuery_routine.address || a == Ovl0SessJoin_routine.address) asked.push_back(a);
-        std::vector<u32> want = {Ovl0SessLinkQuery_routine.address};
-        if (c.linkQuery != 2) want.push_back(Ovl0SessJoin_routine.address);
-        EXPECT_EQ(asked, want);
+        // The link asked before the join, the join only on a link that did not fail; neither takes an argument.
+        std::vector<fentest::CallRow> asked = {{Ovl0SessLinkQuery_routine.address, {}}};
+        if (c.linkQuery != 2) asked.push_back({Ovl0SessJoin_routine.address, {}});
+        fentest::ExpectCallsAmong({Ovl0SessLinkQuery_routine.address, Ovl0SessJoin_routine.address}, asked);
     }
 }
 

@@ -32,15 +32,10 @@ protected:
         this->Plant32(0x02333E4C, 0xA132);
     }
     // With the work block gone an exit neither stores nor calls anything: the heap
-    // takes a free of 0 silently, so only the recorded calls show one.
+    // takes a free of 0 silently, so only a recorded MemFree shows one.
     void ExpectASecondExitDoesNothing(const fen::Routine& exit) {
-        this->MarkPassThrough(MemFree_routine.address);
         this->Through(MemFree_routine.address, &MemFree);
-        const size_t from = fentest::callLog.calls.size();
-        fentest::MemoryWatch watch = this->WatchMemory();
-        this->Call(exit, {});
-        watch.ExpectUnchanged();
-        EXPECT_EQ(fentest::callLog.calls.size(), from) << "no call, MemFree(0) among them";
+        this->CallDoingNothing(exit, {});
     }
     // A phase's whole effect: `rows()` (read after it) over what the window
     // system, the frames' scroll registers and the heap leave (the menu's

@@ -348,7 +348,9 @@ TEST_F(SvcAuxProfileTest, ARebuildKeepsThePrimaryAndTakesANewGeneratorWord) {
         const u32 shortValue = ((x >> 16) * 1000) >> 16;
         do x = kA * x + kC;
         while (x == 0 || (x & 0xFFFF) == old);
-        if (old == firstDraw) EXPECT_NE(x & 0xFFFF, firstDraw);
+        if (old == firstDraw) {
+            EXPECT_NE(x & 0xFFFF, firstDraw);
+        }
         const fen::u64 secondary = Scramble(x & 0xFFFF, 0x123456, 0, 0);
         watch.ExpectChanges({fentest::At32(kRecordA, 0x321), fentest::At32(kRecordA + 4, 0),
                              fentest::At32(kRecordA + 8, static_cast<u32>(secondary)),

@@ -405,8 +405,9 @@ protected:
                 }
             // The peer table's ids are words.
             if (st.address >= kCtx + kSvcContextPeerId &&
-                st.address < kCtx + kSvcContextPeerId + 4 * (kSvcrLastSlot + 1))
+                st.address < kCtx + kSvcContextPeerId + 4 * (kSvcrLastSlot + 1)) {
                 EXPECT_EQ(st.width, 4u) << "the store at context +" << st.address - kCtx;
+            }
         }
     }
     void Set(u32 state, u32 role) {

@@ -70,16 +70,14 @@ TEST_F(DrvInterfaceTest, StartupLaysOutTheStagingBlockAndFillsTheRing) {
         ASSERT_EQ(Start(), 0u);
         // The fill clears the block word by word; the layout's own stores follow its last word.
         const std::vector<fentest::BusStore> stores = watch.Stores();
-        const auto fillEnd = std::find_if(stores.begin(), stores.end(), [](const fentest::BusStore& st) {
-            return st.address == kStaging + kDrvStagingBytes - 4 && st.width == 4 && st.value == 0;
-        });
-        ASSERT_NE(fillEnd, stores.end());
+        const std::vector<fentest::BusStore> laidOut = StoresAfterClear(watch, kStaging + kDrvStagingBytes - 4);
+        ASSERT_LT(laidOut.size(), stores.size()) << "no fill of the block";
         u32 laid = 0;
-        for (auto st = fillEnd + 1; st != stores.end(); ++st) {
-            const u32 width = StagingFieldWidth(kStaging, st->address);
+        for (const fentest::BusStore& st : laidOut) {
+            const u32 width = StagingFieldWidth(kStaging, st.address);
             if (width == 0) continue;
             laid++;
-            EXPECT_EQ(st->width, width) << "at staging +" << st->address - kStaging;
+            EXPECT_EQ(st.width, width) << "at staging +" << st.address - kStaging;
         }
         // Four region words, the channel, the mask, the link word, 16 callbacks and 16 arguments,
         // then the init's refresh flag.

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/tests/fixture/wireless_driver.h"
 
@@ -32,6 +35,17 @@ protected:
     }
     static void ExpectStagingStoreWidths(fentest::MemoryWatch& watch, u32 staging) {
         watch.ExpectFieldWidths([staging](u32 a) { return StagingFieldWidth(staging, a); });
+    }
+    // A start clears its block word by word before it lays the block out: the stores after the
+    // clear's word at `lastWord` (the first zero word stored there), or all of them where the call
+    // stored no such word. The clear's words over halfword fields are not the layout's stores.
+    static std::vector<fentest::BusStore> StoresAfterClear(fentest::MemoryWatch& watch, u32 lastWord) {
+        std::vector<fentest::BusStore> stores = watch.Stores();
+        const auto end = std::find_if(stores.begin(), stores.end(), [lastWord](const fentest::BusStore& st) {
+            return st.address == lastWord && st.width == 4 && st.value == 0;
+        });
+        if (end != stores.end()) stores.erase(stores.begin(), end + 1);
+        return stores;
     }
     // Every routine but a halt has returned by the test's end: a disable
     // still open is a restore some path dropped.

@@ -5,8 +5,6 @@
 // and hand-over, the completion's checks, and the slot arithmetic.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <bit>
 #include <functional>
 #include <utility>
@@ -40,7 +38,8 @@ protected:
     }
     // Every store into the ring's header (its 16 halfwords past the blocks) and into each block's
     // two station masks is a halfword: a state or index of 0 or 1 over a cleared halfword shows its
-    // width only here. The records are the callers' bytes; the staging block has its own check.
+    // width only here. The records are the callers' bytes; outside the ring the stores go by the
+    // staging block's own widths.
     static u32 RingFieldWidth(u32 a) {
         if (a < kArea || a >= kArea + 2080) return StagingFieldWidth(kStaging, a);
         const u32 at = a - kArea;
@@ -50,14 +49,11 @@ protected:
     // The same for a start, which clears the whole ring word by word first: the stores after the
     // clear's last word (all of them when it refused before clearing).
     static void ExpectStartStoreWidths(fentest::MemoryWatch& watch) {
-        const std::vector<fentest::BusStore> stores = watch.Stores();
-        auto from = std::find_if(stores.begin(), stores.end(), [](const fentest::BusStore& st) {
-            return st.address == kArea + 2076 && st.width == 4 && st.value == 0;
-        });
-        from = from == stores.end() ? stores.begin() : from + 1;
-        for (auto st = from; st != stores.end(); ++st) {
-            const u32 width = RingFieldWidth(st->address);
-            if (width != 0) EXPECT_EQ(st->width, width) << std::hex << "a store at 0x" << st->address;
+        for (const fentest::BusStore& st : StoresAfterClear(watch, kArea + kState)) {
+            const u32 width = RingFieldWidth(st.address);
+            if (width != 0) {
+                EXPECT_EQ(st.width, width) << std::hex << "a store at 0x" << st.address;
+            }
         }
     }
     u32 Ring(u32 offset) { return Rd16(kArea + offset); }

@@ -117,12 +117,19 @@ protected:
                                                               {kWwPeerCallback, 4}, {kWwSlotCount, 1}};
         for (const fentest::BusStore& st : watch.Stores()) {
             if (st.value == 0) continue;
-            for (const auto& [offset, width] : kCtlFields)
-                if (st.address == kCtl + offset) EXPECT_EQ(st.width, width) << "the store at control +" << offset;
-            for (const auto& [offset, width] : kWorkFields)
-                if (st.address == kWork + offset) EXPECT_EQ(st.width, width) << "the store at work +" << offset;
-            if (st.address >= kWork + kWwPeerStates && st.address < kWork + kWwPeerStates + 4 * kWlPeerCount)
+            for (const auto& [offset, width] : kCtlFields) {
+                if (st.address == kCtl + offset) {
+                    EXPECT_EQ(st.width, width) << "the store at control +" << offset;
+                }
+            }
+            for (const auto& [offset, width] : kWorkFields) {
+                if (st.address == kWork + offset) {
+                    EXPECT_EQ(st.width, width) << "the store at work +" << offset;
+                }
+            }
+            if (st.address >= kWork + kWwPeerStates && st.address < kWork + kWwPeerStates + 4 * kWlPeerCount) {
                 EXPECT_EQ(st.width, 4u) << "the store at work +" << st.address - kWork;
+            }
         }
     }
     u32 PeerState(u32 n) { return Rd(kWork + kWwPeerStates + 4 * (n - 1)); }

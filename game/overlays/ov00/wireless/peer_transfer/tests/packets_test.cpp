@@ -341,7 +341,18 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     // An index past the record, low half 100, goes as zeros and is remembered whole: block 100
     // asked next is no repeat of it.
     FromChild(3, {4, 1, 0, 5, 0xE8, 3, 3, 0, 100, 0, 1, 0});
-    packet = ComposeParent();
+    {
+        // Block 101 went last before it; the record's id stays the last one served.
+        fentest::MemoryWatch watch = WatchMemory();
+        packet = ComposeParent();
+        watch.ExpectChanges({{kOut, packet},
+                             fentest::At32(kState + kSPrevBlock, 101),
+                             fentest::At32(kState + kSLastBlock, 0x00010064),
+                             watch.Kept(kState + kSLastId, 4),
+                             watch.Kept(kState + kSCursor, 4),
+                             fentest::At32(kState + kSPending, 0)});
+        ExpectIsoWidths(watch);
+    }
     ASSERT_EQ(packet.size(), 254u);
     EXPECT_EQ(std::vector<u8>(packet.begin() + 8, packet.begin() + 12), (std::vector<u8>{100, 0, 1, 0}));
     EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), std::vector<u8>(242, 0));

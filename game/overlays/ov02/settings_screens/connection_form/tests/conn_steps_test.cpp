@@ -344,10 +344,8 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
     });
     // The title notice runs as it is; its arguments are kept.
     std::vector<std::vector<u32>> shows;
-    MarkPassThrough(Ov2NoticeShow_routine.address);
-    Ov2Fake(Ov2NoticeShow_routine.address, [&](u32* r) {
+    OverlayThrough(2, Ov2NoticeShow_routine.address, &Ov2NoticeShow, [&](u32* r) {
         shows.push_back({r[0], r[1], r[2]});
-        Ov2NoticeShow();
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setupKind);
