@@ -275,8 +275,10 @@ TEST_F(FxQueueTest, ServiceCarriesOutEachTypeAndFreesTheEntry) {
         if (c.type != 0) rows.push_back(fentest::At32(q, 0));
         if (c.type == 3) rows.push_back(fentest::At16(q + 6, 0));
         watch.ExpectChangesWithin({{kQueue, kQueue + 132}, {kRefTable, kRefTable + 64}}, rows);
-        if (c.type == 0) EXPECT_EQ(watch.Stores().size(), 0u);
-        if (c.type == 0) EXPECT_TRUE(fentest::callLog.calls.empty());
+        if (c.type == 0) {
+            EXPECT_EQ(watch.Stores().size(), 0u);
+            EXPECT_TRUE(fentest::callLog.calls.empty());
+        }
         using Calls = std::vector<fentest::ArgList>;
         SCOPED_TRACE(testing::Message() << c.type << "/" << c.mode);
         ExpectCallsTo(SetScreenMode_routine, c.screen ? Calls{{5, 0}} : Calls{});
