@@ -167,8 +167,8 @@ protected:
              watch.AsLeftWithin({{kThreads, kThreads + 0x300}, {kTouchMutex, kTouchMutex + 48}}))
             changes.push_back(c);
         watch.ExpectChanges(changes);
-        // The step words are words and the phase a byte: a small step stored over a small one shows its width only
-        // here.
+        // Every store as wide as its field (the step words words, the phase a byte): a small step stored over a
+        // small one shows its width only here.
         watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     }
     // The width of the block's or the statics' field at `a`, 0 where no field is named.
