@@ -194,14 +194,10 @@ protected:
 
     // With the block gone a free neither stores nor calls anything: the heap
     // takes a free of 0 silently, so only a recorded MemFree shows one. The
-    // heap's MemFree is not run after this.
+    // heap's MemFree is not run after this, and the call log is cleared.
     void ExpectASecondFreeDoesNothing(const fen::Routine& free) {
         this->Spy(MemFree_routine.address);
-        const size_t from = fentest::callLog.calls.size();
-        fentest::MemoryWatch watch = this->WatchMemory();
-        this->Call(free, {});
-        watch.ExpectUnchanged();
-        EXPECT_EQ(fentest::callLog.calls.size(), from) << "no call, MemFree(0) among them";
+        this->CallDoingNothing(free, {}); // no call, MemFree(0) among them
     }
 
     std::array<u32, kSavedIndexSlots> savedIndex{};

@@ -77,8 +77,6 @@ protected:
 
     void SetMenuState(u32 id, u32 state) { Plant32(Object(id) + 412, state); }
     void SetMember(u32 member) { Put16(kState + kStMember, member); }
-    // A step's state before it runs: known sub-state, next step and keep mask
-    // to see what it changed, no member in the message, the given member chosen.
     // The screen state's words, halfwords and window bytes: a small step over a small one
     // shows its width only here.
     void CheckStoreWidths(fentest::MemoryWatch& watch) override {
@@ -91,6 +89,8 @@ protected:
             return at <= kStPanelFlag ? 1 : 0;
         });
     }
+    // A step's state before it runs: known sub-state, next step and keep mask
+    // to see what it changed, no member in the message, the given member chosen.
     void ResetStepState(u32 member) {
         ForgetCalls();
         Plant32(kState + kStSub, kSubBefore);

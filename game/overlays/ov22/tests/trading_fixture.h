@@ -363,18 +363,11 @@ protected:
             return 1;
         return 0;
     }
-    // A call whose stores into the work block are checked against its fields' widths,
-    // unless the test watches the call itself (a newer watch would take its log over).
-    u32 CallSeeingWidths(const fen::Routine& routine, std::initializer_list<u32> args = {}) {
-        if (nds->openWatches != 0) return Call(routine, args).r0;
-        fentest::MemoryWatch watch = WatchMemory();
-        const u32 result = Call(routine, args).r0;
-        ExpectWorkWidths(watch);
-        return result;
-    }
     void ExpectWorkWidths(fentest::MemoryWatch& watch) {
         watch.ExpectFieldWidths([this](u32 a) { return WorkFieldWidth(a); });
     }
+    // CallSeeingWidths checks the work block's fields.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectWorkWidths(watch); }
     u32 Anchor(bool a) { return a ? kAnchorA : kAnchorB; }
     u32 PickBlock(bool a) { return Peek32(Anchor(a) + kAnBlock); }
     s32 PeekS32(u32 a) { return static_cast<s32>(Peek32(a)); }

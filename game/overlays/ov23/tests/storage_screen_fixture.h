@@ -124,18 +124,11 @@ protected:
         if (at >= kWAttributes && at <= kWDesc) return 1;
         return 0;
     }
-    // A call whose stores into the work block are checked against its fields' widths,
-    // unless the test watches the call itself (a newer watch would take its log over).
-    u32 CallSeeingWidths(const fen::Routine& routine, std::initializer_list<u32> args = {}) {
-        if (nds->openWatches != 0) return Call(routine, args).r0;
-        fentest::MemoryWatch watch = WatchMemory();
-        const u32 result = Call(routine, args).r0;
-        ExpectWorkWidths(watch);
-        return result;
-    }
     void ExpectWorkWidths(fentest::MemoryWatch& watch) {
         watch.ExpectFieldWidths([this](u32 a) { return WorkFieldWidth(a); });
     }
+    // CallSeeingWidths checks the work block's fields.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectWorkWidths(watch); }
     u32 Box() { return Peek8(W() + kWBox); }
     u32 Panel() { return Peek8(W() + kWPanel); }
     u32 Menu() { return Peek8(W() + kWMenu); }

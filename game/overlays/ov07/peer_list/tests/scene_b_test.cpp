@@ -350,7 +350,6 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
             EXPECT_EQ(Words(ask[0]),
                       (std::vector<u32>{0, 8, TextOf(0x0233D938), TextOf(c.flag ? 0x0233D930 : 0x0233D934)}));
             EXPECT_EQ(ask[0].stack[0], 5u);
-            EXPECT_EQ(CallsTo(kOvl0PeerFlagGet)[0].r0, 6u);
             ExpectCallsTo(kOvl0PeerFlagGet, {{6}}); // (slot): the selected entry's, once
         }
     }

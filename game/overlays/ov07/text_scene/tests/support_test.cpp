@@ -326,6 +326,8 @@ TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {
         const auto copies = CallsTo(TextCopyBounded_routine.address);
         ASSERT_EQ(copies.size(), 3u);
         const u32 buffer = copies[0].r0;
+        EXPECT_GE(buffer, copies[0].sp) << "on the drawer's frame, above the callee's";
+        EXPECT_LT(buffer, kStackTop) << "on the drawer's frame";
         ExpectCallsTo(TextCopyBounded_routine, {{buffer, block + kTsTextA, 18},
                                                 {buffer, block + kTsTextA + 18, 18},
                                                 {buffer, block + kTsTextA + 36, 18}});

@@ -438,6 +438,7 @@ TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {
     const auto asks = CallsTo(kItemRoutine, from);
     ASSERT_EQ(asks.size(), 5u);
     const u32 buffer = asks[0].r0;
+    EXPECT_GE(buffer, asks[0].sp) << "on the redraw's frame, above the callee's";
     EXPECT_LT(buffer, asks[0].sp + 0x500) << "on the redraw's frame";
     ExpectCallsTo(
         kItemRoutine,

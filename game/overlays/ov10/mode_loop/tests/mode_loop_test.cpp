@@ -155,19 +155,25 @@ protected:
         }
         return out;
     }
-    // The calls from the post-mode step's entry parameters up to the grid's
-    // group load (the small mode and its diagnostics), compared whole; the
-    // log is put back after.
-    static void ExpectSmallModeStep(const std::vector<fentest::CallRow>& want) {
-        const std::vector<fentest::Call> all = fentest::callLog.calls;
-        std::vector<fentest::Call> step;
+    // One step's calls: from the first call to `first` up to the first call after it that `ends` (not
+    // with it).
+    template <class Ends>
+    static std::vector<fentest::Call> StepCalls(u32 first, Ends ends) {
+        const std::vector<fentest::Call>& all = fentest::callLog.calls;
         size_t i = 0;
-        while (i < all.size() && all[i].address != ModeEntryParamsApply_routine.address) i++;
-        for (; i < all.size() && !(all[i].address == OverlayGroupLoad_routine.address && all[i].r0 == 14); i++)
-            step.push_back(all[i]);
-        fentest::callLog.calls = step;
-        ExpectCallList(want);
-        fentest::callLog.calls = all;
+        while (i < all.size() && all[i].address != first) i++;
+        std::vector<fentest::Call> step;
+        for (; i < all.size() && !ends(all[i]); i++) step.push_back(all[i]);
+        return step;
+    }
+    // The calls from the post-mode step's entry parameters up to the grid's
+    // group load (the small mode and its diagnostics), compared whole.
+    static void ExpectSmallModeStep(const std::vector<fentest::CallRow>& want) {
+        const auto gridLoad = [](const fentest::Call& c) {
+            return c.address == OverlayGroupLoad_routine.address && c.r0 == 14;
+        };
+        fentest::detail::CompareCalls(StepCalls(ModeEntryParamsApply_routine.address, gridLoad), want,
+                                      "of the post-mode step");
     }
     void PlantRec(u32 index, u8 flags, u8 holder, s32 id) {
         Put8(kRecs + 6 * index, flags);
@@ -492,16 +498,12 @@ protected:
     // The loss step's own calls (from its outcome copy up to the scene's group load) against `want`; the
     // copy's address, a local of the frame whose contents the outcome rows prove, is taken as seen.
     static void ExpectLossCalls(std::vector<fentest::CallRow> want) {
-        const std::vector<fentest::Call> all = fentest::callLog.calls;
-        std::vector<fentest::Call> loss;
-        size_t i = 0;
-        while (i < all.size() && all[i].address != ModeEntryAuxGet_routine.address) i++;
-        for (; i < all.size() && all[i].address != OverlayGroupLoad_routine.address; i++) loss.push_back(all[i]);
+        const std::vector<fentest::Call> loss =
+            StepCalls(ModeEntryAuxGet_routine.address,
+                      [](const fentest::Call& c) { return c.address == OverlayGroupLoad_routine.address; });
         if (!loss.empty() && !want.empty() && want[0].address == ModeEntryAuxGet_routine.address)
             want[0].args = {loss[0].r0};
-        fentest::callLog.calls = loss;
-        ExpectCallList(want);
-        fentest::callLog.calls = all;
+        fentest::detail::CompareCalls(loss, want, "of the loss step");
     }
 };
 

@@ -167,8 +167,8 @@ protected:
              watch.AsLeftWithin({{kThreads, kThreads + 0x300}, {kTouchMutex, kTouchMutex + 48}}))
             changes.push_back(c);
         watch.ExpectChanges(changes);
-        // The step words are words and the phase a byte: a small step stored over a small one shows its width only
-        // here.
+        // Every store as wide as its field (the step words words, the phase a byte): a small step stored over a
+        // small one shows its width only here.
         watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     }
     // The width of the block's or the statics' field at `a`, 0 where no field is named.
@@ -189,17 +189,11 @@ protected:
     u32 Step() { return Peek32(b + kStStep); }
     void SetStep(u32 s) { Plant32(b + kStStep, s); }
     u32 Phase() { return Peek8(b + kStPhase); }
-    // One frame; outside a test's own watch its stores are checked at their fields' widths
-    // (a newer watch would take that one's log over).
-    void Run() {
-        if (nds->openWatches != 0) {
-            Call(Ov13MainStep_routine, {});
-            return;
-        }
-        fentest::MemoryWatch watch = WatchMemory();
-        Call(Ov13MainStep_routine, {});
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
         watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     }
+    // One frame; outside a test's own watch its stores are checked at their fields' widths.
+    void Run() { CallSeeingWidths(Ov13MainStep_routine); }
     void Touch(bool on) { Put16(kTouch + 14, on ? 1 : 0); }
 };
 

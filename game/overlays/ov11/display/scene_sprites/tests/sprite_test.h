@@ -81,16 +81,9 @@ protected:
     u32 Alloc(u32 s, s32 units, s32 slots) {
         Put16(kRequest + 2, static_cast<u32>(units));
         Put16(kRequest + 4, static_cast<u32>(slots));
-        return Watched(SpriteGfxAlloc_routine, {s, kRequest});
+        return CallSeeingWidths(SpriteGfxAlloc_routine, {s, kRequest});
     }
-    void Free(u32 s) { Watched(SpriteGfxFree_routine, {s}); }
-    u32 Watched(const fen::Routine& routine, std::initializer_list<u32> args) {
-        if (nds->openWatches != 0) return Call(routine, args).r0;
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(routine, args).r0;
-        watch.ExpectFieldWidths(FieldWidth);
-        return result;
-    }
+    void Free(u32 s) { CallSeeingWidths(SpriteGfxFree_routine, {s}); }
 
     struct Span {
         u32 state;

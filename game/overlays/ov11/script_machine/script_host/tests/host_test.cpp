@@ -77,18 +77,10 @@ protected:
             },
             true);
     }
+    void CheckStoreWidths(MemoryWatch& watch) override { ExpectFieldWidths(watch); }
     // A step or frame; outside a test's own watch, with the host's store widths checked.
-    void Step() { Watched(ScriptHostStep_routine); }
-    void Frame() { Watched(ScriptHostFrame_routine); }
-    void Watched(const fen::Routine& routine) {
-        if (nds->openWatches != 0) {
-            Call(routine, {});
-            return;
-        }
-        MemoryWatch watch = WatchMemory();
-        Call(routine, {});
-        ExpectFieldWidths(watch);
-    }
+    void Step() { CallSeeingWidths(ScriptHostStep_routine); }
+    void Frame() { CallSeeingWidths(ScriptHostFrame_routine); }
     u32 HostState() { return Peek32(kHost + kHostState); }
     u32 PendingKind() { return Peek32(kHost + kHostPending); }
     void Post(const fen::Routine& routine, std::initializer_list<u32> args) { Call(routine, args); }

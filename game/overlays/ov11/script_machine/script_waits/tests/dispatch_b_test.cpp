@@ -23,6 +23,9 @@ class DispatchBTest : public Ov11Test {
 protected:
     // The modelled owner: position, facing, level.
     static constexpr u32 kPosX = kOwner + 0x10, kPosY = kOwner + 0x14, kFace = kOwner + 0x18, kLevel = kOwner + 0x1C;
+    // The dispatcher's frame, where the owner's answers and the start records land: six saved words over 0x80
+    // of locals.
+    static constexpr u32 kFrame = kStackTop - 6 * 4 - 0x80;
     u32 moveResult = 0, flagsWord = 0;
 
     void SetUp() override {
@@ -129,13 +132,12 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     Place(0, 0);
     Movement({191, Px(4), 0, Px(4), Px(2)}, 0x200, -1);
     // The first frame: the setup reads the start, then one step with its turn right and touch; the owner's
-    // answers land in the dispatcher's frame (six saved words over 0x80 of locals).
-    const u32 sp = kStackTop - 6 * 4 - 0x80;
+    // answers land in the dispatcher's frame.
     ForgetCalls();
     Frame();
-    ExpectCallsTo(kCallbacks + kKindPositionFn * 0x10, {{kOwner, kCtx + kWMoveStart}, {kOwner, sp + 0x08}});
-    ExpectCallsTo(kCallbacks + kKindMoveByFn * 0x10, {{kOwner, sp + 0x10}});
-    ExpectCallsTo(kCallbacks + kKindFlagsFn * 0x10, {{kOwner, sp + 0x44}});
+    ExpectCallsTo(kCallbacks + kKindPositionFn * 0x10, {{kOwner, kCtx + kWMoveStart}, {kOwner, kFrame + 0x08}});
+    ExpectCallsTo(kCallbacks + kKindMoveByFn * 0x10, {{kOwner, kFrame + 0x10}});
+    ExpectCallsTo(kCallbacks + kKindFlagsFn * 0x10, {{kOwner, kFrame + 0x44}});
     ExpectCallsTo(kCallbacks + kKindSetFacingFn * 0x10, {{kOwner, 2}});
     ExpectCallsTo(kCallbacks + kKindTouchFn * 0x10, {{kOwner, kTouchStep}});
     std::vector<std::pair<u32, u32>> path = {Pos()};
@@ -297,10 +299,9 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
     EXPECT_EQ(Frame(), 2u);
     EXPECT_EQ(Pos(), std::make_pair(0x300u, 0u));
     // The setup reads the start; the step reads the old position and sets the mixed one (both in the
-    // dispatcher's frame: six saved words over 0x80 of locals), then turns right with a touch.
-    const u32 sp = kStackTop - 6 * 4 - 0x80;
-    ExpectCallsTo(kCallbacks + kKindPositionFn * 0x10, {{kOwner, kCtx + kWMoveStart}, {kOwner, sp + 0x30}});
-    ExpectCallsTo(kCallbacks + kKindSetPositionFn * 0x10, {{kOwner, sp + 0x08}});
+    // dispatcher's frame), then turns right with a touch.
+    ExpectCallsTo(kCallbacks + kKindPositionFn * 0x10, {{kOwner, kCtx + kWMoveStart}, {kOwner, kFrame + 0x30}});
+    ExpectCallsTo(kCallbacks + kKindSetPositionFn * 0x10, {{kOwner, kFrame + 0x08}});
     ExpectCallsTo(kCallbacks + kKindSetFacingFn * 0x10, {{kOwner, 2}});
     ExpectCallsTo(kCallbacks + kKindTouchFn * 0x10, {{kOwner, kTouchStep}});
     EXPECT_EQ(WaitFrames(), 2);
@@ -454,8 +455,6 @@ TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
 }
 
 TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
-    // The dispatcher's frame: six saved words over 0x80 of locals, where the owner's answers land.
-    const u32 sp = kStackTop - 6 * 4 - 0x80;
     const u32 flagsFn = kCallbacks + kKindFlagsFn * 0x10, moveByFn = kCallbacks + kKindMoveByFn * 0x10;
     const u32 touchFn = kCallbacks + kKindTouchFn * 0x10;
     // Walk in facing 2 with no frames left: one step of the whole speed (past a halfword), then complete.
@@ -467,8 +466,8 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
     EXPECT_EQ(Pos(), std::make_pair(0x10180u, 0u));
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
     // (owner, flags word), (owner, step pair), (owner, the step's touch)
-    ExpectCallsTo(flagsFn, {{kOwner, sp + 0x44}});
-    ExpectCallsTo(moveByFn, {{kOwner, sp + 0x10}});
+    ExpectCallsTo(flagsFn, {{kOwner, kFrame + 0x44}});
+    ExpectCallsTo(moveByFn, {{kOwner, kFrame + 0x10}});
     ExpectCallsTo(touchFn, {{kOwner, kTouchStep}});
     Movement({200}, 0x180, 1);
     EXPECT_EQ(Dispatch(), 0u);
@@ -513,7 +512,8 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
     for (int i = 0; i < 4 && Dispatch() == 0; i++) levels.push_back(Peek32(kLevel));
     EXPECT_EQ(levels, std::vector<u32>({0x1000A, 0x2000A, 0x28000}));
     // (owner, level out, second level out) each call; (owner, new level) each step.
-    ExpectCallsTo(kCallbacks + kKindLevelFn * 0x10, std::vector<fentest::ArgList>(4, {kOwner, sp + 0x3C, sp + 0x40}));
+    ExpectCallsTo(kCallbacks + kKindLevelFn * 0x10,
+                  std::vector<fentest::ArgList>(4, {kOwner, kFrame + 0x3C, kFrame + 0x40}));
     ExpectCallsTo(kCallbacks + kKindSetLevelFn * 0x10, {{kOwner, 0x1000A}, {kOwner, 0x2000A}, {kOwner, 0x28000}});
     ForgetCalls();
     Movement({286}, 4, 0);
@@ -999,9 +999,8 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
     ExpectCallsTo(EntityKind1FindSlot_routine, {{7}});
     ExpectCallsTo(EntityKind1Context_routine, {{2}}); // (slot)
-    // (the actor's slot, 0, the start record at +0x64 of the dispatcher's frame: six saved words, 0x80 of
-    // locals)
-    const u32 record = kStackTop - 6 * 4 - 0x80 + 0x64;
+    // (the actor's slot, 0, the start record at +0x64 of the dispatcher's frame)
+    const u32 record = kFrame + 0x64;
     ExpectCallsTo(EntityKind1StartScript_routine, {{2, 0, record}});
     // The inline script's start record.
     EXPECT_EQ(fen::Ld32(record + kStartCodeBase), kCode);
