@@ -154,6 +154,8 @@ TEST_F(Ov1LinkIconTest, FigureShowAndPoseTakeTheDirectionsSignedRemainder) {
         {0, 0, 0, 5, 5, false},
         {1, 0xFFFF, 0, 0xFFFFFFFF, 0, false},
         {1, 0, 0xFFFF, 0, 0xFFFFFFFF, false},
+        {1, 0x0201, 0, 1, 0, true}, // the low bytes alike: each halfword compared whole
+        {1, 0, 0x0309, 0, 9, true},
     };
     for (const Pose& p : poses) {
         SCOPED_TRACE(testing::Message() << p.shown << " " << p.seq << " " << p.dir);
