@@ -246,7 +246,14 @@ TEST_F(GeometryTest, MatrixInitEmptiesBothStacksAndResetKeepsTheProjection) {
         PushMatrices(2, c.pos);
         PushMatrices(0, c.proj);
         LogStores();
+        const size_t mark = callLog.size();
         const std::vector<BusStore> seen = EngineStores(*c.routine, {});
+        if (c.projOne) {
+            // Its output is the frame's second word, the one read back as the projection level.
+            const std::vector<fentest::Call> levels = CallsTo(SysGx3DProjStackLevel_routine.address, mark);
+            ASSERT_EQ(levels.size(), 1u);
+            ExpectCallsTo(SysGx3DProjStackLevel_routine, {{levels[0].sp + 4}}, mark);
+        }
         EXPECT_EQ(StoresIn(kMtxMode, kMtxMode + 0x18), c.writes);
         // The stack-error acknowledge first, then the matrix commands and nothing else.
         ASSERT_EQ(seen.size(), c.writes.size() + 1);

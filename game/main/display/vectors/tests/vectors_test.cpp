@@ -252,17 +252,30 @@ TEST_F(VectorsTest, WeightedMixDividesTowardZero) {
                           {5, 6, 7, 8, 0, 0, 0, 0},
                           {100, -100, 0, 0, -1, 0, 100, -100},
                           {10, 20, -30, 0x30000, 1, 1, -10, 0x1800A}}; // b's words whole: negative, past 16 bits
+    // Recorded, so that a dividend off by one that rounds to the same quotient still shows.
+    Fake(0x0208FEA4, [](u32* r) {
+        u32 rem;
+        r[0] = fen::DivS32(r[0], r[1], &rem);
+        r[1] = rem;
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "weights " << c.wa << ", " << c.wb);
         Vec(kVec, c.ax, c.ay);
         Vec(kVecB, c.bx, c.by);
         PlantDistinct(kOut, 16, c.wa + 5);
+        const size_t mark = fentest::callLog.calls.size();
         {
             fentest::MemoryWatch watch = WatchMemory();
             Call(Vec2WeightedMix_routine, {kOut, kVec, kVecB, static_cast<u32>(c.wa)}, {static_cast<u32>(c.wb)});
             watch.ExpectChanges(
                 {fentest::At32(kOut, static_cast<u32>(c.x)), fentest::At32(kOut + 4, static_cast<u32>(c.y))});
         }
+        // (dividend, divisor), signed: the weighted sums over the summed weights.
+        const u32 weights = static_cast<u32>(c.wa + c.wb);
+        ExpectCallsTo(0x0208FEA4,
+                      {{static_cast<u32>(c.ax * c.wa + c.bx * c.wb), weights},
+                       {static_cast<u32>(c.ay * c.wa + c.by * c.wb), weights}},
+                      mark);
         // The output may be one of the inputs.
         Call(Vec2WeightedMix_routine, {kVec, kVec, kVecB, static_cast<u32>(c.wa)}, {static_cast<u32>(c.wb)});
         EXPECT_EQ(VecAt(kVec), std::pair(c.x, c.y));

@@ -149,11 +149,14 @@ TEST_F(Ov1ApiTest, NoticeStepStartsOnceThenPollsUntilTheSecondForwarderAnswers) 
     Spy(kPromptForwardTarget);
     Spy(Ovl0GameCall23_routine.address);
     std::vector<u32> results;
-    // The phase word is set on the first call; the polls store nothing.
-    for (int i = 0; i < 4; i++)
-        results.push_back(
-            CallChanging(Ov1NoticeStep_routine, {},
-                         i == 0 ? std::vector{fentest::At32(kPhaseWord, 1)} : std::vector<fentest::ChangedBytes>{}));
+    // The phase word is set on the first call, as a word; the polls store nothing.
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        results.push_back(Call(Ov1NoticeStep_routine, {}).r0);
+        watch.ExpectChanges({fentest::At32(kPhaseWord, 1)});
+        watch.ExpectFieldWidths([](u32 a) { return a == kPhaseWord ? 4u : 0u; });
+    }
+    for (int i = 1; i < 4; i++) results.push_back(CallChanging(Ov1NoticeStep_routine, {}, {}));
     EXPECT_EQ(results, (std::vector<u32>{1, 1, 1, 4}));
     EXPECT_EQ(Peek32(kPhaseWord), 1u);
     EXPECT_EQ(Count(kForwardATarget), 1u) << "the start runs on the first call only";

@@ -23,6 +23,16 @@ protected:
     }
     u32 State(u32 state) { return Peek16(state); } // pending in the low byte, shown in the high
     std::vector<fentest::Call> Setups() { return CallsTo(ObjRecSetup_routine.address); }
+    // The show's own halfwords of the object, each last stored whole (the reset before clears the object
+    // byte by byte): a zero over a cleared byte shows its width no other way.
+    static void ExpectShowWidths(fentest::MemoryWatch& watch, u32 object) {
+        for (u32 field : {kObjField56, kObjX, kObjY}) {
+            u32 width = 0;
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address == object + field) width = st.width;
+            EXPECT_EQ(width, 2u) << "field +" << field;
+        }
+    }
 };
 
 TEST_F(Ov1LinkIconTest, LoadsKeepTheHandleAndClearTheState) {
@@ -79,6 +89,7 @@ TEST_F(Ov1LinkIconTest, IconShowSetsUpTheObjectAndSequenceChangesOnlyWhenShownAn
     half(kObjX, 0xFF9C);
     half(kObjY, 0x0130);
     watch.ExpectChanges({{kIconObject, object}, fentest::At16(kIconState, 0x0101)});
+    ExpectShowWidths(watch, kIconObject);
     struct Case {
         u32 shown, current, seq;
         bool changes;
@@ -124,6 +135,7 @@ TEST_F(Ov1LinkIconTest, FigureShowAndPoseTakeTheDirectionsSignedRemainder) {
                             std::vector{fentest::At16(kFigureObject + kObjX, 0x134),
                                         fentest::At16(kFigureObject + kObjY, 0xFF70),
                                         fentest::At16(kFigureState, 0x0101)});
+        ExpectShowWidths(watch, kFigureObject);
         ExpectCallList({{ObjRecSetup_routine.address, {kFigureObject, 0, c.remainder, 32, 13, 0, 1, 0}}});
         EXPECT_EQ(Peek16(kFigureObject + kObjX), 0x134u);
         EXPECT_EQ(Peek16(kFigureObject + kObjY), 0xFF70u);
@@ -142,6 +154,8 @@ TEST_F(Ov1LinkIconTest, FigureShowAndPoseTakeTheDirectionsSignedRemainder) {
         {0, 0, 0, 5, 5, false},
         {1, 0xFFFF, 0, 0xFFFFFFFF, 0, false},
         {1, 0, 0xFFFF, 0, 0xFFFFFFFF, false},
+        {1, 0x0201, 0, 1, 0, true}, // the low bytes alike: each halfword compared whole
+        {1, 0, 0x0309, 0, 9, true},
     };
     for (const Pose& p : poses) {
         SCOPED_TRACE(testing::Message() << p.shown << " " << p.seq << " " << p.dir);

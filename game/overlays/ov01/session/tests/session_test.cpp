@@ -119,6 +119,8 @@ TEST_F(Ov1SessionTest, EndingGoesIdleOnceOverlay0HasEnded) {
     ExpectSessionWidths(watch);
     EXPECT_EQ(S32(kSwState), kSsIdle);
     EXPECT_EQ(S8(kSwOpen), 0u);
+    // Asked once a step, with nothing passed, whether it has ended yet or not.
+    ExpectCallsTo(Ovl0SessEndDone_routine, {{}, {}});
 }
 
 TEST_F(Ov1SessionTest, OpenRunsStateFivesWorkInTheSameCall) {
