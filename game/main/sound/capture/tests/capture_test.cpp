@@ -341,6 +341,7 @@ TEST_F(CaptureTest, ErrorsAndZeroSizes) {
     EXPECT_EQ(Set(0, 0x301, {5, 2, 5}), kNoMemory);
     ExpectCallsTo(SndMgrEntryA_routine, {{kNoMemory, 0, 0}});
     EXPECT_EQ(frees, (std::vector<u32>{capture})) << "the capture buffer given back";
+    ExpectCallsTo(SndHeapFree_routine, {{capture}});
     EXPECT_EQ(Peek32(kFx + kFxCapture), 0u);
     EXPECT_EQ(Peek8(kFx + kFxOn), 0u);
     EXPECT_TRUE(PostsOf(17).empty());
