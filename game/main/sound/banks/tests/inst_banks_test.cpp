@@ -180,6 +180,8 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     b.id = 0x24;
     Bytes(kBank + 0x1000, b.Bytes());
     refused(err::kNoMemory);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoMemory, 0, 0})) << "no id among the details";
     EXPECT_EQ(Banks(), banks);
 }
 

@@ -276,6 +276,33 @@ TEST_F(CaptureTest, TheModeTableChoosesVolumeStrengthDelayAndOutput) {
     }
 }
 
+TEST_F(CaptureTest, AClaimClearsTheChannelsRequestsWhole) {
+    // Requests and a priority an earlier sound left, past their low byte: the claim's own stores, apart
+    // from its real callees', set them whole.
+    const u32 ch = Channel(3);
+    Put16(ch + kChRequests, 0x8201), Put8(ch + kChAllocPriority, 0x85);
+    Plant32(kFx + kFxChannels, 0x5A5A5A5A), Plant32(kFx + kFxChannels + 4, 0x5A5A5A5A);
+    Through(SndChanDetach_routine.address, &SndChanDetach);
+    Through(SndEnvSetFixed_routine.address, &SndEnvSetFixed);
+    Through(SndModClearOutputs_routine.address, &SndModClearOutputs);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Call(SndFxClaimChannel_routine, {kFx, 1, 3});
+    EXPECT_EQ(Peek16(ch + kChRequests), 0u);
+    EXPECT_EQ(Peek8(ch + kChAllocPriority), 16u);
+    EXPECT_EQ(Peek32(kFx + kFxChannels), 0x5A5A5A5Au) << "the left channel's slot is not this claim's";
+    EXPECT_EQ(Peek32(kFx + kFxChannels + 4), ch);
+    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+    watch.ExpectFieldWidths([&](u32 a) -> u32 {
+        if (a == ch + kChRequests || a == ch + kChRequests + 1) return 2;
+        if (a == ch + kChAllocPriority) return 1;
+        return a >= kFx + kFxChannels + 4 && a < kFx + kFxChannels + 8 ? 4 : 0;
+    });
+    ExpectCallList({{SndChanDetach_routine.address, {ch}},
+                    {SndEnvSetFixed_routine.address, {ch + kChEnvelope, kLevelCeiling}},
+                    {SndModClearOutputs_routine.address, {ch + kChMod}}});
+}
+
 TEST_F(CaptureTest, ErrorsAndZeroSizes) {
     ASSERT_EQ(Set(0, 0x302, {10, 2, 10}), 0u);
     const u32 before = Peek32(kFx + kFxCapture);
@@ -341,6 +368,7 @@ TEST_F(CaptureTest, ErrorsAndZeroSizes) {
     EXPECT_EQ(Set(0, 0x301, {5, 2, 5}), kNoMemory);
     ExpectCallsTo(SndMgrEntryA_routine, {{kNoMemory, 0, 0}});
     EXPECT_EQ(frees, (std::vector<u32>{capture})) << "the capture buffer given back";
+    ExpectCallsTo(SndHeapFree_routine, {{capture}});
     EXPECT_EQ(Peek32(kFx + kFxCapture), 0u);
     EXPECT_EQ(Peek8(kFx + kFxOn), 0u);
     EXPECT_TRUE(PostsOf(17).empty());
