@@ -168,6 +168,15 @@ TEST_F(FormatBoundedTest, TruncationAndCounts) {
     EXPECT_EQ(Format("%*d%*d%lln", {0x40000000, 1, 0x40000000, 1, kCell}, 0, {},
                      {At32(kCell, 0x80000000), At32(kCell + 4, 0xFFFFFFFF)}),
               0x80000000u);
+    // A 64K buffer filled to its end: the size is a whole word, so the terminator still takes its last byte.
+    constexpr u32 kWide = 0x02110000;
+    PlantString(kFormat, "%65536d");
+    Plant32(kArgs, 5);
+    MemoryWatch wide = WatchMemory();
+    EXPECT_EQ(Call(ClibFormatOutputBounded_routine, {kWide, 0x10000, kFormat, kArgs}).r0, 0x10000u);
+    std::vector<u8> spaces(0xFFFF, ' ');
+    spaces.push_back(0);
+    wide.ExpectChanges({{kWide, spaces}});
 }
 
 // The three output routines on a sink of (room, pointer): each stores what the room allows and takes it off

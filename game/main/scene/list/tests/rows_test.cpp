@@ -195,9 +195,10 @@ TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     Spy(kCallback);
     const u32 w = PutWork(20, 2);
     const u32 table = kScratch + 0x1000;
-    PutEntry(table + 32 * 5, {.state = 4, .random = 0x55});
+    // An area holds 256 entries: position 0x85 shows the list element read as a halfword.
+    PutEntry(table + 32 * 0x85, {.state = 4, .random = 0x55});
     PutEntry(table + 32 * 2, {.state = 4, .random = 0x22});
-    Put16(w + kWorkList, 5);
+    Put16(w + kWorkList, 0x85);
     Put16(w + kWorkList + 2, 2);
     Fill(w + kWorkRowFlags, 32, 0xCC);
     PutEntry(kBlock + 0x100, {.state = 4, .random = 0x22}); // equal to entry 2
@@ -218,7 +219,7 @@ TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     EXPECT_EQ(Bytes(w + kWorkRowFlags, 4), std::vector<u8>(4, 0)) << "the reset clears the flags first";
     const std::vector<fentest::Call> calls = CallsTo(kCallback);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].r0, table + 32 * 5);
+    EXPECT_EQ(calls[0].r0, table + 32 * 0x85);
     EXPECT_EQ(calls[0].r1, w + kWorkRowFlags);
     EXPECT_EQ(calls[1].r0, table + 32 * 2);
     EXPECT_EQ(calls[1].r1, w + kWorkRowFlags + 1);

@@ -73,6 +73,11 @@ TEST_F(ScenePanelTest, CreatesWriteTheirFieldsAtTheirWidths) {
         put(0x10, c.flag, 1);
         watch.ExpectChanges({At32(kPtr, p), {p, block}});
         ExpectCallsTo(MemZero8_routine, {{p, 20}});
+        // One block of the panel's 20 bytes from the kind-8 heap.
+        ASSERT_EQ(allocs.size(), 1u);
+        EXPECT_EQ(allocs[0].size, 20u);
+        EXPECT_EQ(allocs[0].kind, 8u);
+        allocs.clear();
         // (the block's window word, the two panel parameters of its kind, in their order)
         ExpectCallsTo(WinHPanelOpen_routine,
                       {{p + 0x0C, c.rec ? 0xA5A5D0F8u : 0xA5A5D068u, c.rec ? 0xA5A5D0FCu : 0xA5A5D06Cu}});
