@@ -86,6 +86,9 @@ TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
         Lock(kA);
         watch.ExpectChanges({At32(kA + 8, kMe), At32(kA + 12, 1), At32(kA + 16, 0), At32(kA + 20, 0),
                              At32(kMe + 136, kA), At32(kMe + 140, kA)});
+        // Owner, count and links are words: a count of 1 over the cleared 0 shows its width no other way.
+        watch.ExpectFieldWidths(
+            [](u32 a) -> u32 { return (a >= kA + 8 && a < kA + 24) || (a >= kMe + 132 && a < kMe + 144) ? 4 : 0; });
     }
     {
         MemoryWatch watch = WatchMemory();
