@@ -82,6 +82,8 @@ TEST_F(CommandQueueTest, InitRunsOnceAndLinksUpWithTheArm7) {
     Run(SysArm7CmdInit_routine.address, {});
     // Set up from now on; the callback slots as their own init (tested below) leaves them.
     watch.ExpectChanges(std::vector<ChangedBytes>{At32(kFlag, 1)} + watch.AsLeftWithin({{kSlots, kSlots + 8 * 12}}));
+    // The flag is a word: a 1 over the planted zero shows its width no other way.
+    watch.ExpectFieldWidths([](u32 a) -> u32 { return a >= kFlag && a < kFlag + 4 ? 4 : 0; });
     // The FIFO set-up's wait: the ARM7's tag 7 polled, a spin of 100 between polls.
     const CallRow poll{SysFifoIsRemoteTagReady_routine.address, {7, 1}}, spin{SysSpinWait_routine.address, {100}};
     ExpectCallList({{SysMutexInit_routine.address, {kMutex}},
@@ -119,7 +121,8 @@ TEST_F(CommandQueueTest, SharedAreaInitClearsTheWordsAndMarksEveryEntryEmpty) {
     }
     for (u32 h = 0; h < 16; h++) stores.push_back({kShared + 608 + 2 * h, 2, 0xFFFF});
     watch.ExpectStores(stores);
-    EXPECT_EQ(log, (std::vector<std::vector<u32>>{{2, kShared, 640}})); // flushed for the ARM7
+    EXPECT_EQ(log, (std::vector<std::vector<u32>>{{2, kShared, 640}}));   // flushed for the ARM7
+    ExpectCallsTo(SysDCacheFlushRange_routine.address, {{kShared, 640}}); // (address, size)
 }
 
 TEST_F(CommandQueueTest, PostFillsAnAllocatedRecordAndChainsIt) {
@@ -333,6 +336,8 @@ TEST_F(CommandQueueTest, SharedAreaReadsInvalidateWhatTheyRead) {
     EXPECT_EQ(RunChanging(SysArm7SharedStatusRead_routine.address, {}, {}), 0x00220022u);
     EXPECT_EQ(RunChanging(SysArm7SharedHalfRead_routine.address, {}, {}), 0x9234u); // unsigned
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{3, kShared, 4}, {3, kShared + 4, 4}, {3, kShared + 8, 2}}));
+    // (address, size in bytes): each read's own field, no more.
+    ExpectCallsTo(SysDCacheInvalidateRange_routine.address, {{kShared, 4}, {kShared + 4, 4}, {kShared + 8, 2}});
     // The lock pair jumps to its pool's routines with its pool's object.
     std::vector<u32> seen;
     Fake(0x02320000, [&](u32* r) { seen.push_back(r[0]); });
@@ -340,6 +345,7 @@ TEST_F(CommandQueueTest, SharedAreaReadsInvalidateWhatTheyRead) {
     RunChanging(SysArm7CmdLock_routine.address, {}, {});
     RunChanging(SysArm7CmdUnlock_routine.address, {}, {});
     EXPECT_EQ(seen, (std::vector<u32>{0x51, 0x52}));
+    ExpectCallsTo(0x02320000, {{0x51}, {0x52}});
 }
 
 } // namespace

@@ -112,6 +112,9 @@ TEST_F(PosterTest, Command18PostsTheSlotsNewSequenceNumber) {
     EXPECT_EQ(Post(SysArm7Cmd18_routine.address, {3, 0xB, 0xC, 0x02345678}, {0x99}),
               (std::vector<u32>{18, 3, 0xB, 0xC, 0x00}));
     EXPECT_EQ(slotSets, (std::vector<std::vector<u32>>{{3, 0x02345678, 0x99}, {3, 0x02345678, 0x99}}));
+    // (slot, callback, argument), then the post with the new number; each post starts a fresh log
+    ExpectCallList({{SysArm7CallbackSlotSet_routine.address, {3, 0x02345678, 0x99}},
+                    {SysArm7CmdPost_routine.address, {18, 3, 0xB, 0xC, 0x00}}});
 }
 
 TEST_F(PosterTest, ForwardersJumpWithTheirFixedArguments) {
@@ -125,6 +128,7 @@ TEST_F(PosterTest, ForwardersJumpWithTheirFixedArguments) {
     });
     watch.ExpectUnchanged();
     EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{0xA, 6, 0xB, 2}, {0xA, 4, 0xB, 1}}));
+    ExpectCallsTo(0x02310000, {{0xA, 6, 0xB, 2}, {0xA, 4, 0xB, 1}});
 }
 
 } // namespace

@@ -68,6 +68,8 @@ TEST_F(LockTest, TryTakesAFreeLockAndClaimsTheBus) {
         EXPECT_EQ(Try(70, kBusRoutine, c.fiq), 0u);
         // Whole: the id swapped into the lock word, the restores handing back their disables' states.
         ExpectCallsTo(SysSwapWord_routine.address, {{70, kLock}}, from);
+        ExpectCallsTo(SysIrqDisable_routine.address, std::vector<ArgList>(c.irqs, ArgList{}), from);
+        ExpectCallsTo(SysIrqFiqDisable_routine.address, std::vector<ArgList>(c.fiqs, ArgList{}), from);
         ExpectCallsTo(SysIrqRestore_routine.address, std::vector<ArgList>(c.irqs, {0x80}), from);
         ExpectCallsTo(SysIrqFiqRestore_routine.address, std::vector<ArgList>(c.fiqs, {0xC0}), from);
         watch.ExpectChanges({At32(kLock, 70), At16(kLock + 4, 70)});
@@ -95,7 +97,7 @@ TEST_F(LockTest, ReleaseByTheOwnerHandsTheBusBackBeforeTheFlagClears) {
     MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Release(71, kBusRoutine), 0xFFFFFFFEu);
     refused.ExpectUnchanged();
-    EXPECT_TRUE(irqRestores.empty());
+    ExpectCallList({}); // nothing masked, no bus routine
     MemoryWatch released = WatchMemory();
     EXPECT_EQ(Release(70, kBusRoutine, 1), 0u);
     EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0, 1}}));
@@ -103,12 +105,19 @@ TEST_F(LockTest, ReleaseByTheOwnerHandsTheBusBackBeforeTheFlagClears) {
     EXPECT_EQ(fiqDepth, 0);
     EXPECT_EQ(fiqRestores, std::vector<u32>{0xC0});
     EXPECT_TRUE(irqRestores.empty());
+    ExpectCallsTo(SysIrqFiqDisable_routine.address, {ArgList{}});
+    ExpectCallsTo(SysIrqFiqRestore_routine.address, {{0xC0}});
+    EXPECT_TRUE(CallsTo(SysIrqDisable_routine.address).empty());
     // Without the FIQ flag the IRQ pair does it, with no bus routine. The flag holds the other side's
     // later try, a word the owner does not bound: cleared whole.
     Wr(kLock, 0x80470047), nds->ARM9Write16(kLock + 4, 71);
     busCalls.clear();
+    const size_t from = callLog.calls.size();
     MemoryWatch plain = WatchMemory();
     EXPECT_EQ(Release(71), 0u);
+    ExpectCallsTo(SysIrqDisable_routine.address, {ArgList{}}, from);
+    ExpectCallsTo(SysIrqRestore_routine.address, {{0x80}}, from);
+    ExpectCallsTo(SysIrqFiqDisable_routine.address, {}, from);
     plain.ExpectChanges({ZerosAt(kLock, 4), At16(kLock + 4, 0)});
     EXPECT_TRUE(busCalls.empty());
     EXPECT_EQ(irqRestores, std::vector<u32>{0x80});
@@ -212,8 +221,7 @@ TEST_F(LockTest, OwnerReadAndForwarders) {
     Wr(kLock + 4, 0xAB12807F); // the owner halfword, unsigned
     EXPECT_EQ(RunChanging(SysLockOwnerRead_routine.address, {kLock}, {}), 0x807Fu);
     // Each forwarder passes its pool's lock word and bus routine to its target.
-    std::vector<std::vector<u32>> seen;
-    Fake(0x02310000, [&](u32* r) { seen.push_back({r[0], r[1], r[2], r[3]}); });
+    Fake(0x02310000, [](u32*) {});
     for (u32 pool : {0x02078F54u, 0x02078F68u, 0x02078F80u, 0x02078FCCu, 0x02078FE8u}) Wr(pool, 0x02310000);
     Wr(0x02078F58, 0xA1), Wr(0x02078F5C, 0xB1), Wr(0x02078F84, 0xA2), Wr(0x02078F88, 0xB2);
     Wr(0x02078FD0, 0xA3), Wr(0x02078FD4, 0xB3), Wr(0x02078FEC, 0xA4), Wr(0x02078FF0, 0xB4);
@@ -225,11 +233,10 @@ TEST_F(LockTest, OwnerReadAndForwarders) {
             Call(routine, {9, 0xEE, 0xEE, 5});
     });
     watch.ExpectUnchanged();
-    EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{9, 0xA1, 0xB1, 1},
-                                                   {9, 0x02310000, 0xEE, 5},
-                                                   {9, 0xA2, 0xB2, 1},
-                                                   {9, 0xA3, 0xB3, 5},
-                                                   {9, 0xA4, 0xB4, 5}}));
+    // (id, lock word, bus routine, FIQ flag) as the lock routines take them
+    ExpectCallsTo(
+        0x02310000,
+        {{9, 0xA1, 0xB1, 1}, {9, 0x02310000, 0xEE, 5}, {9, 0xA2, 0xB2, 1}, {9, 0xA3, 0xB3, 5}, {9, 0xA4, 0xB4, 5}});
 }
 
 TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
@@ -238,8 +245,7 @@ TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
     Wr(0x02078DE4, kFlag), Wr(0x02078DE8, kLock), Wr(0x02078DEC, kMask), Wr(0x02078DF0, kExmemcnt);
     // The flag cleared whole before it is taken; the extension set in its upper byte: the ARM7 is not ready.
     Wr(kLock, 0x00550055), Wr(kLock + 4, 0x01000000);
-    std::vector<u32> fills;
-    Fake(SysCpuFill32_routine.address, [&](u32* r) { fills = {r[0], r[1], r[2]}; });
+    Fake(SysCpuFill32_routine.address, [](u32*) {});
     peer = [&](int slice) {
         if (slice == 30) nds->Poke16(kLock + 6, 0);
     };
@@ -262,7 +268,13 @@ TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
     EXPECT_EQ(Owner(), 127u);
     EXPECT_EQ(Rd(kMask), 0xFFFFFFFFu);
     EXPECT_EQ(Rd(kMask + 4), 0xFFFF0000u);
-    EXPECT_EQ(fills, (std::vector<u32>{0, kMask + 16, 40}));
+    ExpectCallsTo(SysCpuFill32_routine.address, {{0, kMask + 16, 40}}); // (value, destination, size in bytes)
+    // The done flag and the mask words are words, the bus control a halfword: stored so even where
+    // the bytes they leave would pass at another width.
+    watch.ExpectFieldWidths([&](u32 a) -> u32 {
+        if (a == kFlag || a == kMask || a == kMask + 4) return 4;
+        return a == kExmemcnt ? 2 : 0;
+    });
     EXPECT_EQ(nds->ARM9Read16(kExmemcnt), 0x6880u);
     EXPECT_GT(recomp.swiCount, 0u);
     // The start-up lock is taken and released with IRQs masked alone, FIQ never.
@@ -279,11 +291,11 @@ TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
 }
 
 TEST_F(LockTest, MemInterfaceInit) {
-    std::vector<u32> calls;
-    Fake(SysByteStore_routine.address, [&](u32* r) { calls.push_back(0x100 | r[0]); });
-    Fake(SysDmaStopChannel_routine.address, [&](u32* r) { calls.push_back(0x200 | r[0]); });
+    Fake(SysByteStore_routine.address, [](u32*) {});
+    Fake(SysDmaStopChannel_routine.address, [](u32*) {});
     RunChanging(SysMemInterfaceInit_routine.address, {}, {});
-    EXPECT_EQ(calls, (std::vector<u32>{0x103, 0x200}));
+    // (value), then (channel)
+    ExpectCallList({{SysByteStore_routine.address, {3}}, {SysDmaStopChannel_routine.address, {0}}});
 }
 
 } // namespace

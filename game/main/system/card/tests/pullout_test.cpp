@@ -122,6 +122,8 @@ TEST_F(CardPullOutTest, ReportsAreHandledOnceAndStopUnlessTheGameDeclines) {
         ExpectLog(c.expected);
         // The flag is the one store, and only when the report is handled.
         watch.ExpectChanges(c.flag ? std::vector<ChangedBytes>{} : std::vector<ChangedBytes>{At32(kState, 1)});
+        // A word: a 1 over the planted 0 shows its width no other way.
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a >= kState && a < kState + 4 ? 4 : 0; });
         EXPECT_EQ(Rd(kState), 1u);
         EXPECT_EQ(Run(CardIsPulledOut_routine.address, {}), 1u);
     }

@@ -209,8 +209,12 @@ TEST_F(DmaTest, AsynchronousStartsBuildTheirControlWordsAndArmTheCallback) {
         nds->dmas[2].control = 0;
         MarkChannelZero();
         handlers.clear();
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         CallWithStackWords(c.routine, {2, kSrc, kDst, c.size}, c.callback, 0x77);
+        // (channel, handler, argument), with a callback only
+        ExpectCallsTo(SysIrqDmaHandlerSet_routine.address,
+                      c.callback ? std::vector<ArgList>{{2, kCallback, 0x77}} : std::vector<ArgList>{}, from);
         // Nothing beyond the transfer's own 64 bytes and the channel's registers (and the stack arguments the
         // test wrote).
         const bool filling = c.routine == SysDmaFill32Async_routine.address;
@@ -266,6 +270,7 @@ TEST_F(DmaTest, AnEmptyAsynchronousStartCallsBackAtOnce) {
         Fresh();
         callbacks.clear();
         nds->dmas[1].control = 0x12345;
+        const size_t from = callLog.calls.size();
         OnGame([&] {
             recomp.regs[13] -= 8;
             Wr(recomp.regs[13], kCallback), Wr(recomp.regs[13] + 4, 0x99);
@@ -275,6 +280,7 @@ TEST_F(DmaTest, AnEmptyAsynchronousStartCallsBackAtOnce) {
             recomp.regs[13] += 8;
         });
         EXPECT_EQ(callbacks, (std::vector<u32>{0x99}));
+        ExpectCallsTo(kCallback, {{0x99}}, from); // (argument): the first call's alone
         EXPECT_EQ(Control(1), 0x12345u);
         EXPECT_TRUE(handlers.empty());
     }

@@ -114,6 +114,11 @@ TEST_F(ExceptionTest, UserHandlerRunsInThePoolModeWithTheProtectionUnitOn) {
     expectHang = true;
     OnGame([&] { Call(SysExceptionHandler_routine.address, {0, 0, 0, 0}); });
     EXPECT_EQ(events, (std::vector<u32>{1, 3, 2}));
+    // The unit on, the user handler given (context, its argument word), then the unit off.
+    ExpectCallsAmong({SysProtectionUnitEnable_routine.address, kUser, SysProtectionUnitDisable_routine.address},
+                     {{SysProtectionUnitEnable_routine.address, {}},
+                      {kUser, {kCtx, 0x80C05A5A}},
+                      {SysProtectionUnitDisable_routine.address, {}}});
     ASSERT_EQ(userArgs.size(), 4u);
     EXPECT_EQ(userArgs[0], kCtx);
     EXPECT_EQ(userArgs[1], 0x80C05A5Au);

@@ -88,10 +88,23 @@ TEST_F(FifoTest, InitClearsTheTableSetsUpTheInterruptAndHandshakes) {
     SyncPeer sync{{1, 2, 3, 4, 5, 0}, 0, 0, {}};
     peer = [&](int) { sync.Step(static_cast<IpcConsole&>(*nds)); };
     // The whole table to its last entry, the ready word and the set-up flag at its width.
-    RunChanging(SysFifoInitForward_routine.address, {},
-                {ZerosAt(kCallbacks, 32 * 4), ZerosAt(kArm9Ready, 4), At16(kInitFlag, 1)});
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SysFifoInitForward_routine.address, {});
+        watch.ExpectChanges({ZerosAt(kCallbacks, 32 * 4), ZerosAt(kArm9Ready, 4), At16(kInitFlag, 1)});
+        // A 1 over the flag's planted zero halfword shows its width no other way.
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a >= kInitFlag && a < kInitFlag + 2) return 2;
+            return (a >= kCallbacks && a < kCallbacks + 32 * 4) || (a >= kArm9Ready && a < kArm9Ready + 4) ? 4 : 0;
+        });
+    }
     EXPECT_EQ(nds->ARM9IORead16(kFifoCnt) & 0x8400, 0x8400u); // enabled, receive interrupt on
     EXPECT_EQ(irqCalls, (std::vector<IrqCall>{{1, 0x40000, 0}, {2, 0x40000, 0x0207DBA8}, {3, 0x40000, 0}}));
+    ExpectCallsAmong(
+        {SysIrqAcknowledge_routine.address, SysIrqHandlerSet_routine.address, SysIrqEnableMask_routine.address},
+        {{SysIrqAcknowledge_routine.address, {0x40000}},
+         {SysIrqHandlerSet_routine.address, {0x40000, 0x0207DBA8}},
+         {SysIrqEnableMask_routine.address, {0x40000}}});
     EXPECT_EQ(sync.at, sync.script.size());
     EXPECT_EQ(nds->ARM7IORead16(kSync) & 0xF, 0u); // the ARM9 shows back the final 0
     EXPECT_EQ(irqDepth, 0);
@@ -199,14 +212,14 @@ TEST_F(FifoTest, ReceiveDispatchesByTagAndReturnsUnclaimedWordsOnce) {
     Arm7Push(7 | 0xABCDEu << 6);
     Arm7Push(0 | 5u << 6);            // tag 0: dropped, no reply
     Arm7Push(8 | 1u << 5 | 3u << 6);  // error bit passed on
-    Arm7Push(9 | 0x77u << 6);         // no callback: returned with the error bit
+    Arm7Push(9 | 0x12345u << 6);      // no callback: returned whole, past a halfword, with the error bit
     Arm7Push(10 | 1u << 5 | 2u << 6); // no callback and already an error: dropped
     Arm7Push(7 | 1u << 6);
     Arm7Push(8 | 0x2000000u << 6); // the data's top bit is the word's bit 31: shifted in as 0
     RunChanging(SysFifoReceiveIrq_routine.address, {}, {}); // the handlers (doubles) and the FIFO alone
     EXPECT_EQ(received,
               (std::vector<Received>{{1, 7, 0xABCDE, 0}, {2, 8, 3, 1}, {1, 7, 1, 0}, {2, 8, 0x2000000, 0}}));
-    EXPECT_EQ(Arm7Pop(), 9 | 1u << 5 | 0x77u << 6);
+    EXPECT_EQ(Arm7Pop(), 9 | 1u << 5 | 0x12345u << 6);
     EXPECT_TRUE(Arm7Empty());
     EXPECT_EQ(irqDepth, 0);
 }

@@ -158,6 +158,12 @@ TEST_F(HeapTest, AllocSplitsOrTakesTheWholeBlock) {
             rows = rows + std::vector<ChangedBytes>{At32(start + 8, c.freeAt), ZerosAt(start + c.freeAt, 8),
                                                     At32(start + c.freeAt + 8, c.freeSize)};
         watch.ExpectChanges(rows);
+        // The descriptor's lists and the block headers are words: a new head in the same 64 KiB as the
+        // old one shows its width no other way.
+        watch.ExpectFieldWidths([&](u32 a) -> u32 {
+            const bool header = a >= start && a < start + c.heapSize && (a - start) % 32 < 12;
+            return header || (a >= desc && a < desc + 12) ? 4 : 0;
+        });
         const u32 freeHead = Rd(Desc(0) + 4);
         EXPECT_EQ(freeHead, c.freeAt || !c.result ? (c.result ? start + c.freeAt : start) : 0) << c.request;
         if (c.result && c.freeAt) {
@@ -204,6 +210,8 @@ TEST_F(HeapTest, AllocWithoutAnInfoBlockGivesZero) {
     EXPECT_EQ(RunChanging(SysHeapAlloc_routine.address, {1, 0xFFFFFFFF, 16}, {}), 0u);
     EXPECT_EQ(irqDepth, 0);
     ExpectCallsTo(SysIrqRestore_routine, {{0x80}});
+    // Masked and unmasked, and nothing else called.
+    ExpectCallList({{SysIrqDisable_routine.address, {}}, {SysIrqRestore_routine.address, {0x80}}});
 }
 
 TEST_F(HeapTest, FreeingNeighboursInAnyOrderMergesThemBack) {
@@ -416,8 +424,8 @@ protected:
     void SetUp() override {
         IpcTest::SetUp();
         Fake(SysConfigWordGet_routine.address, [this](u32* r) { r[0] = configWord; });
-        Fake(SysProtectionRegion1Set_routine.address, [this](u32* r) { regions.push_back({1, r[0]}); });
-        Fake(SysProtectionRegion2Set_routine.address, [this](u32* r) { regions.push_back({2, r[0]}); });
+        Fake(SysProtectionRegion1Set_routine.address, [](u32*) {});
+        Fake(SysProtectionRegion2Set_routine.address, [](u32*) {});
         Wr(0x0207A610, 0x023E0000), Wr(0x0207A6BC, 0x020C0000);
         Wr(0x0207A6C4, 0x02400000), Wr(0x0207A6C8, 0x01FF8800), Wr(0x0207A6CC, 0x027E0000);
         Wr(0x0207A628, 0x02800000), Wr(0x0207A62C, 0x02900000);
@@ -433,7 +441,6 @@ protected:
     }
     static constexpr u32 kExpansionWord = 0x02110000, kGuard = 0x02110010;
     u32 configWord = 0;
-    std::vector<std::pair<u32, u32>> regions;
 };
 
 TEST_F(ArenaTest, DefaultBoundsPerId) {
@@ -511,7 +518,14 @@ TEST_F(ArenaTest, InitFillsTheDefaultsOnce) {
     std::vector<ChangedBytes> rows{At32(kGuard, 1)};
     for (u32 id : {0u, 2u, 3u, 4u, 5u, 6u})
         rows.push_back(At32(kArenaHi + 4 * id, hi[id])), rows.push_back(At32(kArenaLo + 4 * id, lo[id]));
-    RunChanging(SysArenaInit_routine.address, {}, rows);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SysArenaInit_routine.address, {});
+        watch.ExpectChanges(rows);
+        // The guard and both bound tables are words: a 1 over the planted zero shows its width no other way.
+        watch.ExpectFieldWidths(
+            [](u32 a) -> u32 { return a == kGuard || (a >= kArenaLo && a < kArenaHi + 36) ? 4 : 0; });
+    }
     ExpectCallsTo(SysConfigWordGet_routine, {}); // arena 2 is cleared, never asked for
     Wr(kArenaHi, 0x5555);
     RunChanging(SysArenaInit_routine.address, {}, {});
@@ -525,15 +539,23 @@ TEST_F(ArenaTest, ExInitSetsArenaTwoOrProtectsTheMissingMemory) {
         u32 config;
         u32 hi, lo;
         bool protects;
-    } cases[] = {{true, 0, 0x02700000, 0x02400000, false}, {true, 1, 0, 0, true}, {false, 0, 0, 0, true}};
+    } cases[] = {{true, 0, 0x02700000, 0x02400000, false},
+                 {true, 1, 0, 0, true},
+                 {true, 5, 0, 0, true}, // the low two bits alone are the switch
+                 {false, 0, 0, 0, true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fitted << " " << c.config);
         SetExpansion(c.fitted, c.config);
-        regions.clear();
+        callLog.calls.clear();
         PlantDistinct(kArenaHi + 8, 4, 1), PlantDistinct(kArenaLo + 8, 4, 2);
         RunChanging(SysArenaExInit_routine.address, {}, {At32(kArenaHi + 8, c.hi), At32(kArenaLo + 8, c.lo)});
-        using Writes = std::vector<std::pair<u32, u32>>;
-        const Writes expected = c.protects ? Writes{{1, 0x1111}, {2, 0x2222}} : Writes{};
-        EXPECT_EQ(regions, expected);
+        // Each region set is given its pool word (region value), region 1 first; the configuration
+        // word asked for by both defaults and the switch, with the extra memory fitted only.
+        const std::vector<CallRow> protects{{SysProtectionRegion1Set_routine.address, {0x1111}},
+                                            {SysProtectionRegion2Set_routine.address, {0x2222}}};
+        ExpectCallsAmong({SysProtectionRegion1Set_routine.address, SysProtectionRegion2Set_routine.address},
+                         c.protects ? protects : std::vector<CallRow>{});
+        ExpectCallsTo(SysConfigWordGet_routine, std::vector<ArgList>(c.fitted ? 3 : 0, ArgList{}));
     }
 }
 

@@ -79,6 +79,21 @@ protected:
         watch.ExpectChanges(rows);
         return result;
     }
+    // The state's set-up flag a halfword, its words after; a register-read entry a word and its flag
+    // halfword. A 1 or 0 stored over a planted 0 shows its width no other way.
+    static void ExpectStateWidths(MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a >= kState && a < kState + 2) return 2;
+            if ((a >= kState + 4 && a < kState + 12) || (a >= kState + 16 && a < kState + 20) ||
+                (a >= kState + 28 && a < kState + 44))
+                return 4;
+            if (a >= kRegTable && a < kRegTable + 40) {
+                const u32 at = (a - kRegTable) % 8;
+                return at < 4 ? 4 : at < 6 ? 2 : 0;
+            }
+            return 0;
+        });
+    }
     std::vector<std::vector<u32>> log, completions, polled;
     std::vector<u32> sent, armed; // armed: the state's callback word as each request went out
     std::deque<std::pair<u32, u32>> replies;
@@ -93,14 +108,27 @@ TEST_F(PowerTest, InitSetsUpTag8Once) {
     // Every register's flag to the last at its width, the counter's value, the set-up flag, free and no callback.
     std::vector<ChangedBytes> rows{At32(kState + 16, 0x123456), At16(kState, 1), ZerosAt(kState + 28, 8)};
     for (u32 r = 0; r < 5; r++) rows.push_back(At16(kRegTable + 4 + 8 * r, 0));
-    RunChanging(SysPmInit_routine.address, {}, rows);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SysPmInit_routine.address, {});
+        watch.ExpectChanges(rows);
+        ExpectStateWidths(watch);
+    }
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{1}, {2, 8, SysPmFifoCallback_routine.address}, {3, kMutex}}));
     // Tag 8 asked of the ARM7 (processor 1), until ready.
     EXPECT_EQ(polled, (std::vector<std::vector<u32>>{{8, 1}, {8, 1}}));
+    // In order, each with its whole argument list: (tag, processor) polled, (tag, callback), (mutex).
+    ExpectCallList({{SysFifoInitForward_routine.address, {}},
+                    {SysFifoIsRemoteTagReady_routine.address, {8, 1}},
+                    {SysFifoIsRemoteTagReady_routine.address, {8, 1}},
+                    {SysFifoSetCallback_routine.address, {8, SysPmFifoCallback_routine.address}},
+                    {SysMutexInit_routine.address, {kMutex}}});
     log.clear();
     nds->Poke16(kState, 0x0100); // any set flag halfword counts, one past a byte too
+    const size_t from = callLog.calls.size();
     RunChanging(SysPmInit_routine.address, {}, {});
     EXPECT_TRUE(log.empty());
+    EXPECT_EQ(callLog.calls.size(), from) << "set up already: nothing called";
 }
 
 TEST_F(PowerTest, RequestsSendTheirWordsAndOnlyOneIsInFlight) {
@@ -134,6 +162,7 @@ TEST_F(PowerTest, RequestsSendTheirWordsAndOnlyOneIsInFlight) {
         std::vector<ChangedBytes> changes{At32(kState + 28, 1), At32(kState + 32, kCallback), At32(kState + 36, 7)};
         changes.insert(changes.end(), c.result.begin(), c.result.end());
         watch.ExpectChanges(changes);
+        ExpectStateWidths(watch);
         // Busy: nothing sent, the stored callback undisturbed; any non-zero busy word counts.
         Wr(kState + 28, 0x00010000);
         sent.clear();

@@ -196,12 +196,22 @@ TEST_F(SleepTest, SleepStartHandshakesThenSendsTheSleepCommand) {
     EXPECT_EQ(Calls(6), (std::vector<std::vector<u32>>{{6, 0, 2, 0, 1}}));
     EXPECT_EQ(Rd(kState + 4), 0u);
     EXPECT_EQ(Rd(kState + 8), 0u);
+    // In order, whole: the handshake word, LCDs off with LED 2 (off-time checked, the LED request
+    // synchronous), then the command with the low byte of the first argument, the key word with the
+    // low halfword of the second.
+    ExpectCallList({{SysPmTryLock_routine.address, {}},
+                    {SysPmSendWord_routine.address, {0x03006000}},
+                    {SysPmSetLcdPower_routine.address, {0, 2, 0, 1}},
+                    {SysPmSendWord_routine.address, {0x0200617F}},
+                    {SysPmSendWord_routine.address, {0x01002345}}});
     tryLock = 0;
     sent.clear();
     Wr(kState + 4, 0x77);
+    const size_t from = callLog.calls.size();
     MemoryWatch busy = WatchMemory();
     EXPECT_EQ(Run(SysPmSleepStart_routine.address, {1, 1}), 1u);
     EXPECT_TRUE(sent.empty());
+    ExpectCallsAmong({SysPmSendWord_routine.address, SysPmSetLcdPower_routine.address}, {}, from);
     busy.ExpectChanges({At32(kCounter, Rd(kCounter))}); // the lock refused: nothing sent, nothing stored
 }
 

@@ -90,6 +90,11 @@ TEST_F(SysInfoTest, BankUnlockReleasesOnlyTheOwnersBanks) {
         // The owner's held banks: their bits and owner halfwords; bank 2's id stays, it is not held.
         watch.ExpectChanges(
             {At32(kTaken, 0x80000000u | 0x032u), At16(kOwners, 0), At16(kOwners + 6, 0), At16(kOwners + 16, 0)});
+        // The taken mask a word, the owner ids halfwords: the banks' bits all lie in the mask's low half.
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a >= kTaken && a < kTaken + 4) return 4;
+            return a >= kOwners && a < kOwners + 18 ? 2 : 0;
+        });
     }
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
 

@@ -23,6 +23,7 @@ u32 waitingWhileAsleep;
 // Sleeping on a mutex: meanwhile its owner lets it go.
 void SleepOnDouble() {
     u32* r = recomp.regs;
+    fentest::LogCall(SysThreadSleepOn_routine.address);
     sleeps.push_back(r[0]);
     waitingWhileAsleep = RecompRead32(kMe + 132);
     RecompWrite32(r[0] + 8, 0);
@@ -30,6 +31,7 @@ void SleepOnDouble() {
     fen::ReturnToLr();
 }
 void WakeupQueueDouble() {
+    fentest::LogCall(SysThreadWakeupQueue_routine.address);
     woken.push_back(recomp.regs[0]);
     fen::ReturnToLr();
 }
@@ -84,6 +86,9 @@ TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
         Lock(kA);
         watch.ExpectChanges({At32(kA + 8, kMe), At32(kA + 12, 1), At32(kA + 16, 0), At32(kA + 20, 0),
                              At32(kMe + 136, kA), At32(kMe + 140, kA)});
+        // Owner, count and links are words: a count of 1 over the cleared 0 shows its width no other way.
+        watch.ExpectFieldWidths(
+            [](u32 a) -> u32 { return (a >= kA + 8 && a < kA + 24) || (a >= kMe + 132 && a < kMe + 144) ? 4 : 0; });
     }
     {
         MemoryWatch watch = WatchMemory();
@@ -135,6 +140,8 @@ TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
     MemoryWatch watch = WatchMemory();
     Call(0x0207A128, {kMe});
     EXPECT_EQ(woken, (std::vector<u32>{kA, kC}));
+    // (queue) each time the last lock went: the mutex's own queue, A's, B's, then A's and C's
+    fentest::ExpectCallsTo(SysThreadWakeupQueue_routine.address, {{kA}, {kB}, {kA}, {kC}});
     // Each popped off the list (the new first's back link, then the ends) and freed.
     watch.ExpectChanges({ZerosAt(kA + 8, 8), ZerosAt(kC + 8, 8), At32(kC + 20, 0), ZerosAt(kMe + 136, 8)});
 
@@ -238,6 +245,7 @@ TEST_F(MutexTest, LockSleepsUntilTheOwnerLetsGo) {
     watch.ExpectChanges({At32(kA + 8, kMe), At32(kA + 12, 1), At32(kA + 16, 0), At32(kA + 20, 0), At32(kMe + 132, 0),
                          At32(kMe + 136, kA), At32(kMe + 140, kA)});
     EXPECT_EQ(sleeps, std::vector<u32>{kA});
+    fentest::ExpectCallsTo(SysThreadSleepOn_routine.address, {{kA}}); // (queue): the mutex's own
     EXPECT_EQ(waitingWhileAsleep, kA);
     EXPECT_EQ(nds->Peek32(kMe + 132), 0u);
     EXPECT_EQ(Owner(kA), kMe);

@@ -131,6 +131,12 @@ TEST_F(TickTest, InitStartsTimerZeroOnce) {
                              At16(kCounter0, 0), At16(kControl0, 0xC1), At32(kRecords + 4 * 12, 0x0207ADDC),
                              At32(kRecords + 4 * 12 + 4, 1), At32(kRecords + 4 * 12 + 8, 0)});
         EXPECT_EQ(nds->IE[0] & 0x8, 0x8u);
+        // The flag and the timer-use mask are halfwords, the words after the flag words: a 1 over a
+        // planted zero shows its width no other way.
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if ((a >= kTick && a < kTick + 2) || (a >= kTimerUse && a < kTimerUse + 2)) return 2;
+            return a >= kTick + 4 && a < kTick + 16 ? 4 : 0;
+        });
     }
     {
         MemoryWatch watch = WatchMemory();
