@@ -352,6 +352,9 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
     Plant32(kRequest + kReqX2, 0);
     Plant32(kRequest + kReqMode, 1);
     Call(WindowCursorStateSync_routine, {kState, kRequest});
+    // The layer is a byte: the one past it holds a value, and layer 0 still draws on the main engine.
+    ASSERT_EQ(Peek8(kState + kCurLayer), 0u);
+    Put8(kState + kCurLayer + 1, 0x5A);
 
     struct Mode {
         u32 mode;
