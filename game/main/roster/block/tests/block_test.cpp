@@ -139,6 +139,10 @@ TEST_F(RosterBlockTest, SlotQueries) {
     EXPECT_EQ(R0(RosterTeamMember_routine), kNone);
     EXPECT_EQ(R0(RosterTeamEntry_routine), kNone);
     EXPECT_EQ(R0(RosterSelectedMemberPtr_routine), 0u);
+    // No selection is the halfword -1, not slot 0xFFFF: the member planted where that slot would lie is not selected.
+    Put16(Slot(0, 0) + 2 * 0xFFFF, kA);
+    EXPECT_EQ(R0(RosterTeamSelectedIs_routine, {kA, 0}), 0u);
+    EXPECT_EQ(R0(RosterMemberIsSelected_routine, {kA}), 0u);
 }
 
 TEST_F(RosterBlockTest, TeamFlagBytes) {

@@ -338,6 +338,15 @@ TEST_F(KindListsTest, StepRecordsLoadOncePerKindMod600) {
                                        {MemFree_routine.address, {kFile}}});
     }
     ExpectCallList(calls);
+
+    // A negative kind leaves a negative remainder, which the signed cached halfword already names: no load.
+    callLog.calls.clear();
+    Put16(kCache, 0xFFE7);
+    Fill(kData, 12, 0xEE);
+    MemoryWatch watch = WatchMemory();
+    Call(FileKindLoad_routine, {kData, static_cast<u32>(-25), 1});
+    watch.ExpectChanges({{kData, Bytes(kBuffer, 12)}});
+    ExpectCallList({{0x0208FEA4, {static_cast<u32>(-25), 600}}});
 }
 
 TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {

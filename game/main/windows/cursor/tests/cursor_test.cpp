@@ -214,6 +214,25 @@ TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
     at4.ExpectChanges(noArrows + std::vector{At32(kRequest + kReqMode, 7), At8(kRequest + kReqChanged, 1),
                                              At32(kRequest + kReqX, 41), At32(kRequest + kReqY, 26),
                                              At32(kRequest + kReqX2, 43), At32(kRequest + kReqY2, 28)});
+    // A rectangle above and left of the screen's corner: its edges are whole signed words.
+    Plant32(kList + kListLeft, 0xFFFFFFF8), Plant32(kList + kListTop, 0xFFFFFFF0);
+    for (const bool four : {false, true}) {
+        SCOPED_TRACE(four);
+        Put8(kRequest + kReqArrowOn, 1), Put8(kRequest + kReqArrowBack, 1), Put8(kRequest + kReqChanged, 0);
+        Plant32(kRequest + kReqMode, 0), Plant32(kRequest + kReqX2, 0x77), Plant32(kRequest + kReqY2, 0x66);
+        Put8(kList + kListCursorMoved, 1);
+        MemoryWatch negative = WatchMemory();
+        if (four) {
+            Call(WindowCursorReqAtPos4_routine, {kRequest, kList, 0, 7}, {1, 2, 3, 4});
+        } else {
+            Call(WindowCursorReqAtPos_routine, {kRequest, kList, 0, 7}, {1, 2});
+        }
+        negative.ExpectChanges(noArrows + std::vector{At32(kRequest + kReqMode, 7), At8(kRequest + kReqChanged, 1),
+                                                      At32(kRequest + kReqX, 0xFFFFFFF9),
+                                                      At32(kRequest + kReqY, 0xFFFFFFF2),
+                                                      At32(kRequest + kReqX2, four ? 0xFFFFFFFBu : 0u),
+                                                      At32(kRequest + kReqY2, four ? 0xFFFFFFF4u : 0u)});
+    }
     // A list that hides its cursor only refreshes the arrows.
     PlantList(4, kFlagNoCursor, 1);
     Put8(kList + kListCursorMoved, 1);
@@ -333,6 +352,9 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
     Plant32(kRequest + kReqX2, 0);
     Plant32(kRequest + kReqMode, 1);
     Call(WindowCursorStateSync_routine, {kState, kRequest});
+    // The layer is a byte: the one past it holds a value, and layer 0 still draws on the main engine.
+    ASSERT_EQ(Peek8(kState + kCurLayer), 0u);
+    Put8(kState + kCurLayer + 1, 0x5A);
 
     struct Mode {
         u32 mode;
