@@ -44,6 +44,7 @@ TEST_F(LineWindowsTest, TheWindowRunsFromThePositionToTheRightEdge) {
         EXPECT_EQ(w.textX, c.textX);
         EXPECT_EQ(w.textY, c.textY);
         EXPECT_EQ(w.text, "a line");
+        ExpectCallsTo(TextDrawString_routine, {{w.id, c.textX, c.textY, kText}}); // (window, x, y, the caller's text)
         const auto open = CallsTo(kOpenRoutine);
         ASSERT_EQ(open.size(), 1u);
         EXPECT_EQ(open[0].r0, w.id) << "WindowOpenVeneer on the new window";
