@@ -369,9 +369,12 @@ TEST_F(Ov20PickTest, TheMenusWindowIdIsASignedByte) {
     Returns(MenuDIsOpen_routine.address, 0);
     Returns(MenuDSelectedItem_routine.address, 3);
     Spy(MenuDReset_routine.address);
+    ForgetCalls();
     Step();
-    ASSERT_EQ(CallsTo(MenuDReset_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MenuDReset_routine.address)[0].r0, 0xFFFFFFFEu);
+    // (id): each of the menu's calls takes the id sign-extended.
+    ExpectCallsTo(MenuDIsOpen_routine, {{0xFFFFFFFE}});
+    ExpectCallsTo(MenuDSelectedItem_routine, {{0xFFFFFFFE}});
+    ExpectCallsTo(MenuDReset_routine, {{0xFFFFFFFE}});
     EXPECT_EQ(Peek32(b + kPbState), 1u);
     Put8(b + kPbMenu, menu);
     Call(Ov20PickClose_routine, {});

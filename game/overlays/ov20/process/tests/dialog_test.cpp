@@ -544,6 +544,9 @@ TEST_F(Ov20DialogTest, PickPhasesRunThePickListWithTheRecordsNeeds) {
         Frame();
         EXPECT_EQ(Peek32(w + kWkSubResult), result == 0 ? 2u : 1u);
         EXPECT_EQ(Peek32(w + kWkIdList), result == 0 ? kHanded : 0u);
+        // The id list is asked for once, only for a chosen pick (the forward takes no argument).
+        ExpectCallsTo(Ov20PickListForward_routine,
+                      result == 0 ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
         Frame();
         EXPECT_EQ(Count(Ov20PickClose_routine.address), 1u);
         EXPECT_EQ(Peek32(w + kWkPhase), 3u);

@@ -21,10 +21,7 @@ TEST_F(Ov25WindowsTest, MenusCloseClosesWhatIsOpen) {
     EXPECT_TRUE(Closed(side));
     EXPECT_EQ(Peek8(w + kWMenu), kNoWindow);
     EXPECT_EQ(Peek8(w + kWSideWindow), kNoWindow);
-    const auto erased = CallsTo(WindowEraseCells_routine.address);
-    ASSERT_EQ(erased.size(), 2u);
-    EXPECT_EQ(erased[0].r0, menu);
-    EXPECT_EQ(erased[1].r0, side);
+    ExpectCallsTo(WindowEraseCells_routine, {{menu}, {side}}); // (window id)
     // Only the side window open: only it closes.
     Set(26);
     const u32 side2 = Side();
@@ -33,13 +30,14 @@ TEST_F(Ov25WindowsTest, MenusCloseClosesWhatIsOpen) {
     ForgetCalls();
     Call(Ov25MenusClose_routine, {});
     EXPECT_TRUE(Closed(side2));
-    EXPECT_EQ(Count(WindowEraseCells_routine.address), 1u);
+    ExpectCallsTo(WindowEraseCells_routine, {{side2}});
     {
         fentest::MemoryWatch watch = WatchMemory();
+        ForgetCalls();
         Call(Ov25MenusClose_routine, {});
         watch.ExpectUnchanged(); // neither open: nothing closed, nothing freed
     }
-    EXPECT_EQ(Count(WindowEraseCells_routine.address), 1u);
+    ExpectCallList({});
 }
 
 TEST_F(Ov25WindowsTest, TheBalanceWindowDrawsTheCurrentSlotsWord) {

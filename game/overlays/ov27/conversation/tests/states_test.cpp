@@ -337,7 +337,8 @@ TEST_F(Ov27StatesTest, ItemWindowShowsTheItemsDescription) {
 }
 
 TEST_F(Ov27StatesTest, QuietStatesOnlyStoreTheirNumber) {
-    for (u32 state : {4u, 33u, 35u, 43u, 44u, 46u, 200u}) {
+    // Past the last state the whole word counts: 0x10005's low half names a text state, -1 reads as far past.
+    for (u32 state : {4u, 33u, 35u, 43u, 44u, 46u, 200u, 0x10005u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(state);
         FreshBlock();
         fentest::MemoryWatch watch = WatchMemory();

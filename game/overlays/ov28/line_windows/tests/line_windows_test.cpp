@@ -44,6 +44,7 @@ TEST_F(LineWindowsTest, TheWindowRunsFromThePositionToTheRightEdge) {
         EXPECT_EQ(w.textX, c.textX);
         EXPECT_EQ(w.textY, c.textY);
         EXPECT_EQ(w.text, "a line");
+        ExpectCallsTo(TextDrawString_routine, {{w.id, c.textX, c.textY, kText}}); // (window, x, y, the caller's text)
         const auto open = CallsTo(kOpenRoutine);
         ASSERT_EQ(open.size(), 1u);
         EXPECT_EQ(open[0].r0, w.id) << "WindowOpenVeneer on the new window";
@@ -67,12 +68,15 @@ TEST_F(LineWindowsTest, TheIdGoesIntoTheFirstFreeByte) {
 TEST_F(LineWindowsTest, TheScreensWindowCounterStartsAgainBeforeItWouldReach768) {
     struct Case {
         u32 screen, counter, y, after;
+        u32 x = 16;
     } cases[] = {
         {1, 700, 100, 1},   // 700 + 27 x 3
         {1, 686, 100, 686}, // 686 + 81 = 767
         {0, 687, 100, 1},   // 768
         {0, 713, 96, 713},  // 713 + 27 x 2 = 767
         {0, 714, 96, 1},
+        // x -1024: tile -128, a width of 157 whose byte reads negative if taken signed.
+        {0, 500, 96, 1, 0xFFFFFC00}, // 500 + 157 x 2 = 814
     };
     for (const Case& c : cases) {
         Put16(kTileNext, 0x55);
@@ -84,7 +88,7 @@ TEST_F(LineWindowsTest, TheScreensWindowCounterStartsAgainBeforeItWouldReach768)
             windowsMade.push_back({9, 0, 0, 0, 0, 0, 0, 0, ""});
             return 9u;
         });
-        Call(Ov28LineWindowDraw_routine, {c.screen, 16, c.y, kText});
+        Call(Ov28LineWindowDraw_routine, {c.screen, c.x, c.y, kText});
         EXPECT_EQ(counterAtCreation, c.after) << c.counter;
         EXPECT_EQ(Peek16(kTileNext + 2 * (1 - c.screen)), 0x55u) << "the other screen's counter";
     }

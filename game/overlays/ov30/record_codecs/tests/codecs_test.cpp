@@ -178,6 +178,30 @@ TEST_F(RecordCodecsTest, RecordDecodersClearTheirFieldsFirst) {
     }
 }
 
+TEST_F(RecordCodecsTest, TheRawCopiesCarryThePositionOverA64KBoundary) {
+    // A buffer whose bytes straddle 0x02260000: the position's upper half changes.
+    constexpr u32 kStraddling = 0x0225FFFE;
+    const ByteList bytes{0x81, 0x92, 0xA3, 0xB4};
+    struct Case {
+        const char* name;
+        const fen::Routine& routine;
+        u32 from, to;
+    } cases[] = {{"put", RecPutBytes_routine, kRecord, kStraddling},
+                 {"get", RecGetBytes_routine, kStraddling, kRecord}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantRecord({});
+        Fill(kStraddling, 8, 0x5A);
+        PlantBytes(c.from, bytes);
+        CursorAt(kStraddling);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(c.routine, {kCursor, kRecord, 4}); // r1 the record either way
+        watch.ExpectChanges({{c.to, bytes},
+                             fentest::At32(kCursor + kCursorNext, kStraddling + 4),
+                             fentest::At32(kCursor + kCursorMoved, 4)});
+    }
+}
+
 TEST_F(RecordCodecsTest, CountRunsOnFromTheLastInitialisation) {
     Call(RecWriterInit_routine, {kCursor, kBuffer, 0x5800});
     Call(RecPutU32_routine, {kCursor, 1});

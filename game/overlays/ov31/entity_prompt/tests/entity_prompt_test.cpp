@@ -346,6 +346,8 @@ TEST_F(EntityPromptTest, DrawRoutinesPrintTheKindsTexts) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0], (Drawn{0x0A, 16, 18, "T34562"})); // 0x8702
     EXPECT_EQ(String(Peek32(kPromptGlobals + kEpgLastText)), "T34562") << "the text remembered";
+    // (window, x, y, text): the very buffer the lookup gave, the one remembered.
+    ExpectCallsTo(TextDrawString_routine, {{0x0A, 16, 18, Peek32(kPromptGlobals + kEpgLastText)}});
     ExpectCallsTo(WindowRewind_routine, {{0x0A}}); // (window id)
     ForgetCalls();
     fentest::MemoryWatch b = WatchMemory();
@@ -353,6 +355,13 @@ TEST_F(EntityPromptTest, DrawRoutinesPrintTheKindsTexts) {
     b.ExpectChanges(b.AsLeftWithin(texts)); // the text looked up, nothing remembered
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[1], (Drawn{0x0C, 4, 20, "T34818"})); // 0x8802
+    u32 bText = 0;
+    for (u32 slot = 0; slot < 8; slot++) {
+        const u32 at = ov29services::kTextScratch + slot * ov29services::kTextSlotBytes;
+        if (String(at) == "T34818") bText = at;
+    }
+    ASSERT_NE(bText, 0u) << "text B looked up into a scratch buffer";
+    ExpectCallsTo(TextDrawString_routine, {{0x0C, 4, 20, bText}});
     EXPECT_TRUE(CallsTo(WindowRewind_routine.address).empty());
 }
 

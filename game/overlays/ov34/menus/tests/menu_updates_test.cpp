@@ -55,6 +55,18 @@ protected:
         Put8(menu + kObjFinished, 1);
     }
     u32 Step() { return Peek32(work + kWorkStep); }
+    // One update, each of its stores to the step, action and result words a
+    // whole word (a small value over a zero upper half shows its width no other way).
+    u32 Update(const fen::Routine& update, u32 slot) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(update, {}).r0;
+        watch.ExpectFieldWidths([&](u32 a) -> u32 {
+            for (u32 word : {work + kWorkStep, slot + kSlotAction, kState + kStResult})
+                if (a >= word && a < word + 4) return 4;
+            return 0;
+        });
+        return r0;
+    }
 };
 
 TEST_F(SmallModeMenuUpdatesTest, TheChoiceWaitsForTheCloseThenEndsTheProcessWithItsResult) {
@@ -71,25 +83,25 @@ TEST_F(SmallModeMenuUpdatesTest, TheChoiceWaitsForTheCloseThenEndsTheProcessWith
         }
 
         Choose(1, 0); // entry 3: action 5
-        EXPECT_EQ(Call(update, {}).r0, 1u);
+        EXPECT_EQ(Update(update, slots[m]), 1u);
         EXPECT_EQ(Step(), 1u);
         EXPECT_EQ(Peek32(slots[m] + kSlotAction), 5u);
         EXPECT_EQ(Peek32(box + kBoxState), u32{kBoxEnded}) << "the message is told to end its text";
         Plant32(menu + kListCursor, 1); // the menu is not asked again
-        EXPECT_EQ(Call(update, {}).r0, 1u) << "the menu is still open";
+        EXPECT_EQ(Update(update, slots[m]), 1u) << "the menu is still open";
         EXPECT_EQ(Step(), 1u);
         Plant32(menu + kObjState, kMenuClosed);
-        EXPECT_EQ(Call(update, {}).r0, 1u) << "the box is still busy";
+        EXPECT_EQ(Update(update, slots[m]), 1u) << "the box is still busy";
         EXPECT_EQ(Step(), 1u);
         Put8(box + kBoxBusy, 0);
-        EXPECT_EQ(Call(update, {}).r0, 1u);
+        EXPECT_EQ(Update(update, slots[m]), 1u);
         EXPECT_EQ(Step(), 2u);
         EXPECT_EQ(Peek32(kState + kStResult), 0u) << "the result waits for its own frame";
-        EXPECT_EQ(Call(update, {}).r0, 4u);
+        EXPECT_EQ(Update(update, slots[m]), 4u);
         EXPECT_EQ(Step(), 3u);
         EXPECT_EQ(Peek32(kState + kStResult), m == 0 ? 1u : 6u);
         Plant32(kState + kStResult, 0);
-        EXPECT_EQ(Call(update, {}).r0, 1u) << "done";
+        EXPECT_EQ(Update(update, slots[m]), 1u) << "done";
         EXPECT_EQ(Peek32(kState + kStResult), 0u);
     }
 }
