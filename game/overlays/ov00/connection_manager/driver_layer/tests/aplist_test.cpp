@@ -202,6 +202,8 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
 TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
     Update(Desc(1), 1);
     Update(Desc(2), 2);
+    // The reset flag beside the freeze byte is set: it must neither read as frozen nor be cleared.
+    nds->ARM9Write8(kRecord + kCmResetIssued, 1);
     EXPECT_EQ(RunChanging(ConnMgrApListFreeze_routine.address, {5}, {fentest::At8(kRecord + kCmApListFrozen, 1)}),
               0u);
     EXPECT_EQ(RunChanging(ConnMgrApListCount_routine.address, {}, {}), 2u);
