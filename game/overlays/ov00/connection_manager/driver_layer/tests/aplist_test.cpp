@@ -202,6 +202,8 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
 TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
     Update(Desc(1), 1);
     Update(Desc(2), 2);
+    // The reset flag beside the freeze byte is set: it must neither read as frozen nor be cleared.
+    nds->ARM9Write8(kRecord + kCmResetIssued, 1);
     EXPECT_EQ(RunChanging(ConnMgrApListFreeze_routine.address, {5}, {fentest::At8(kRecord + kCmApListFrozen, 1)}),
               0u);
     EXPECT_EQ(RunChanging(ConnMgrApListCount_routine.address, {}, {}), 2u);
@@ -271,6 +273,7 @@ TEST_F(ConnMgrApListTest, EachScanReplyReportsItsAccessPointsAndScansTheNextChan
     Wr(kRecord + kCmScanCount, 0x0001FFFF); // the count carries into its upper half
     const u32 a = Desc(1), b = Desc(2);
     Wr16(kRecord + kCmScanParams + 6, 0x5555);
+    Wr16(kRecord + kCmLinkId, 0x0203); // beside the pending operation, left alone
     // Free slots hold whatever they held before: every field a new entry takes is stored.
     for (u32 i = 0; i < 3; i++)
         PlantDistinct(kBuffer + kAlEntries + kConnMgrApEntryBytes * i + 1, kConnMgrApEntryBytes - 1, i);
@@ -389,7 +392,8 @@ TEST_F(ConnMgrApListTest, ScanRepliesInOtherStatesAndFailures) {
     Wr16(kRecord + kCmScanParams + 6, 0x5555);
     ExhaustRing(2);
     notices.clear();
-    Watched(0, 4, {},
+    // The status is a halfword: found in its low byte alone lists nothing.
+    Watched(0, 0x0100 | 5, {Desc(1)},
             {fentest::At32(kRecord + kCmState, kCmsWindDown), fentest::At16(kRecord + kCmPendingOp, 0),
              fentest::At32(kRecord + kCmScanCount, 0x10000), fentest::At16(kRecord + kCmScanParams + 6, 1u << 1)});
     EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpScanResult, kCmnEnded, 0, 0, Site(0x022D62D4)}}));

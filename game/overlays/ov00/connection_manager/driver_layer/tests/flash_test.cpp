@@ -87,6 +87,12 @@ TEST_F(SvcAuxFlashTest, TheReplyCallbackKeepsTheCodeOrTheFifoError) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SvcAuxFlashReplyCallback_routine.address, {kFlashFifoTag, data, error}), code);
         watch.ExpectChanges({fentest::At16(kReply + kFrCode, code), fentest::At32(kReply + kFrArrived, 1)});
+        // The waiter clears the arrival word whole, so only the width shows a short store.
+        watch.ExpectFieldWidths([](u32 a) {
+            return a >= kReply + kFrArrived && a < kReply + kFrArrived + 4 ? 4u
+                   : a >= kReply + kFrCode && a < kReply + kFrCode + 2     ? 2u
+                                                                           : 0u;
+        });
     }
 }
 

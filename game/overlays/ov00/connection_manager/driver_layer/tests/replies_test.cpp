@@ -185,6 +185,7 @@ TEST_F(ConnMgrRepliesTest, TheResetReplyFinishesTheStepItWoundDown) {
         SCOPED_TRACE(c.state);
         Planted(c.state, c.pending);
         nds->ARM9Write8(kRecord + kCmResetIssued, 1);
+        Wr(kRecord + kCmDmaChannel, 2);    // beside the reset flag, left alone
         Wr16(kRecord + kCmLinkId, 0x5A55); // both bytes cleared
         notices.clear();
         std::vector<fentest::ChangedBytes> rows{

@@ -171,6 +171,7 @@ TEST_F(ConnMgrScanTest, ScanStartAndStopByState) {
     EXPECT_TRUE(Commands().empty());
     // Stop: only a running scan, and only at its next reply.
     Planted(kCmsScanning, kCmOpScanResult);
+    Wr16(kRecord + kCmLinkId, 0x0203); // beside the pending operation, left alone
     EXPECT_EQ(RunChanging(ConnMgrScanControl_routine.address, {kBssid, 0, 0},
                           {fentest::At32(kRecord + kCmState, kCmsScanStopping),
                            fentest::At16(kRecord + kCmPendingOp, kCmOpScanStop)}),

@@ -199,6 +199,7 @@ TEST_F(Layer2AssociationTest, AttemptsFollowTheRefusalReasonsLayer1Reports) {
         Put8(kWork + kCwAttempts, 0), Put8(kWork + kCwRefusal, 0);
         Put8(kWork + kCwCandStatus + 4 + kCcsOutcome, 0);
         Candidate("homenet", true);
+        Put8(kWork + kCwCandStatus + 4 + kCcsKind, 3); // beside the outcome, left alone
         Fill(kWork + kCwSecurity, kCmSecurityBytes, 0);
         Put8(kWork + kCwSecurity + kCsbMode, 1);
         for (u32 i = 0; i < 5; i++) Put8(kWork + kCwSecurity + kCsbKey + i, 0x70 + i);
@@ -227,6 +228,7 @@ TEST_F(Layer2AssociationTest, AttemptsFollowTheRefusalReasonsLayer1Reports) {
         EXPECT_EQ(Connect(), c.next);
         EXPECT_TRUE(Commands().empty());
         EXPECT_EQ(Outcome(1), c.outcome);
+        EXPECT_EQ(Peek8(kWork + kCwCandStatus + 4 + kCcsKind), 3u);
         if (c.next == 10) {
             EXPECT_EQ(Rd(kWork + kCwTick), 0x89ABCDEFu);
             EXPECT_EQ(Rd(kWork + kCwTick + 4), 0x00012345u);
