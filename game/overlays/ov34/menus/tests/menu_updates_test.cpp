@@ -22,11 +22,12 @@ constexpr u32 kBoxState = 4, kBoxBusy = 8, kBoxPrinting = 2, kBoxEnded = 3;
 
 class SmallModeMenuUpdatesTest : public ov29services::WithMainServices<SmallModeTest> {
 protected:
-    u32 menu = 0, box = 0, entries = 0, work = 0;
+    u32 menu = 0, box = 0, entries = 0, work = 0, slot_ = 0;
 
     // A menu whose entries carry `actions`, a box printing its text, and the
     // slot's work block naming both, at step 0.
     void Open(u32 slot, const std::vector<u32>& actions) {
+        slot_ = slot;
         UseGameHeap();
         UseWindowSlots();
         menu = HiddenWindow(kMenuSlot, 436);
@@ -55,17 +56,14 @@ protected:
         Put8(menu + kObjFinished, 1);
     }
     u32 Step() { return Peek32(work + kWorkStep); }
-    // One update, each of its stores to the step, action and result words a
-    // whole word (a small value over a zero upper half shows its width no other way).
-    u32 Update(const fen::Routine& update, u32 slot) {
-        fentest::MemoryWatch watch = WatchMemory();
-        const u32 r0 = Call(update, {}).r0;
-        watch.ExpectFieldWidths([&](u32 a) -> u32 {
-            for (u32 word : {work + kWorkStep, slot + kSlotAction, kState + kStResult})
+    // The step, action and result words are whole words (a small value over a zero
+    // upper half shows its width no other way); CallSeeingWidths checks each update's stores.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([this](u32 a) -> u32 {
+            for (u32 word : {work + kWorkStep, slot_ + kSlotAction, kState + kStResult})
                 if (a >= word && a < word + 4) return 4;
             return 0;
         });
-        return r0;
     }
 };
 
@@ -83,25 +81,25 @@ TEST_F(SmallModeMenuUpdatesTest, TheChoiceWaitsForTheCloseThenEndsTheProcessWith
         }
 
         Choose(1, 0); // entry 3: action 5
-        EXPECT_EQ(Update(update, slots[m]), 1u);
+        EXPECT_EQ(CallSeeingWidths(update), 1u);
         EXPECT_EQ(Step(), 1u);
         EXPECT_EQ(Peek32(slots[m] + kSlotAction), 5u);
         EXPECT_EQ(Peek32(box + kBoxState), u32{kBoxEnded}) << "the message is told to end its text";
         Plant32(menu + kListCursor, 1); // the menu is not asked again
-        EXPECT_EQ(Update(update, slots[m]), 1u) << "the menu is still open";
+        EXPECT_EQ(CallSeeingWidths(update), 1u) << "the menu is still open";
         EXPECT_EQ(Step(), 1u);
         Plant32(menu + kObjState, kMenuClosed);
-        EXPECT_EQ(Update(update, slots[m]), 1u) << "the box is still busy";
+        EXPECT_EQ(CallSeeingWidths(update), 1u) << "the box is still busy";
         EXPECT_EQ(Step(), 1u);
         Put8(box + kBoxBusy, 0);
-        EXPECT_EQ(Update(update, slots[m]), 1u);
+        EXPECT_EQ(CallSeeingWidths(update), 1u);
         EXPECT_EQ(Step(), 2u);
         EXPECT_EQ(Peek32(kState + kStResult), 0u) << "the result waits for its own frame";
-        EXPECT_EQ(Update(update, slots[m]), 4u);
+        EXPECT_EQ(CallSeeingWidths(update), 4u);
         EXPECT_EQ(Step(), 3u);
         EXPECT_EQ(Peek32(kState + kStResult), m == 0 ? 1u : 6u);
         Plant32(kState + kStResult, 0);
-        EXPECT_EQ(Update(update, slots[m]), 1u) << "done";
+        EXPECT_EQ(CallSeeingWidths(update), 1u) << "done";
         EXPECT_EQ(Peek32(kState + kStResult), 0u);
     }
 }
