@@ -1,6 +1,8 @@
 // Weighted picks with scripted draws, the group weights by level and gate,
 // the availability of a drawn template, the key-pair walk, the special keys,
 // the extra-part roll and the accessors.
+#include <tuple>
+
 #include "game/main/scene/tests/scene_fixture.h"
 
 namespace picks_test {
@@ -347,6 +349,15 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     ExpectCallsTo(DefTable180Byte_routine, {{91}}); // only the open key that is not taken is asked
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {50}, {}), 0u) << "progress at the key's level is enough";
+    // Progress is a byte up to 255 and the minimum an unsigned byte: 0x90 is reached by 0xA0, not by 0x8F.
+    Put8(table + 5, 0x90);
+    PutEntry(kBlock + 0x100 + 224, {});
+    for (auto [progress, open, s] : {std::tuple{0xA0u, 1u, 0u}, {0x90u, 1u, 0u}, {0x8Fu, 0u, 1u}}) {
+        SCOPED_TRACE(progress);
+        Returns(GameVarDerived49_routine.address, progress);
+        EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, open);
+        EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {50}, {}), s);
+    }
 }
 
 TEST_F(ScenePicksTest, ExtraPartRoll) {
