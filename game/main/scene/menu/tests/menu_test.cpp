@@ -187,7 +187,22 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     });
     Spy(WindowRewind_routine.address);
 
-    CallChanging(SceneCtlCountWindowDraw_routine, {4}, {}); // its text and parameters are on the stack
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneCtlCountWindowDraw_routine, {4});
+        watch.ExpectUnchanged(); // its text and parameters are on the stack
+        CheckStoreWidths(watch);
+        // The count and the area's size, each a word of the block: 8 stored at a halfword over the cleared
+        // block leaves the same bytes.
+        const u32 block = CallsTo(TextFormatById_routine.address).at(0).stack[0];
+        std::vector<BusStore> stored;
+        for (const BusStore& st : watch.StackStores())
+            if (st.address == block + 0x24 || st.address == block + 0x28) stored.push_back(st);
+        // The block's own clearing comes first.
+        ASSERT_GE(stored.size(), 2u);
+        EXPECT_EQ(std::vector<BusStore>(stored.end() - 2, stored.end()),
+                  (std::vector<BusStore>{{block + 0x24, 4, 3}, {block + 0x28, 4, 8}}));
+    }
     EXPECT_EQ(values[0], 3u);
     EXPECT_EQ(values[1], 8u);
     // The text follows its block in the frame; the text drawn is the one formatted.
