@@ -111,6 +111,9 @@ TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
         {0x400, 1, 2, {1, 1, 1, 0}, 1, 6, {1, 0, 1, 0}, -1},
         {0x400, 1, 2, {0, 1, 0, 0}, 1, 6, {0, 0, 0, 0}, 0},
     };
+    // The count runs for real, its calls recorded: it is asked after an unmark, or against a limit of 0 or
+    // more, never against a negative one.
+    Through(SceneCtlMarkCount_routine.address, &SceneCtlMarkCount);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pressed << " limit " << c.limit);
         callLog.calls.clear();
@@ -130,6 +133,9 @@ TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
         ExpectCallsTo(kSound, c.sound ? std::vector<ArgList>{{c.sound}} : std::vector<ArgList>{});
         ExpectCallsTo(kAControl, c.aControl < 0 ? std::vector<ArgList>{}
                                                 : std::vector<ArgList>{{0xFFFFFF86, static_cast<u32>(c.aControl)}});
+        const bool counted =
+            (c.pressed & 0x400) && c.highlighted == 1 && (c.marksBefore[1] != 0 || static_cast<s32>(c.limit) >= 0);
+        ExpectCallsTo(SceneCtlMarkCount_routine, counted ? std::vector<ArgList>{{}} : std::vector<ArgList>{});
     }
 }
 
