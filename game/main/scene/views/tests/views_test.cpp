@@ -109,14 +109,20 @@ TEST_F(SceneViewsTest, GradesAndLookups) {
     } cases[] = {{0, 0, 0},    {1, 1, 1},    {2, 3, 3},    {5, 6, 6},    {9, 10, 10},
                  {10, 11, 11}, {11, 11, 11}, {15, 15, 15}, {14, 14, 14}, {7, 0xFFFFFFFF, 15},
                  {20, 15, 15}, {6, 6, 6},    {8, 8, 8}}; // just past kinds 2 to 5 and just before 9
+    // The grade runs for real, its calls recorded: the clamped grade and the word lookup hand on the pair and
+    // the kind they were given.
+    Through(EntryGrade_routine.address, &EntryGrade);
     for (const Case& c : cases) {
         callLog.calls.clear();
         EXPECT_EQ(CallChanging(EntryGrade_routine, {kScratch, c.kind}, {}), c.grade) << c.kind;
         EXPECT_EQ(CallChanging(EntryGradeClamped_routine, {kScratch, c.kind}, {}), c.clamped) << c.kind;
         // The pair looked up is the caller's, once per grade.
         ExpectCallsTo(Def180Check_routine, {{kScratch}, {kScratch}});
+        ExpectCallsTo(EntryGrade_routine, {{kScratch, c.kind}, {kScratch, c.kind}});
     }
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(GradeWordLookup_routine, {kScratch, 2}, {}), 0x10603u);
+    ExpectCallsTo(EntryGrade_routine, {{kScratch, 2}});
     EXPECT_EQ(CallChanging(WordTableLookup_routine, {9}, {}), 0x10609u);
     EXPECT_EQ(CallChanging(ReturnTen_routine, {}, {}), 10u);
     // The roll keeps the second of two draws.
