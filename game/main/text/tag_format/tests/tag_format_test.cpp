@@ -384,6 +384,7 @@ TEST_F(TagFormatTest, UnknownTagsStopInTheFatalReport) {
         Format(c.src);
         const auto calls = CallsTo(DiagnosticFormat_routine.address);
         ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, 0u) << "no location record";
         EXPECT_EQ(calls[0].r1, Peek32(c.format));
         if (c.letter) {
             EXPECT_EQ(calls[0].r2, kSrc + 2);
