@@ -344,6 +344,10 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "50 is placed in the area's last entry";
     PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 0xA8});
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "0xA8 is placed";
+    PutEntry(kBlock + 0x100 + 224, {});
+    PutEntry(kBlock + 0x100, {.kind = 3, .variant = 3, .key = 0xA8});
+    EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "0xA8 is placed in the area's first entry";
+    PutEntry(kBlock + 0x100, {});
     PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 50});
     taken = 0xA8;
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 0u);
