@@ -285,6 +285,12 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
             ExpectCallsTo(kTextInit, {{0x1C, c.text, block}});
             if (block) {
                 EXPECT_EQ(Peek32(block + 16), c.entry.key);
+                // The key is a word of the block: at a halfword over the cleared block it leaves the same bytes.
+                std::vector<BusStore> keyStores;
+                for (const BusStore& st : watch.StackStores())
+                    if (st.address == block + 16) keyStores.push_back(st);
+                ASSERT_FALSE(keyStores.empty());
+                EXPECT_EQ(keyStores.back(), (BusStore{block + 16, 4, c.entry.key}));
             }
             EXPECT_EQ(callLog.Count(SceneCtlListMenuClose_routine.address), 1u);
             ExpectCallsTo(WinHPanelClose_routine, {{w + kWorkPanel}});

@@ -111,6 +111,9 @@ TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
         {0x400, 1, 2, {1, 1, 1, 0}, 1, 6, {1, 0, 1, 0}, -1},
         {0x400, 1, 2, {0, 1, 0, 0}, 1, 6, {0, 0, 0, 0}, 0},
     };
+    // The count runs for real, its calls recorded: it is asked after an unmark, or against a limit of 0 or
+    // more, never against a negative one.
+    Through(SceneCtlMarkCount_routine.address, &SceneCtlMarkCount);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pressed << " limit " << c.limit);
         callLog.calls.clear();
@@ -130,6 +133,9 @@ TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
         ExpectCallsTo(kSound, c.sound ? std::vector<ArgList>{{c.sound}} : std::vector<ArgList>{});
         ExpectCallsTo(kAControl, c.aControl < 0 ? std::vector<ArgList>{}
                                                 : std::vector<ArgList>{{0xFFFFFF86, static_cast<u32>(c.aControl)}});
+        const bool counted =
+            (c.pressed & 0x400) && c.highlighted == 1 && (c.marksBefore[1] != 0 || static_cast<s32>(c.limit) >= 0);
+        ExpectCallsTo(SceneCtlMarkCount_routine, counted ? std::vector<ArgList>{{}} : std::vector<ArgList>{});
     }
 }
 
@@ -187,7 +193,22 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     });
     Spy(WindowRewind_routine.address);
 
-    CallChanging(SceneCtlCountWindowDraw_routine, {4}, {}); // its text and parameters are on the stack
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneCtlCountWindowDraw_routine, {4});
+        watch.ExpectUnchanged(); // its text and parameters are on the stack
+        CheckStoreWidths(watch);
+        // The count and the area's size, each a word of the block: 8 stored at a halfword over the cleared
+        // block leaves the same bytes.
+        const u32 block = CallsTo(TextFormatById_routine.address).at(0).stack[0];
+        std::vector<BusStore> stored;
+        for (const BusStore& st : watch.StackStores())
+            if (st.address == block + 0x24 || st.address == block + 0x28) stored.push_back(st);
+        // The block's own clearing comes first.
+        ASSERT_GE(stored.size(), 2u);
+        EXPECT_EQ(std::vector<BusStore>(stored.end() - 2, stored.end()),
+                  (std::vector<BusStore>{{block + 0x24, 4, 3}, {block + 0x28, 4, 8}}));
+    }
     EXPECT_EQ(values[0], 3u);
     EXPECT_EQ(values[1], 8u);
     // The text follows its block in the frame; the text drawn is the one formatted.

@@ -179,6 +179,7 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         {2, 0x2200, 0, 0x41, 3, 2, 4, 6, 9}, // a third halfword with its low byte 0 is still one
         {3, 0, 0, 0x42, 4, 7, 5, 0, 0},
         {8, 0, 0, 0x43, 3, 7, 0, 6, 9},
+        {1, 0, 0, 0xC2, 3, 7, 0, 6, 9}, // a mode byte past 127 is handed on unsigned
         {5, 0, 0, 0x40, 3, 7, 0, 6, 9},
         {7, 0xA322, 0x8109, 0x40, 3, 6, 0, 6, 9},
         {6, 0, 9, 0x40, 3, 7, 0, 6, 9},
@@ -189,7 +190,8 @@ TEST_F(ScenePanelTest, RecordPageFields) {
     };
     const u32 rec = kStateTable;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(testing::Message() << c.kind << " mode " << c.mode);
+        callLog.calls.clear();
         Fill(rec, 176, 0);
         Put8(rec, c.kind);
         Put8(rec + 0x1C, c.printer);
@@ -233,6 +235,9 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         }
         ASSERT_FALSE(CallsTo(WindowRewind_routine.address).empty());
         EXPECT_EQ(CallsTo(WindowRewind_routine.address).back().r0, 9u);
+        // Kinds 5 to 7 have no mode to map; the others map the record's mode byte.
+        ExpectCallsTo(ModeToFlagsMap_routine,
+                      c.kind >= 5 && c.kind <= 7 ? std::vector<ArgList>{} : std::vector<ArgList>{{c.mode}});
         Call(SceneCtlPanelFree_routine, {});
     }
 }

@@ -1,6 +1,8 @@
 // Weighted picks with scripted draws, the group weights by level and gate,
 // the availability of a drawn template, the key-pair walk, the special keys,
 // the extra-part roll and the accessors.
+#include <tuple>
+
 #include "game/main/scene/tests/scene_fixture.h"
 
 namespace picks_test {
@@ -274,6 +276,7 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
     const std::vector<std::pair<u32, u32>> expect = {{20, 0}, {30, 5}, {30, 3}, {30, 4}, {10, 3}, {10, 2}};
     EXPECT_EQ(tried, expect);
     ExpectCallsTo(Rand16Between_routine, {{0, 1}, {3, 6}, {2, 4}});
+    ExpectCallsTo(DefId180Map_routine, {{20}, {30}, {10}}); // each key's level bound, once a key
     // Key 174 gets no extra level: hi 5, lo 2 (an odd hi halved toward zero).
     Put8(kScratch + 3, 174);
     tried.clear();
@@ -315,15 +318,20 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     PlantAnchorPools({0x0205F0EC});
     Fill(kBlock, 0x400, 0);
     PutEntry(kBlock + 0x200, {.kind = 3, .variant = 3, .key = 0xA8}); // past the eight entries of the area
-    Fake(IdTable213Find_routine.address, [](u32* r) { return r[0]; });
-    Fake(GameVarFlag54_routine.address, [this](u32* r) -> u32 { return r[0] == taken ? 1u : 0u; });
+    // A key's element differs from the key, so that each call shows which of the two it was handed.
+    Fake(IdTable213Find_routine.address, [](u32* r) { return r[0] + 0x300; });
+    Fake(GameVarFlag54_routine.address, [this](u32* r) -> u32 { return r[0] == taken + 0x300 ? 1u : 0u; });
     Returns(DefTable180Byte_routine.address, 0);
     Returns(GameVarDerived49_routine.address, 6);
+    callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Kind3KeysOpen_routine, {kScratch}).r0, 1u) << "0xA8 open, 91 never, 50 needs 9";
         watch.ExpectChanges({At8(kScratch, 0xA8)});
     }
+    // Each key's element is what the taken flag is asked about.
+    ExpectCallsTo(IdTable213Find_routine, {{0xA8}, {91}, {50}});
+    ExpectCallsTo(GameVarFlag54_routine, {{0x3A8}, {0x35B}, {0x332}});
     ExpectCallsTo(DefTable180Byte_routine, {{0xA8}, {91}}); // the keys past the progress test, each its own
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 2u);
@@ -336,6 +344,10 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "50 is placed in the area's last entry";
     PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 0xA8});
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "0xA8 is placed";
+    PutEntry(kBlock + 0x100 + 224, {});
+    PutEntry(kBlock + 0x100, {.kind = 3, .variant = 3, .key = 0xA8});
+    EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 1u) << "0xA8 is placed in the area's first entry";
+    PutEntry(kBlock + 0x100, {});
     PutEntry(kBlock + 0x100 + 224, {.kind = 3, .variant = 3, .key = 50});
     taken = 0xA8;
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 0u);
@@ -345,8 +357,20 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     callLog.calls.clear();
     for (auto [key, s] : status) EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {key}, {}), s) << key;
     ExpectCallsTo(DefTable180Byte_routine, {{91}}); // only the open key that is not taken is asked
+    // Every key is looked up; only the special keys with progress enough have their element's flag asked.
+    ExpectCallsTo(IdTable213Find_routine, {{0xA8}, {50}, {91}, {7}});
+    ExpectCallsTo(GameVarFlag54_routine, {{0x3A8}, {0x35B}});
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {50}, {}), 0u) << "progress at the key's level is enough";
+    // Progress is a byte up to 255 and the minimum an unsigned byte: 0x90 is reached by 0xA0, not by 0x8F.
+    Put8(table + 5, 0x90);
+    PutEntry(kBlock + 0x100 + 224, {});
+    for (auto [progress, open, s] : {std::tuple{0xA0u, 1u, 0u}, {0x90u, 1u, 0u}, {0x8Fu, 0u, 1u}}) {
+        SCOPED_TRACE(progress);
+        Returns(GameVarDerived49_routine.address, progress);
+        EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, open);
+        EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {50}, {}), s);
+    }
 }
 
 TEST_F(ScenePicksTest, ExtraPartRoll) {

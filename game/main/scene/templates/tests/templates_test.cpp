@@ -144,6 +144,9 @@ TEST_F(SceneTemplatesTest, SearchFindsTheFirstAcceptingTemplate) {
     PutTemplate(50, 3, 1, {{14, 0}, {18, 0x8028}, {20, 0}, {26, 0}});
     EXPECT_EQ(CallChanging(TemplateMatchKind3_routine, {Tpl(50), kScratch}, {}), 0u);
     ExpectCallsTo(KindsRelated_routine, {{0xFFFF8028, 0xFFFFFFD8}}); // both kinds signed: template's, id A
+    // The first of the 600 is searched too, before the last.
+    PutTemplate(0, 4, 0, {{8, 1}, {12, 0x33}});
+    EXPECT_EQ(CallChanging(TemplateFindMatch_routine, {1, kScratch + 0x40}, {}), Tpl(0));
 }
 
 TEST_F(SceneTemplatesTest, GroupLookupMatchesEachGroupsFirstTemplate) {

@@ -42,6 +42,14 @@ protected:
         Fake(TextDrawString_routine.address, [this](u32* r) { drawn = String(r[3]); });
         Through(ParamBlockInit_routine.address, &ParamBlockInit);
     }
+    // The routine's own stores into a parameter block on its stack, in order: a key stored at
+    // a halfword over the cleared block leaves the same bytes.
+    static std::vector<BusStore> BlockStores(MemoryWatch& watch, u32 block) {
+        std::vector<BusStore> out;
+        for (const BusStore& st : watch.StackStores())
+            if (st.address >= block && st.address < block + text::kParamBlockSize) out.push_back(st);
+        return out;
+    }
     // The block of the last ParamBlockInit call (0 when there was none).
     u32 InitialisedBlock() {
         const auto inits = CallsTo(ParamBlockInit_routine.address);
@@ -240,6 +248,12 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         if (c.id == 0x10200 || c.id == 0x10208) {
             EXPECT_EQ(Peek32(lastParams + 36), c.negated ? 0u - c.key2 : c.key2);
         }
+        // The reference code and the value, each a word.
+        std::vector<BusStore> params;
+        if (c.id != 0x10200) params.push_back({lastParams + 16, 4, c.number});
+        if (c.id == 0x10200 || c.id == 0x10208)
+            params.push_back({lastParams + 36, 4, c.negated ? 0u - c.key2 : c.key2});
+        EXPECT_EQ(BlockStores(watch, lastParams), params);
     }
 }
 
@@ -378,8 +392,10 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
         Put8(view + 0x44, form);
         lastParams = 0;
         allocs.clear(), callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
         ASSERT_NE(lastParams, 0u);
+        EXPECT_EQ(BlockStores(watch, lastParams), (std::vector<BusStore>{{lastParams + 16, 4, ref}}));
         EXPECT_EQ(lastParams, InitialisedBlock()) << "the block ParamBlockInit set up is handed on";
         EXPECT_EQ(Peek32(lastParams + 16), ref);
         // The phrase goes onto the destination, built in the work buffer, from the block and the view.
@@ -432,12 +448,16 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
                                       {dest, allocs[0].address},
                                       {dest, kStrings + 0x50},
                                       {dest, allocs[0].address}});
-    // The heading is the view's byte +0x47, a word index into the heading table.
+    // The heading is the view's byte +0x47, a word index into the heading table, read unsigned.
     PlantString(kStrings + 0x140, "J");
+    PlantString(kStrings + 0x148, "K");
     Plant32(kStrings + 0x80 + 4 * 2, kStrings + 0x140);
-    Put8(view + 0x47, 2);
-    Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
-    EXPECT_EQ(String(kScratch + 0x1000), "[]J Wide| S#T66328");
+    Plant32(kStrings + 0x80 + 4 * 0x81, kStrings + 0x148);
+    for (auto [heading, text] : {std::pair{2u, "[]J Wide| S#T66328"}, {0x81u, "[]K Wide| S#T66328"}}) {
+        Put8(view + 0x47, heading);
+        Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
+        EXPECT_EQ(String(kScratch + 0x1000), text);
+    }
     Put8(view + 0x47, 0);
 
     // The flagged slot's fixed text, built in a work buffer of its own.
@@ -480,12 +500,23 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch + 0x40});
     // Its status line through a zeroed view naming the entry, its key part and no object.
     std::vector<u32> status;
-    Fake(EntryViewStatusText_routine.address, [this, &status](u32* r) {
+    u32 tempView = 0;
+    Fake(EntryViewStatusText_routine.address, [this, &status, &tempView](u32* r) {
+        tempView = r[0];
         status = {Peek32(r[0] + 0x08), Peek32(r[0] + 0x5C), Peek32(r[0] + 0x64), Peek8(r[0] + 0x46), r[1], r[2]};
     });
     Call(Entry32StatusText_routine, {kScratch + 0x480, 48, kScratch});
     EXPECT_EQ(status, (std::vector<u32>{kScratch + 4, kScratch, 0, 0, kScratch + 0x480, 48}));
     watch.ExpectUnchanged(); // the view lives on the stack; the line is the double's
+    // The three words it names, each stored whole after the view was cleared.
+    std::vector<BusStore> named;
+    for (const BusStore& st : watch.StackStores())
+        if (st.address == tempView + 0x08 || st.address == tempView + 0x5C || st.address == tempView + 0x64)
+            named.push_back(st);
+    ASSERT_GE(named.size(), 3u);
+    EXPECT_EQ(std::vector<BusStore>(named.end() - 3, named.end()),
+              (std::vector<BusStore>{
+                  {tempView + 0x08, 4, kScratch + 4}, {tempView + 0x64, 4, 0}, {tempView + 0x5C, 4, kScratch}}));
     // The buffer, its size, the selector, the id (selector 14 takes id A) and id D sign-extended.
     ExpectCallsTo(EntryKindLineText_routine, {{kScratch + 0x400, 64, 0, 0xFFFFFE05, 0xFFFFFFFA},
                                               {kScratch + 0x400, 64, 14, 0xFFFFFEFC, 0x1234}});

@@ -18,6 +18,17 @@ protected:
         for (u32 i = 0; i < 16; i++) Plant32(kGradeWords + 4 * i, 0x10600 + i);                   // bits above 16
         Fake(Def180Check_routine.address, [](u32* r) { return r[1] == 7 ? 0xFFFFFFFFu : r[1]; }); // grade from kind
     }
+    // The width of each Rec44 field at `rec`: the amount and line count are words stored over words the
+    // routine itself cleared or set small, so a halfword store leaves the same bytes.
+    static auto Rec44Widths(u32 rec) {
+        return [rec](u32 address) -> u32 {
+            const u32 at = address - rec;
+            if (at >= 44) return 0;
+            if (at == 0x02 || at == 0x22) return 1;
+            if (at == 0x04 || at == 0x08 || at == 0x0C || at == 0x28) return 4;
+            return 2; // the id, the lines' marks and ids, the second id
+        };
+    }
 };
 
 TEST_F(SceneViewsTest, TemplateFileLoadsOnce) {
@@ -98,11 +109,20 @@ TEST_F(SceneViewsTest, GradesAndLookups) {
     } cases[] = {{0, 0, 0},    {1, 1, 1},    {2, 3, 3},    {5, 6, 6},    {9, 10, 10},
                  {10, 11, 11}, {11, 11, 11}, {15, 15, 15}, {14, 14, 14}, {7, 0xFFFFFFFF, 15},
                  {20, 15, 15}, {6, 6, 6},    {8, 8, 8}}; // just past kinds 2 to 5 and just before 9
+    // The grade runs for real, its calls recorded: the clamped grade and the word lookup hand on the pair and
+    // the kind they were given.
+    Through(EntryGrade_routine.address, &EntryGrade);
     for (const Case& c : cases) {
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(EntryGrade_routine, {kScratch, c.kind}, {}), c.grade) << c.kind;
         EXPECT_EQ(CallChanging(EntryGradeClamped_routine, {kScratch, c.kind}, {}), c.clamped) << c.kind;
+        // The pair looked up is the caller's, once per grade.
+        ExpectCallsTo(Def180Check_routine, {{kScratch}, {kScratch}});
+        ExpectCallsTo(EntryGrade_routine, {{kScratch, c.kind}, {kScratch, c.kind}});
     }
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(GradeWordLookup_routine, {kScratch, 2}, {}), 0x10603u);
+    ExpectCallsTo(EntryGrade_routine, {{kScratch, 2}});
     EXPECT_EQ(CallChanging(WordTableLookup_routine, {9}, {}), 0x10609u);
     EXPECT_EQ(CallChanging(ReturnTen_routine, {}, {}), 10u);
     // The roll keeps the second of two draws.
@@ -159,6 +179,7 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
             MemoryWatch watch = WatchMemory();
             Call(Rec44FillFromEntry_routine, {kScratch, rec});
             watch.ExpectChanges(watch.AsLeftWithin({{rec, rec + 44}})); // the record alone; its fields below
+            watch.ExpectFieldWidths(Rec44Widths(rec));
         }
         EXPECT_EQ(Peek8(rec + 2), c.detail);
         EXPECT_EQ(static_cast<s32>(Peek32(rec + 8)), c.amount) << "grade 3 of kind 2";
@@ -178,12 +199,14 @@ TEST_F(SceneViewsTest, DetailRecordByParameterKind) {
         ExpectCallsTo(Rand16Below_routine, c.paramKind == 3 ? std::vector<ArgList>{{2}} : std::vector<ArgList>{});
     }
     Fill(rec, 44, 0xAA);
+    MemoryWatch watch = WatchMemory();
+    Call(Rec44Init_routine, {rec});
     // The id, the init word, amount and line count, the three lines' ids, the flag, the second id and
     // the grade; the detail byte and the lines' other halves stay.
-    CallChanging(Rec44Init_routine, {rec},
-                 {ZerosAt(rec, 2), At32(rec + 4, 1), ZerosAt(rec + 8, 8), ZerosAt(rec + 0x14, 2),
-                  ZerosAt(rec + 0x1A, 2), ZerosAt(rec + 0x20, 2), ZerosAt(rec + 0x22, 1), ZerosAt(rec + 0x24, 2),
-                  ZerosAt(rec + 0x28, 4)});
+    watch.ExpectChanges({ZerosAt(rec, 2), At32(rec + 4, 1), ZerosAt(rec + 8, 8), ZerosAt(rec + 0x14, 2),
+                         ZerosAt(rec + 0x1A, 2), ZerosAt(rec + 0x20, 2), ZerosAt(rec + 0x22, 1),
+                         ZerosAt(rec + 0x24, 2), ZerosAt(rec + 0x28, 4)});
+    watch.ExpectFieldWidths(Rec44Widths(rec));
 }
 
 } // namespace

@@ -951,6 +951,12 @@ TEST_F(TextCardTest, TitleMessages) {
         {4, 256, 1, {"used", "id 84 17344", "dirty"}},
         {4, 5, 1, {"used", "id 56 345024", "string 0,88 P5 2", "dirty"}},
         {3, 12, 2, {"used", "id 44 803775", "string 0,100 F12 2", "dirty"}},
+        {4,
+         50,
+         1,
+         {"used", "id 56 3294144", "string 0,88 P50 2", "dirty"}}, // digits that a divisor of 11 would not give
+        {4, 9, 1, {"used", "id 56 607168", "string 0,88 P9 2", "dirty"}},   // the last level of one digit
+        {4, 10, 1, {"used", "id 56 672704", "string 0,88 P10 2", "dirty"}}, // the first of two
         {174, 3, 1, {"used", "id 84 214122", "dirty"}}, // remapped to an id whose level is dropped
         // Texts too long for the screen go above it: the centring shifts are arithmetic.
         {3, 0, 9, {"used", "id -12 17343", "dirty"}},

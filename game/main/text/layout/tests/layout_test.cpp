@@ -108,6 +108,21 @@ TEST_F(TextCanvasTest, LayoutDrawsAlignedLinesAsTheHostPicture) {
     }
 }
 
+TEST_F(TextCanvasTest, GlyphsAreAddedToThePixelsAlreadyOnTheCanvas) {
+    // Pixels 4 to 7 of every tile row already set: the upper half of each row's word.
+    ClearBitmap();
+    for (u32 word = 0; word < 768 * 8; word++) Plant32(kBitmap + kTiles * 32 + 4 * word, 0x88880000);
+    Screen want = Blank();
+    for (u32 y = 0; y < 192; y++)
+        for (u32 x = 4; x < 256; x += 8)
+            for (u32 i = 0; i < 4; i++) want[y * 256 + x + i] = 8;
+    PlantString(kLayoutText, "AB");
+    Call(TextLayoutLines_routine, {kBitmap, 5, 10, kLayoutText}, {0});
+    Put(want, *Glyph('A'), 5, 10);
+    Put(want, *Glyph('B'), 17, 10);
+    ExpectScreen(want);
+}
+
 TEST_F(TextCanvasTest, LayoutPositionsNearTheWordLimitsLandOffTheScreen) {
     // x + advance and y + row wrap to negative words: dropped, never wrapped onto the canvas.
     const std::pair<u32, u32> at[] = {{0x80000000, 10}, {0x7FFFFFFC, 10}, {0x7FFFFFF0, 100},

@@ -18,6 +18,14 @@ TEST_F(TextTest, HexDigitValues) {
     for (auto c : cases) EXPECT_EQ(CallChanging(HexDigitValue_routine, {c.c}, {}), c.want) << c.c;
 }
 
+// The digits an escape asks for: the byte after '~', then, unless that ended the text, the next one;
+// each a character, a byte read unsigned.
+std::vector<fentest::ArgList> EscapeDigits(const std::vector<u8>& bytes) {
+    if (bytes[0] != '~') return {};
+    if (bytes[1] == 0) return {{0}};
+    return {{bytes[1]}, {bytes[2]}};
+}
+
 // Bytes of a text, the code read and how far the cursor moves.
 struct CharCase {
     std::vector<u8> bytes;
@@ -28,6 +36,7 @@ const CharCase kCharCases[] = {
     {{'~', '4', 'A', 'x'}, 0x4A, 3},
     {{'~', 'f', 'f'}, 0xFF, 3},
     {{'~', 'g', '5'}, 0x05, 3},
+    {{'~', 0x85, 0x86}, 0x00, 3}, // bytes past 127 after the escape: no digits, each still a character
     // A digit 0 is a digit, first or second.
     {{'~', '0', '7'}, 0x07, 3},
     {{'~', '3', '0'}, 0x30, 3},
@@ -47,9 +56,12 @@ TEST_F(TextTest, NextCharDecodesEscapesAndTwoByteCodes) {
         SCOPED_TRACE(testing::Message() << "code " << c.code);
         PlantBytes(kText, c.bytes);
         Plant32(kCursor, kText);
+        Through(HexDigitValue_routine.address, &HexDigitValue);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextNextChar_routine, {kCursor}).r0, c.code);
         watch.ExpectChanges({At32(kCursor, kText + c.advance)});
+        ExpectCallsTo(HexDigitValue_routine, EscapeDigits(c.bytes));
     }
 }
 
@@ -60,8 +72,11 @@ TEST_F(TextTest, CopyCharKeepsTheSourceFormWithoutAnEnd) {
         Fill(kDst, 8, 0xEE);
         Plant32(kCursor, kText);
         Plant32(kDstCursor, kDst);
+        Through(HexDigitValue_routine.address, &HexDigitValue);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextCopyChar_routine, {kDstCursor, kCursor, 0}).r0, c.code);
+        ExpectCallsTo(HexDigitValue_routine, EscapeDigits(c.bytes));
         // '~' at the end is written as '~' alone; everything else as it stood.
         watch.ExpectChanges({At32(kCursor, kText + c.advance),
                              At32(kDstCursor, kDst + c.advance),

@@ -312,6 +312,24 @@ TEST_F(TagFormatTest, BuiltInInsertions) {
     Format("[tvar:2]");
     ASSERT_EQ(CallsTo(TextVar49Name_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(TextVar49Name_routine.address)[0].r1, 0x22u);
+    // Values past a halfword are handed on whole.
+    Plant32(kParams + 36, 0x10030), Plant32(kParams + 40, 0x20031), Plant32(kParams + 44, 0x12345);
+    Plant32(kParams + 52, 0xABCDE), Plant32(kParams + 24, 0x10022);
+    const struct {
+        std::string src;
+        std::string text;
+    } wide[] = {{"[dnum:2]", "74565"},
+                {"[dhex:4]", "abcde"},
+                {"[mnum:0]", "m65584"},
+                {"[snum:1]", "s131121"},
+                {"[vfmt:2:5]", "(74565)"}};
+    for (const auto& c : wide) {
+        SCOPED_TRACE(c.src);
+        EXPECT_EQ(Format(c.src).text, c.text);
+    }
+    Log().clear();
+    Format("[tvar:2]");
+    ExpectCallsTo(TextVar49Name_routine, {{kStackTop - 8 - 1536 + 44, 0x10022}});
 }
 
 TEST_F(TagFormatTest, TimeIsHoursMinutesSeconds) {
@@ -366,6 +384,7 @@ TEST_F(TagFormatTest, UnknownTagsStopInTheFatalReport) {
         Format(c.src);
         const auto calls = CallsTo(DiagnosticFormat_routine.address);
         ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, 0u) << "no location record";
         EXPECT_EQ(calls[0].r1, Peek32(c.format));
         if (c.letter) {
             EXPECT_EQ(calls[0].r2, kSrc + 2);
