@@ -783,7 +783,7 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
 }
 
 TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
-    // The panel actions are 15 to 19 and 23; the ones beside them are not.
+    // The panel actions are 15 to 19 and 23; the ones beside them are not, nor a word whose low half is 17.
     for (const auto& [action, panel] : std::vector<std::pair<u32, bool>>{{14, false},
                                                                          {15, true},
                                                                          {16, true},
@@ -794,7 +794,8 @@ TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
                                                                          {22, false},
                                                                          {23, true},
                                                                          {24, false},
-                                                                         {7, false}}) {
+                                                                         {7, false},
+                                                                         {0x10011, false}}) {
         SCOPED_TRACE(action);
         ForgetCalls();
         Plant32(kGlobal + kSgExitAction, action);
