@@ -269,10 +269,11 @@ TEST_F(Ov1PhraseDrawTest, APhraseBecomesTextAndCharacterCodes) {
 }
 
 TEST_F(Ov1PhraseDrawTest, ThePhraseWindowShowsBothPhrasesWithoutSpaces) {
-    Insert(listA, "a b");
+    // A double-byte character past the sign bit in each phrase: its code goes to the glyph unsigned.
+    Insert(listA, "a b\x81\x42");
     Plant32(kWork + kPwActive, 1);
     Insert(listB, "0123456789abcdefgh");
-    Insert(listB, "ij kl");
+    Insert(listB, "ij k\x81\x47");
     ForgetCalls();
     ResetWindow();
     {
@@ -285,10 +286,12 @@ TEST_F(Ov1PhraseDrawTest, ThePhraseWindowShowsBothPhrasesWithoutSpaces) {
         watch.ExpectChanges(watch.AsLeftWithin({{ov29services::kWindowSlots, ov29services::kWindowGlobals}}) +
                             std::vector{fentest::ZerosAt(kWindowContent, content)});
     }
-    std::vector<std::vector<u32>> expected = {{0, 0, 'a'}, {24, 0, 'b'}};
-    const std::string b = "0123456789abcdefghij kl";
+    std::vector<std::vector<u32>> expected = {{0, 0, 'a'}, {24, 0, 'b'}, {36, 0, 0x8142}};
+    std::vector<u32> b;
+    for (char c : std::string("0123456789abcdefghij k")) b.push_back(static_cast<u8>(c));
+    b.push_back(0x8147);
     for (u32 i = 0; i < b.size(); i++)
-        if (b[i] != ' ') expected.push_back({12 * (i % 18), 20 + 16 * (i / 18), static_cast<u8>(b[i])});
+        if (b[i] != ' ') expected.push_back({12 * (i % 18), 20 + 16 * (i / 18), b[i]});
     EXPECT_EQ(glyphs, expected);
     // Each glyph whole: (window, x, y, code; stack: colour 23).
     std::vector<fentest::ArgList> draws;
