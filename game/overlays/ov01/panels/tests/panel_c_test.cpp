@@ -38,6 +38,7 @@ protected:
         // redraw asked, no close; bytes 1 to 3 untouched.
         ov29services::ExpectChangesWithHeap(
             watch, {fentest::At32(kPanelVar, panel), {panel, {0, 0xA5, 0xA5, 0xA5, 0, 0, 0, 0, kNoWindow, 1, 1, 0}}});
+        ExpectPanelCWidths(watch); // state 0 over the reset's 1: its width shows only here
     }
     // The panel's own stores at its fields' widths: a small state or flag over a small one shows its
     // width only here.
@@ -391,6 +392,11 @@ TEST_F(Ov1PanelBTest, FigureReleaseGivesTheSlotBackOnlyWhenItHoldsOne) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1PanelBFigureRelease_routine, {});
         watch.ExpectChanges({fentest::At32(kFigure, 0)});
+        // The shown and active bytes (+0, +1) and the slot's halfword (+2), each stored at its width (0
+        // over the planted 1s).
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            return a == kFigure || a == kFigure + 1 ? 1 : a == kFigure + 2 ? 2 : 0;
+        });
         if (slot)
             ExpectCallList({{ObjRecVeneer1d72c_routine.address, {kTable, slot}}});
         else
