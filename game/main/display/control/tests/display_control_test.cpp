@@ -239,6 +239,7 @@ TEST_F(GxInitTest, PowersUpClearsTheRegistersAndSetsIdentityAffines) {
         Call(SysGxInit_routine, {});
         watch.ExpectChangesWithin(kFlatMemory,
                                   std::vector<ChangedBytes>{At16(kLockBlock + 2, 0x42)} + VramBooks(watch));
+        watch.ExpectFieldWidths([](u32 a) { return a == kLockBlock + 2 ? 2u : 0u; }); // the id's halfword whole
     }
 
     EXPECT_EQ(Io16(kPowCnt), 0x820F);

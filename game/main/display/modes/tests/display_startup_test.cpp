@@ -139,6 +139,10 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
             {{kRecord, kLockBlock}, {kLockBlock, kGxBlock}, {kFlag, kModeByte}, {kSettings + 12, kPlanes}}) +
             std::vector<ChangedBytes>{At8(kModeByte, 0xFF), At32(kStartWord, 3), At32(kDisplayWord, 0x00020001),
                                       At32(kSettings, 0), At32(kSettings + 4, 0x100), At32(kSettings + 8, 0x100)});
+    // The first settings record's three words, each stored whole (a second 0x100 over the first shows
+    // its width only here).
+    watch.ExpectFieldWidths(
+        [](u32 a) -> u32 { return a == kSettings || a == kSettings + 4 || a == kSettings + 8 ? 4 : 0; });
 
     EXPECT_EQ(Peek8(kModeByte), 0xFF);
     EXPECT_EQ(Peek32(kStartWord), 3u);

@@ -155,6 +155,25 @@ TEST_F(OamBufferTest, AFullBufferDropsFurtherEntries) {
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Slot(i)[0], want[i]) << i;
 }
 
+TEST_F(OamBufferTest, OrderFollowsIndicesPastASignedByte) {
+    // More entries than a signed byte counts: the level's head (0x81) and the links below it (0x80) are
+    // whole halfwords.
+    constexpr u32 kEntries = 0x82;
+    Make(kEntries, 1);
+    for (u32 i = 0; i < kEntries; i++) Add(static_cast<u16>(0x100 + i), static_cast<u16>(i), 0, 0);
+    const u32 shadow = Peek32(kOamBuf + 28), heads = Peek32(kOamBuf + 12);
+    std::vector<ChangedBytes> rows = {At32(kOamBuf + 8, 0), {heads, {0xFF, 0xFF}}};
+    for (u32 i = 0; i < kEntries; i++)
+        rows = rows +
+               std::vector{At16(shadow + 8 * i, 0x100 + i), At16(shadow + 8 * i + 2, i), At16(shadow + 8 * i + 4, 0)};
+    CallChanging(OamBufferOrder_routine, {kOamBuf}, rows);
+    for (u32 i = 0; i < kEntries; i++)
+        EXPECT_EQ((std::vector<u16>{Slot(i)[0], Slot(i)[1]}),
+                  (std::vector<u16>{static_cast<u16>(0x100 + i), static_cast<u16>(i)}))
+            << "slot " << i << ": the first submitted lowest";
+    EXPECT_EQ(Used(), 0u);
+}
+
 TEST_F(OamBufferTest, LevelsOutOfRangeAreClamped) {
     Make(4, 320);
     Add(1, 0, 0, static_cast<u32>(-5));

@@ -157,6 +157,8 @@ TEST_F(ObjPaletteSetTest, MarkRowCallsSetOneBit) {
     EXPECT_EQ(Rows(), 0x8008u);
     Put16(kSet + 124 + 30, 0x0100);
     CallChanging(GfxPalSetMarkExtRow_routine, {kSet, 15, 0x20}, {At16(kSet + 124 + 30, 0x0104)});
+    // Colour 0xF0 marks row 15, in the high byte: the halfword is stored whole.
+    CallChanging(GfxPalSetMarkExtRow_routine, {kSet, 15, 0xF0}, {At16(kSet + 124 + 30, 0x8104)});
     Put16(kSet + 124 + 30, 0x0004);
     EXPECT_EQ(Peek16(kSet + 124 + 30), 0x0004u);
     EXPECT_EQ(Peek16(kSet + 124 + 28), 0u);

@@ -588,12 +588,14 @@ TEST_F(CellsTest, QueueXferAddsOneTransferAtTheName) {
 }
 
 TEST_F(CellsTest, AttributeMaskInitAndSet) {
-    PlantDistinct(kMask, 16, 4);
-    {
+    // A mask of halfwords needs no word alignment: off one, a word store of the last halfword reaches past it.
+    for (const u32 mask : {kMask + 2, kMask}) {
+        SCOPED_TRACE(mask);
+        PlantDistinct(mask, 16, 4);
         MemoryWatch watch = WatchMemory();
-        Call(GfxAttrMaskInit_routine, {kMask});
+        Call(GfxAttrMaskInit_routine, {mask});
         watch.ExpectChanges(
-            {At16(kMask, 0xFFFF), At16(kMask + 2, 0xFFFF), At16(kMask + 4, 0xFFFF), ZerosAt(kMask + 6, 6)});
+            {At16(mask, 0xFFFF), At16(mask + 2, 0xFFFF), At16(mask + 4, 0xFFFF), ZerosAt(mask + 6, 6)});
     }
     MemoryWatch watch = WatchMemory();
     Call(GfxAttrMaskSet_routine, {kMask, 0x1A501, 0x2B602, 0x3C703}, {0x4D804, 0x5E905, 0x6FA06});

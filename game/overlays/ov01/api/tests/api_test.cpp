@@ -129,12 +129,14 @@ TEST_F(Ov1ApiTest, CallThroughsReachTheirTargetsWhichReturnToTheCaller) {
     EXPECT_EQ((std::vector<u32>{a.r0, a.r1, a.r2, a.r3}), (std::vector<u32>{28, kForwardAArg, 0, 4}));
     EXPECT_EQ(a.lr, fentest::kTestReturn) << "a jump: the target returns to the caller";
     EXPECT_EQ(a.sp, kStackTop);
+    ExpectCallsTo(kForwardATarget, {{28, kForwardAArg, 0, 4}});
 
     EXPECT_EQ(CallChanging(Ov1ForwardB_routine, {9, 8, 7, 6}, {}), 0x62u);
     ASSERT_EQ(CallsTo(kForwardBTarget).size(), 1u);
     const fentest::Call b = CallsTo(kForwardBTarget)[0];
     EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}), (std::vector<u32>{9, 8, 7, 6}));
     EXPECT_EQ(b.lr, fentest::kTestReturn);
+    ExpectCallsTo(kForwardBTarget, {{9, 8, 7, 6}}); // the caller's registers, all four
 }
 
 TEST_F(Ov1ApiTest, NoticeStepStartsOnceThenPollsUntilTheSecondForwarderAnswers) {

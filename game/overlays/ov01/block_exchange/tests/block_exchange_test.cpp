@@ -143,6 +143,7 @@ TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels)
         Plant32(kWork + kXwRole, role);
         ForgetCalls();
         Put16(kState + kLsOwnSlot, 3);
+        Put16(kWork + kXwTargetMask + 2, 0xA55A); // the padding after the host's mask is no part of it
         EXPECT_EQ(Call(Ov1ExchangeStart_routine, {kOwn, 20, kArea, 64}).r0, answer);
         EXPECT_EQ(Peek32(kIsoState + ov00::iso::kSOwnId), 3u);
         EXPECT_EQ(Queued(ov00::iso::kKindHello).size(), answer) << "a hello queued for the host";

@@ -57,6 +57,20 @@ protected:
         RemoveRow(SndPlayFromIdTable_routine.address);
         UseInterfaceSounds();
     }
+    // The dialog record's fields at their widths (the window ids, digits and cursors bytes, the
+    // rectangles' halfwords, the press timer a halfword, the words) and the static pair's two words:
+    // a small value over a small one shows its width only here.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a == kPair || a == kPair + 4) return 4;
+            if (a < kEntry || a >= kEntry + 232) return 0;
+            const u32 off = a - kEntry;
+            if (off < kDeDone || (off >= kDeDigits && off < kDeRects) || (off >= kDePrefix && off < kDePressTimer))
+                return 1;
+            if (off < kDeDigits || (off >= kDeMode && off < kDePrefix)) return 4;
+            return 2; // the rectangles and the press timer
+        });
+    }
     // The windows of an earlier set-up are closed first: the slots are few.
     void CloseOpened() {
         for (u32 id : opened) Call(WinKindIClose_routine, {id});
@@ -72,7 +86,9 @@ protected:
         boxes = 0x40;
     }
     void RunSetup(u64 value) {
-        EXPECT_EQ(Call(Ov1DigitEntrySetup_routine, {static_cast<u32>(value), static_cast<u32>(value >> 32)}).r0, 1u);
+        EXPECT_EQ(
+            CallSeeingWidths(Ov1DigitEntrySetup_routine, {static_cast<u32>(value), static_cast<u32>(value >> 32)}),
+            1u);
         opened = {Peek8(kEntry + kDeDigitWindow), Peek8(kEntry + kDeKeypadWindow)};
     }
     // The set-up's whole effect: the dialog record as the mode lays it out
@@ -172,6 +188,7 @@ TEST_F(Ov1DigitEntryTest, SetupFillsTheDigitsMostSignificantFirst) {
         fentest::MemoryWatch watch = WatchMemory();
         RunSetup(c.value);
         watch.ExpectChanges(AfterSetup(watch, c.mode, c.digits));
+        CheckStoreWidths(watch);
         // The divisions whole, (dividend low, high, divisor low, high): the value taken modulo ten
         // times the top place, then per place its digit, the rest, and the next place.
         std::vector<fentest::ArgList> mods, divs;
@@ -229,6 +246,7 @@ TEST_F(Ov1DigitEntryTest, SetupOpensThePromptTheWindowsOfItsModeAndItsTitle) {
         fentest::MemoryWatch watch = WatchMemory();
         RunSetup(kMarker);
         watch.ExpectChanges(AfterSetup(watch, c.mode, std::vector<u8>(12, kDeEmpty)));
+        CheckStoreWidths(watch);
         // Both texts go through the one 512-byte buffer of the frame (the
         // window module's own doubles log in between).
         const u32 buffer = CallsTo(TextCopyByIdVeneer_routine.address).at(0).r0;
@@ -262,7 +280,7 @@ protected:
         Setup(0, kMarker);
         ForgetCalls();
     }
-    u32 Keys() { return Call(Ov1DigitEntryKeys_routine, {}).r0; }
+    u32 Keys() { return CallSeeingWidths(Ov1DigitEntryKeys_routine); }
     // The four masks of channel 0, in order, each into its own halfword of
     // the frame, then the sounds played.
     static std::vector<fentest::CallRow> InputThenSounds(const std::vector<u32>& sounds) {
@@ -346,12 +364,12 @@ TEST_F(Ov1DigitEntryTest, KeyPressEntersDigitsUpToTheModesLastPosition) {
         const u32 n = mode == 0 ? 12 : 4;
         for (u32 i = 0; i + 1 < n; i++) {
             Put8(kEntry + kDeKeyCursor, i % 10);
-            Call(Ov1DigitKeyPress_routine, {});
+            CallSeeingWidths(Ov1DigitKeyPress_routine);
         }
         Put8(kEntry + kDeKeyCursor, (n - 1) % 10);
         ForgetCalls();
         fentest::MemoryWatch last = WatchMemory();
-        Call(Ov1DigitKeyPress_routine, {});
+        CallSeeingWidths(Ov1DigitKeyPress_routine);
         // Stays on the last position, the key cursor on confirm.
         last.ExpectChanges({fentest::At8(kEntry + kDeDigits + n - 1, (n - 1) % 10),
                             fentest::At8(kEntry + kDePosCursor, n - 1), fentest::At8(kEntry + kDeKeyCursor, 11)});
@@ -360,7 +378,7 @@ TEST_F(Ov1DigitEntryTest, KeyPressEntersDigitsUpToTheModesLastPosition) {
         ForgetCalls();
         Plant32(kEntry + kDeDone, 0x5A5A0000); // stale upper bytes under the done flag
         fentest::MemoryWatch confirm = WatchMemory();
-        Call(Ov1DigitKeyPress_routine, {});
+        CallSeeingWidths(Ov1DigitKeyPress_routine);
         confirm.ExpectChanges({fentest::At32(kEntry + kDeDone, 1)});
         ExpectCallList({});
     }
@@ -369,7 +387,7 @@ TEST_F(Ov1DigitEntryTest, KeyPressEntersDigitsUpToTheModesLastPosition) {
     ForgetCalls();
     Put8(kEntry + kDeKeyCursor, 10);
     fentest::MemoryWatch erase = WatchMemory();
-    Call(Ov1DigitKeyPress_routine, {});
+    CallSeeingWidths(Ov1DigitKeyPress_routine);
     erase.ExpectChanges({fentest::At8(kEntry + kDeDigits + 11, kDeEmpty)}); // the erase key
     ExpectCallsTo(kUiSoundTarget, {{kUiSoundBase + 1}});
 }
@@ -407,7 +425,7 @@ TEST_F(Ov1DigitEntryTest, EraseStepsBackFromAnEmptyPositionAndEndsAnEmptyNumber)
         Plant32(kEntry + kDeDone, 0x5A5A0000);
         Put8(kEntry + kDeKeyCursor, 7);
         fentest::MemoryWatch watch = WatchMemory();
-        Call(Ov1DigitErase_routine, {});
+        CallSeeingWidths(Ov1DigitErase_routine);
         std::vector<fentest::ChangedBytes> changes = {{kEntry + kDeDigits, c.after}};
         changes.push_back(fentest::At8(kEntry + kDePosCursor, static_cast<u32>(c.posAfter))); // stored every time
         if (c.done) changes.push_back(fentest::At32(kEntry + kDeDone, c.done));
@@ -442,7 +460,7 @@ protected:
     }
     u32 Touch(s32 x, s32 y) {
         tx = x, ty = y;
-        return Call(Ov1DigitEntryTouch_routine, {}).r0;
+        return CallSeeingWidths(Ov1DigitEntryTouch_routine);
     }
     u32 flag = 1, touchFlags = 4;
     s32 tx = 0, ty = 0;

@@ -92,6 +92,15 @@ protected:
         ExpectCallsTo(TextCopyByIdVeneer_routine.address, rows);
         EXPECT_EQ(texts, std::vector<u32>(ids.size(), buffer)) << "every draw's text is the copied buffer";
     }
+    // Every draw whole, as the text routine takes it: (window, x, y, text),
+    // the text the frame buffer the labels are copied into.
+    void ExpectDraws(const std::vector<Draw>& expected) {
+        EXPECT_EQ(draws, expected);
+        const u32 buffer = CallsTo(TextCopyByIdVeneer_routine.address).at(0).r0;
+        std::vector<fentest::ArgList> rows;
+        for (const Draw& d : expected) rows.push_back({kWindow, d.x, d.y, buffer});
+        ExpectCallsTo(TextDrawString_routine.address, rows);
+    }
     std::vector<Draw> draws;
     std::vector<u32> texts;
     std::vector<bool> afterMarker;
@@ -113,6 +122,11 @@ TEST_F(Ov1DigitDrawTest, TwelveDigitsWithSeparatorsAndTheCursor) {
     // Rectangles 3 and 7 belong to positions 8 and 4.
     EXPECT_EQ(draws[12], (Draw{0x127FF, 80 + 12, kTop + 8}));
     EXPECT_EQ(draws[13], (Draw{0x127FF, 40 + 12, kTop + 4}));
+    std::vector<Draw> all;
+    for (u32 i = 0; i < 12; i++) all.push_back({0x8700 + digits[i], 10 * i, kTop + i});
+    all.push_back({0x127FF, 80 + 12, kTop + 8});
+    all.push_back({0x127FF, 40 + 12, kTop + 4});
+    ExpectDraws(all);
     EXPECT_EQ(Marker(), (std::vector<u32>{5, 0 + 2, kTop + 18}));
     EXPECT_FALSE(drawnUncleared) << "drawn on the cleared content";
     EXPECT_TRUE(Rewound()) << "the content is sent whole";
@@ -126,8 +140,9 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
     Call(Ov1DigitDraw4_routine, {kWindow});
     ExpectDrawEffect(watch, 22, kTop + 20);
     ExpectCopies({0x8704, 0x8703, 0x870A, 0x870A});
-    EXPECT_EQ(draws, (std::vector<Draw>{
-                         {0x8704, 0, kTop}, {0x8703, 10, kTop + 1}, {0x870A, 20, kTop + 2}, {0x870A, 30, kTop + 3}}));
+    const std::vector<Draw> four = {
+        {0x8704, 0, kTop}, {0x8703, 10, kTop + 1}, {0x870A, 20, kTop + 2}, {0x870A, 30, kTop + 3}};
+    ExpectDraws(four);
     EXPECT_EQ(Marker(), (std::vector<u32>{5, 22, kTop + 20}));
 
     draws.clear();
@@ -147,6 +162,11 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
         std::vector<Draw>(draws.begin() + 4, draws.end()),
         (std::vector<Draw>{
             {0x127FF, 98, kTop + 11}, {0x8707, 62, kTop + 11}, {0x8708, 74, kTop + 11}, {0x8709, 86, kTop + 11}}));
+    std::vector<Draw> prefixedDraws = four;
+    for (const Draw& d : std::initializer_list<Draw>{
+             {0x127FF, 98, kTop + 11}, {0x8707, 62, kTop + 11}, {0x8708, 74, kTop + 11}, {0x8709, 86, kTop + 11}})
+        prefixedDraws.push_back(d);
+    ExpectDraws(prefixedDraws);
     EXPECT_EQ(std::count(afterMarker.begin(), afterMarker.end(), true), 4) << "separator and prefix after the cursor";
     EXPECT_FALSE(Marker().empty());
 }
@@ -160,6 +180,9 @@ TEST_F(Ov1DigitDrawTest, TheKeypadLabelsEveryKeyAndMarksTheKeyCursor) {
     ExpectCopies({0x8700, 0x8701, 0x8702, 0x8703, 0x8704, 0x8705, 0x8706, 0x8707, 0x8708, 0x8709, 0x870A, 0x870B});
     ASSERT_EQ(draws.size(), 12u);
     for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x8700 + i, 10 * i, kTop + i}));
+    std::vector<Draw> keys;
+    for (u32 i = 0; i < 12; i++) keys.push_back({0x8700 + i, 10 * i, kTop + i});
+    ExpectDraws(keys);
     EXPECT_EQ(Marker(), (std::vector<u32>{3, 110 - 8, kTop + 11}));
 }
 

@@ -243,6 +243,8 @@ TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAn
             // The record (a heap block, freed) has its module byte cleared; the holder forgets it.
             watch.ExpectChanges(TheirsAsLeft(watch) +
                                 std::vector{At8(work + kXwModuleOpen, 0), At32(kHolder + kHolderWork, 0)});
+            // The freed block's bytes are the heap's: the flag's width is seen here.
+            watch.ExpectFieldWidths([work](u32 a) { return a == work + kXwModuleOpen ? 1u : 0u; });
         }
         const u32 fwd = role ? IsoForwardB_routine.address : IsoForwardA_routine.address;
         EXPECT_EQ(DriverCalls({fwd, DrvCmdSend1_routine.address, IsoCancelPeers_routine.address,

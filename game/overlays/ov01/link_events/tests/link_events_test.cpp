@@ -644,11 +644,14 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
         ExpectCallsTo(kEventHandler, {{record}});
     }
     // A driver not yet exchanging (state 2) refuses the ring: the link resets
-    // towards stopped and tells nobody.
+    // towards stopped and tells nobody. The child send size past a byte is
+    // handed over whole all the same.
     Plant32(kState + kLsSharingOn, 0);
+    Put16(kConfig + kCfgChildSendSize, 0x108);
     EXPECT_EQ(
         Complete(Ov1OnExchangeEvent_routine, Event(0, 10), kLinkBusy, kLinkHost, DriverFor(V{kSharing, kReset})),
         (V{kSharing, kReset}));
+    ExpectCallsTo(kSharing, {{kRing, kSharingPort, 0xFFFF, 0x108, 1}});
     EXPECT_EQ(Target(), kLinkStopped);
     EXPECT_EQ(Peek32(kState + kLsSharingOn), 0u);
     EXPECT_EQ(Count(kEventHandler), 0u);

@@ -83,6 +83,12 @@ protected:
                                                                   {kHeapRecord, kHeapEntries + 24 * kHeapCapacity}}))
             link.push_back(c);
         watch.ExpectChanges(link);
+        // The blocks' addresses and sizes are words: a 0 over a small size shows its width only here.
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            for (u32 word : {kLwBlockA, kLwBlockASize, kLwBlockB, kLwBlockBSize})
+                if (a == kLink + word) return 4;
+            return 0;
+        });
     }
     void Pair(u32 x, u32 y, u32 acknowledged) {
         Plant32(kLink + kLwPairX, x);

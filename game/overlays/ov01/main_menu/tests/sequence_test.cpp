@@ -65,7 +65,12 @@ protected:
         Plant32(0x02332510, kMainTemplate);
         Plant32(0x02332514, kMainOption);
         Returns(TextBoxCreate_routine.address, kTextBox);
-        Fake(TextBoxBusy_routine.address, [this](u32*) { return textBusy; });
+        Fake(TextBoxBusy_routine.address, [this](u32*) {
+            if (busyScript.empty()) return textBusy;
+            const u32 busy = busyScript.front();
+            busyScript.erase(busyScript.begin());
+            return busy;
+        });
         Spy(TextBoxPrintId_routine.address);
         Spy(TextBoxClose_routine.address);
         Fake(GameVar4AGet_routine.address, [this](u32*) { return current; });
@@ -108,6 +113,7 @@ protected:
     u32 Action() { return Peek32(kGlobal + kSgExitAction); }
 
     u32 textBusy = 0, current = ~0u;
+    std::vector<u32> busyScript; // the text box's answers, call by call, before textBusy
 };
 // The menus as the window module's real menus A and C, chosen by keys; the
 // text box stays a double (it needs the text printer).
@@ -350,6 +356,10 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     Plant32(kWork + kMwHelpIndex, 0x00010002); // not cursor 2: the whole word differs
     ForgetCalls();
     EXPECT_EQ(Frame(), 1u);
+    // The held word of channel 0 into the frame's local.
+    const auto heldCalls = CallsTo(InputGetHeld_routine.address);
+    ASSERT_EQ(heldCalls.size(), 1u);
+    ExpectCallsTo(InputGetHeld_routine, {{0, heldCalls[0].sp + 112}});
     const auto help = CallsTo(TextBoxPrintId_routine.address);
     ASSERT_EQ(help.size(), 1u);
     EXPECT_EQ((std::vector<u32>{help[0].r0, help[0].r1, help[0].r2, help[0].r3}),
@@ -385,6 +395,7 @@ TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.chosen << " no current " << c.noCurrent << " code " << c.code);
         code = c.code;
+        ForgetCalls();
         Put8(kWork + kMwMainMenu, kNoWindow);
         Put8(kWork + kMwTextBox, kTextBox);
         Put8(kWork + kMwNoCurrent, c.noCurrent);
@@ -409,6 +420,14 @@ TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
         EXPECT_EQ(Action(), c.action);
         EXPECT_EQ(Peek32(kWork + kMwDelay), c.delay ? c.delay : kOldDelay);
         EXPECT_EQ(Peek32(kWork + kMwFixedValue), c.chosen == 26 && !c.noCurrent ? 5u : kOldFixed);
+        // Only entry 27 asks the slot code, into the frame's local byte.
+        const auto slotCodes = CallsTo(GameVarSlotCode_routine.address);
+        if (c.chosen == 27) {
+            ASSERT_EQ(slotCodes.size(), 1u);
+            ExpectCallsTo(GameVarSlotCode_routine, {{slotCodes[0].sp + 112}});
+        } else {
+            ExpectCallsTo(GameVarSlotCode_routine, {});
+        }
         Call(MenuAClose_routine, {main});
         WindowTest::Frame();
     }
@@ -618,8 +637,19 @@ TEST_F(Ov1SequenceTest, ClosingWaitsForEveryMenuAndThenTheTextBox) {
     EXPECT_EQ(State(), 10u);
     Cancel();
     for (int i = 0; i < 8 && Call(MenuAIsOpen_routine, {main}).r0; i++) WindowTest::Frame();
+    // The box busy again once the last menu closed: it stays, the state too.
+    busyScript = {0, 1};
+    ForgetCalls();
     Frame();
     EXPECT_EQ(SlotState(main), 0u);
+    EXPECT_EQ(Peek8(kWork + kMwMainMenu), kNoWindow);
+    ExpectCallsTo(TextBoxBusy_routine, {{kTextBox}, {kTextBox}});
+    EXPECT_TRUE(CallsTo(TextBoxClose_routine.address).empty());
+    EXPECT_EQ(Peek8(kWork + kMwTextBox), kTextBox);
+    EXPECT_EQ(State(), 10u);
+    ForgetCalls();
+    Frame();
+    ExpectCallsTo(TextBoxBusy_routine, {{kTextBox}, {kTextBox}});
     EXPECT_EQ(R0s(TextBoxClose_routine.address), std::vector<u32>{kTextBox});
     EXPECT_EQ(Bytes(kWork, 5), std::vector<u8>(5, kNoWindow));
     EXPECT_EQ(State(), 11u);
@@ -753,7 +783,7 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
 }
 
 TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
-    // The panel actions are 15 to 19 and 23; the ones beside them are not.
+    // The panel actions are 15 to 19 and 23; the ones beside them are not, nor a word whose low half is 17.
     for (const auto& [action, panel] : std::vector<std::pair<u32, bool>>{{14, false},
                                                                          {15, true},
                                                                          {16, true},
@@ -764,7 +794,8 @@ TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
                                                                          {22, false},
                                                                          {23, true},
                                                                          {24, false},
-                                                                         {7, false}}) {
+                                                                         {7, false},
+                                                                         {0x10011, false}}) {
         SCOPED_TRACE(action);
         ForgetCalls();
         Plant32(kGlobal + kSgExitAction, action);
@@ -856,6 +887,8 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
         ExpectCallsTo(GameVar4CTest_routine,
                       v == ~0u || c.defTest ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{v}});
         ExpectCallsTo(TextByIdToScratch_routine, {{text}});
+        ExpectCallsTo(GameVar4AGet_routine,
+                      v == ~0u ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{}});
         // Whole, its parameter block just above the frame's outgoing word.
         const auto tags = CallsTo(TextTagFormat_routine.address);
         ASSERT_EQ(tags.size(), 1u);
@@ -871,7 +904,10 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
         for (int i = 0; i < 8 && !wintest::doubles.keys.empty(); i++) WindowTest::Frame();
         ASSERT_EQ(Call(MenuCSelectedIndex_routine, {listC}).r0, index);
         current = value;
+        ForgetCalls();
         EXPECT_EQ(CallChanging(Ov1SeqSelIsCurrent_routine, {}, {}), expected) << index;
+        ExpectCallsTo(GameVar4AGet_routine,
+                      value == ~0u ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{}});
     }
 }
 

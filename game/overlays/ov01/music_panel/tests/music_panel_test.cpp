@@ -232,6 +232,8 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     EXPECT_EQ(grids[0].r1 | grids[0].r2 | grids[0].r3, 0u);
     EXPECT_EQ(grids[0].stack[0], 1u);
     EXPECT_EQ(grids[0].stack[1], 1u);
+    // (file, character offset, first row, palette bank; stack: layer, engine)
+    ExpectCallsTo(DisplayLayerLoadImage_routine, {{kGrid, 0, 0, 0, 1, 1}});
     // The show step raises the frame flag; the frame step applies it.
     EXPECT_EQ(Call(Ov1PanelEShow_routine, {}).r0, 0u);
     EXPECT_EQ(State(), 5u);
@@ -279,9 +281,12 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     EXPECT_EQ(released[0].r1, kSetSlot);
     EXPECT_EQ(released[1].r0, kResTable);
     EXPECT_EQ(released[1].r1, kExtraSlot0 + 1);
+    // (resource table, slot): the set's slot, then the extra figure's
+    ExpectCallsTo(kReleaseTarget, {{kResTable, kSetSlot}, {kResTable, kExtraSlot0 + 1}});
     const auto frees = CallsTo(MemFree_routine.address);
     ASSERT_EQ(frees.size(), 1u);
     EXPECT_EQ(frees[0].r0, panel);
+    ExpectCallsTo(MemFree_routine, {{panel}});
     EXPECT_EQ(Peek32(kPanelVar), 0u);
 }
 
@@ -468,6 +473,10 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
                 (std::vector<u32>{ks[i], 0, 1, 0}));
             EXPECT_EQ(Flag(i), 0u);
         }
+        // Each set-up whole: (figure, frame, 0, value; stack: k, 0, 1, 0).
+        std::vector<fentest::ArgList> rows;
+        for (u32 i = 0; i < 4; i++) rows.push_back({panel + kFigures[i], c.frames[i], 0, values[i], ks[i], 0, 1, 0});
+        ExpectCallsTo(ObjRecSetup_routine, rows);
         const auto at = [&](u32 fig, u32 off) { return static_cast<s16>(Peek16(panel + fig + off)); };
         EXPECT_EQ(at(o1::kPeFigure1, o1::kFigX), c.x1);
         EXPECT_EQ(at(o1::kPeFigure1, o1::kFigY), c.y1);
@@ -485,6 +494,7 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
     Call(Ov1PanelEShow_routine, {});
     ASSERT_EQ(Setups().size(), 1u);
     EXPECT_EQ(Setups()[0].r0, panel + o1::kPeFigure2);
+    ExpectCallsTo(ObjRecSetup_routine, {{panel + o1::kPeFigure2, 6, 0, 0x100, 5, 0, 1, 0}});
 }
 
 TEST_F(Ov1MusicPanelTest, TheFrameStepAdvancesTheFiguresOfTheShownMode) {

@@ -193,10 +193,11 @@ TEST_F(Ov1EntryProcTest, ARenamedTextIsStoredAndTheProcessHandsOverWithTheDefaul
                   {NameBufferSet_routine.address, {kResult}},
                   {TextNameOrDefaultCopy_routine.address, {work + 9}},
                   {DlgA488Result_routine.address, {}}});
-    Frame();
+    // One close step a frame, asked with nothing passed, until the dialog reports it closed.
+    EXPECT_EQ(WatchedFrame({}, {{DlgA488Close_routine.address, {}}}), 1u);
     EXPECT_EQ(State(), 3u);
     closed = 1;
-    Frame();
+    EXPECT_EQ(WatchedFrame({fentest::At32(work, 9)}, {{DlgA488Close_routine.address, {}}}), 1u);
     EXPECT_EQ(State(), 9u);
     Frame();
     // The entry on the entry text, framed by its second format, with the menu.

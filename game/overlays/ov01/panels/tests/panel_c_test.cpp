@@ -38,6 +38,7 @@ protected:
         // redraw asked, no close; bytes 1 to 3 untouched.
         ov29services::ExpectChangesWithHeap(
             watch, {fentest::At32(kPanelVar, panel), {panel, {0, 0xA5, 0xA5, 0xA5, 0, 0, 0, 0, kNoWindow, 1, 1, 0}}});
+        ExpectPanelCWidths(watch); // state 0 over the reset's 1: its width shows only here
     }
     // The panel's own stores at its fields' widths: a small state or flag over a small one shows its
     // width only here.
@@ -49,9 +50,11 @@ protected:
             return 0;
         });
     }
+    // Every step outside a test's own watch is checked so too.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectPanelCWidths(watch); }
     u32 State() { return Peek32(panel + kPcState); }
     u8 Busy() { return Peek8(panel + kPcBusy); }
-    void Update() { EXPECT_EQ(Call(Ov1PanelCUpdate_routine, {}).r0, 0u); }
+    void Update() { EXPECT_EQ(CallSeeingWidths(Ov1PanelCUpdate_routine), 0u); }
     bool Active() { return Call(Ov1PanelCActive_routine, {}).r0 != 0; }
     bool LabelBusy(u32 window) { return Call(LabelWinIsBusy_at_0202FEF0_routine, {window}).r0 != 0; }
     // A label of the window module as the set-up opens one, shown.
@@ -141,7 +144,7 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     constexpr u32 kElsewhere = 0x023F0000;
     for (int frames = 0; frames < 8 && LabelBusy(window); frames++) {
         Put8(panel + kPcBusy, 0);
-        Call(Ov1PanelCSetup_routine, {0, 0, 0, kElsewhere});
+        CallSeeingWidths(Ov1PanelCSetup_routine, {0, 0, 0, kElsewhere});
         EXPECT_EQ(State(), 3u) << "the window is still settling";
         EXPECT_EQ(Busy(), 1u);
         EXPECT_EQ(Peek8(kElsewhere + kPcBusy), fentest::PoisonByte(kElsewhere + kPcBusy));
@@ -150,7 +153,7 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     ASSERT_FALSE(LabelBusy(window));
     EXPECT_EQ(TextsOf(window), std::vector<std::string>{"T" + std::to_string(kTemplate & 0xFFFF)});
     Put8(panel + kPcFrameFlag, 1);
-    Call(Ov1PanelCSetup_routine, {});
+    CallSeeingWidths(Ov1PanelCSetup_routine);
     EXPECT_EQ(State(), 4u);
     EXPECT_EQ(Peek8(panel + kPcFrameFlag), 0u) << "reset on the way";
     // (file name, character offset, first map row, palette bank; stack: layer, engine)
@@ -391,6 +394,11 @@ TEST_F(Ov1PanelBTest, FigureReleaseGivesTheSlotBackOnlyWhenItHoldsOne) {
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1PanelBFigureRelease_routine, {});
         watch.ExpectChanges({fentest::At32(kFigure, 0)});
+        // The shown and active bytes (+0, +1) and the slot's halfword (+2), each stored at its width (0
+        // over the planted 1s).
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            return a == kFigure || a == kFigure + 1 ? 1 : a == kFigure + 2 ? 2 : 0;
+        });
         if (slot)
             ExpectCallList({{ObjRecVeneer1d72c_routine.address, {kTable, slot}}});
         else

@@ -51,7 +51,7 @@ protected:
     // Inserts `word` into `list` (planted in a scratch string first).
     u32 Insert(u32 list, const std::string& word) {
         PlantString(kStatics + 0x3400, word);
-        return Call(Ov1WordListInsert_routine, {list, kStatics + 0x3400}).r0;
+        return CallSeeingWidths(Ov1WordListInsert_routine, {list, kStatics + 0x3400});
     }
     std::vector<std::string> Words(u32 list) {
         std::vector<std::string> out;

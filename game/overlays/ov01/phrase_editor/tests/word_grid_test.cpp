@@ -59,6 +59,13 @@ protected:
         watch.ExpectChanges(changes);
         return label;
     }
+    // A command cell's label: its text id copied into the label's buffer, and nothing else copied.
+    std::string CommandLabel(u32 n, u32 list, u32 id) {
+        const size_t from = fentest::callLog.calls.size();
+        const std::string label = Label(n, list);
+        ExpectCallsTo(TextCopyByIdVeneer_routine, {{kStatics + 0x3800, id}}, from);
+        return label;
+    }
 };
 
 TEST_F(Ov1WordGridTest, RowsHoldSixWordsAndTwoCommandCells) {
@@ -117,7 +124,12 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
         return 0u;
     });
     // Word 253 (kind 1) is cell 42 * 8 + 1; words 254 and 255 follow.
+    const size_t kindFrom = fentest::callLog.calls.size();
     EXPECT_EQ(Label(337, listA), "fit:Kind119");
+    // (buffer, kind): the buffer the label shows is the one the name went to.
+    const auto kindCalls = CallsTo(KindNameCopy_routine.address, kindFrom);
+    ASSERT_EQ(kindCalls.size(), 1u);
+    ExpectCallsTo(KindNameCopy_routine, {{kindCalls[0].r0, 0x119}}, kindFrom);
     const size_t from = fentest::callLog.calls.size();
     EXPECT_EQ(Label(338, listA), "fit:Def") << "the leading tag is left out";
     EXPECT_EQ(Label(339, listA), "fit:Plain");
@@ -156,22 +168,23 @@ TEST_F(Ov1WordGridTest, ADefinitionWhoseBracketLiesBeyondItsNameIsUsedWhole) {
 
 TEST_F(Ov1WordGridTest, CommandCellsAndTheActivePhrase) {
     Totals(0, 0);
-    EXPECT_EQ(Label(6, listA), "cmd8193");
+    EXPECT_EQ(CommandLabel(6, listA, 0x2001), "cmd8193");
     Plant32(kWork + kPwActive, 0);
-    EXPECT_EQ(Label(7, listA), "cmd8195") << "phrase A active, a phrase empty";
+    EXPECT_EQ(CommandLabel(7, listA, 0x2003), "cmd8195") << "phrase A active, a phrase empty";
     Plant32(kWork + kPwActive, 1);
-    EXPECT_EQ(Label(7, listA), "cmd256");
+    EXPECT_EQ(CommandLabel(7, listA, 256), "cmd256");
     Plant32(kWork + kPwActive, 0x10000); // not 0: the whole word counts
-    EXPECT_EQ(Label(7, listA), "cmd256");
+    EXPECT_EQ(CommandLabel(7, listA, 256), "cmd256");
     // The both-phrases text needs a word in each; one empty phrase keeps the active one's.
     struct Counts {
-        u32 a, b;
+        u32 a, b, id;
         const char* label;
     };
-    for (const Counts& c : {Counts{0, 1, "cmd256"}, Counts{1, 0, "cmd256"}, Counts{1, 1, "cmd8194"}}) {
+    for (const Counts& c :
+         {Counts{0, 1, 256, "cmd256"}, Counts{1, 0, 256, "cmd256"}, Counts{1, 1, 0x2002, "cmd8194"}}) {
         Plant32(listA + kWlCount, c.a);
         Plant32(listB + kWlCount, c.b);
-        EXPECT_EQ(Label(7, listA), c.label) << c.a << "," << c.b;
+        EXPECT_EQ(CommandLabel(7, listA, c.id), c.label) << c.a << "," << c.b;
     }
     Plant32(listA + kWlCount, 0);
     Plant32(listB + kWlCount, 0);
@@ -233,8 +246,15 @@ TEST_F(Ov1PhraseDrawTest, APhraseBecomesTextAndCharacterCodes) {
     Insert(listA, "ab ");
     Insert(listA, "\x81\x40");
     Insert(listA, "c");
+    ForgetCalls();
     fentest::MemoryWatch format = WatchMemory();
     EXPECT_EQ(Call(Ov1WordListFormat_routine, {kStatics + 0x3A00, listA}).r0, 6u);
+    // Each word formatted after the last, into what is left of the 256 bytes: (destination, room,
+    // the word, flags; stack: no parameter block).
+    const u32 entries = Peek32(listA + kWlEntries);
+    ExpectCallsTo(TextTagFormat_routine, {{kStatics + 0x3A00, 256, Peek32(entries), 0x400, 0},
+                                          {kStatics + 0x3A03, 253, Peek32(entries + 4), 0x400, 0},
+                                          {kStatics + 0x3A05, 251, Peek32(entries + 8), 0x400, 0}});
     format.ExpectChanges({Text(kStatics + 0x3A00, "ab \x81\x40"
                                                   "c")});
     fentest::MemoryWatch chars = WatchMemory();
@@ -249,10 +269,11 @@ TEST_F(Ov1PhraseDrawTest, APhraseBecomesTextAndCharacterCodes) {
 }
 
 TEST_F(Ov1PhraseDrawTest, ThePhraseWindowShowsBothPhrasesWithoutSpaces) {
-    Insert(listA, "a b");
+    // A double-byte character past the sign bit in each phrase: its code goes to the glyph unsigned.
+    Insert(listA, "a b\x81\x42");
     Plant32(kWork + kPwActive, 1);
     Insert(listB, "0123456789abcdefgh");
-    Insert(listB, "ij kl");
+    Insert(listB, "ij k\x81\x47");
     ForgetCalls();
     ResetWindow();
     {
@@ -265,11 +286,17 @@ TEST_F(Ov1PhraseDrawTest, ThePhraseWindowShowsBothPhrasesWithoutSpaces) {
         watch.ExpectChanges(watch.AsLeftWithin({{ov29services::kWindowSlots, ov29services::kWindowGlobals}}) +
                             std::vector{fentest::ZerosAt(kWindowContent, content)});
     }
-    std::vector<std::vector<u32>> expected = {{0, 0, 'a'}, {24, 0, 'b'}};
-    const std::string b = "0123456789abcdefghij kl";
+    std::vector<std::vector<u32>> expected = {{0, 0, 'a'}, {24, 0, 'b'}, {36, 0, 0x8142}};
+    std::vector<u32> b;
+    for (char c : std::string("0123456789abcdefghij k")) b.push_back(static_cast<u8>(c));
+    b.push_back(0x8147);
     for (u32 i = 0; i < b.size(); i++)
-        if (b[i] != ' ') expected.push_back({12 * (i % 18), 20 + 16 * (i / 18), static_cast<u8>(b[i])});
+        if (b[i] != ' ') expected.push_back({12 * (i % 18), 20 + 16 * (i / 18), b[i]});
     EXPECT_EQ(glyphs, expected);
+    // Each glyph whole: (window, x, y, code; stack: colour 23).
+    std::vector<fentest::ArgList> draws;
+    for (const std::vector<u32>& g : expected) draws.push_back({kPhraseWindow, g[0], g[1], g[2], 23});
+    ExpectCallsTo(TextGlyphDraw_routine, draws);
     const auto rule = CallsTo(TextDrawRule_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{rule.r0, rule.r1, rule.r2, rule.r3, rule.stack[0]}),
               (std::vector<u32>{kPhraseWindow, 0, 12, 216, 23}));
@@ -287,6 +314,11 @@ TEST_F(Ov1PhraseDrawTest, PhraseBShowsAtMost36Characters) {
     Call(Ov1PhraseDraw_routine, {kPhraseWindow});
     ASSERT_EQ(glyphs.size(), 36u);
     EXPECT_EQ(glyphs.back(), (std::vector<u32>{12 * 17, 36, 'z'}));
+    const std::string b = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::vector<fentest::ArgList> draws;
+    for (u32 i = 0; i < 36; i++)
+        draws.push_back({kPhraseWindow, 12 * (i % 18), 20 + 16 * (i / 18), static_cast<u8>(b[i]), 23});
+    ExpectCallsTo(TextGlyphDraw_routine, draws);
 }
 
 TEST_F(Ov1PhraseDrawTest, TheMarkerFollowsTheCursorCharacters) {

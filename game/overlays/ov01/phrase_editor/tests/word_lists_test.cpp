@@ -6,7 +6,25 @@ namespace word_lists_test {
 namespace {
 using namespace ov01test;
 
-class Ov1WordListTest : public PhraseTest {};
+class Ov1WordListTest : public PhraseTest {
+protected:
+    // The lists' count, cursor and its characters, their entry words and the work's leave, result and
+    // active words, each stored whole: a small count over a small one shows its width only here.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        std::vector<std::pair<u32, u32>> words; // (first byte, bytes)
+        for (u32 list : {listA, listB}) {
+            words.push_back({list + kWlCount, 4});
+            words.push_back({list + kWlCursor, 8});
+            words.push_back({Peek32(list + kWlEntries), 4 * Peek32(list + kWlCapacity)});
+        }
+        for (u32 at : {kPwLeave, kPwActive, kPwResult}) words.push_back({kWork + at, 4});
+        watch.ExpectFieldWidths([&words](u32 a) -> u32 {
+            for (auto [at, bytes] : words)
+                if (a >= at && a < at + bytes) return 4;
+            return 0;
+        });
+    }
+};
 
 TEST_F(Ov1WordListTest, CharactersCountAsTheyAreShown) {
     const struct {
@@ -137,13 +155,14 @@ TEST_F(Ov1WordListTest, RemoveTakesTheWordAtTheCursorOrTheLastOne) {
                             std::vector{fentest::At8(slot, 0), fentest::At32(Peek32(listA + kWlEntries) + 8, 0),
                                         fentest::At32(listA + kWlCount, 2), fentest::At32(listA + kWlCursor, 2),
                                         fentest::At32(listA + kWlCursorChars, 6)});
+        CheckStoreWidths(watch);
     }
     EXPECT_EQ(Words(listA), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(Cursor(listA), 2u) << "moved back with the cursor at the end";
     EXPECT_EQ(CursorChars(listA), 6u);
     EXPECT_EQ(Peek32(Peek32(listA + kWlEntries) + 8), 0u);
     Plant32(listA + kWlCursor, 0);
-    EXPECT_EQ(Call(Ov1WordListRemove_routine, {listA}).r0, 1u);
+    EXPECT_EQ(CallSeeingWidths(Ov1WordListRemove_routine, {listA}), 1u);
     EXPECT_EQ(Words(listA), (std::vector<std::string>{"two"}));
     EXPECT_EQ(Cursor(listA), 0u);
     EXPECT_EQ(Insert(listA, "ten"), 2u) << "a freed slot is used again";
@@ -199,6 +218,7 @@ TEST_F(Ov1WordListTest, DeleteWorksOnTheActivePhraseAndLeavesWhenBothAreEmpty) {
              fentest::At32(kPanelObject + windows::kPanState, 4), fentest::At32(kBoxObject + windows::kBoxState, 3),
              fentest::At8(kBoxObject + windows::kBoxBusy, 1), fentest::At32(kWork + kPwLeave, 1),
              fentest::At32(kWork + kPwResult, 1)});
+        CheckStoreWidths(watch);
     }
     EXPECT_EQ((std::vector<u32>{Peek32(kMenuObject + 412), Peek8(kMenuObject + 416), Peek8(kMenuObject + 417),
                                 Peek32(kMenuObject + 420)}),
@@ -221,6 +241,7 @@ TEST_F(Ov1WordListTest, DeleteWorksOnTheActivePhraseAndLeavesWhenBothAreEmpty) {
                                             {kBoxObject, kBoxObject + 0x200},
                                             {ov29services::kWindowSlots, ov29services::kWindowGlobals}}) +
                         std::vector{fentest::At32(kWork + kPwLeave, 1), fentest::At32(kWork + kPwResult, 2)});
+    CheckStoreWidths(watch);
     EXPECT_EQ(Peek32(kWork + kPwResult), 2u);
 }
 
@@ -232,7 +253,7 @@ TEST_F(Ov1WordListTest, CursorMovesAreClampedAndOnlyForAnActivePhrase) {
         u32 cursor, chars;
     } cases[] = {{-1, 2, 4}, {-5, 0, 0}, {1, 1, 2}, {9, 3, 7}, {0, 3, 7}};
     for (const Case& c : cases) {
-        Call(Ov1WordCursorMove_routine, {static_cast<u32>(c.step)});
+        CallSeeingWidths(Ov1WordCursorMove_routine, {static_cast<u32>(c.step)});
         EXPECT_EQ(Cursor(listB), c.cursor) << c.step;
         EXPECT_EQ(CursorChars(listB), c.chars) << c.step;
     }
@@ -260,6 +281,7 @@ TEST_F(Ov1WordListTest, TheToggleSwitchesBetweenTheTwoPhrases) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1PhraseFieldToggle_routine, {}).r0, after);
         watch.ExpectChanges({fentest::At32(kWork + kPwActive, after)});
+        CheckStoreWidths(watch);
     }
 }
 

@@ -283,8 +283,13 @@ TEST_F(Ov1SessionTest, JoinNeedsMode7AndEndsOnARefusal) {
 
 TEST_F(Ov1SessionTest, JoinWaitReachesTheReadyState) {
     State(kSsJoinWait);
+    ForgetCalls();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(S32(kSwState), kSsJoinWait);
+    // Polled, then asked whether the join is done; neither takes an argument.
+    ExpectCallsTo(Ovl0SessPoll_routine, {{}});
+    ExpectCallsTo(Ovl0SessJoinDone_routine, {{}});
+    ForgetCalls();
     Answer(Ovl0SessJoinDone_routine, 1);
     SetS8(kSwReady, 0), SetS8(kSwReadySeen, 0);
     SetS8(kSwEndRequested, 0x5A), SetS8(kSwReadySeen + 1, 0x5A); // their neighbours keep their values
@@ -300,6 +305,8 @@ TEST_F(Ov1SessionTest, JoinWaitReachesTheReadyState) {
     EXPECT_EQ(S8(kSwReady), 1u);
     EXPECT_EQ(S8(kSwReadySeen), 1u);
     EXPECT_EQ(S32(kSwCountdown), kSessionCount);
+    ExpectCallsTo(Ovl0SessPoll_routine, {{}});
+    ExpectCallsTo(Ovl0SessJoinDone_routine, {{}});
 }
 
 TEST_F(Ov1SessionTest, ReadyStateEndsOneCallAfterTheCountdownReachesZero) {
@@ -406,6 +413,7 @@ TEST_F(Ov1SessionTest, ReceiveStateTurnsTheReceiveStepsAnswerIntoAResult) {
             EXPECT_EQ(S32(kSwCountdown), kSessionCount);
         }
         EXPECT_EQ(CallOrder().front(), Ovl0SessPoll_routine.address);
+        ExpectCallsTo(Ovl0SessPoll_routine, {{}}); // once, with nothing passed
         EXPECT_EQ(Count(Ovl0SessClose_routine.address), c.endRequested);
     }
 }
@@ -458,6 +466,8 @@ TEST_F(Ov1SessionTest, SendStateTurnsTheSendStepsAnswerIntoAResult) {
         if (c.state == kSsReady || c.state == kSsEnding) {
             EXPECT_EQ(S32(kSwCountdown), kSessionCount);
         }
+        EXPECT_EQ(CallOrder().front(), Ovl0SessPoll_routine.address);
+        ExpectCallsTo(Ovl0SessPoll_routine, {{}}); // once, with nothing passed
     }
 }
 

@@ -12,8 +12,10 @@ constexpr u32 kOldWord = 0x5A5A00EE;
 
 class Ov1TransferTest : public SessionTest {
 protected:
-    u32 RecvStep() { return Call(Ov1RecvStep_routine, {}).r0; }
-    u32 SendStep() { return Call(Ov1SendStep_routine, {}).r0; }
+    // Every step outside a test's own watch stores the session's fields at their widths.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectSessionWidths(watch); }
+    u32 RecvStep() { return CallSeeingWidths(Ov1RecvStep_routine); }
+    u32 SendStep() { return CallSeeingWidths(Ov1SendStep_routine); }
     u32 Stage() { return S32(kSwSendStage); }
 };
 
@@ -53,10 +55,12 @@ TEST_F(Ov1TransferTest, RecvStartPassesItsFiveArgumentsOnFromTheReadyStateOnly) 
             watch.ExpectChanges({fentest::At32(kSession + kSwState, c.state),
                                  fentest::At32(kSession + kSwCountdown, c.countdown),
                                  fentest::At8(kSession + kSwIdle, c.idle)});
+        ExpectSessionWidths(watch);
         EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvPrepare_routine.address, Ovl0RecvBegin_routine.address}));
         const fentest::Call b = CallsTo(Ovl0RecvBegin_routine.address)[0];
         EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3, b.stack[0]}),
                   (std::vector<u32>{0x11, 0x22, 0x33, 0x44, 0x55}));
+        ExpectCallsTo(Ovl0RecvBegin_routine, {{0x11, 0x22, 0x33, 0x44, 0x55}}); // the caller's five, as they came
     }
 }
 

@@ -37,6 +37,19 @@ protected:
         this->Through(MemFree_routine.address, &MemFree);
         this->CallDoingNothing(exit, {});
     }
+    // An exit's frees, through the real heap: the window's own as they came, then the work block.
+    void FreeingThroughTheHeap() {
+        this->Through(MemFree_routine.address, &MemFree);
+        this->ForgetCalls();
+    }
+    void ExpectWorkFreedLast(u32 work) {
+        const auto frees = this->CallsTo(MemFree_routine.address);
+        ASSERT_FALSE(frees.empty());
+        std::vector<fentest::ArgList> rows;
+        for (size_t i = 0; i + 1 < frees.size(); i++) rows.push_back({frees[i].r0});
+        rows.push_back({work});
+        this->ExpectCallsTo(MemFree_routine.address, rows);
+    }
     // A phase's whole effect: `rows()` (read after it) over what the window
     // system, the frames' scroll registers and the heap leave (the menu's
     // objects lie in the heap, so the work block's fields are rows after them).
@@ -184,10 +197,14 @@ TEST_F(Ov1SubMenuTest, ListItemTextShowsACounterOrTheLockedText) {
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(Ov1ListItemText_routine, {0x02390000, i}).r0, 0x02390000u);
             watch.ExpectUnchanged(); // the text is the formatter's; the parameters live in the frame
-            EXPECT_EQ(R0s(FlagBitTest_routine.address), std::vector<u32>{i & 0xFF});
+            ExpectCallsTo(FlagBitTest_routine, {{i & 0xFF}});
             const u32 id = b ? (i + 0x3FEB) & 0xFFFF : 0x3FFF;
             EXPECT_EQ(formats,
                       (std::vector<std::vector<u32>>{{0x02390000, 1024, id, 0x10099, i < 13 ? 0x12300 + i : 0}}));
+            // Whole, its parameter block just above the frame's two outgoing words.
+            const auto texts = CallsTo(TextFormatById_routine.address);
+            ASSERT_EQ(texts.size(), 1u);
+            ExpectCallsTo(TextFormatById_routine, {{0x02390000, 1024, id, 0x10099, texts[0].sp + 8}});
             // The item's own counter and no other.
             for (u32 k = 0; k < 13; k++)
                 ExpectCallsTo(getters[k],
@@ -304,8 +321,11 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
         EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 1u) << "nothing after the hand-over";
 
         // The exit closes the menu and frees everything; a second does nothing.
+        const u32 workBlock = Peek32(kBGlobal + 4);
+        FreeingThroughTheHeap();
         ExpectPhase([this] { Call(Ov1SubMenuBExit_routine, {}); },
                     [this] { return std::vector{fentest::At32(kBGlobal + 4, 0)}; });
+        ExpectWorkFreedLast(workBlock);
         EXPECT_EQ(Peek32(kBGlobal + 4), 0u);
         EXPECT_EQ(SlotState(menu), 0u) << "the menu's window closed";
         EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
@@ -413,8 +433,11 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
 
         // The exit closes the menu and frees everything; a second does nothing.
         EXPECT_NE(SlotState(menu), 0u) << "still open before the exit";
+        const u32 workBlock = Peek32(kAGlobal + 4);
+        FreeingThroughTheHeap();
         ExpectPhase([this] { Call(Ov1SubMenuAExit_routine, {}); },
                     [this] { return std::vector{fentest::At32(kAGlobal + 4, 0)}; });
+        ExpectWorkFreedLast(workBlock);
         EXPECT_EQ(Peek32(kAGlobal + 4), 0u);
         EXPECT_EQ(SlotState(menu), 0u) << "the menu's window closed";
         EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
