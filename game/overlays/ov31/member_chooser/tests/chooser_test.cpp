@@ -107,6 +107,9 @@ TEST_F(ChooserTest, RowsMenuAndItsWindows) {
     Put8(Data(member2) + kDataChoiceFlag, 0); // not to be chosen
     Put8(Data(Actor(3)) + kDataChoiceFlag, 1);
     Put8(Data(Member(4)) + kDataChoiceFlag, 1); // the first entity past the party: never a row
+    // The word before the party's slots names a live member too: an empty row (-1) is never read as a slot.
+    Plant32(Ms(kMsEntityPtrTable) - 4, Actor(5));
+    Put8(Data(Member(5)) + kDataChoiceFlag, 1);
     Put8(kWindowGlobalBytes + 11, 2);
     SetMs8(kMsRunParam09, 1);
     u32 state = 0; // the state block while the rows are made
