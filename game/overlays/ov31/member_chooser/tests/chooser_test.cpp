@@ -83,6 +83,7 @@ TEST_F(ChooserTest, PointsColourByQuarterOfTheCappedMaximum) {
         {-4, 20, 0, 0, "A0"},      {16, 20, 0, 9, "B3"}, {5, 20, 0, 9, "B0"},
         {-1, -2, -6, 0, "A3"},     // a maximum below zero stays under the cap: a quarter of -8 is -2
         {-2, -3, -6, 0, "A0"},     // a quarter of -9 is -2, toward zero
+        {1, -2, -6, 0, "A3"},      // points above a negative maximum: past every band, compared signed
         {0x180, 150, 50, 0, "A3"}, // points past a byte, its low byte's top bit set
     };
     for (const Case& c : cases) {
