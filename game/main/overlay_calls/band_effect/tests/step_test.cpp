@@ -562,10 +562,16 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
         for (u32 e : {A(i), B(i)}) Plant32(e + 12, 0x0001FFC0 + 0x100 * i), Plant32(e + 28, 0xFFFEFF00 - 0x40 * i);
     {
         const std::vector<ChangedBytes> rows = SlideTwo();
+        // (index): each band's sprite, then its end's, by the entry's signed halfword.
+        std::vector<ArgList> gets;
+        for (u32 i = 0; i < 4; i++)
+            for (u32 e : {A(i), B(i)}) gets.push_back({static_cast<u32>(static_cast<fen::s16>(Peek16(e)))});
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         watch.ExpectChanges(rows);
         CheckStoreWidths(watch);
+        ExpectCallsTo(kPoolGet, gets, from);
     }
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(A(i) + 4), 0u) << i;
     EXPECT_GT(X(A(0)), -0x14000);
