@@ -470,6 +470,7 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
         EXPECT_EQ(static_cast<s32>(Peek32(e + 28)), Fixed8(-Sine(angle), static_cast<s32>(speed))) << k;
     }
     ExpectCallsTo(kSin, sines);
+    ExpectCallsTo(kCos, sines); // (angle): the cosine of the same angle
     ExpectCallsTo(Fixed8Mul_routine.address, products);
     EXPECT_EQ(Peek32(items + 7140), 0u);
     // Each item on a cell row of the items' container: 1 up to its rows (5) less one, as seed 0x1234 draws them.
