@@ -249,10 +249,17 @@ TEST_F(LayerFramesTest, CopiesCalledDirectly) {
     // The clear: only the map's changed byte of its own, between two others.
     PlantDistinct(kMap, 4, 0x63);
     Put8(kMap + 1, 0);
+    callLog.calls.clear();
     CallChanging(LayerMapClear_routine, {kWork}, {At8(kMap + 1, 1)});
     ASSERT_EQ(cells.size(), 2048u);
     EXPECT_EQ(cells[63], (Cell{63, 0, 0}));
     EXPECT_EQ(cells[64 * 31], (Cell{0, 31, 0}));
+    for (s32 i = 0; i < 2048; i++) EXPECT_EQ(cells[i], (Cell{i % 64, i / 64, 0})) << "row by row, to (63, 31)";
+    // (map, the position's two words at the bottom of the caller's frame, cell 0), every cell.
+    const auto puts = CallsTo(kPutCell);
+    ASSERT_FALSE(puts.empty());
+    EXPECT_EQ(puts[0].r1, puts[0].sp);
+    ExpectCallsTo(kPutCell, std::vector<ArgList>(2048, ArgList{kMap, puts[0].sp, 0}));
 }
 
 TEST_F(LayerFramesTest, ColoursIntoEitherPaletteBuffer) {
