@@ -338,6 +338,8 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         EXPECT_EQ(menu->r1, kMenuFlags);
         EXPECT_EQ(menu->r2, params);
         EXPECT_EQ(menu->r3, items);
+        // (template, flags, parameters, items): the one menu of the screen.
+        ExpectCallsTo(MenuAOpenTextIds_routine, {{kMenuTemplate, kMenuFlags, params, items}});
         ExpectCallsTo(ActionMenuItemsFill_routine, {{items, flags, 0}});
         // Cancelled at once: the cancel's wait, the summary's poll again (it leaves), the exit's.
         ExpectCallsTo(ModeWaitFrame_routine, WaitsThroughMenu(0, {{27}, {30}, {27}}));
