@@ -78,6 +78,16 @@ TEST_F(LayerFramesTest, StreamRunsFillCellsAcrossRows) {
                              At16(kWork + kScreenFrameParams + 6, 0x1103), At8(kMap + 1, 1)});
     }
     EXPECT_EQ(cells, (std::vector<Cell>{{5, 2, 0x1001}, {6, 2, 0}, {7, 2, 0}, {5, 3, 0}, {6, 3, 0xA002}, {7, 3, 0}}));
+    // Each call whole: (map, the position pair on the routine's stack, cell); the pair's words are above.
+    const auto puts = CallsTo(kPutCell);
+    ASSERT_EQ(puts.size(), 6u);
+    const u32 pair = puts[0].sp;
+    ExpectCallsTo(kPutCell, {{kMap, pair, 0x1001},
+                             {kMap, pair, 0},
+                             {kMap, pair, 0},
+                             {kMap, pair, 0},
+                             {kMap, pair, 0xA002},
+                             {kMap, pair, 0}});
     // No delay word: nothing written there.
     Plant32(kDelay, 0x5555);
     Draw(0, 0, 0, 0, 0);
