@@ -347,7 +347,15 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
             PlantDistinct(items + 7144, 4, 6), PlantDistinct(items + 7152, 4, 7);
             Plant32(items + 7136, 0x5B5B0007), Plant32(items + 7140, 0x8A8A0005), Plant32(items + 7120, 0x00010028);
         }
+        callLog.calls.clear();
+        const u32 firstItem = nextSprite;
         Step();
+        if (frame < 81) {
+            // The central sprite fetched by its index, then each item spawned this frame twice by its own.
+            std::vector<ArgList> gets = {{0x1FF}};
+            for (u32 i = firstItem; i < nextSprite; i++) gets.insert(gets.end(), {{i}, {i}});
+            ExpectCallsTo(kPoolGet, gets); // (index)
+        }
         if (frame == 81) {
             EXPECT_EQ(Peek32(items + 7144), 8u);
             EXPECT_EQ(Peek32(items + 7152), 1u);
