@@ -347,7 +347,15 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
             PlantDistinct(items + 7144, 4, 6), PlantDistinct(items + 7152, 4, 7);
             Plant32(items + 7136, 0x5B5B0007), Plant32(items + 7140, 0x8A8A0005), Plant32(items + 7120, 0x00010028);
         }
+        callLog.calls.clear();
+        const u32 firstItem = nextSprite;
         Step();
+        if (frame < 81) {
+            // The central sprite fetched by its index, then each item spawned this frame twice by its own.
+            std::vector<ArgList> gets = {{0x1FF}};
+            for (u32 i = firstItem; i < nextSprite; i++) gets.insert(gets.end(), {{i}, {i}});
+            ExpectCallsTo(kPoolGet, gets); // (index)
+        }
         if (frame == 81) {
             EXPECT_EQ(Peek32(items + 7144), 8u);
             EXPECT_EQ(Peek32(items + 7152), 1u);
@@ -470,6 +478,7 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
         EXPECT_EQ(static_cast<s32>(Peek32(e + 28)), Fixed8(-Sine(angle), static_cast<s32>(speed))) << k;
     }
     ExpectCallsTo(kSin, sines);
+    ExpectCallsTo(kCos, sines); // (angle): the cosine of the same angle
     ExpectCallsTo(Fixed8Mul_routine.address, products);
     EXPECT_EQ(Peek32(items + 7140), 0u);
     // Each item on a cell row of the items' container: 1 up to its rows (5) less one, as seed 0x1234 draws them.
@@ -562,10 +571,16 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
         for (u32 e : {A(i), B(i)}) Plant32(e + 12, 0x0001FFC0 + 0x100 * i), Plant32(e + 28, 0xFFFEFF00 - 0x40 * i);
     {
         const std::vector<ChangedBytes> rows = SlideTwo();
+        // (index): each band's sprite, then its end's, by the entry's signed halfword.
+        std::vector<ArgList> gets;
+        for (u32 i = 0; i < 4; i++)
+            for (u32 e : {A(i), B(i)}) gets.push_back({static_cast<u32>(static_cast<fen::s16>(Peek16(e)))});
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
         watch.ExpectChanges(rows);
         CheckStoreWidths(watch);
+        ExpectCallsTo(kPoolGet, gets, from);
     }
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(A(i) + 4), 0u) << i;
     EXPECT_GT(X(A(0)), -0x14000);

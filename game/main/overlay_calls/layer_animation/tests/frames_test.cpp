@@ -78,6 +78,16 @@ TEST_F(LayerFramesTest, StreamRunsFillCellsAcrossRows) {
                              At16(kWork + kScreenFrameParams + 6, 0x1103), At8(kMap + 1, 1)});
     }
     EXPECT_EQ(cells, (std::vector<Cell>{{5, 2, 0x1001}, {6, 2, 0}, {7, 2, 0}, {5, 3, 0}, {6, 3, 0xA002}, {7, 3, 0}}));
+    // Each call whole: (map, the position pair on the routine's stack, cell); the pair's words are above.
+    const auto puts = CallsTo(kPutCell);
+    ASSERT_EQ(puts.size(), 6u);
+    const u32 pair = puts[0].sp;
+    ExpectCallsTo(kPutCell, {{kMap, pair, 0x1001},
+                             {kMap, pair, 0},
+                             {kMap, pair, 0},
+                             {kMap, pair, 0},
+                             {kMap, pair, 0xA002},
+                             {kMap, pair, 0}});
     // No delay word: nothing written there.
     Plant32(kDelay, 0x5555);
     Draw(0, 0, 0, 0, 0);
@@ -249,10 +259,17 @@ TEST_F(LayerFramesTest, CopiesCalledDirectly) {
     // The clear: only the map's changed byte of its own, between two others.
     PlantDistinct(kMap, 4, 0x63);
     Put8(kMap + 1, 0);
+    callLog.calls.clear();
     CallChanging(LayerMapClear_routine, {kWork}, {At8(kMap + 1, 1)});
     ASSERT_EQ(cells.size(), 2048u);
     EXPECT_EQ(cells[63], (Cell{63, 0, 0}));
     EXPECT_EQ(cells[64 * 31], (Cell{0, 31, 0}));
+    for (s32 i = 0; i < 2048; i++) EXPECT_EQ(cells[i], (Cell{i % 64, i / 64, 0})) << "row by row, to (63, 31)";
+    // (map, the position's two words at the bottom of the caller's frame, cell 0), every cell.
+    const auto puts = CallsTo(kPutCell);
+    ASSERT_FALSE(puts.empty());
+    EXPECT_EQ(puts[0].r1, puts[0].sp);
+    ExpectCallsTo(kPutCell, std::vector<ArgList>(2048, ArgList{kMap, puts[0].sp, 0}));
 }
 
 TEST_F(LayerFramesTest, ColoursIntoEitherPaletteBuffer) {

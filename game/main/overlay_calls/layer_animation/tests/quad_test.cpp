@@ -153,6 +153,14 @@ TEST_F(QuadLayerTest, ScrollKeepsTheDividendsSignAndHoldStopsIt) {
         watch.ExpectChanges({At16(kQuad + 0x12, static_cast<u16>(c.x1)), At16(kQuad + 0x14, static_cast<u16>(c.y1)),
                              At8(kQuad + 0x16, c.hold)});
     }
+    // A tile height past a byte wraps the scroll whole: 0x120 by 0x110 leaves 0x10.
+    Tile(0, 64, 0x110);
+    FrameAt(0, 5, 0x4000, 0, 0x20, 0);
+    Scroll(0x50, 0x100);
+    Put8(kQuad + 0x16, 0x5A);
+    MemoryWatch watch = WatchMemory();
+    Call(QuadLayerDraw_routine, {kImage, 0, 5, 0});
+    watch.ExpectChanges({At16(kQuad + 0x12, 0x10), At16(kQuad + 0x14, 0x10), At8(kQuad + 0x16, 0)});
 }
 
 // Tile sizes are signed halfwords: a negative one gives a negative grid count (no quads, whatever

@@ -182,6 +182,15 @@ TEST_F(PaletteSequencesTest, FramesWriteChangedEntriesAndTheRestAfterThem) {
     ASSERT_EQ(Writes().size(), 2u);
     EXPECT_EQ(std::get<1>(Writes()[0]), 0x10u);
     EXPECT_EQ(std::get<1>(Writes()[1]), 0x12u);
+    // An inactive entry is passed over even when forced: no write, its countdown untouched.
+    Put16(Entry(1), 0);
+    const u32 countdown = Peek16(Entry(1) + 4);
+    callLog.calls.clear();
+    Call(PalSeqStep_routine, {kTable, 1, 0x10, 3}, {1});
+    ASSERT_EQ(Writes().size(), 2u);
+    EXPECT_EQ(std::get<1>(Writes()[0]), 0x10u);
+    EXPECT_EQ(std::get<1>(Writes()[1]), 0x12u);
+    EXPECT_EQ(Peek16(Entry(1) + 4), countdown);
 }
 
 TEST_F(PaletteSequencesTest, ZeroPeriodExpiresEveryFrame) {

@@ -79,6 +79,10 @@ TEST_F(ValueRecordTest, DescriptorAccessors) {
     Descriptor(1, 5, 0x1234); // the answer's 1 read as a code would say 0
     EXPECT_EQ(CallChanging(Rec12KindPlain_routine, {0xFFFFFFFF}, {}), 1u);
     EXPECT_EQ(CallChanging(Rec12Half8_routine, {0xFFFFFFFF}, {}), 0u);
+    // The code is a signed halfword: 0xFFFF is -1, the record before the table, not record 65535.
+    Descriptor(-1, 0x0007FFFE, 0x1234);
+    Descriptor(0xFFFF, 0x00050001, 0x1234);
+    EXPECT_EQ(CallChanging(OvlRecord12At_routine, {0xFFFF}, {}), 0x0007FFFEu);
 }
 
 TEST_F(ValueRecordTest, NameStoreCopiesAndPads) {

@@ -52,7 +52,7 @@ protected:
         Spy(ChoicePromptInitB_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
         UseTextPrompt();
-        Fake(kCursorRoutine, [](u32*) { return 0x203u; });
+        Fake(kCursorRoutine, [](u32*) { return 0x2A3u; }); // a low byte past the sign
         Fake(Ovl0StartUp_routine.address, [](u32* r) { return r[0] <= 3 ? r[0] : 4u; });
         PlantOverlaySignature(0);
         PlantOverlaySignature(1);
@@ -209,8 +209,10 @@ TEST_F(Ov7LinkStartTest, ARefusalAsksFirstAndANoEndsWithoutTheLink) {
     }
     EXPECT_EQ(Count(Ov1LinkBegin_routine.address), 0u);
     choice = {0xFFFFFFFE};
+    ForgetCalls();
     Frame(2, 4);
-    EXPECT_EQ(savedIndex[3], 3u) << "the cursor's low byte";
+    EXPECT_EQ(savedIndex[3], 0xA3u) << "the cursor's low byte";
+    ExpectCallsTo(Ov1SavedIndexSetE_routine, {{3, 0xA3}}); // (slot, cursor byte), unsigned
     choice = {2};
     Frame(2, 4);
     EXPECT_EQ(Count(Ov1LinkBegin_routine.address), 0u);

@@ -240,8 +240,12 @@ TEST_F(Ov7ListEntriesTest, MarkKeyTogglesTheEntryUnderTheCursor) {
     Put8(kList + kSbMenuId, 0xFF);
     for (u32 i = 0; i < 16; i++) Put8(kList + kSbEntries + 4 * i + kSbEntryMark, 0);
     Plant32(kMenuObject + windows::kObjList + windows::kListCursor, 2);
+    // Marking it turns that window's control on, not slot 255's.
+    Plant32(flags, windows::kFlagFooterADisabled), Plant32(listFlags, windows::kFlagFooterADisabled);
     EXPECT_EQ(Call(Ov7ListMarkKey_routine, {0x400}).r0, 1u);
     EXPECT_EQ(Peek8(kList + kSbEntries + 4 * 2 + kSbEntryMark), 1u);
+    EXPECT_EQ(Peek32(flags) & windows::kFlagFooterADisabled, 0u);
+    EXPECT_EQ(Peek32(listFlags) & windows::kFlagFooterADisabled, 0u);
     // Unmarking it again turns that window's control off: the id is sign-extended on that path too.
     Plant32(flags, 0), Plant32(listFlags, 0);
     EXPECT_EQ(Call(Ov7ListMarkKey_routine, {0x400}).r0, 1u);

@@ -261,6 +261,16 @@ TEST_F(Ov7TextSceneSupportTest, PanelOpensOnceOnTheChosenTemplateAndClosesOnce) 
         EXPECT_EQ(LiveBlocks(), before) << "the panel's object freed once";
         EXPECT_TRUE(ov29services::strayFrees.empty());
     }
+    // A panel id past a byte's sign is handed on as the signed byte's word, to both callees.
+    Spy(WinKindHSetA_routine.address);
+    Spy(WinKindHClose_routine.address);
+    ForgetCalls();
+    Put8(block + kTsPanel, 0x85);
+    fentest::MemoryWatch high = WatchMemory();
+    Call(Ov7PanelClose_routine, {});
+    high.ExpectChanges({fentest::At8(block + kTsPanel, 0xFE)});
+    ExpectCallList({{WinKindHSetA_routine.address, {0xFFFFFF85u}},
+                    {WinKindHClose_routine.address, {0xFFFFFF85u}}}); // (window id), each
 }
 
 TEST_F(Ov7TextSceneSupportTest, OptionsWindowClosesOnlyWhenOpen) {

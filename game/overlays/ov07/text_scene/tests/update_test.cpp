@@ -278,7 +278,8 @@ TEST_F(Ov7TextSceneUpdateTest, ACodeGuardedTextIsShownOnceTheCodeIsEnteredAndThe
 }
 
 TEST_F(Ov7TextSceneUpdateTest, TheSameTextTwiceReachesTheConfirmationOnTwoLines) {
-    const std::string text = std::string(27, 'a') + "bc";
+    // A character past a byte's sign: the two entries compare alike byte for byte.
+    const std::string text = std::string(26, 'a') + "\xA1" + "bc";
     PlantString(kEntryResult, text);
     SetPhase(9);
     Frame(0, 10);
@@ -314,7 +315,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheSameTextTwiceReachesTheConfirmationOnTwoLines)
     EXPECT_EQ(Peek32(confirm[0].r3), 0x2C003u) << "entry 3 of the confirmation table";
     EXPECT_EQ(confirm[0].stack[0], TextOf(kPoolYesNo));
     EXPECT_EQ(confirm[0].stack[1], TextOf(kPoolConfirmText) & 0xFFFF);
-    EXPECT_EQ(String(Peek32(confirm[0].stack[2] + 56)), std::string(27, 'a') + "\n[CN]bc");
+    EXPECT_EQ(String(Peek32(confirm[0].stack[2] + 56)), std::string(26, 'a') + "\xA1" + "\n[CN]bc");
     EXPECT_EQ(WindowsOpen(), 1u) << "the panel open";
 
     // Yes: the sending starts after the message.

@@ -202,7 +202,10 @@ TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
     Live(4, 3, 8, 0x54);  // a file that differs only above the low halfword: cleared
     Live(6, 3, 4, kNone); // freed, but still holding kind 3 and another file: not live, left alone
     Params(3);
+    Through(Ov10FxLayerRegister_routine.address, &Ov10FxLayerRegister);
     EXPECT_EQ(Create(1), 0u);
+    // (resource handle sign-extended, kind, file, graphics offset; stack: row 0)
+    ExpectCallsTo(Ov10FxLayerRegister_routine, {{0xFFFF8144, 3, 500, 0x00052222, 0}});
     EXPECT_EQ(Peek32(RecAt(0) + 20), 3u) << "the new effect takes the freed record";
     EXPECT_EQ(Peek32(RecAt(0)), 1u) << "in its own row";
     EXPECT_EQ(Peek32(RecAt(1) + 12), 0x51u);
@@ -303,7 +306,11 @@ TEST_F(FxCreateTest, AnimationFilesLoadAndRegisterInTheirRow) {
         Def(5, 5, 0x1001E);
         Def(6, 6, 0x1001E);
         Params(def);
+        const fen::Routine& reg = def == 5 ? Ov10FxFileRegisterA_routine : Ov10FxFileRegisterB_routine;
+        Through(reg.address, def == 5 ? &Ov10FxFileRegisterA : &Ov10FxFileRegisterB);
         EXPECT_EQ(Create(1), 0u);
+        // (file handle, kind, file, row): the handle sign-extended from its halfword.
+        ExpectCallsTo(reg, {{0xFFFF8121, def, 0x1001E, 1}});
         ExpectCallsTo(LayerAnimResLoad_routine, {{3, def == 5 ? 298u : 320u, 15}}); // (pack, entry, heap kind)
         EXPECT_EQ(Peek16(RecAt(0) + 228), 0x8121u);
         const u32 column = def == 5 ? 2 : 3;

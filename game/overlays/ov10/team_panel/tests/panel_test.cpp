@@ -217,7 +217,8 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
 }
 
 TEST_F(TeamPanelTest, CloseShutsOpenWindowsOnly) {
-    const u8 slots[] = {3, 0xFE, 5, 0xFE, /*names*/ 7, 0xFE, 0xFE, 8, /*stats*/ 0xFE, 9, 0xFE, 0xFE};
+    // -1 is an id like any other (only -2 is none), handed on as the signed byte's whole word.
+    const u8 slots[] = {3, 0xFE, 5, 0xFF, /*names*/ 7, 0xFE, 0xFE, 8, /*stats*/ 0xFE, 9, 0xFE, 0xFF};
     for (u32 i = 0; i < 12; i++) Put8(kPanel + 0x278 + i, slots[i]);
     Put16(kPanel + 4, 0x8012);
     Put8(kPanel + 0x285, 1);
@@ -228,10 +229,10 @@ TEST_F(TeamPanelTest, CloseShutsOpenWindowsOnly) {
                             fentest::At8(kPanel + 0x285, 0),
                             fentest::ZerosAt(kPanel + 0x2D8, 20)}),
               1u);
-    ExpectCallsTo(WindowEraseCells_routine, {{3}, {5}});
-    ExpectCallsTo(WinKindGSet_routine, {{3}, {5}});
-    ExpectCallsTo(WinKindGClose_routine, {{3}, {5}});
-    ExpectCallsTo(WinKindHClose_routine, {{7}, {9}, {8}});
+    ExpectCallsTo(WindowEraseCells_routine, {{3}, {5}, {0xFFFFFFFF}});
+    ExpectCallsTo(WinKindGSet_routine, {{3}, {5}, {0xFFFFFFFF}});
+    ExpectCallsTo(WinKindGClose_routine, {{3}, {5}, {0xFFFFFFFF}});
+    ExpectCallsTo(WinKindHClose_routine, {{7}, {9}, {8}, {0xFFFFFFFF}});
     ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0xFFFF8012u}}); // the graphics id, signed
     ExpectCallsTo(ImageRecordFree_routine, {{kPanel + 0x2D8}});
     // In order: the card, the panel's graphics, each open portrait erased, reset and closed, then by card its
@@ -244,9 +245,13 @@ TEST_F(TeamPanelTest, CloseShutsOpenWindowsOnly) {
                     {WindowEraseCells_routine.address, {5}},
                     {WinKindGSet_routine.address, {5}},
                     {WinKindGClose_routine.address, {5}},
+                    {WindowEraseCells_routine.address, {0xFFFFFFFF}},
+                    {WinKindGSet_routine.address, {0xFFFFFFFF}},
+                    {WinKindGClose_routine.address, {0xFFFFFFFF}},
                     {WinKindHClose_routine.address, {7}},
                     {WinKindHClose_routine.address, {9}},
-                    {WinKindHClose_routine.address, {8}}});
+                    {WinKindHClose_routine.address, {8}},
+                    {WinKindHClose_routine.address, {0xFFFFFFFF}}});
 
     fentest::callLog.calls.clear();
     Call(TeamPanelClose_routine, {});
@@ -256,7 +261,7 @@ TEST_F(TeamPanelTest, CloseShutsOpenWindowsOnly) {
 }
 
 TEST_F(TeamPanelTest, CloseAuxShutsTheAuxiliaryWindowAndResetsTheGridState) {
-    for (u8 aux : {u8{6}, u8{0xFE}}) {
+    for (u8 aux : {u8{6}, u8{0xFF}, u8{0xFE}}) { // -1 is open: only -2 is none
         SetUp();
         Put8(kPanel + 0x284, aux);
         Put8(kPanel + 0x285, 1);
@@ -269,7 +274,8 @@ TEST_F(TeamPanelTest, CloseAuxShutsTheAuxiliaryWindowAndResetsTheGridState) {
                                 fentest::ZerosAt(kPanel + 0x2D8, 20)}),
                   1u);
         ExpectCallsTo(WinKindHCloseRedraw_routine,
-                      aux == 6 ? std::vector<fentest::ArgList>{{6}} : std::vector<fentest::ArgList>{});
+                      aux != 0xFE ? std::vector<fentest::ArgList>{{static_cast<u32>(static_cast<fen::s8>(aux))}}
+                                  : std::vector<fentest::ArgList>{});
     }
 }
 

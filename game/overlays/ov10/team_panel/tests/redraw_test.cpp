@@ -291,7 +291,15 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     };
     membersTwoAndThreeGone();
     for (u32 e : {Incoming(0), Shown(0)}) Put16(e + 0x42, 0x8005); // a kind past a signed halfword
+    Put8(kPanel + 0x278, 0xFF); // card 0's portrait window -1: handed on as the signed byte's whole word
+    Put8(kPanel + 0x5F0, 0x81); // a card mode past a byte's sign, handed on unsigned
+    OverlayThrough(10, TeamCardDraw_routine.address, &TeamCardDraw);
     Call(TeamPanelUpdate_routine, {});
+    // (card, blank, position, mode): the two members packed first, then the blank cards.
+    ExpectCallsTo(TeamCardDraw_routine, {{kPanel + 0x2D8, 0, 0, 0x81},
+                                         {kPanel + 0x2D8, 0, 1, 0x81},
+                                         {kPanel + 0x2D8, 1, 2, 0x81},
+                                         {kPanel + 0x2D8, 1, 3, 0x81}});
     const auto inits = CallsTo(Rec16Init_routine.address);
     ASSERT_EQ(inits.size(), 2u);
     const u32 desc = inits[0].sp;
@@ -299,7 +307,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     ExpectCallsTo(Rec16InitId_routine, {{desc, 0xFFFF8005}, {desc, 1}});
     ExpectCallsTo(Rec16SetEntry_routine, {{desc, 0}, {desc, 0x82}});
     ExpectCallsTo(Rec16SetByte2_routine, {{desc, 0}, {desc, 0xFFFFFFFE}});
-    ExpectCallsTo(WinKindGUpdate_routine, {{10, desc}, {12, desc}});
+    ExpectCallsTo(WinKindGUpdate_routine, {{0xFFFFFFFF, desc}, {12, desc}});
 
     // The same with card 2's portrait window none (-2): that card's portrait is not redrawn.
     membersTwoAndThreeGone();

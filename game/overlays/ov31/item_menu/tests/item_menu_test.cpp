@@ -109,6 +109,7 @@ TEST_F(ItemMenuRoutinesTest, ListWindowReleaseWaitsForTheClosing) {
         ExpectCallsTo(WindowSlotWordGet_routine, std::vector<ArgList>(c.words.size(), ArgList{Sx(c.id)}));
         ExpectCallsTo(Ov10ReleaseEntry_routine, {{Sx(c.id)}});
         EXPECT_EQ(FrameTags(), std::vector<u32>(c.words.size(), 98));
+        ExpectCallsTo(ModeWaitFrame_routine, std::vector<ArgList>(c.words.size(), ArgList{98})); // (tag)
         EXPECT_EQ(Peek8(kRecords), kNoneByte);
         EXPECT_EQ(Bytes(kRecords + 1, 3), rest) << "the id's byte alone";
     }

@@ -83,6 +83,7 @@ TEST_F(ChooserTest, PointsColourByQuarterOfTheCappedMaximum) {
         {-4, 20, 0, 0, "A0"},      {16, 20, 0, 9, "B3"}, {5, 20, 0, 9, "B0"},
         {-1, -2, -6, 0, "A3"},     // a maximum below zero stays under the cap: a quarter of -8 is -2
         {-2, -3, -6, 0, "A0"},     // a quarter of -9 is -2, toward zero
+        {1, -2, -6, 0, "A3"},      // points above a negative maximum: past every band, compared signed
         {0x180, 150, 50, 0, "A3"}, // points past a byte, its low byte's top bit set
     };
     for (const Case& c : cases) {
@@ -107,6 +108,9 @@ TEST_F(ChooserTest, RowsMenuAndItsWindows) {
     Put8(Data(member2) + kDataChoiceFlag, 0); // not to be chosen
     Put8(Data(Actor(3)) + kDataChoiceFlag, 1);
     Put8(Data(Member(4)) + kDataChoiceFlag, 1); // the first entity past the party: never a row
+    // The word before the party's slots names a live member too: an empty row (-1) is never read as a slot.
+    Plant32(Ms(kMsEntityPtrTable) - 4, Actor(5));
+    Put8(Data(Member(5)) + kDataChoiceFlag, 1);
     Put8(kWindowGlobalBytes + 11, 2);
     SetMs8(kMsRunParam09, 1);
     u32 state = 0; // the state block while the rows are made

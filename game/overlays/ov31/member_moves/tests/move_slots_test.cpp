@@ -111,24 +111,16 @@ TEST_F(MoveSlotsTest, MoveListDialogBuildsPollsAndClosesInOrder) {
         const u32 build = Rec68ListBuild_routine.address, done = Rec68ListDone_routine.address,
                   wait = ModeWaitFrame_routine.address, forward = ForwardWorkPtr_routine.address,
                   close = WinKindEClose_routine.address;
-        const std::pair<u32, size_t> arity[] = {{build, 4}, {done, 0}, {wait, 1}, {forward, 0}, {close, 1}};
-        using Row = std::pair<u32, std::vector<u32>>;
-        std::vector<Row> seen;
-        for (const fentest::Call& c : fentest::callLog.calls)
-            for (auto [address, n] : arity)
-                if (c.address == address) {
-                    std::vector<u32> args;
-                    for (size_t i = 0; i < n; i++) args.push_back(c.Arg(i));
-                    seen.push_back({address, args});
-                }
-        std::vector<Row> want{{build, {kTable, 3, 2, 0}}, {done, {}}};
+        // (table, count, index, 0); (); (tag); (); (window id)
+        std::vector<fentest::CallRow> want{{build, {kTable, 3, 2, 0}}, {done, {}}};
         for (int i = 0; i < polls; i++) {
             want.push_back({wait, {98}});
             want.push_back({done, {}});
         }
-        for (const Row& row : std::vector<Row>{{forward, {}}, {close, {kDialogId}}, {wait, {98}}})
+        for (const fentest::CallRow& row :
+             std::vector<fentest::CallRow>{{forward, {}}, {close, {kDialogId}}, {wait, {98}}})
             want.push_back(row);
-        EXPECT_EQ(seen, want);
+        fentest::ExpectCallsAmong({build, done, wait, forward, close}, want);
     }
 }
 

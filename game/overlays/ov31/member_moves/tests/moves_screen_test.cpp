@@ -221,6 +221,9 @@ TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
         // (action id): the join's entry first, the split's only when the join's is inactive.
         ExpectCallsTo(ActionEntryIndexOf_routine,
                       c.action == 0x20 ? std::vector<ArgList>{{0x20}} : std::vector<ArgList>{{0x20}, {0x21}});
+        // (entry index): the join's entry is the list's second, the split's its third.
+        ExpectCallsTo(ActionEntryActive_routine,
+                      c.action == 0x20 ? std::vector<ArgList>{{1}} : std::vector<ArgList>{{1}, {2}});
     }
 }
 
@@ -335,6 +338,8 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         EXPECT_EQ(menu->r1, kMenuFlags);
         EXPECT_EQ(menu->r2, params);
         EXPECT_EQ(menu->r3, items);
+        // (template, flags, parameters, items): the one menu of the screen.
+        ExpectCallsTo(MenuAOpenTextIds_routine, {{kMenuTemplate, kMenuFlags, params, items}});
         ExpectCallsTo(ActionMenuItemsFill_routine, {{items, flags, 0}});
         // Cancelled at once: the cancel's wait, the summary's poll again (it leaves), the exit's.
         ExpectCallsTo(ModeWaitFrame_routine, WaitsThroughMenu(0, {{27}, {30}, {27}}));
@@ -356,11 +361,11 @@ TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
         const char* name;
         s32 item;
         bool byX;
-        u32 action, bigSound, tableSound;
+        u32 action, bigSound, tableSound, entry;
     } cases[] = {
-        {"the first action", 0, false, 0x14, 1, 0}, // 0x14's text lies in the range below T
-        {"the last action", 4, false, 0x1D, 0, 1},  // its item sits past move up and down
-        {"X takes the item with the X text", 1, true, 0x1E, 0, 1},
+        {"the first action", 0, false, 0x14, 1, 0, 0}, // 0x14's text lies in the range below T
+        {"the last action", 4, false, 0x1D, 0, 1, 2},  // its item sits past move up and down
+        {"X takes the item with the X text", 1, true, 0x1E, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,6 +397,8 @@ TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
         ExpectCallsTo(MenuAIsOpen_routine, {{menu}});
         ExpectCallsTo(MenuASelectedItem_routine, c.byX ? std::vector<ArgList>{} : std::vector<ArgList>{{menu}});
         ExpectCallsTo(MenuCloseById_routine, {{kScreenSp + 0x2C}});
+        // (entry index): the menu's fill asks each of the three, then the chosen item's list entry.
+        ExpectCallsTo(ActionEntryActive_routine, {{0}, {1}, {2}, {c.entry}});
         if (c.byX) {
             // X on the menu's first frame: the chosen action's wait, then the exit's; the summary
             // is not polled again.

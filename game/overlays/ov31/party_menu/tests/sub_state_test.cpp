@@ -104,7 +104,8 @@ TEST_F(SubStateTest, CloserClosesWhatIsOpenAndFreesTheBlock) {
 TEST_F(SubStateTest, TitleDrawUsesTheBlocksTextId) {
     const u32 s = kRecords;
     Plant32(kSubStateWord, s);
-    Put16(s + kCsTitle, 0x8455); // a title id with its top bit set
+    Put16(s + kCsTitle, 0x8455);           // a title id with its top bit set
+    Put16(ov29services::kTextRing + 4, 0); // the scratch ring from its first slot
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31SubTextDraw_routine, {0x0D});
     // Nothing but the text looked up, in the texts' own scratch ring.
@@ -112,6 +113,8 @@ TEST_F(SubStateTest, TitleDrawUsesTheBlocksTextId) {
         {{ov29services::kTextRing, ov29services::kTextRing + 8},
          {ov29services::kTextScratch, ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
     EXPECT_EQ(drawn, (std::vector<Drawn>{{0x0D, 2, 2, "T33877"}}));
+    // (window, x, y, text): the id's copy in the ring's first slot
+    ExpectCallsTo(TextDrawString_routine, {{0x0D, 2, 2, ov29services::kTextScratch}});
 }
 
 TEST_F(SubStateTest, PickerStateAndResult) {

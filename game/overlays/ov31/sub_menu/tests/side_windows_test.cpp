@@ -201,6 +201,7 @@ TEST_F(SideWindowsTest, CentredTitle) {
 
 TEST_F(SideWindowsTest, FixedTitleText) {
     Plant32(0x0238387C, 0x321);
+    Put16(ov29services::kTextRing + 4, 0); // the scratch ring from its first slot
     fentest::MemoryWatch watch = WatchMemory();
     Call(DrawFixedTitleText_routine, {kWindow});
     // Nothing but the text looked up, in the texts' own scratch ring.
@@ -208,6 +209,7 @@ TEST_F(SideWindowsTest, FixedTitleText) {
         {{ov29services::kTextRing, ov29services::kTextRing + 8},
          {ov29services::kTextScratch, ov29services::kTextScratch + 16 * ov29services::kTextSlotBytes}}));
     EXPECT_EQ(drawn, (std::vector<Drawn>{{kWindow, 2, 2, "T801"}}));
+    ExpectCallsTo(TextDrawString_routine, {{kWindow, 2, 2, ov29services::kTextScratch}}); // (window, x, y, text)
     EXPECT_TRUE(CallsTo(WindowRewind_routine.address).empty());
 }
 
