@@ -570,6 +570,8 @@ TEST_F(FileSystemTest, UnloadRefusesCommands) {
     for (u32 file : {kFile, kSecond})
         rows.insert(rows.end(), {ZerosAt(file + 0, 8), At32(file + 12, 0x10), At32(file + 20, 3)});
     watch.ExpectChanges(rows);
+    // The archive record is all words: the unload clears and flags them whole.
+    watch.ExpectFieldWidths([](u32 a) { return a >= kArchive && a < kArchive + 92 ? 4u : 0u; });
     Call(FsFileInit_routine, {kFile});
     PlantString(kPath, "mem:/a/b");
     EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u);
@@ -585,12 +587,16 @@ TEST_F(FileSystemTest, UnloadWithoutTablesOrWhileSuspended) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
         watch.ExpectUnchanged();
+        // The archive record is all words: the unload clears and flags them whole.
+        watch.ExpectFieldWidths([](u32 a) { return a >= kArchive && a < kArchive + 92 ? 4u : 0u; });
     }
     Plant32(kArchive + 28, 0x02B); // registered, tables set, suspended, a cancel request
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
     watch.ExpectChanges({At32(kArchive + 28, 0x009), At32(kArchive + 36, 0), ZerosAt(kArchive + 40, 28),
                          ZerosAt(kFile, 8), At32(kFile + 12, 0x10), At32(kFile + 20, 3)});
+    // The archive record is all words: the unload clears and flags them whole.
+    watch.ExpectFieldWidths([](u32 a) { return a >= kArchive && a < kArchive + 92 ? 4u : 0u; });
 }
 
 } // namespace
