@@ -63,6 +63,10 @@ TEST_F(RtcTest, SecondsSince2000AreSigned64BitOrMinusOne) {
         {0xFFFFFFFF, 0, 0, 0, ~0ull},
         {0xFFFFFFFE, 0, 0, 5, static_cast<u64>(-2 * 86400 + 5)}, // days before 2000: a signed product
         {1, 0, 0, 0xFFFFFFFF, ~0ull},                            // a time of -1 seconds fails too
+        {1, 0, 0, 0xFFFFFFFE, 86398},                            // other negative times are sign-extended
+        {0, 0x10000, 0, 0, 0x10000ull * 3600},                   // the time's words are read whole
+        {0, 0, 0x10001, 0, 0x10001ull * 60},
+        {0, 0, 0, 0x10002, 0x10002},
     };
     for (const Case& c : cases) {
         days = c.days;
