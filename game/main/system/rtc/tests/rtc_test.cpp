@@ -71,11 +71,13 @@ TEST_F(RtcTest, SecondsSince2000AreSigned64BitOrMinusOne) {
     for (const Case& c : cases) {
         days = c.days;
         Time(c.h, c.m, c.s);
+        const size_t from = Calls().size();
         MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysRtcToSeconds_routine, {kDate, kTime});
         ASSERT_TRUE(res.returned);
         watch.ExpectUnchanged();
         EXPECT_EQ(u64{res.r1} << 32 | res.r0, c.seconds) << c.days;
+        ExpectCallsTo(SysRtcDateToDays_routine, {{kDate}}, from);
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
     }
     Time(23, 59, 59);
@@ -106,18 +108,22 @@ TEST_F(RtcTest, CommandSendersPutTheCodeOnTag5AndReportWhetherTheFifoTookIt) {
         for (s32 result : {0, 2, -1}) {
             fifoResult = result;
             sent = 0;
+            const size_t from = Calls().size();
             MemoryWatch watch = WatchMemory();
             const GuestCallResult res = Run(*sender, {});
             ASSERT_TRUE(res.returned);
             watch.ExpectUnchanged();
             EXPECT_EQ(sent, command << 8) << std::hex << command;
+            ExpectCallsTo(SysFifoSend_routine, {{5, command << 8, 0}}, from); // (the clock's tag, the code, no error)
             EXPECT_EQ(res.r0, result >= 0 ? 1u : 0u) << std::hex << command << " " << result;
         }
     }
+    const size_t from = Calls().size();
     MemoryWatch watch = WatchMemory();
     Run(SysRtcSendCommand_routine, {0x1FF});
     watch.ExpectUnchanged();
     EXPECT_EQ(sent, 0x7F00u); // only seven bits of the command
+    ExpectCallsTo(SysFifoSend_routine, {{5, 0x7F00, 0}}, from);
 }
 
 } // namespace
