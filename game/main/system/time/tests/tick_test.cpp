@@ -534,7 +534,10 @@ TEST_F(TickTest, PeriodicAlarmsFollowTheirStartTick) {
     }
 
     Now(0x1300);
+    MemoryWatch fire = WatchMemory();
     TimerIrq();
+    // Its handler word put back whole (the same value, so its width shows no other way).
+    fire.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(fired, std::vector<u32>{0x90009});
     EXPECT_EQ(nds->Peek32(kAlarmA), kHandler) << "a periodic alarm stays armed";
     EXPECT_EQ(nds->Peek32(kAlarmA + 12), 0x1400u);
