@@ -541,6 +541,19 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
                              At32(kA + 28, kHigh | 0x002)});
         watch.ExpectFieldWidths(FieldWidth);
     }
+    // A synchronous command (the read again, at command 2) on the idle archive runs in this thread: its
+    // sync mark set and cleared with the other bits, the flags word stored whole each time.
+    Plant32(kCommandTable + 8, FsCmdRead_routine.address);
+    Put8(kMemory + 0x12, 0x55);
+    {
+        const u32 flags = Peek32(kFile + 12);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 2}).r0, 1u);
+        watch.ExpectChanges({At8(kBuffer, 0x55), watch.Kept(kBuffer + 1, 1), At32(kFile + 44, 0x13),
+                             ZerosAt(kFile, 8), At32(kFile + 12, flags), At32(kFile + 16, 2), ZerosAt(kFile + 20, 4),
+                             At32(kA + 36, 0), At32(kA + 28, kHigh | 0x002)});
+        watch.ExpectFieldWidths(FieldWidth);
+    }
 }
 
 } // namespace
@@ -579,13 +592,19 @@ TEST_F(ArchiveTest, NotifyDoneAndCancel) {
 // The completions that only wake a sleeping caller give the CPSR back as they found it:
 // the card interrupt's (IRQ mode, IRQs off) and a thread's.
 TEST_F(ArchiveTest, SynchronousCompletionsLeaveTheCpsrAsTheyFoundIt) {
-    Plant32(kA + 28, 0x010 | 0x200);
+    Plant32(kA + 28, 0x5A000000 | 0x010 | 0x200); // flag bits no step touches, past a halfword
     Plant32(kA + 36, kFile);
     Plant32(kFile + 20, 0xFFFF0002); // the notice stores the whole result word
     nds->arm9.CPSR = 0x92;
-    Call(FsArchiveNotifyDone_routine, {kA, 5});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(FsArchiveNotifyDone_routine, {kA, 5});
+        // The result and the flags word, each stored whole.
+        watch.ExpectChanges({At32(kFile + 20, 5), At32(kA + 28, 0x5A000010)});
+        watch.ExpectFieldWidths(FieldWidth);
+    }
     EXPECT_EQ(Peek32(kFile + 20), 5u);
-    EXPECT_EQ(Peek32(kA + 28), 0x010u) << "the synchronous call is over";
+    EXPECT_EQ(Peek32(kA + 28), 0x5A000010u) << "the synchronous call is over";
     EXPECT_EQ(nds->arm9.CPSR, 0x92u);
 
     nds->arm9.CPSR = 0x1F;
