@@ -105,12 +105,13 @@ TEST_F(BankTest, AssigningMovesTheLinkBetweenArchiveLists) {
 TEST_F(BankTest, UnlinkingBanksAndArchives) {
     Assign(kBank, 0, kArchiveA);
     Assign(kBank2, 0, kArchiveA);
+    Assign(kBank2, 1, kArchiveA); // the bank's link third on its list: found a step past the head's next
     Assign(kBank, 3, kArchiveB);
     ClearCleans();
     // Each of the bank's links out of its list, the slots' own words left.
     RunChanging(SysBankUnlinkWaveArchives_routine.address, {kBank},
                 {ZerosAt(Link(kBank2, 0) + 4, 4), ZerosAt(kArchiveB + 24, 4)});
-    EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 0)}));
+    EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 1), Link(kBank2, 0)}));
     EXPECT_TRUE(ListOf(kArchiveB).empty());
     // A predecessor's 8 bytes, or the archive's 60 when the link was the head, inside the lock.
     ExpectCleans({{Link(kBank2, 0), 8, 1}, {kArchiveB, 60, 1}});
