@@ -370,7 +370,7 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
     auto node = [&](u32 at, u32 next, u32 destructor, u32 object) {
         Plant32(at, next), Plant32(at + 4, destructor), Plant32(at + 8, object);
     };
-    Double(kLoad + 0x20, Noted<kLoad + 0x20>);
+    Double(kLoad, Noted<kLoad>);
     Double(kLoad + 0x40, [] {
         events.push_back({kLoad + 0x40, recomp.regs[0]});
         RecompWrite32(0x02105030, RecompRead32(kStaticHead));
@@ -378,7 +378,7 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
         fen::ReturnToLr();
     });
     node(a, b, 0x02170000, kLoad); // the range's first byte
-    node(b, c, kLoad + 0x20, 0);
+    node(b, c, kLoad, 0);          // the destructor at the range's first byte
     node(c, f, kLoad + 0x20, 0x02000000);
     node(f, g, 0x02170000, kLoad + 0x20100);
     node(g, d, kLoad + 0x20100, 0);
@@ -394,10 +394,9 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
     // The link words alone: the outside node c left as the head, g as the list's end, the unlinked nodes' links as
     // the passes left them; no destructor or object word is touched.
     watch.ExpectChanges({At32(kStaticHead, c), At32(a, b), At32(b, d), ZerosAt(g, 4), ZerosAt(d, 4), ZerosAt(e, 4)});
-    EXPECT_EQ(
-        events,
-        (std::vector<std::pair<u32, u32>>{
-            {0x02170000, kLoad}, {kLoad + 0x20, 0}, {kLoad + 0x40, kLoad + 0x10}, {0x02170010, kLoad + 0x200FF}}));
+    EXPECT_EQ(events,
+              (std::vector<std::pair<u32, u32>>{
+                  {0x02170000, kLoad}, {kLoad, 0}, {kLoad + 0x40, kLoad + 0x10}, {0x02170010, kLoad + 0x200FF}}));
     EXPECT_EQ(Peek32(kStaticHead), c);
     EXPECT_EQ(Peek32(c), f);
 }
