@@ -203,11 +203,15 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
         opened.clear();
         openedFile = 0;
         initsBeforeOpen = 0;
+        openedById.clear();
         callLog.calls.clear();
         PlantDistinct(kInfo, 48, c.processor * 10 + c.id);
         Plant32(kInfo + 32, 0xAAAAAAAA);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, c.processor, c.id}).r0, c.result);
+        // The entry's file opened in the ROM archive once the entry is read, or not at all.
+        EXPECT_EQ(openedById, (c.result ? std::vector<std::vector<u32>>{{0x02103000, kFileId + 9}}
+                                        : std::vector<std::vector<u32>>{}));
         // The entry's 32 bytes as read, the processor, the file's start and length; a refusal stores nothing.
         if (c.result)
             watch.ExpectChanges({{kInfo, Bytes(kFileData, 32)},
