@@ -110,6 +110,14 @@ protected:
         });
         return out;
     }
+    // The state's and the command block's fields: words, but for the block's byte parameter (+84) and the
+    // bounce buffer's bytes.
+    static u32 FieldWidth(u32 a) {
+        if (a >= kBlock && a < kBlock + 96) return a - kBlock >= 84 && a - kBlock < 88 ? 1 : 4;
+        if (a >= kState + 288 && a < kState + 544) return 1;
+        if (a >= kState && a < kState + 288) return 4;
+        return 0;
+    }
     std::vector<u8> save;
     std::vector<u32> sent, spins, woken;
     static constexpr u32 kFlush = 0, kInvalidate = 1;
@@ -189,6 +197,7 @@ TEST_F(CardBackupTest, ParamsDescribeEachDeviceKindAndSize) {
         watch.ExpectChanges(
             {At32(kBlock + 4, c.type),
              {kBlock + 24, tail(1u << ((c.type >> 8) & 0xFF), c.words, c.byteParam, kStartMask | c.mask)}});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     for (u32 type : {0x2001u, 0x0E01u, 0x0004u, 0x1102u}) { // exponent 32, unknown sizes and kinds
         SCOPED_TRACE(type);
@@ -197,11 +206,13 @@ TEST_F(CardBackupTest, ParamsDescribeEachDeviceKindAndSize) {
         Run(CardBackupParamsSet_routine.address, {type});
         // The byte parameter was set before the kind was looked at.
         watch.ExpectChanges({At32(kBlock, 3), At32(kBlock + 4, 0), {kBlock + 24, tail(0, {}, 0xFF, kStartMask)}});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     for (u32 o = 0; o < 96; o += 4) Wr(kBlock + o, 0xABABABAB);
     MemoryWatch watch = WatchMemory();
     Run(CardBackupParamsSet_routine.address, {0});
     watch.ExpectChanges({At32(kBlock + 4, 0), {kBlock + 24, tail(0, {}, 0, kStartMask)}}); // no device
+    watch.ExpectFieldWidths(FieldWidth);
 }
 
 TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
@@ -217,6 +228,7 @@ TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
                                                   At8(kState + 288, 0xFF), ZerosAt(kBlock, 4),
                                                   At32(kBlock + 4, 0x0D01), ZerosAt(kBlock + 12, 4),
                                                   At32(kBlock + 16, kState + 288), At32(kBlock + 20, 1)});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(sent, (std::vector<u32>{0, kBlock, 2, 6}));
     EXPECT_EQ(commands, (Log{{0, length}, {2, length}, {6, 1}}));
     // Each command flushes the whole block before it is sent and invalidates it once answered.
@@ -227,6 +239,17 @@ TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
     EXPECT_EQ(spins, (std::vector<u32>{100, 100}));
     EXPECT_EQ(polled, (Log(3, {11, 1}))) << "tag 11 of the ARM7, until ready";
     EXPECT_EQ(woken, (std::vector<u32>(3, kCurrentThread)));
+    // The same calls as the callees' own arguments: the block cleared from the size on, the open command
+    // sent until the FIFO took it, and the sleeps on no queue.
+    ExpectCallsTo(SysByteFill_routine, {{kBlock + 24, 0, 72}});
+    ExpectCallsTo(SysFifoSend_routine, {{11, 0, 1}, {11, 0, 1}, {11, 0, 1}, {11, kBlock, 1}, {11, 2, 1}, {11, 6, 1}});
+    ExpectCallsTo(SysFifoIsRemoteTagReady_routine, {{11, 1}, {11, 1}, {11, 1}});
+    ExpectCallsTo(SysSpinWait_routine, {{100}, {100}});
+    ExpectCallsTo(SysDCacheFlushRange_routine, std::vector<ArgList>(3, {kBlock, 96}));
+    ExpectCallsTo(SysDCacheInvalidateRange_routine, std::vector<ArgList>(3, {kBlock, 96}));
+    ExpectCallsTo(SysWriteBufferDrain_routine, std::vector<ArgList>(3, ArgList{}));
+    ExpectCallsTo(SysThreadSleepOn_routine, std::vector<ArgList>(3, {0}));
+    ExpectCallsTo(SysThreadWakeupDirect_routine, std::vector<ArgList>(3, {kCurrentThread}));
     EXPECT_EQ(RunChanging(CardBackupTypeGet_routine.address, {}, {}), 0x0D01u);
     EXPECT_EQ(RunChanging(CardBackupSizeGet_routine.address, {}, {}), 8192u);
     EXPECT_EQ(RunChanging(CardBackupSectorSizeGet_routine.address, {}, {}), 32u);
@@ -244,6 +267,7 @@ TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
     EXPECT_EQ(halts, 0);
     Run(CardBackupIdentify_routine.address, {0});
     EXPECT_EQ(halts, 1);
+    ExpectCallsTo(SysHaltForever_routine, {{}});
     EXPECT_EQ(irqDepth, 0);
 }
 
@@ -276,6 +300,7 @@ TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
                                                   At32(kBlock + 16, kAt + 512),
                                                   At32(kBlock + 20, 88)} +
                         watch.AsLeftWithin({{kStackTop - 0x400, kStackTop}}));
+    watch.ExpectFieldWidths(FieldWidth);
     // Each chunk flushed from the bounce buffer at its own length, then the block around each command.
     Log expectCache;
     for (u32 n : {256u, 256u, 88u}) {
@@ -287,6 +312,21 @@ TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
     for (u32 i = 0; i < 600; i++) ASSERT_EQ(save[kAt + i], static_cast<u8>(i * 13 + 1)) << i;
     EXPECT_EQ(save[kAt - 1], 0xFF);
     EXPECT_EQ(save[kAt + 600], 0xFF);
+    // Each chunk copied into the bounce buffer from where the source has moved to, at the chunk's length.
+    ExpectCallsTo(
+        SysByteCopy_routine,
+        {{kBuffer, kState + 288, 256}, {kBuffer + 256, kState + 288, 256}, {kBuffer + 512, kState + 288, 88}});
+    ExpectCallsTo(SysFifoSend_routine, {{11, 8, 1}, {11, 9, 1}, {11, 8, 1}, {11, 9, 1}, {11, 8, 1}, {11, 9, 1}});
+    ExpectCallsTo(SysDCacheFlushRange_routine, {{kState + 288, 256},
+                                                {kBlock, 96},
+                                                {kBlock, 96},
+                                                {kState + 288, 256},
+                                                {kBlock, 96},
+                                                {kBlock, 96},
+                                                {kState + 288, 88},
+                                                {kBlock, 96},
+                                                {kBlock, 96}});
+    const size_t readFrom = callLog.calls.size();
 
     commands.clear();
     cache.clear();
@@ -301,6 +341,17 @@ TEST_F(CardBackupTest, WritesAndReadsRoundTripInChunks) {
     EXPECT_EQ(cache, expectCache);
     for (u32 i = 0; i < 600; i++) ASSERT_EQ(nds->ARM9Read8(kBuffer + 0x1000 + i), static_cast<u8>(i * 13 + 1)) << i;
     EXPECT_EQ(nds->ARM9Read8(kBuffer + 0x1000 + 600), 0);
+    // Each chunk copied out of the bounce buffer to where the destination has moved to.
+    ExpectCallsTo(SysByteCopy_routine,
+                  {{kState + 288, kBuffer + 0x1000, 256},
+                   {kState + 288, kBuffer + 0x1100, 256},
+                   {kState + 288, kBuffer + 0x1200, 88}},
+                  readFrom);
+    ExpectCallsTo(
+        SysDCacheInvalidateRange_routine,
+        {{kState + 288, 256}, {kBlock, 96}, {kState + 288, 256}, {kBlock, 96}, {kState + 288, 88}, {kBlock, 96}},
+        readFrom);
+    ExpectCallsTo(SysFifoSend_routine, {{11, 6, 1}, {11, 6, 1}, {11, 6, 1}}, readFrom);
     EXPECT_EQ(Rd(kState + 276), kHigh | 0x3u);
     EXPECT_EQ(irqDepth, 0);
 }
@@ -333,12 +384,14 @@ TEST_F(CardBackupTest, RetriesFailuresCancelAndEmptyRequests) {
         Wr(kState + 276, kHigh | c.flagsBefore);
         Wr(kBlock, 0x5A5A5A5A); // the result word is stored whole
         const bool toDevice = c.mode == 1 || c.mode == 2;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Request(toDevice ? kBuffer : 0x10, toDevice ? 0x10 : kBuffer, c.len, c.command, c.tries, c.mode, 0,
                           kDone),
                   c.ret);
         EXPECT_EQ(commands, c.expected);
         EXPECT_EQ(Rd(kBlock), c.finalResult);
         EXPECT_EQ(done, (Log{{0x5A, kHigh | 0x3}})) << "a failed request still completes";
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -363,6 +416,7 @@ TEST_F(CardBackupTest, SectorAndCommand15ChunkSizesAndAsynchronousRequests) {
     sent.clear();
     EXPECT_EQ(Request(0, 0, 16, 6, 1, 0, 1, kDone), 1u);
     EXPECT_EQ(sent, (std::vector<u32>{0x1000 + CardBackupExecute_routine.address}));
+    ExpectCallsTo(CardRequestSubmit_routine, {{CardBackupExecute_routine.address}});
     EXPECT_EQ(Rd(kState + 276), kHigh | 0x7u);
     EXPECT_EQ(Rd(kState + 44), 6u);
 
@@ -383,6 +437,7 @@ TEST_F(CardBackupTest, SectorAndCommand15ChunkSizesAndAsynchronousRequests) {
                          At32(kBlock + 20, 16),
                          {kState + 288, erased},
                          {0x01FF8000, erased}});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(done, (Log{{0x5A, kHigh | 0x3}}));
     ASSERT_FALSE(woken.empty());
     EXPECT_EQ(woken.back(), kState + 68);
@@ -392,11 +447,15 @@ TEST_F(CardBackupTest, FifoCallbackWakesOnlyOnFlaggedTag11Replies) {
     Wr(kState + 260, kCurrentThread);
     for (auto [tag, flag, wakes] : {std::tuple{11u, 1u, true}, {11u, 0u, false}, {14u, 1u, false}}) {
         woken.clear();
+        const size_t from = callLog.calls.size();
         Wr(kState + 276, kHigh | 0x27);
         MemoryWatch watch = WatchMemory();
         Run(CardFifoCallback_routine.address, {tag, 0x3FFFFFF, flag});
         watch.ExpectChanges({At32(kState + 276, kHigh | (wakes ? 0x7u : 0x27u))});
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(woken, wakes ? std::vector<u32>{kCurrentThread} : std::vector<u32>{});
+        ExpectCallsTo(SysThreadWakeupDirect_routine,
+                      wakes ? std::vector<ArgList>{{kCurrentThread}} : std::vector<ArgList>{}, from);
     }
 }
 

@@ -115,6 +115,12 @@ protected:
     }
     size_t logFrom = 0;
     Log log;
+    // The card state's, the command block's result and the page state's words.
+    static u32 Words(u32 a) {
+        const bool word =
+            (a >= kState && a < kState + 288) || (a >= kBlock && a < kBlock + 4) || (a >= kPage && a < kPage + 12);
+        return word ? 4 : 0;
+    }
 };
 
 TEST_F(CardRomTest, UnalignedReadsGoThroughThePageBufferAndServeLaterHeads) {
@@ -130,14 +136,22 @@ TEST_F(CardRomTest, UnalignedReadsGoThroughThePageBufferAndServeLaterHeads) {
     EXPECT_EQ(Rd(kState + 260), 0x02150000u) << "the caller's thread runs the request";
     EXPECT_EQ(Rd(kState + 36), 0u);
     EXPECT_EQ(Rd(kState + 28), 0x19010u + 100);
+    // The page buffered first, then the request's bytes copied from their place in it.
+    ExpectCallsTo(SysByteCopy_routine, {{kPage + 32 + 0x10, kDst + 1, 100}});
+    size_t from = callLog.calls.size();
 
     // The head of a read in the same page comes from the buffer, with no page command.
     for (u32 i = 0; i < 16; i++) nds->ARM9Write8(kPage + 32 + 0x100 + i, 0x40 + i);
     Read(0x19100, kDst + 0x80, 16);
     for (u32 i = 0; i < 16; i++) EXPECT_EQ(nds->ARM9Read8(kDst + 0x80 + i), 0x40 + i);
+    ExpectCallsTo(SysByteCopy_routine, {{kPage + 32 + 0x100, kDst + 0x80, 16}}, from);
+    from = callLog.calls.size();
     // A head that carries the source and the destination past a 64 KiB boundary: both move on as words.
     Read(0xFFC1, kDst + 0xFFF1, 100);
     ExpectRom(kDst + 0xFFF1, 0xFFC1, 100);
+    // The rest of the page at 0xFE00, then what is left of the next one.
+    ExpectCallsTo(SysByteCopy_routine, {{kPage + 32 + 0x1C1, kDst + 0xFFF1, 0x3F}, {kPage + 32, kDst + 0x10030, 37}},
+                  from);
 }
 
 TEST_F(CardRomTest, AlignedWholePagesGoStraightToTheDestination) {
@@ -151,6 +165,7 @@ TEST_F(CardRomTest, AlignedWholePagesGoStraightToTheDestination) {
         {0xC000, kDst + 0x3000, 0x2C4, 0xC200},
         {0xF080, kDst + 0x4000, 0x10100, 0x1F000},  // a length past 64 KiB: head, 127 direct pages, tail
         {0x8000, kDst + 0x20000, 0x10200, 0x1FE00}, // 129 direct pages: 64 KiB and more left after the first
+        {0xF080, kDst + 0x40000, 0x10000, 0x1F000}, // 64 KiB from mid-page: the head is the page's rest, not none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.len);
@@ -168,11 +183,18 @@ TEST_F(CardRomTest, EmptyReadCompletesAndAChangedChipIdReportsAPullOut) {
     ExpectLog(Log{{'Q', kState + 268}, {'C', 0xA5, kHigh | 1, 0}});
 
     // The recorded id sits 16 or 1040 bytes below the cell, by the cell's halfword.
-    for (u16 cell : {u16{1}, u16{0}, u16{0x0100}}) { // the whole halfword: 0x100 is nonzero
+    // The whole halfword: 0x100 is nonzero. An id that differs from the chip's in its upper half only is
+    // another card too.
+    for (auto [cell, other] : {std::pair{u16{1}, 0x1234u},
+                               {u16{0}, 0x1234u},
+                               {u16{0x0100}, 0x1234u},
+                               {u16{1}, kChipId | 0x10000},
+                               {u16{0}, kChipId | 0x80000000}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << cell << " " << other);
         ClearLog();
         nds->Poke16(kIdCell, cell);
-        Wr(kIdCell - 16, cell ? 0x1234 : kChipId);
-        Wr(kIdCell - 1040, cell ? kChipId : 0x1234);
+        Wr(kIdCell - 16, cell ? other : kChipId);
+        Wr(kIdCell - 1040, cell ? kChipId : other);
         Read(0x9000, kDst, 4);
         // The pull-out report, then the read still completes.
         ExpectLog(Log{{'X', 14, 17, 0}, {'Q', kState + 268}, {'C', 0xA5, kHigh | 1, 0}});
@@ -216,6 +238,7 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearLog();
+        const size_t from = callLog.calls.size();
         Wr(kState + 40, c.channel), Wr(kState + 28, c.source), Wr(kState + 32, c.dst), Wr(kState + 36, c.len);
         Wr(kPage + 4, 0);
         // The page's control word alone: the header's timing, started, one page at a time.
@@ -233,12 +256,22 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
         } else {
             EXPECT_TRUE(log.empty());
         }
+        // The same calls against each callee's own arguments: the range, the card interrupt's bit and handler.
+        const auto rows = [&](std::vector<ArgList> row) { return c.dma ? row : std::vector<ArgList>{}; };
+        ExpectCallsTo(SysICacheInvalidateRange_routine, rows({{c.dst, c.len}}), from);
+        ExpectCallsTo(SysDCacheInvalidateRange_routine, rows({{c.dst, c.len}}), from);
+        ExpectCallsTo(SysWriteBufferDrain_routine, rows({{}}), from);
+        ExpectCallsTo(SysIrqHandlerSet_routine, rows({{0x80000, CardRomDmaIrq_routine.address}}), from);
+        ExpectCallsTo(SysIrqAcknowledge_routine, rows({{0x80000}}), from);
+        ExpectCallsTo(SysIrqEnableMask_routine, rows({{0x80000}}), from);
+        ExpectCallsTo(CardRomDmaPageStart_routine, rows({{}}), from);
         EXPECT_EQ(irqDepth, 0);
     }
     // A length at a cache threshold takes the whole cache; one below it the range.
     for (u32 threshold : {0x400u, 0x401u}) {
         SCOPED_TRACE(threshold);
         ClearLog();
+        const size_t from = callLog.calls.size();
         Wr(kState + 40, 1), Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);
         Wr(kState + 280, threshold), Wr(kState + 284, threshold);
         EXPECT_EQ(Run(CardRomReadPrepare_routine.address, {kPage}), 1u);
@@ -257,6 +290,12 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
         if (threshold != 0x400) {
             EXPECT_EQ(log[0], (std::vector<u32>{SysICacheInvalidateRange_routine.address, kDst, 0x400}));
         }
+        const bool whole = threshold == 0x400;
+        ExpectCallsTo(SysICacheInvalidateRange_routine,
+                      whole ? std::vector<ArgList>{} : std::vector<ArgList>{{kDst, 0x400}}, from);
+        ExpectCallsTo(SysDCacheInvalidateRange_routine,
+                      whole ? std::vector<ArgList>{} : std::vector<ArgList>{{kDst, 0x400}}, from);
+        ExpectCallsTo(SysIrqHandlerSet_routine, {{0x80000, CardRomDmaIrq_routine.address}}, from);
     }
 }
 
@@ -275,6 +314,7 @@ TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
         ExpectLog(Log{{'D', 2}, {'P', 0x1C200, kDst + 0x10200}});
         watch.ExpectChanges(
             {At32(kState + 28, 0x1C200), At32(kState + 32, kDst + 0x10200), At32(kState + 36, 0x10000)});
+        watch.ExpectFieldWidths(Words);
     }
     // A page that carries the source, the destination and what remains across a 64 KiB boundary.
     ClearLog();
@@ -285,6 +325,7 @@ TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
         ExpectLog(Log{{'D', 2}, {'P', 0x20000, kDst + 0x10000}});
         watch.ExpectChanges(
             {At32(kState + 28, 0x20000), At32(kState + 32, kDst + 0x10000), At32(kState + 36, 0xFE00)});
+        watch.ExpectFieldWidths(Words);
     }
     ClearLog();
     Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);
@@ -293,6 +334,7 @@ TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
         Run(CardRomDmaIrq_routine.address, {});
         ExpectLog(Log{{'D', 2}, {'P', 0x9200, kDst + 0x200}});
         watch.ExpectChanges({At32(kState + 28, 0x9200), At32(kState + 32, kDst + 0x200), At32(kState + 36, 0x200)});
+        watch.ExpectFieldWidths(Words);
     }
     ClearLog();
     MemoryWatch watch = WatchMemory();
@@ -301,6 +343,11 @@ TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
     // The last page: the result word cleared, the request's flags off; the callback and its argument stay.
     watch.ExpectChanges({At32(kState + 28, 0x9400), At32(kState + 32, kDst + 0x400), At32(kState + 36, 0),
                          At32(kState + 276, kHigh | 1), At32(kBlock, 0)});
+    watch.ExpectFieldWidths(Words);
+    // The card interrupt's bit masked and acknowledged once, at the last page; the next pages started before.
+    ExpectCallsTo(SysIrqDisableMask_routine, {{0x80000}});
+    ExpectCallsTo(SysIrqAcknowledge_routine, {{0x80000}});
+    ExpectCallsTo(CardRomDmaPageStart_routine, {{}, {}, {}});
 }
 
 // One page by DMA: the channel set up from the card data word into the destination, the page command with
@@ -371,6 +418,12 @@ TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {
     ClearLog();
     Read(0x9000, kDst, 8);
     ExpectRom(kDst, 0x9100, 8); // the base is added to every offset
+    // A base past 64 KiB is a whole word; the request's words are stored whole.
+    Wr(kRomBase, 0x10100);
+    MemoryWatch watch = WatchMemory();
+    Read(0x9000, kDst + 0x100, 8);
+    ExpectRom(kDst + 0x100, 0x19100, 8);
+    watch.ExpectFieldWidths(Words);
 }
 
 // A second request waits on the request queue until the first ends; the card's

@@ -86,6 +86,20 @@ protected:
         logFrom = callLog.calls.size();
     }
     size_t logFrom = 0;
+    // The card state, the command block's result, the access word and the ROM base's words are all whole words.
+    static u32 Words(u32 a) {
+        const bool word = (a >= kState && a < kState + 288) || (a >= kBlock && a < kBlock + 4) ||
+                          (a >= kAccess && a < kAccess + 4) || (a >= kRomBase && a < kRomBase + 36);
+        return word ? 4 : 0;
+    }
+    // A call's whole effect, each store at its field's width.
+    u32 RunChanging(u32 address, std::initializer_list<u32> args, const std::vector<ChangedBytes>& changes) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Run(address, args);
+        watch.ExpectChanges(changes);
+        watch.ExpectFieldWidths(Words);
+        return result;
+    }
     u32 Lock(u32 id, u32 target) { return Run(CardOwnerLock_routine.address, {id, target}); }
     u32 Unlock(u32 id, u32 target) { return Run(CardOwnerUnlock_routine.address, {id, target}); }
     Log log;
@@ -122,6 +136,7 @@ TEST_F(CardStateTest, InitSetsUpTheClientOnce) {
     std::vector<ChangedBytes> changes = {At32(kAccess, 1), At32(kRomBase, 0), At32(kRomBase + 32, kReader)};
     for (auto [offset, value] : fields) changes.push_back(At32(kState + offset, value));
     watch.ExpectChanges(changes);
+    watch.ExpectFieldWidths(Words);
     EXPECT_EQ(irqDepth, 0);
 
     // Later calls change nothing, not even the priority or the page reader.
@@ -182,12 +197,14 @@ TEST_F(CardStateTest, OwnershipNestsPerIdAndTheLastUnlockFreesIt) {
         std::vector<ChangedBytes> changes = Ownership(0x41, nesting, 1);
         changes.push_back(At32(kBlock, 0)); // the result word is cleared
         watch.ExpectChanges(changes);
+        watch.ExpectFieldWidths(Words);
     }
     {
         Wr(kBlock, 9);
         MemoryWatch watch = WatchMemory();
         Unlock(0x41, 1);
         watch.ExpectChanges({At32(kState + 12, 1), At32(kBlock, 0)});
+        watch.ExpectFieldWidths(Words);
         EXPECT_TRUE(log.empty());
     }
     Wr(kBlock, 9);
@@ -196,6 +213,7 @@ TEST_F(CardStateTest, OwnershipNestsPerIdAndTheLastUnlockFreesIt) {
     std::vector<ChangedBytes> changes = Ownership(kNoOwner, 0, 0);
     changes.push_back(At32(kBlock, 0));
     watch.ExpectChanges(changes);
+    watch.ExpectFieldWidths(Words);
     ExpectLog(Log{{'Q', kState + 16}});
     EXPECT_EQ(irqDepth, 0);
 
@@ -210,6 +228,7 @@ TEST_F(CardStateTest, OwnershipNestsPerIdAndTheLastUnlockFreesIt) {
         else
             Unlock(0x41, 1);
         step.ExpectChanges({At32(kState + 12, nesting), At32(kBlock, 0)});
+        step.ExpectFieldWidths(Words);
     }
     EXPECT_TRUE(log.empty());
 }
@@ -262,6 +281,7 @@ TEST_F(CardStateTest, ASecondIdWaitsForTheOwnerWhateverItsTarget) {
     std::vector<ChangedBytes> changes = Ownership(0x42, 1, 2);
     changes.push_back(At32(kBlock, 0));
     watch.ExpectChanges(changes);
+    watch.ExpectFieldWidths(Words);
     EXPECT_EQ(log[0], (std::vector<u32>{'Z', kState + 16}));
 }
 
@@ -330,6 +350,7 @@ TEST_F(CardStateTest, SubmittedTasksRunOnTheCardThread) {
         ExpectLog(Log{{'P', kState + 68, 18}, {'W', kState + 68}});
         watch.ExpectChanges(
             {At32(kState + 64, kTask), At32(kState + 260, kState + 68), At32(kState + 276, 0x00A5000D)});
+        watch.ExpectFieldWidths(Words);
     }
 
     // The thread runs each task once per hand-over and sleeps between them.

@@ -93,6 +93,25 @@ protected:
         nds->Poke16(kInfo, id), nds->ARM9Write8(kInfo + 5, flags), Wr(kInfo + 8, gameCode);
         nds->ARM9Write8(kInfo + 2, 0x15), nds->ARM9Write8(kInfo + 3, 0x16); // header bytes beside the id
     }
+    // The module's words, halfwords and bytes: the state's and the timing record's words, the lock and handshake
+    // halfwords, the info record's fields, the flag bytes and the slot's control halfword.
+    static u32 FieldWidth(u32 a) {
+        const auto in = [a](u32 at, u32 n) { return a >= at && a < at + n; };
+        if (in(kState, 0x40) || in(kGuardWord, 4) || in(kModeWord, 4) || in(kInfo + 8, 4) || in(kUser, 8)) return 4;
+        if (in(kLockPart, 8) || in(kHandshake, 6) || in(kInfo, 2) || in(kInfo + 6, 2) || in(kSavedHalf, 2) ||
+            in(kEnableHalf, 2) || in(kControl, 2))
+            return 2;
+        if (in(kInfo + 2, 4) || in(kFlagBytes - 1, 2)) return 1;
+        return 0;
+    }
+    // A call's whole effect, each store at its field's width.
+    u32 RunChanging(u32 address, std::initializer_list<u32> args, const std::vector<ChangedBytes>& changes) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Run(address, args);
+        watch.ExpectChanges(changes);
+        watch.ExpectFieldWidths(FieldWidth);
+        return result;
+    }
     SlotConsole* slotConsole = nullptr;
     Log log;
     int refusals = 0, sendRefusals = 0;
@@ -151,6 +170,7 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
             std::vector<ChangedBytes> rows{At8(kInfo + 5, c.touchesSlot ? (c.flags | removed) : c.flags)};
             if (c.touchesSlot) rows.push_back(watch.Kept(kControl, 2));
             watch.ExpectChanges(rows);
+            watch.ExpectFieldWidths(FieldWidth);
             if (c.touchesSlot) {
                 // Under the lock with IRQs off, the slot read at its slowest access times.
                 EXPECT_EQ(log, (Log{{'T', run.lockId, control, 1}, {'R', run.lockId, control}}));
@@ -214,6 +234,7 @@ TEST_F(CartTest, FifoSendRetriesARefusedWord) {
     // The runtime's SWI word, and each wait one loop long.
     watch.ExpectChanges(std::vector<ChangedBytes>{At32(kWaitCount, 1)} +
                         watch.AsLeftWithin({{0x01FFFEFC, 0x01FFFF00}}));
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(log, Log(3, {'S', 13, 0x2ABCDEF, 0}));
     ExpectCallsTo(SysFifoSend_routine, std::vector<ArgList>(3, {13, 0x2ABCDEF, 0}));
     EXPECT_EQ(recomp.swiCount, swis + 2);
@@ -281,6 +302,7 @@ TEST_F(CartTest, AccessModeSetsRegionThreeUnlessTheCartridgeIsThereUncompared) {
         // The presence check marks a cartridge it finds gone as removed and puts the slot's timing back.
         watch.ExpectChanges(
             {At32(kModeWord, c.mode), At8(kInfo + 5, c.present ? c.flags : c.flags | 2), watch.Kept(kControl, 2)});
+        watch.ExpectFieldWidths(FieldWidth);
         Log permissions;
         for (const auto& e : log)
             if (e[0] == 'P') permissions.push_back(e);
@@ -327,6 +349,7 @@ TEST_F(CartTest, Tag13CallbacksAcknowledgeAndReportOnce) {
         // Reported from now on; a stop's own effect is its callees' (doubles here).
         watch.ExpectChanges(c.reported ? std::vector<ChangedBytes>{}
                                        : std::vector<ChangedBytes>{At32(kState + 12, 1)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -388,6 +411,7 @@ TEST_F(CartTest, InitCapturesTheSlotHeaderAndHandsItOverOnce) {
                                   At8(kFlagBytes, 1), At8(kFlagBytes - 1, 1), ZerosAt(kModeWord, 4),
                                   watch.Kept(kControl, 2)} +
         watch.AsLeftWithin({{kHeader, kHeader + 0x100}, {0x01FFFEFC, 0x01FFFF00}}));
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(nds->ARM9Read16(kInfo), 0xA55Au);
     for (u32 i = 0; i < 3; i++) EXPECT_EQ(nds->ARM9Read8(kInfo + 2 + i), 5 + i);
     EXPECT_EQ(nds->ARM9Read16(kInfo + 6), 0x3130u);

@@ -32,6 +32,8 @@ std::vector<u8> Pattern(size_t n) {
 
 class DigestTest : public GameTest {
 protected:
+    // The context's words ahead of its buffer: the chaining values, the counts and the bytes waiting.
+    static u32 HeadWords(u32 a, u32 head) { return a >= kContext && a < kContext + head ? 4 : 0; }
     void SetUp() override {
         GameTest::SetUp();
         const u32 md5Init[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
@@ -75,6 +77,7 @@ protected:
                                  At32(kContext + 16, at),
                                  ZerosAt(kContext + 20, 4),
                                  {kContext + 24, Bytes(kContext + 24, 64)}});
+            watch.ExpectFieldWidths([](u32 a) { return HeadWords(a, 24); });
         };
         for (u32 n : pieces) update(n);
         update(static_cast<u32>(data.size()) - at);
@@ -101,6 +104,7 @@ protected:
                                  ZerosAt(kContext + 24, 4),
                                  At32(kContext + 28, done % 64),
                                  {kContext + 32, Bytes(kContext + 32, 64)}});
+            watch.ExpectFieldWidths([](u32 a) { return HeadWords(a, 32); });
         };
         for (u32 n : pieces) update(n);
         update(static_cast<u32>(data.size()) - done);
@@ -112,6 +116,7 @@ protected:
                              {kContext, Bytes(kContext, 28)},
                              ZerosAt(kContext + 28, 4),
                              {kContext + 32, Bytes(kContext + 32, 64)}});
+        watch.ExpectFieldWidths([](u32 a) { return HeadWords(a, 32); });
         EXPECT_EQ(Reg(13), kStackTop);
         return Hex(Bytes(kDigest, 20));
     }

@@ -29,6 +29,15 @@ void DefaultRoutine() {
     fen::ReturnToLr();
 }
 
+// The archives' and the file's words, and the current directory's halfwords in the state.
+u32 FieldWidth(u32 a) {
+    for (u32 archive : {kA, kB, kC})
+        if (a >= archive && a < archive + 92) return 4;
+    if (a >= kFile && a < kFile + 32) return 4;
+    if (a >= kState && a < kState + 16) return a >= kState + 8 && a < kState + 12 ? 2 : 4;
+    return 0;
+}
+
 class ArchiveTest : public GameTest {
 protected:
     void SetUp() override {
@@ -42,6 +51,7 @@ protected:
             MemoryWatch watch = WatchMemory();
             Call(FsArchiveInit_routine, {a});
             watch.ExpectChanges({ZerosAt(a, 92)}); // the whole record to its last byte
+            watch.ExpectFieldWidths(FieldWidth);
         }
     }
     // Each name at its own address, planted once, so that a watch sees only the routine.
@@ -91,6 +101,7 @@ TEST_F(ArchiveTest, CommandDoneUnlinksTheFileAndStoresItsResult) {
         Call(FsFileCommandDone_routine, {kDone, 0x0A0B0C0D});
         ExpectIrqsStillMasked();
         watch.ExpectChanges(rows);
+        watch.ExpectFieldWidths(FieldWidth);
         ExpectCallsTo(SysThreadWakeupQueue_routine, {{kDone + 24}}); // the file's own waiters
     }
 }
@@ -107,6 +118,7 @@ TEST_F(ArchiveTest, NameWords) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveNameToWord_routine, {kName, c.length}).r0, c.word) << c.name << c.length;
         watch.ExpectUnchanged();
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -120,6 +132,7 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
         EXPECT_EQ(Register(kA, "rom"), 1u);
         watch.ExpectChanges({At32(kState, kA), At32(kState + 4, kA), At32(kState + 8, 0), At32(kState + 12, 0),
                              At32(kA, 0x6D6F72), At32(kA + 28, 1)}); // the root of the first archive
+        watch.ExpectFieldWidths(FieldWidth);
     }
     Plant32(kB + 28, 0x5A000000); // flag bits registering leaves alone
     {
@@ -128,11 +141,13 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
         EXPECT_EQ(Register(kB, "dat"), 1u);
         ExpectIrqsStillMasked();
         watch.ExpectChanges({At32(kA + 4, kB), At32(kB + 8, kA), At32(kB, 0x746164), At32(kB + 28, 0x5A000001)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Register(kC, "ROM"), 0u);
         watch.ExpectUnchanged();
+        watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_EQ(Register(kC, "sv"), 1u);
     EXPECT_EQ(Peek32(kB + 4), kC);
@@ -146,6 +161,7 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
         EXPECT_EQ(Find("sv"), kC);
         EXPECT_EQ(Find("xyz"), 0u);
         watch.ExpectUnchanged();
+        watch.ExpectFieldWidths(FieldWidth);
     }
 
     Plant32(kState + 4, kB);
@@ -158,12 +174,14 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
         ExpectIrqsStillMasked();
         watch.ExpectChanges({At32(kA + 4, kC), At32(kC + 8, kA), ZerosAt(kB, 12), At32(kB + 28, 0x5A000032),
                              At32(kState + 4, kA), ZerosAt(kState + 8, 8)}); // to the first archive's root
+        watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_EQ(Find("dat"), 0u);
     {
         MemoryWatch watch = WatchMemory();
         Call(FsArchiveUnregister_routine, {kB}); // not registered: nothing happens
         watch.ExpectUnchanged();
+        watch.ExpectFieldWidths(FieldWidth);
     }
     // The current directory elsewhere stays; the last archive leaves its previous one last.
     Plant32(kState + 4, kA), Plant32(kState + 8, 0x04050603);
@@ -171,6 +189,7 @@ TEST_F(ArchiveTest, RegisterFindAndUnregister) {
         MemoryWatch watch = WatchMemory();
         Call(FsArchiveUnregister_routine, {kC});
         watch.ExpectChanges({At32(kA + 4, 0), ZerosAt(kC, 12), At32(kC + 28, 0)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -184,6 +203,7 @@ TEST_F(ArchiveTest, TablesAndProcedures) {
                              At32(kA + 64, 0x200), At32(kA + 68, 0), At32(kA + 72, FsMemArchiveRead_routine.address),
                              At32(kA + 76, FsMemArchiveWrite_routine.address),
                              At32(kA + 80, FsMemArchiveRead_routine.address)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     Call(FsArchiveSetTables_routine, {kA, 0, 0, 0}, {0, 0, 0x02000111, 0x02000222});
     EXPECT_EQ(Peek32(kA + 72), 0x02000111u);
@@ -199,6 +219,7 @@ TEST_F(ArchiveTest, TablesAndProcedures) {
         MemoryWatch watch = WatchMemory();
         Call(FsArchiveSetProc_routine, {kA, c.proc, c.mask});
         watch.ExpectChanges({At32(kA + 84, c.storedProc), At32(kA + 88, c.storedMask)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -221,6 +242,7 @@ TEST_F(ArchiveTest, RangeReadAndWriteCommands) {
         EXPECT_EQ(Call(FsCmdOpenRange_routine, {kFile}).r0, 0u);
         watch.ExpectChanges(
             {At32(kFile + 32, g.id), At32(kFile + 36, g.start), At32(kFile + 40, g.end), At32(kFile + 44, g.start)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 
     Plant32(kFile + 48, kBuffer);
@@ -230,6 +252,7 @@ TEST_F(ArchiveTest, RangeReadAndWriteCommands) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdRead_routine, {kFile}).r0, 0u);
         watch.ExpectChanges({At32(kFile + 44, 0x108), {kBuffer, {0, 1, 2, 3, 4, 5, 6, 7}}});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     PlantBytes(kMemory + 0x10100, {0x5A, 0x6B, 0x7C, 0x8D});
     Plant32(kFile + 56, 4);
@@ -238,6 +261,7 @@ TEST_F(ArchiveTest, RangeReadAndWriteCommands) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdRead_routine, {kFile}).r0, 0u);
         watch.ExpectChanges({At32(kFile + 44, 0x10104), {kBuffer, {0x5A, 0x6B, 0x7C, 0x8D}}});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     PlantBytes(kBuffer, {0xAB, 0xCD});
     Plant32(kFile + 56, 2);
@@ -246,6 +270,7 @@ TEST_F(ArchiveTest, RangeReadAndWriteCommands) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdWrite_routine, {kFile}).r0, 0u);
         watch.ExpectChanges({At32(kFile + 44, 0x1010A), {kMemory + 0x10108, {0xAB, 0xCD}}});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     // A length past 64 KiB, and the position carried past it: both read and stored as whole words.
     constexpr u32 kFarBuffer = 0x02140000, kLong = 0x10020;
@@ -259,11 +284,13 @@ TEST_F(ArchiveTest, RangeReadAndWriteCommands) {
         const u32 to = command == &FsCmdRead_routine ? kFarBuffer : kMemory + 0xFFF0;
         watch.ExpectChanges(std::vector<ChangedBytes>{At32(kFile + 44, 0xFFF0 + kLong)} +
                             watch.AsLeftWithin({{to, to + kLong}}));
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(Bytes(kFarBuffer + kLong - 4, 4), Bytes(kMemory + 0xFFF0 + kLong - 4, 4)) << "the last bytes moved";
     }
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsCmdClose_routine, {kFile}).r0, 0u);
     watch.ExpectUnchanged();
+    watch.ExpectFieldWidths(FieldWidth);
 }
 
 // A synchronous command: the user procedure's final answers are stored, 7 and 8 run the
@@ -295,6 +322,7 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
         // The synchronous-call flag is set and cleared again; 8 drops only this command's bit.
         watch.ExpectChanges(
             {At32(kFile + 20, c.result), At32(kA + 88, 0x00A50100 | c.mask), At32(kA + 28, 0x5A000013)});
+        watch.ExpectFieldWidths(FieldWidth);
         std::vector<std::vector<u32>> calls = {{kFile, 0}};
         if (c.defaultRuns) calls.push_back({kFile, 0xDEF});
         EXPECT_EQ(userCalls, calls);
@@ -305,6 +333,7 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 3}).r0, 0u);
     watch.ExpectChanges({At32(kFile + 20, 0), watch.Kept(kA + 28, 4)}); // the call flag set and cleared again
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0xDEF}}));
 }
 
@@ -342,11 +371,13 @@ TEST_F(ArchiveTest, ExecCommandPendingAnswer) {
         if (c.fileFlags) {
             // Set and cleared again (the notice's store), the result the notice's.
             watch.ExpectChanges({watch.Kept(kA + 28, 4), At32(kFile + 20, 5)});
+            watch.ExpectFieldWidths(FieldWidth);
             // The routine's own stores: the call flag alone; the notice's result is taken, not stored again.
             watch.ExpectStores({{kA + 28, 4, 0x5A000213}});
             ExpectCallsTo(SysThreadSleepOn_routine, {{kA + 12}, {kA + 12}});
         } else {
             watch.ExpectChanges({At32(kA + 28, 0x5A000113)}); // the asynchronous call stays in progress
+            watch.ExpectFieldWidths(FieldWidth);
             ExpectCallsTo(SysThreadSleepOn_routine, {});
         }
     }
@@ -374,6 +405,7 @@ TEST_F(ArchiveTest, AsyncExecCompletesTheFile) {
     // Unlinked from the pending list, 0x4F cleared, the result stored; the asynchronous-call flag is gone again.
     watch.ExpectChanges({At32(kA + 36, kFile2), At32(kFile2 + 0, kA + 32), ZerosAt(kFile, 8), At32(kFile + 12, 0x10),
                          At32(kFile + 20, 0), watch.Kept(kA + 28, 4)});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0xDEF}}));
 }
 
@@ -403,6 +435,7 @@ TEST_F(ArchiveTest, PendingTableReadTakesTheNotifiedResult) {
     ExpectIrqsStillMasked();
     // The result is the double's store; the routine moves only the context (the flag set, then cleared by it).
     watch.ExpectChanges({At32(kB + 4, 0x48), At32(kFile + 20, 5), watch.Kept(kA + 28, 4)});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kA, kBuffer, 0x40, 8}})); // (archive, dest, offset, length)
 
     // The other answers: 0 and 1 end the call, any other leaves it in progress; a pending one that the notice
@@ -434,6 +467,7 @@ TEST_F(ArchiveTest, PendingTableReadTakesTheNotifiedResult) {
         rows.push_back(c.flags == 0x013 ? each.Kept(kA + 28, 4) : At32(kA + 28, c.flags));
         if (c.sleeps) rows.push_back(At32(kFile + 20, 3));
         each.ExpectChanges(rows);
+        each.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(sleeps, c.sleeps);
         if (c.sleeps) ExpectCallsTo(SysThreadSleepOn_routine, {{kA + 12}, {kA + 12}});
     }
@@ -455,6 +489,7 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
         EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 0u) << "already suspended";
         ExpectIrqsStillMasked();
         watch.ExpectChanges({At32(kA + 28, kHigh | 0x00A)}); // idle: suspended at once, no request left behind
+        watch.ExpectFieldWidths(FieldWidth);
     }
     Call(FsFileInit_routine, {kFile});
     Plant32(kFile + 8, kA);
@@ -476,6 +511,7 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
         watch.ExpectChanges({At32(kFile, kA + 32), ZerosAt(kFile + 4, 4), At32(kFile + 12, flags | 0x01),
                              ZerosAt(kFile + 16, 4), At32(kFile + 20, 2), At32(kA + 36, kFile),
                              At32(kPrevNode + 4, kNextNode), At32(kNextNode, kPrevNode)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_EQ(Peek32(kA + 36), kFile) << "queued while suspended";
     EXPECT_EQ(Peek32(kFile + 20), 2u);
@@ -491,6 +527,7 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
         watch.ExpectChanges({At8(kBuffer, 0x77), watch.Kept(kBuffer + 1, 1), At32(kFile + 44, 0x11),
                              ZerosAt(kFile, 8), At32(kFile + 12, flags & ~0x4Fu), At32(kFile + 20, 0),
                              At32(kA + 36, 0), At32(kA + 28, kHigh | 0x002)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 1u) << "not suspended";
     // On the idle archive an asynchronous read runs at once to its completion, once.
@@ -502,6 +539,20 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
         watch.ExpectChanges({At8(kBuffer, 0x66), watch.Kept(kBuffer + 1, 1), At32(kFile + 44, 0x12),
                              ZerosAt(kFile, 8), At32(kFile + 12, flags), ZerosAt(kFile + 16, 8), At32(kA + 36, 0),
                              At32(kA + 28, kHigh | 0x002)});
+        watch.ExpectFieldWidths(FieldWidth);
+    }
+    // A synchronous command (the read again, at command 2) on the idle archive runs in this thread: its
+    // sync mark set and cleared with the other bits, the flags word stored whole each time.
+    Plant32(kCommandTable + 8, FsCmdRead_routine.address);
+    Put8(kMemory + 0x12, 0x55);
+    {
+        const u32 flags = Peek32(kFile + 12);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 2}).r0, 1u);
+        watch.ExpectChanges({At8(kBuffer, 0x55), watch.Kept(kBuffer + 1, 1), At32(kFile + 44, 0x13),
+                             ZerosAt(kFile, 8), At32(kFile + 12, flags), At32(kFile + 16, 2), ZerosAt(kFile + 20, 4),
+                             At32(kA + 36, 0), At32(kA + 28, kHigh | 0x002)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -535,18 +586,25 @@ TEST_F(ArchiveTest, NotifyDoneAndCancel) {
     watch.ExpectChanges({ZerosAt(kFile, 8), At32(kFile + 12, 0x10), At32(kFile + 20, 5), ZerosAt(kFile2, 8),
                          At32(kFile2 + 12, 0), At32(kFile2 + 20, 3), ZerosAt(kFile3, 8), At32(kFile3 + 12, 0),
                          At32(kFile3 + 20, 3), At32(kA + 28, 0), At32(kA + 36, 0)});
+    watch.ExpectFieldWidths(FieldWidth);
 }
 
 // The completions that only wake a sleeping caller give the CPSR back as they found it:
 // the card interrupt's (IRQ mode, IRQs off) and a thread's.
 TEST_F(ArchiveTest, SynchronousCompletionsLeaveTheCpsrAsTheyFoundIt) {
-    Plant32(kA + 28, 0x010 | 0x200);
+    Plant32(kA + 28, 0x5A000000 | 0x010 | 0x200); // flag bits no step touches, past a halfword
     Plant32(kA + 36, kFile);
     Plant32(kFile + 20, 0xFFFF0002); // the notice stores the whole result word
     nds->arm9.CPSR = 0x92;
-    Call(FsArchiveNotifyDone_routine, {kA, 5});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(FsArchiveNotifyDone_routine, {kA, 5});
+        // The result and the flags word, each stored whole.
+        watch.ExpectChanges({At32(kFile + 20, 5), At32(kA + 28, 0x5A000010)});
+        watch.ExpectFieldWidths(FieldWidth);
+    }
     EXPECT_EQ(Peek32(kFile + 20), 5u);
-    EXPECT_EQ(Peek32(kA + 28), 0x010u) << "the synchronous call is over";
+    EXPECT_EQ(Peek32(kA + 28), 0x5A000010u) << "the synchronous call is over";
     EXPECT_EQ(nds->arm9.CPSR, 0x92u);
 
     nds->arm9.CPSR = 0x1F;
@@ -554,6 +612,7 @@ TEST_F(ArchiveTest, SynchronousCompletionsLeaveTheCpsrAsTheyFoundIt) {
     MemoryWatch watch = WatchMemory();
     Call(FsFileRunAsyncChain_routine, {kFile});
     watch.ExpectChanges({At32(kFile + 12, 0x04 | 0x01 | 0x40)}); // the started bit alone
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(Peek32(kFile + 12), 0x04u | 0x01 | 0x40) << "started, not chained";
     EXPECT_EQ(nds->arm9.CPSR, 0x1Fu);
 
@@ -562,6 +621,7 @@ TEST_F(ArchiveTest, SynchronousCompletionsLeaveTheCpsrAsTheyFoundIt) {
     MemoryWatch none = WatchMemory();
     Call(FsFileRunAsyncChain_routine, {0});
     none.ExpectUnchanged();
+    none.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(nds->arm9.CPSR, 0x1Fu);
 }
 
@@ -622,6 +682,7 @@ TEST_F(ArchiveTest, TheSchedulerHandsTheArchiveOnOrLetsItRest) {
         std::vector<ChangedBytes> changes = {At32(kA + 28, c.flagsAfter | kArchiveHigh)};
         if (goes) changes.push_back(At32(kFile + 12, c.fileFlags | kFileHigh | 0x40)); // started
         watch.ExpectChanges(changes);
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(noticeCalls, c.notices);
         ExpectCallsTo(SysThreadWakeupQueue_routine, c.wakes);
     }
@@ -646,6 +707,7 @@ TEST_F(ArchiveTest, AnAsyncChainRunsThePendingFilesToTheLast) {
     watch.ExpectChanges({ZerosAt(kFile, 8), At32(kFile + 12, 0x00A50000), At32(kFile + 20, 0), ZerosAt(kFile2, 8),
                          At32(kFile2 + 12, 0x00A50000), At32(kFile2 + 20, 0), At32(kA + 28, 0x5A000002),
                          At32(kA + 36, 0)});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0xDEF}, {kFile2, 0xDEF}}));
     ExpectCallsTo(SysThreadWakeupQueue_routine, {{kFile + 24}, {kFile2 + 24}});
 }
@@ -664,6 +726,7 @@ TEST_F(ArchiveTest, SuspendingARunningArchiveWaitsForItsCommandToEnd) {
     EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
     ExpectIrqsStillMasked();
     watch.ExpectChanges({At32(kA + 28, 0x5A00000A)});
+    watch.ExpectFieldWidths(FieldWidth);
     ExpectCallsTo(SysThreadSleepOn_routine, {{kA + 20}});
 }
 
@@ -685,6 +748,7 @@ TEST_F(ArchiveTest, ACommandIssuedWhileTheArchiveUnloadsCompletesAtOnce) {
     ExpectIrqsStillMasked();
     watch.ExpectChanges({ZerosAt(kFile, 8), At32(kFile + 12, 0x80), At32(kFile + 16, 1), At32(kFile + 20, 3),
                          ZerosAt(0x02100780 + 4, 4)});
+    watch.ExpectFieldWidths(FieldWidth);
     ExpectCallsTo(SysThreadWakeupQueue_routine, {{kFile + 24}});
 }
 

@@ -40,6 +40,9 @@ void FindPath() {
     fen::ReturnToLr();
 }
 
+// The file record's words ahead of its arguments, and the set-up guard word.
+u32 FieldWidth(u32 a) { return (a >= kFile && a < kFile + 32) || (a >= kGuard && a < kGuard + 4) ? 4 : 0; }
+
 class FileApiTest : public GameTest {
 protected:
     void SetUp() override {
@@ -69,6 +72,7 @@ TEST_F(FileApiTest, InitPreparesTheRecord) {
     Call(FsFileInit_routine, {kFile});
     // The result word and the argument words are not touched.
     watch.ExpectChanges({ZerosAt(kFile, 16), At32(kFile + 16, 14), ZerosAt(kFile + 24, 8)});
+    watch.ExpectFieldWidths(FieldWidth);
 }
 
 TEST_F(FileApiTest, SeekClampsToTheFile) {
@@ -94,6 +98,7 @@ TEST_F(FileApiTest, SeekClampsToTheFile) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsFileSeek_routine, {kFile, c.offset, c.origin}).r0, c.result);
         watch.ExpectChanges({At32(kFile + 44, c.position)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -130,6 +135,7 @@ TEST_F(FileApiTest, ReadsStopAtTheEnd) {
         watch.ExpectChanges({At32(kFile + 12, kHigh | (sync ? 0x14 : 0x10)), At32(kFile + 20, c.archiveResult),
                              At32(kFile + 44, c.position + (c.archiveResult ? 0 : c.transferred)),
                              At32(kFile + 48, kBuffer), At32(kFile + 52, c.length), At32(kFile + 56, c.transferred)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -141,6 +147,7 @@ TEST_F(FileApiTest, OpenAndClose) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsFileOpenById_routine, {kFile, 0, 7}).r0, 0u);
         watch.ExpectUnchanged();
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_TRUE(commands.empty());
     }
     {
@@ -149,6 +156,7 @@ TEST_F(FileApiTest, OpenAndClose) {
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 6}});
         watch.ExpectChanges({At32(kFile + 8, kArchive), At32(kFile + 12, kHigh | 0x1F), At32(kFile + 20, 0),
                              At32(kFile + 48, kArchive), At32(kFile + 52, 7)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     {
         callLog.calls.clear();
@@ -158,6 +166,7 @@ TEST_F(FileApiTest, OpenAndClose) {
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 8}});
         watch.ExpectChanges(
             {At32(kFile + 8, 0), At32(kFile + 12, kHigh | 0x0F), At32(kFile + 16, 14), At32(kFile + 20, 0)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 
     Plant32(kFile + 12, kHigh);
@@ -177,6 +186,7 @@ TEST_F(FileApiTest, OpenAndClose) {
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 6}});
         watch.ExpectChanges({At32(kFile + 8, kArchive), At32(kFile + 12, kHigh | 0x10), At32(kFile + 20, 0),
                              At32(kFile + 48, kArchive), At32(kFile + 52, 7)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 
     {
@@ -187,6 +197,7 @@ TEST_F(FileApiTest, OpenAndClose) {
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 7}});
         watch.ExpectChanges({At32(kFile + 8, 0x02104800), At32(kFile + 12, kHigh | 0x10), At32(kFile + 20, 0),
                              At32(kFile + 48, 0x100), At32(kFile + 52, 0x180), At32(kFile + 56, 0xFFFFFFFF)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 
     // Refusals: nothing is marked or forgotten; the double's result word alone changes.
@@ -212,12 +223,14 @@ TEST_F(FileApiTest, OpenAndClose) {
             changes = changes + std::vector<ChangedBytes>{At32(kFile + 8, kArchive), At32(kFile + 48, 7),
                                                           At32(kFile + 52, 0x180), At32(kFile + 56, 0xFFFFFFFF)};
         watch.ExpectChanges(changes);
+        watch.ExpectFieldWidths(FieldWidth);
     }
     pathFound = 0;
     commands.clear();
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u);
     watch.ExpectUnchanged();
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_TRUE(commands.empty());
 }
 
@@ -228,6 +241,7 @@ TEST_F(FileApiTest, ChangeDirAndPathToFileId) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsChangeDir_routine, {kPath}).r0, 1u);
         watch.ExpectChanges({At32(kCurrent, kArchive), At32(kCurrent + 4, 3), At32(kCurrent + 8, 0x44)});
+        watch.ExpectFieldWidths(FieldWidth);
         const auto finds = CallsTo(FsPathFind_routine.address);
         ASSERT_EQ(finds.size(), 1u);
         // (file, path, id out, position out): the scratch record at the frame's bottom, the 12-byte
@@ -242,6 +256,7 @@ TEST_F(FileApiTest, ChangeDirAndPathToFileId) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsChangeDir_routine, {kPath}).r0, 0u);
         watch.ExpectUnchanged(); // a failed change leaves the current directory
+        watch.ExpectFieldWidths(FieldWidth);
     }
 
     pathFound = 1;
@@ -249,6 +264,7 @@ TEST_F(FileApiTest, ChangeDirAndPathToFileId) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsPathToFileId_routine, {kBuffer, kPath}).r0, 1u);
     watch.ExpectChanges({At32(kBuffer, kArchive), At32(kBuffer + 4, 7)}); // the double's answer, in place
+    watch.ExpectFieldWidths(FieldWidth);
     const auto finds = CallsTo(FsPathFind_routine.address);
     ASSERT_EQ(finds.size(), 1u);
     // (file, path, id out, position out): the scratch record is the frame's one local.
@@ -292,6 +308,7 @@ TEST_F(FileApiTest, WaitAsyncSleepsOrTakesTheCommandOver) {
         // The flags as the wakers (doubles) and the synchronous mark leave them.
         watch.ExpectChanges(c.finalFlags == c.flags ? std::vector<ChangedBytes>{}
                                                     : std::vector<ChangedBytes>{At32(kFile + 12, c.finalFlags)});
+        watch.ExpectFieldWidths(FieldWidth);
         ExpectCallsTo(SysThreadSleepOn_routine, std::vector<ArgList>(c.sleeps, ArgList{kFile + 24}));
         ExpectCallsTo(FsFileExecAndComplete_routine, std::vector<ArgList>(c.ran, ArgList{kFile}));
     }
@@ -310,11 +327,13 @@ TEST_F(FileApiTest, InitRunsOnce) {
     Call(FsInit_routine, {0xFFFFFFFF});
     EXPECT_EQ(archiveInits, 1);
     watch.ExpectChanges({At32(kGuard, 1)});
+    watch.ExpectFieldWidths(FieldWidth);
     // The guard is a whole word: only its top byte set counts as done.
     Plant32(kGuard, 0x01000000);
     MemoryWatch again = WatchMemory();
     Call(FsInit_routine, {0xFFFFFFFF});
     again.ExpectUnchanged();
+    again.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(archiveInits, 1);
 }
 

@@ -140,6 +140,12 @@ TEST_F(FileTableTest, PathGrammar) {
         EXPECT_EQ(out, want);
         rows.push_back({kOut, want});
         watch.ExpectChanges(rows);
+        // The file record's flags and directory words whole, its next id and the seek's entry halfword as
+        // halfwords (+52 is the seek's index halfword and the read's word both: no one width).
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a < kFile + 12 || a >= kFile + 60 || (a >= kFile + 16 && a < kFile + 32) || a == kFile + 52) return 0;
+            return a == kFile + 38 || a == kFile + 54 ? 2 : 4;
+        });
     }
 }
 
@@ -494,8 +500,11 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
     ASSERT_NO_FATAL_FAILURE(openDeep());
     Plant32(kFile + 32, 3);
     Plant32(kFile + 56, 0x55550000); // no cached length; the cached index halfword beside it must stay
+    MemoryWatch unlisted = WatchMemory();
     EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u);
     EXPECT_EQ(Peek32(kFile + 56), 0x55550000u);
+    // The length cleared as the halfword it is, though it was 0 already.
+    unlisted.ExpectFieldWidths([](u32 a) { return a >= kFile + 56 && a < kFile + 60 ? 2u : 0u; });
 }
 
 // A directory index and a path length past a byte: measured, cached and written whole.
@@ -561,6 +570,8 @@ TEST_F(FileSystemTest, UnloadRefusesCommands) {
     for (u32 file : {kFile, kSecond})
         rows.insert(rows.end(), {ZerosAt(file + 0, 8), At32(file + 12, 0x10), At32(file + 20, 3)});
     watch.ExpectChanges(rows);
+    // The archive record is all words: the unload clears and flags them whole.
+    watch.ExpectFieldWidths([](u32 a) { return a >= kArchive && a < kArchive + 92 ? 4u : 0u; });
     Call(FsFileInit_routine, {kFile});
     PlantString(kPath, "mem:/a/b");
     EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u);
@@ -576,12 +587,16 @@ TEST_F(FileSystemTest, UnloadWithoutTablesOrWhileSuspended) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
         watch.ExpectUnchanged();
+        // The archive record is all words: the unload clears and flags them whole.
+        watch.ExpectFieldWidths([](u32 a) { return a >= kArchive && a < kArchive + 92 ? 4u : 0u; });
     }
     Plant32(kArchive + 28, 0x02B); // registered, tables set, suspended, a cancel request
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
     watch.ExpectChanges({At32(kArchive + 28, 0x009), At32(kArchive + 36, 0), ZerosAt(kArchive + 40, 28),
                          ZerosAt(kFile, 8), At32(kFile + 12, 0x10), At32(kFile + 20, 3)});
+    // The archive record is all words: the unload clears and flags them whole.
+    watch.ExpectFieldWidths([](u32 a) { return a >= kArchive && a < kArchive + 92 ? 4u : 0u; });
 }
 
 } // namespace

@@ -120,6 +120,8 @@ TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
 // zero-filled, and unloading back to the archive's own locations.
 TEST_F(RomArchiveTest, LoadAndUnloadTables) {
     constexpr u32 kArchive = 0x02100800, kBuffer = 0x02110005, kFat = 0x02120000, kFnt = 0x02121000;
+    // The archive record is all words: its flags, table offsets and procedures.
+    const auto archiveWords = [](u32 at) { return at >= kArchive && at < kArchive + 92 ? 4u : 0u; };
     static u32 openedStart, failing, empty; // the tables whose read fails, and delivers nothing
     failing = kFnt, empty = 0;
     Double(FsFileInit_routine.address, [] {
@@ -173,6 +175,7 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
         EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, need - 1}).r0, need);
         watch.ExpectUnchanged(); // too small a buffer changes nothing
         EXPECT_TRUE(callLog.calls.empty());
+        watch.ExpectFieldWidths(archiveWords);
     }
     {
         MemoryWatch watch = WatchMemory();
@@ -187,6 +190,7 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
                              At32(kArchive + 80, FsMemTableRead_routine.address),
                              {0x02110020, fat},
                              ZerosAt(0x02110020 + 40, 30)});
+        watch.ExpectFieldWidths(archiveWords);
         ASSERT_FALSE(callLog.calls.empty());
         const u32 scratch = callLog.calls[0].r0; // one scratch record on the stack for both tables
         EXPECT_TRUE(scratch >= callLog.calls[0].sp && scratch < callLog.calls[0].sp + 0x100) << scratch;
@@ -204,6 +208,7 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
         EXPECT_EQ(Call(FsArchiveUnloadTable_routine, {kArchive}).r0, kBuffer);
         watch.ExpectChanges({At32(kArchive + 28, 0x003), At32(kArchive + 44, kFat), At32(kArchive + 52, kFnt),
                              At32(kArchive + 68, 0), At32(kArchive + 80, 0x02000999)});
+        watch.ExpectFieldWidths(archiveWords);
         for (u32 callee : {FsArchiveSuspend_routine.address, FsArchiveResume_routine.address}) {
             ASSERT_EQ(RecordsTo(callee).size(), 1u) << callee;
             EXPECT_EQ(RecordsTo(callee)[0].args[0], kArchive);
@@ -225,6 +230,7 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
                              At32(kArchive + 80, FsMemTableRead_routine.address),
                              ZerosAt(0x02110020, 40),
                              {0x02110020 + 40, fnt}});
+        watch.ExpectFieldWidths(archiveWords);
         Call(FsArchiveUnloadTable_routine, {kArchive});
     }
     // A read that delivers nothing is no failure: the table's room keeps what it held.
@@ -242,6 +248,7 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
                              At32(kArchive + 52, 0x02110020 + 40), At32(kArchive + 68, kBuffer),
                              At32(kArchive + 80, FsMemTableRead_routine.address),
                              which == kFnt ? ChangedBytes{0x02110020, fat} : ChangedBytes{0x02110020 + 40, fnt}});
+        watch.ExpectFieldWidths(archiveWords);
         Call(FsArchiveUnloadTable_routine, {kArchive});
     }
     empty = 0;
@@ -264,6 +271,7 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
                                                       At32(kArchive + 68, kBigBuffer),
                                                       At32(kArchive + 80, FsMemTableRead_routine.address)} +
                             watch.AsLeftWithin({{kAligned, kAligned + kFatSize + kFntSize}}));
+        watch.ExpectFieldWidths(archiveWords);
         ASSERT_FALSE(callLog.calls.empty());
         const u32 scratch = callLog.calls[0].r0;
         ExpectCallList(
@@ -296,6 +304,7 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveUnloadTable_routine, {kArchive}).r0, 0u);
         watch.ExpectUnchanged();
+        watch.ExpectFieldWidths(archiveWords);
         std::vector<u32> order;
         for (const Recorded& r : calls) {
             order.push_back(r.address);
@@ -309,6 +318,7 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
 // indicator 2, tables when both offsets are valid, none otherwise.
 TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
     constexpr u32 kState = 0x02100900, kArchive = 0x02100A00, kName = 0x02100B00, kBoot = 0x02101000;
+    const auto stateWords = [](u32 at) { return at >= kState && at < kState + 24 ? 4u : 0u; };
     Record<SysLockIdAlloc_routine.address, 0>(SysLockIdAlloc_routine);
     Record<CardInit_routine.address, 1>(CardInit_routine);
     Record<FsArchiveInit_routine.address, 2>(FsArchiveInit_routine);
@@ -343,6 +353,7 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
         const u32 none = c.indicator == 2 ? 0xFFFFFFFFu : 0u;
         watch.ExpectChanges({At32(kState, 0x55), At32(kState + 4, 3), At32(kState + 8, none), At32(kState + 12, 0),
                              At32(kState + 16, none), At32(kState + 20, 0)});
+        watch.ExpectFieldWidths(stateWords);
         ASSERT_EQ(RecordsTo(FsArchiveInit_routine.address).size(), 1u);
         EXPECT_EQ(RecordsTo(FsArchiveInit_routine.address)[0].args[0], kArchive);
         ASSERT_EQ(RecordsTo(0x0207EDF4).size(), 1u);

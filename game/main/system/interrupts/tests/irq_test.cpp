@@ -210,6 +210,11 @@ TEST_F(IrqTest, SourceDispatchRunsAOneShotHandler) {
     // The one-shot's handler word cleared and the check word marked; IE read back below.
     watch.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kRecords + 12, 4), At32(kDtcm + 0x3FF8, 0x00010201)} +
                         watch.AsLeftWithin({{0x04000208, 0x04000218}}));
+    // The handler word and the check word are whole words (a halfword store keeps the check word's upper half).
+    const auto words = [](u32 a) {
+        return (a >= kDtcm + 0x3FF8 && a < kDtcm + 0x3FFC) || (a >= kRecords && a < kRecords + 12 * 8) ? 4u : 0u;
+    };
+    watch.ExpectFieldWidths(words);
     ASSERT_TRUE(res.returned);
     EXPECT_EQ(recorded.calls, 1);
     EXPECT_EQ(recorded.r0, 0x00121234u);
@@ -225,6 +230,7 @@ TEST_F(IrqTest, SourceDispatchRunsAOneShotHandler) {
     // The handler word cleared as ever (it held none), the timer's bit marked.
     timer.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kRecords + 12 * 6, 4), At32(kDtcm + 0x3FF8, 0x00010221)} +
                         timer.AsLeftWithin({{0x04000208, 0x04000218}}));
+    timer.ExpectFieldWidths(words);
     EXPECT_EQ(recorded.calls, 1);
     EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8), 0x00010221u);
     EXPECT_EQ(nds->IE[0], 0x21u);

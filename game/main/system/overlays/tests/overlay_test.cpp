@@ -10,7 +10,7 @@ using namespace fentest;
 
 constexpr u32 kInfo = 0x02100000, kTable = 0x02101000, kTableRecord0 = 0x02102000, kTableRecord1 = 0x02102010,
               kLoad = 0x02180000, kFileData = 0x02190000, kMode = 0x02102100, kKeyRecord = 0x02102200,
-              kKey = 0x02102300, kDigests = 0x02102400, kStaticHead = 0x02102600;
+              kKey = 0x02102300, kDigests = 0x02102400, kStaticHead = 0x02102600, kFileId = 0x10028;
 
 std::vector<std::pair<u32, u32>> events;   // (routine address, r0)
 u32 flushSize = 0;                         // r1 of the last cache flush
@@ -88,7 +88,8 @@ protected:
         Plant32(0x02080AA0, SysSha1Final_routine.address);
     }
     void PlantRecord(u32 at, u32 id, u32 ramSize, u32 bssSize, u32 flags) {
-        const u32 words[8] = {id, kLoad, ramSize, bssSize, 0x02104000, 0x0210400C, 40 + id, flags};
+        // A file id past a halfword: the record's field is a whole word.
+        const u32 words[8] = {id, kLoad, ramSize, bssSize, 0x02104000, 0x0210400C, kFileId + id, flags};
         for (u32 k = 0; k < 8; k++) Plant32(at + 4 * k, words[k]);
     }
     size_t Count(u32 address) {
@@ -124,7 +125,7 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
         openedById.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 0, id}).r0, 1u);
-        EXPECT_EQ(openedById, (std::vector<std::vector<u32>>{{0x02103000, 40 + id}}))
+        EXPECT_EQ(openedById, (std::vector<std::vector<u32>>{{0x02103000, kFileId + id}}))
             << "the ROM archive, the entry's file";
         // The entry's 32 bytes, the processor, the file's start and length; nothing past them.
         watch.ExpectChanges({{kInfo, Bytes(kTable + 32 * id, 32)},
@@ -144,7 +145,7 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
     openedById.clear();
     EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 0, 0x800}).r0, 1u);
     EXPECT_EQ(Peek32(kInfo), 0x800u);
-    EXPECT_EQ(openedById, (std::vector<std::vector<u32>>{{0x02103000, 40 + 0x800}}));
+    EXPECT_EQ(openedById, (std::vector<std::vector<u32>>{{0x02103000, kFileId + 0x800}}));
     Plant32(kTableRecord0 + 4, 64);
     EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 7, 0}).r0, 1u);
     EXPECT_EQ(Peek32(kInfo), 1u);
@@ -171,7 +172,7 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
     Plant32(kTableRecord0, 0);
     Plant32(kTableRecord1, 0);
     Plant32(0x0207FD90, 0x02106000);
-    const u32 block[4] = {0x1000, 64, 0x3000, 32};
+    const u32 block[4] = {0x21000, 64, 0x23000, 32}; // offsets past a halfword
     for (u32 k = 0; k < 4; k++) Plant32(0x02106000 + 4 * k, block[k]);
     Plant32(0x0207FD94, 0x02103000);
     PlantRecord(kFileData, 9, 0x100, 0, 0);
@@ -189,11 +190,11 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
     Through(FsFileInit_routine.address, &FsFileInit);
     struct Case {
         u32 processor, id, result, start, end, read = 0xFFFFFFFF;
-    } cases[] = {{0, 1, 1, 0x1020, 0x1040},
+    } cases[] = {{0, 1, 1, 0x21020, 0x21040},
                  {0, 2, 0, 0, 0},
-                 {3, 0, 1, 0x3000, 0x3020},
+                 {3, 0, 1, 0x23000, 0x23020},
                  {3, 1, 0, 0, 0},
-                 {0, 1, 0, 0x1020, 0x1040, 31}};
+                 {0, 1, 0, 0x21020, 0x21040, 31}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.processor * 10 + c.id);
         SCOPED_TRACE(c.read);
@@ -202,11 +203,15 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
         opened.clear();
         openedFile = 0;
         initsBeforeOpen = 0;
+        openedById.clear();
         callLog.calls.clear();
         PlantDistinct(kInfo, 48, c.processor * 10 + c.id);
         Plant32(kInfo + 32, 0xAAAAAAAA);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, c.processor, c.id}).r0, c.result);
+        // The entry's file opened in the ROM archive once the entry is read, or not at all.
+        EXPECT_EQ(openedById, (c.result ? std::vector<std::vector<u32>>{{0x02103000, kFileId + 9}}
+                                        : std::vector<std::vector<u32>>{}));
         // The entry's 32 bytes as read, the processor, the file's start and length; a refusal stores nothing.
         if (c.result)
             watch.ExpectChanges({{kInfo, Bytes(kFileData, 32)},
@@ -253,8 +258,10 @@ TEST_F(OverlayTest, LoadAndStart) {
         PlantBytes(kLoad, std::vector<u8>(0x60, 0xEE));
         PlantBytes(kLoad + c.ram, std::vector<u8>(c.bss + 0x10, 0xEE));
         nds->ARM9Write16(kMode, 0);
+        openedById.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayLoadImage_routine, {kInfo}).r0, 1u);
+        EXPECT_EQ(openedById, (std::vector<std::vector<u32>>{{0x02103000, kFileId}})) << "the ROM archive, the file";
         // The image's size read to the load address (a compressed one's stored size), the bss zeroed, no more.
         const u32 size = compressed ? 0x20 : c.ram;
         watch.ExpectChanges({{kLoad, std::vector<u8>(size, 0x5A)}, ZerosAt(kLoad + c.ram, c.bss)});
@@ -282,6 +289,19 @@ TEST_F(OverlayTest, LoadAndStart) {
         EXPECT_EQ(events, expect);
         EXPECT_EQ(flushSize, c.ram) << "the whole image is flushed";
     }
+    // A file that does not open: 0, and nothing is read, dropped, zeroed or closed.
+    Double(FsFileOpenById_routine.address, [] {
+        events.push_back({FsFileOpenById_routine.address, recomp.regs[2]});
+        recomp.regs[0] = 0;
+        fen::ReturnToLr();
+    });
+    events.clear();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(FsOverlayLoadImage_routine, {kInfo}).r0, 0u);
+    watch.ExpectUnchanged();
+    EXPECT_EQ(events, (std::vector<std::pair<u32, u32>>{{FsFileOpenById_routine.address, kFileId}}));
+    EXPECT_TRUE(invalidated.empty());
+    EXPECT_EQ(Reg(13), kStackTop);
 }
 
 // In the verified mode the image's keyed digest must match its table entry; a wrong
@@ -294,7 +314,9 @@ TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
     Plant32(kKeyRecord, kKey);
     Plant32(kKeyRecord + 4, 4);
     PlantBytes(kDigests + 20, digest);
-    PlantBytes(kDigests, std::vector<u8>(20, 0));
+    std::vector<u8> lastByteOff = digest;
+    lastByteOff[19] ^= 1; // id 0's digest differs in its last word alone
+    PlantBytes(kDigests, lastByteOff);
     nds->ARM9Write16(kMode, 2);
     Plant32(0x02104000, 0x02170000);
     Plant32(0x02104004, 0x02170000);
@@ -302,7 +324,11 @@ TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
     struct Case {
         u32 id, flags;
         bool passes;
-    } cases[] = {{1, 0x02000000, true}, {0, 0x02000000, false}, {1, 0, false}, {2, 0x02000000, false}};
+    } cases[] = {{1, 0x02000000, true},
+                 {0, 0x02000000, false},
+                 {1, 0, false},
+                 {2, 0x02000000, false},
+                 {0x10001, 0x02000000, false}}; // past the table, though its low halfword is an entry
     // Starts the planted image: it runs its initialisers and stays, or it is wiped and the start halts.
     const auto start = [&](u32 id, const std::vector<u8>& bytes, u32 flags, bool passes) {
         events.clear();
@@ -340,22 +366,26 @@ TEST_F(OverlayTest, VerifiedStartChecksTheDigest) {
 // and unlinked; a destructor that registers another node inside causes a second pass.
 TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
     PlantRecord(kInfo, 0, 0x10080, 0x10080, 0); // both sizes past a halfword: the range ends at +0x20100
-    constexpr u32 a = 0x02105000, b = 0x0210500C, c = 0x02105018, d = 0x02105024, e = 0x02105030;
+    constexpr u32 a = 0x02105000, b = 0x0210500C, c = 0x02105018, d = 0x02105024, e = 0x02105030, f = 0x0210503C,
+                  g = 0x02105048;
     // a: object inside; b: object 0, destructor inside; c: object outside, destructor inside; d: registers e,
-    // whose object lies in the range's last bytes.
+    // whose object lies in the range's last bytes; f and g kept: object, or destructor with object 0, just past the
+    // end.
     auto node = [&](u32 at, u32 next, u32 destructor, u32 object) {
         Plant32(at, next), Plant32(at + 4, destructor), Plant32(at + 8, object);
     };
-    Double(kLoad + 0x20, Noted<kLoad + 0x20>);
+    Double(kLoad, Noted<kLoad>);
     Double(kLoad + 0x40, [] {
         events.push_back({kLoad + 0x40, recomp.regs[0]});
         RecompWrite32(0x02105030, RecompRead32(kStaticHead));
         RecompWrite32(kStaticHead, 0x02105030);
         fen::ReturnToLr();
     });
-    node(a, b, 0x02170000, kLoad + 0x150);
-    node(b, c, kLoad + 0x20, 0);
-    node(c, d, kLoad + 0x20, 0x02000000);
+    node(a, b, 0x02170000, kLoad); // the range's first byte
+    node(b, c, kLoad, 0);          // the destructor at the range's first byte
+    node(c, f, kLoad + 0x20, 0x02000000);
+    node(f, g, 0x02170000, kLoad + 0x20100);
+    node(g, d, kLoad + 0x20100, 0);
     node(d, 0, kLoad + 0x40, kLoad + 0x10);
     node(e, 0, 0x02170010, kLoad + 0x200FF);
     Plant32(kStaticHead, a);
@@ -365,15 +395,14 @@ TEST_F(OverlayTest, DestroyStaticsRunsDestructorsInside) {
     EXPECT_EQ(Call(FsOverlayUnload_routine, {kInfo}).r0, 1u);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
     nds->arm9.CPSR &= ~0x80u;
-    // The link words alone: the outside node c left as the head and the list's end, the unlinked nodes' links as
+    // The link words alone: the outside node c left as the head, g as the list's end, the unlinked nodes' links as
     // the passes left them; no destructor or object word is touched.
-    watch.ExpectChanges({At32(kStaticHead, c), At32(a, b), At32(b, d), ZerosAt(c, 4), ZerosAt(d, 4), ZerosAt(e, 4)});
-    EXPECT_EQ(events, (std::vector<std::pair<u32, u32>>{{0x02170000, kLoad + 0x150},
-                                                        {kLoad + 0x20, 0},
-                                                        {kLoad + 0x40, kLoad + 0x10},
-                                                        {0x02170010, kLoad + 0x200FF}}));
+    watch.ExpectChanges({At32(kStaticHead, c), At32(a, b), At32(b, d), ZerosAt(g, 4), ZerosAt(d, 4), ZerosAt(e, 4)});
+    EXPECT_EQ(events,
+              (std::vector<std::pair<u32, u32>>{
+                  {0x02170000, kLoad}, {kLoad, 0}, {kLoad + 0x40, kLoad + 0x10}, {0x02170010, kLoad + 0x200FF}}));
     EXPECT_EQ(Peek32(kStaticHead), c);
-    EXPECT_EQ(Peek32(c), 0u);
+    EXPECT_EQ(Peek32(c), f);
 }
 
 } // namespace

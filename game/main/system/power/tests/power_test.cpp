@@ -156,9 +156,14 @@ TEST_F(PowerTest, RequestsSendTheirWordsAndOnlyOneIsInFlight) {
         Wr(kState + 28, 0);
         sent.clear();
         refusals = 1; // a refused word is sent again
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Async(c.routine, c.args), 0u) << std::hex << c.routine;
         EXPECT_EQ(sent, c.words) << std::hex << c.routine;
+        // The refused first word again, then each word, all on tag 8 with no error flag.
+        std::vector<ArgList> sends{{8, c.words[0], 0}};
+        for (const u32 w : c.words) sends.push_back({8, w, 0});
+        ExpectCallsTo(SysFifoSend_routine, sends, from);
         std::vector<ChangedBytes> changes{At32(kState + 28, 1), At32(kState + 32, kCallback), At32(kState + 36, 7)};
         changes.insert(changes.end(), c.result.begin(), c.result.end());
         watch.ExpectChanges(changes);
@@ -405,6 +410,7 @@ TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
             waits.push_back(r[0]);
             if (++step > 1) Wr(kCounter, Rd(kCounter) + 4);
         });
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SysPmRequestAsync_routine.address, {kCallback, 3}), 0u);
         // Utility 14 in flight with the caller's callback; the screens powered; register 0's slot and the
@@ -423,6 +429,11 @@ TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
         // The switch fails at 0 and 4 steps past the off time and passes at 8: the first wait and two
         // retries, each with the pool word's count.
         EXPECT_EQ(waits, std::vector<u32>(3, 100));
+        ExpectCallsTo(SysSpinWait_routine, std::vector<ArgList>(3, {100}), from);
+        // Every word on tag 8 with no error flag.
+        std::vector<ArgList> sends;
+        for (const u32 w : sent) sends.push_back({8, w, 0});
+        ExpectCallsTo(SysFifoSend_routine, sends, from);
         EXPECT_EQ(Rd(kState + 32), kCallback);
     }
 }

@@ -192,6 +192,8 @@ TEST_F(SleepTest, SleepStartHandshakesThenSendsTheSleepCommand) {
     EXPECT_EQ(Run(SysPmSleepStart_routine.address, {0x17F, 0x12345}), 0u);
     // Both flags, nothing else (the counter is the peer's V-blank count).
     watch.ExpectChanges({At32(kState + 4, 0), At32(kState + 8, 0), At32(kCounter, Rd(kCounter))});
+    // The handshake is cleared whole after the answer too (its 1 over a zero upper half shows no other way).
+    watch.ExpectFieldWidths([](u32 a) { return a >= kState + 4 && a < kState + 12 ? 4u : 0u; });
     EXPECT_EQ(sent, (std::vector<u32>{0x03006000, 0x0200617F, 0x01002345}));
     EXPECT_EQ(Calls(6), (std::vector<std::vector<u32>>{{6, 0, 2, 0, 1}}));
     EXPECT_EQ(Rd(kState + 4), 0u);

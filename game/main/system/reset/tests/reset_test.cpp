@@ -89,6 +89,7 @@ TEST_F(ResetTest, ResetInitOpensTheChannelOnceAfterTheArm7IsReady) {
     Pool(0x0207B8CC, SysResetFifoCallback_routine.address);
     PlantZero(kBlock, 4);                // not initialised yet
     nds->Poke32(kBlock + 4, 0xA5A5A5A5); // the bytes after the flag halfword are not its
+    nds->Poke16(kBlock, 0x5A5A);         // nor the halfword before it
     int tries = 0;
     Double(SysFifoInitForward_routine);
     Double(SysFifoIsRemoteTagReady_routine, [&](u32* r) { r[0] = ++tries >= 3; });
@@ -96,6 +97,7 @@ TEST_F(ResetTest, ResetInitOpensTheChannelOnceAfterTheArm7IsReady) {
     MemoryWatch watch = WatchMemory();
     GuestCallResult res = Run(SysResetInit_routine, {});
     watch.ExpectChanges({At16(kBlock + 2, 1)}); // the set-up flag alone, at its width
+    watch.ExpectFieldWidths([](u32 a) { return a >= kBlock && a < kBlock + 4 ? 2u : 0u; });
     ASSERT_TRUE(res.returned);
     const u32 init = SysFifoInitForward_routine.address, ready = SysFifoIsRemoteTagReady_routine.address,
               set = SysFifoSetCallback_routine.address;

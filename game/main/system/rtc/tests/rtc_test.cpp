@@ -63,15 +63,21 @@ TEST_F(RtcTest, SecondsSince2000AreSigned64BitOrMinusOne) {
         {0xFFFFFFFF, 0, 0, 0, ~0ull},
         {0xFFFFFFFE, 0, 0, 5, static_cast<u64>(-2 * 86400 + 5)}, // days before 2000: a signed product
         {1, 0, 0, 0xFFFFFFFF, ~0ull},                            // a time of -1 seconds fails too
+        {1, 0, 0, 0xFFFFFFFE, 86398},                            // other negative times are sign-extended
+        {0, 0x10000, 0, 0, 0x10000ull * 3600},                   // the time's words are read whole
+        {0, 0, 0x10001, 0, 0x10001ull * 60},
+        {0, 0, 0, 0x10002, 0x10002},
     };
     for (const Case& c : cases) {
         days = c.days;
         Time(c.h, c.m, c.s);
+        const size_t from = Calls().size();
         MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysRtcToSeconds_routine, {kDate, kTime});
         ASSERT_TRUE(res.returned);
         watch.ExpectUnchanged();
         EXPECT_EQ(u64{res.r1} << 32 | res.r0, c.seconds) << c.days;
+        ExpectCallsTo(SysRtcDateToDays_routine, {{kDate}}, from);
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
     }
     Time(23, 59, 59);
@@ -102,18 +108,22 @@ TEST_F(RtcTest, CommandSendersPutTheCodeOnTag5AndReportWhetherTheFifoTookIt) {
         for (s32 result : {0, 2, -1}) {
             fifoResult = result;
             sent = 0;
+            const size_t from = Calls().size();
             MemoryWatch watch = WatchMemory();
             const GuestCallResult res = Run(*sender, {});
             ASSERT_TRUE(res.returned);
             watch.ExpectUnchanged();
             EXPECT_EQ(sent, command << 8) << std::hex << command;
+            ExpectCallsTo(SysFifoSend_routine, {{5, command << 8, 0}}, from); // (the clock's tag, the code, no error)
             EXPECT_EQ(res.r0, result >= 0 ? 1u : 0u) << std::hex << command << " " << result;
         }
     }
+    const size_t from = Calls().size();
     MemoryWatch watch = WatchMemory();
     Run(SysRtcSendCommand_routine, {0x1FF});
     watch.ExpectUnchanged();
     EXPECT_EQ(sent, 0x7F00u); // only seven bits of the command
+    ExpectCallsTo(SysFifoSend_routine, {{5, 0x7F00, 0}}, from);
 }
 
 } // namespace

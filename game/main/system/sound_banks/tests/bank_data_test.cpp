@@ -105,12 +105,13 @@ TEST_F(BankTest, AssigningMovesTheLinkBetweenArchiveLists) {
 TEST_F(BankTest, UnlinkingBanksAndArchives) {
     Assign(kBank, 0, kArchiveA);
     Assign(kBank2, 0, kArchiveA);
+    Assign(kBank2, 1, kArchiveA); // the bank's link third on its list: found a step past the head's next
     Assign(kBank, 3, kArchiveB);
     ClearCleans();
     // Each of the bank's links out of its list, the slots' own words left.
     RunChanging(SysBankUnlinkWaveArchives_routine.address, {kBank},
                 {ZerosAt(Link(kBank2, 0) + 4, 4), ZerosAt(kArchiveB + 24, 4)});
-    EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 0)}));
+    EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 1), Link(kBank2, 0)}));
     EXPECT_TRUE(ListOf(kArchiveB).empty());
     // A predecessor's 8 bytes, or the archive's 60 when the link was the head, inside the lock.
     ExpectCleans({{Link(kBank2, 0), 8, 1}, {kArchiveB, 60, 1}});
@@ -147,6 +148,9 @@ TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
     Run(SysBankIteratorInit_routine.address, {kIter});
     init.ExpectChanges({ZerosAt(kIter, 8)});
     std::vector<std::vector<u32>> records;
+    // The iterator's two words are whole words at every step (a halfword store over its 0s would look the same).
+    const auto iteratorWords = [](u32 a) { return a >= kIter && a < kIter + 8 ? 4u : 0u; };
+    MemoryWatch walk = WatchMemory();
     OnGame([&] {
         nds->ARM9Write8(kRecord + 1, 0xEE);
         while (Call(SysBankInstrumentNext_routine.address, {kBank, kRecord, kIter}) == 1 && records.size() < 10) {
@@ -164,6 +168,7 @@ TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
     EXPECT_EQ(records[5], (std::vector<u32>{0x300C, 0x300E, 0x3010, 0x3012, 0x3014, 0x3016}));
     EXPECT_EQ(Rd(kIter), 4u);
     EXPECT_EQ(Rd(kIter + 4), 0u);
+    walk.ExpectFieldWidths(iteratorWords);
 
     // The last parameter type (5), the first that carries nothing (6), and a split with all eight regions
     // used: eight records, its last region's sub-record the last.

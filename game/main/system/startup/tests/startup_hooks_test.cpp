@@ -92,6 +92,7 @@ TEST_F(DebugChannelTest, ReadLineStopsAfterALineEndOrAtTheLength) {
         // The characters read and the count, nothing past them.
         watch.ExpectChanges({{kBuffer, c.expectedBuffer}, At32(kLength, c.expectedLength)});
         EXPECT_EQ(next, c.expectedBuffer.size()) << "characters read";
+        ExpectCallsTo(SysDebugCharIn_routine, std::vector<ArgList>(c.expectedBuffer.size(), ArgList{}));
     }
 }
 
@@ -104,6 +105,7 @@ TEST_F(DebugChannelTest, WriteSendsEachCharacterAddressAndKeepsTheLength) {
     EXPECT_EQ(res.r0, 0u);
     ASSERT_EQ(Calls().size(), 3u);
     for (u32 i = 0; i < 3; i++) EXPECT_EQ(Calls()[i].r0, kBuffer + i);
+    ExpectCallsTo(SysDebugCharOut_routine, {{kBuffer}, {kBuffer + 1}, {kBuffer + 2}}); // each character's address
     EXPECT_EQ(nds->Peek32(kLength), 3u);
     for (u32 length : {0u, 0x80000000u}) { // none, and a negative length compared signed
         Calls().clear();

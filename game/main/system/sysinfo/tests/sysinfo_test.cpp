@@ -71,7 +71,7 @@ TEST_F(SysInfoTest, CountLeadingZeros) {
 
 TEST_F(SysInfoTest, BankUnlockReleasesOnlyTheOwnersBanks) {
     nds->Poke32(kTaken, 0xFFFFFFFF);
-    for (u32 n = 0; n < 9; n++) nds->Poke16(kOwners + 2 * n, 0x5A5A);
+    for (u32 n = 0; n < 10; n++) nds->Poke16(kOwners + 2 * n, 0x5A5A); // a tenth halfword that must stay
     {
         MemoryWatch watch = WatchMemory();
         Call(0x0207BA94, {});
@@ -110,6 +110,14 @@ TEST_F(SysInfoTest, BankUnlockReleasesOnlyTheOwnersBanks) {
     MemoryWatch high = WatchMemory();
     Call(0x0207BAC8, {0x40, 0x18007});
     high.ExpectChanges({At32(kTaken, 0x80000012u), At16(kOwners + 12, 0)});
+
+    // A mask that holds none of the taken banks: nothing is stored, the interrupts handed back.
+    nds->Poke16(kOwners + 2, 7), nds->Poke16(kOwners + 8, 7);
+    nds->arm9.CPSR = 0x1F;
+    MemoryWatch none = WatchMemory();
+    Call(0x0207BAC8, {~0x80000012u, 7});
+    none.ExpectUnchanged();
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
 }
 
 TEST_F(SysInfoTest, EntropyGatherMixesItsSources) {

@@ -169,6 +169,7 @@ TEST_F(MessageTest, BlockedSendersSleepUntilRoomAndRetest) {
     // A blocked jam sleeps on the same waiters and then goes in front of the oldest message.
     Init(2);
     slept.clear();
+    const size_t from = callLog.calls.size();
     OnGame([&] {
         Send(0xC0DE0010);
         Send(0xC0DE0020);
@@ -176,6 +177,7 @@ TEST_F(MessageTest, BlockedSendersSleepUntilRoomAndRetest) {
         EXPECT_EQ(Jam(0xC0DE0030, 1), 1u);
     });
     EXPECT_EQ(slept, (std::vector<u32>{kQueue}));
+    ExpectCallsTo(SysThreadSleepOn_routine, {{kQueue}}, from); // the senders' waiters
     EXPECT_EQ(Count(), 2u);
     EXPECT_EQ(First(), 0u);
     EXPECT_EQ(Rd(kBuffer), 0xC0DE0030u) << "over the slot the receive freed";

@@ -217,6 +217,9 @@ TEST_F(MutexTest, TryLockNeverSleeps) {
         EXPECT_EQ(Call(0x0207A164, {kA}).r0, 1u);
         watch.ExpectChanges({At32(kA + 8, kMe), At32(kA + 12, 1), At32(kA + 16, 0), At32(kA + 20, 0),
                              At32(kMe + 136, kA), At32(kMe + 140, kA)});
+        // The count of 1 over the cleared 0 is a whole word, as the owner and the links are.
+        watch.ExpectFieldWidths(
+            [](u32 a) -> u32 { return (a >= kA + 8 && a < kA + 24) || (a >= kMe + 132 && a < kMe + 144) ? 4 : 0; });
     }
     {
         nds->Poke32(kA + 12, 0x1FFFF); // a count past a halfword

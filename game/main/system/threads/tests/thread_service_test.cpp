@@ -55,6 +55,14 @@ void RescheduleDouble() {
     fen::ReturnToLr();
 }
 
+// The thread system's words but for its info's two halfwords, and every thread record's and the queue's words.
+u32 FieldWidth(u32 a) {
+    if (a >= kSystem + 36 && a < kSystem + 40) return 2;
+    const bool word = (a >= kSystem && a < kSystem + 52 + 0xA8) || (a >= kThreads && a < kThreads + 0x800) ||
+                      (a >= kQueue && a < kQueue + 8);
+    return word ? 4 : 0;
+}
+
 class ThreadServiceTest : public KernelTest {
 protected:
     void SetUp() override {
@@ -124,6 +132,7 @@ TEST_F(ThreadServiceTest, CreateBuildsAWaitingThreadWithGuardedZeroedStack) {
                          At32(kTop - kSize, 0x7BF9DD5B),
                          ZerosAt(kTop - kSize + 4, kSize - 8),
                          At32(kTop - 4, 0xFDDB597D)});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(reschedules, 0);
 }
 
@@ -142,6 +151,7 @@ TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
         Call(0x02079888, {kQueue});
         watch.ExpectChanges({At32(t0 + 100, 0), At32(t0 + 120, kQueue), ZerosAt(t0 + 124, 8), At32(kQueue, t0),
                              At32(kQueue + 4, t0)});
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(reschedules, 1);
     }
     dirtyStates();
@@ -150,6 +160,7 @@ TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
         Call(0x02079844, {t1, kQueue}); // the more urgent thread goes first
         watch.ExpectChanges({At32(t1 + 100, 0), At32(t1 + 120, kQueue), At32(t1 + 124, 0), At32(t1 + 128, t0),
                              At32(t0 + 124, t1), At32(kQueue, t1)});
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(reschedules, 2);
     }
     dirtyStates();
@@ -158,12 +169,14 @@ TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
         Call(0x020798D8, {kQueue});
         watch.ExpectChanges(
             {At32(t0 + 100, 1), ZerosAt(t0 + 120, 12), At32(t1 + 100, 1), ZerosAt(t1 + 120, 12), ZerosAt(kQueue, 8)});
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(reschedules, 3);
     }
     {
         MemoryWatch watch = WatchMemory();
         Call(0x020798D8, {kQueue});
         watch.ExpectUnchanged();
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(reschedules, 3) << "an empty queue causes no reschedule";
     }
 
@@ -174,17 +187,20 @@ TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
         MemoryWatch watch = WatchMemory();
         Call(0x02079888, {0});
         watch.ExpectChanges({At32(t0 + 100, 0)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     dirtyStates();
     {
         MemoryWatch watch = WatchMemory();
         Call(0x02079940, {t0});
         watch.ExpectChanges({At32(t0 + 100, 1)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     {
         MemoryWatch watch = WatchMemory();
         Call(0x02079990, {});
         watch.ExpectUnchanged(); // the reschedule (a double) does the switch
+        watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_EQ(reschedules, 6);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
@@ -200,6 +216,7 @@ TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
         EXPECT_EQ(Call(0x02079A64, {Thread(2), 1}).r0, 0u); // not in the list
         EXPECT_EQ(Call(0x02079A64, {Thread(0), 16}).r0, 1u);
         watch.ExpectUnchanged();
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(reschedules, 0);
     }
     nds->Poke16(Thread(0) + 114, 0x5A5A); // the new priority is stored as a whole word
@@ -209,12 +226,14 @@ TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
         // Out from behind thread 1, then in ahead of its equal.
         watch.ExpectChanges({At32(kSystem + 44, Thread(0)), At32(Thread(0) + 104, Thread(1)),
                              At32(Thread(0) + 112, 8), At32(Thread(1) + 104, kIdle)});
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(reschedules, 1);
     }
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(0x02079B0C, {Thread(0)}).r0, 8u);
         watch.ExpectChanges({});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_EQ(nds->Peek32(kIdle + 112), 32u);
     // The head of the list moves back: the next thread (in another 64 KiB) becomes the head.
@@ -226,6 +245,7 @@ TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
         EXPECT_EQ(Call(0x02079A64, {kFar, 10}).r0, 1u);
         watch.ExpectChanges({At32(kSystem + 44, Thread(0)), At32(Thread(1) + 104, kFar), At32(kFar + 104, kIdle),
                              At32(kFar + 112, 10)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     // A thread inside the list: its predecessor takes its next (in another 64 KiB), and it goes in behind.
     ASSERT_EQ(List(), (std::vector<u32>{Thread(0), Thread(1), kFar, kIdle}));
@@ -234,6 +254,7 @@ TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
         EXPECT_EQ(Call(0x02079A64, {Thread(1), 20}).r0, 1u);
         watch.ExpectChanges({At32(Thread(0) + 104, kFar), At32(kFar + 104, Thread(1)), At32(Thread(1) + 104, kIdle),
                              At32(Thread(1) + 112, 20)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -255,6 +276,7 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(s.address, {}).r0, s.result);
         watch.ExpectChanges({At32(kSystem + 4, s.after)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     // Each under a watch: the one word it sets, or nothing.
     // A routine with no result gives kNone.
@@ -267,6 +289,7 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
             EXPECT_EQ(r0, result) << std::hex << address;
         }
         watch.ExpectChanges(rows);
+        watch.ExpectFieldWidths(FieldWidth);
     };
     nds->Poke32(kSystem + 48, 0x02001111);
     expect(0x02079BDC, {0x02012222}, 0x02001111, {At32(kSystem + 48, 0x02012222)}); // another 64 KiB
@@ -366,15 +389,18 @@ TEST_F(ThreadServiceTest, InitMakesTheLauncherAndTheIdleThread) {
         ZerosAt(itop - 196, 192),
         At32(itop - 4, 0xFDDB597D),
     });
+    watch.ExpectFieldWidths(FieldWidth);
 
     nds->Poke32(kLauncher + 112, 5);
     MemoryWatch again = WatchMemory();
     Call(0x02079408, {});
-    again.ExpectUnchanged();               // a second init changes nothing
+    again.ExpectUnchanged(); // a second init changes nothing
+    again.ExpectFieldWidths(FieldWidth);
     nds->Poke32(kSystem + 12, 0x01000000); // the flag a whole word: its top byte alone is set up too
     MemoryWatch high = WatchMemory();
     Call(0x02079408, {});
     high.ExpectUnchanged();
+    high.ExpectFieldWidths(FieldWidth);
 
     // A size word that is not positive (taken signed): the low end counts from the other pool word instead.
     nds->Poke32(kSystem + 12, 0);
@@ -402,6 +428,7 @@ TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {
     watch.ExpectChanges({watch.Kept(kSystem + 4, 4), ZerosAt(kQueue, 8), At32(kSystem + 44, Thread(0)),
                          At32(Thread(1) + 100, 2), ZerosAt(Thread(1) + 156, 8), At32(Thread(2) + 100, 1),
                          ZerosAt(Thread(2) + 120, 12)});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(List(), (std::vector<u32>{Thread(0), Thread(2)}));
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
     EXPECT_EQ(Call(0x02079A64, {Thread(1), 1}).r0, 0u) << "a destroyed thread's priority stays";
@@ -441,6 +468,7 @@ TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
         MemoryWatch watch = WatchMemory();
         Call(0x020799AC, {});
         watch.ExpectChanges(links);
+        watch.ExpectFieldWidths(FieldWidth);
         std::vector<u32> order;
         for (u32 t : List()) order.push_back((t - kThreads) / 0x10100);
         EXPECT_EQ(order, c.after);
@@ -467,6 +495,7 @@ TEST_F(ThreadServiceTest, SleepArmsAnAlarmAndWakesThroughItsHandler) {
         Call(0x02079B14, {duration});
         // The alarm and its wait word live on the stack; the thread's alarm word is cleared after the wake.
         watch.ExpectChanges({ZerosAt(Thread(0) + 176, 4)});
+        watch.ExpectFieldWidths(FieldWidth);
         ASSERT_EQ(alarmSets.size(), 1u);
         const u64 ticks = (static_cast<u64>(duration) * 0x82EA) >> 6;
         EXPECT_EQ(alarmSets[0].r1, static_cast<u32>(ticks));
@@ -521,6 +550,7 @@ TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
     watch.ExpectChanges({watch.Kept(kSystem + 4, 4), At32(Thread(0) + 180, 0), At32(Thread(0) + 100, 2),
                          ZerosAt(kQueue, 8), At32(kSystem + 44, Thread(1)), ZerosAt(Thread(0) + 156, 8),
                          At32(Thread(1) + 100, 1), ZerosAt(Thread(1) + 120, 12)});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(reschedules, 2); // the joiners' wake (count raised: the double ignores it) and the yield
     EXPECT_EQ(halts, 1);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
@@ -544,6 +574,7 @@ TEST_F(ThreadServiceTest, DestroyOfTheCurrentThreadLeavesForGood) {
     Call(0x0207976C, {Thread(0)});
     watch.ExpectChanges({watch.Kept(kSystem + 4, 4), At32(Thread(0) + 100, 2), At32(kSystem + 44, Thread(1)),
                          ZerosAt(Thread(0) + 156, 8), At32(Thread(1) + 100, 1), ZerosAt(Thread(1) + 120, 12)});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_TRUE(wakes.empty()) << "no destructor";
     EXPECT_EQ(halts, 1);
 }
@@ -566,6 +597,7 @@ TEST_F(ThreadServiceTest, ExitWithAnExitStackContinuesThereWithTheValue) {
         At32(t + 0, 0x9F), At32(t + 4, 0x12345678),  ZerosAt(t + 8, 48), At32(t + 56, kTop - 64),
         At32(t + 60, 0),   At32(t + 64, kEntry + 4), At32(t + 68, kTop), At32(t + 100, 1)};
     watch.ExpectChanges(context);
+    watch.ExpectFieldWidths(FieldWidth);
     ExpectCallsTo(SysContextLoad_routine.address, {{t}});
 }
 
@@ -577,6 +609,7 @@ TEST_F(ThreadServiceTest, TheIdleThreadEnablesInterruptsAndHalts) {
     const fentest::GuestCallResult res = CallOnGame(SysIdleThreadMain_routine.address, {}, {}, {}, 50);
     EXPECT_FALSE(res.returned);
     watch.ExpectUnchanged();
+    watch.ExpectFieldWidths(FieldWidth);
     const std::vector<u32> order = fentest::callLog.Order();
     ASSERT_GT(order.size(), 3u) << "halts again after every wake";
     EXPECT_EQ(order[0], SysIrqEnable_routine.address);

@@ -45,6 +45,16 @@ void DivU64Double() {
     fen::ReturnToLr();
 }
 
+// The tick's and the alarm list's set-up halfwords and words, each alarm's words and the DTCM's interrupt check
+// word.
+u32 FieldWidth(u32 a) {
+    for (u32 state : {kTick, kAlarms})
+        if (a >= state && a < state + (state == kTick ? 16 : 12)) return a < state + 4 ? 2 : 4;
+    for (u32 alarm : {kAlarmA, kAlarmB, kAlarmC})
+        if (a >= alarm && a < alarm + 44) return 4;
+    return a >= kDtcm + 0x3FF8 && a < kDtcm + 0x3FFC ? 4 : 0;
+}
+
 class TickTest : public KernelTest {
 protected:
     void SetUp() override {
@@ -130,6 +140,7 @@ TEST_F(TickTest, InitStartsTimerZeroOnce) {
         watch.ExpectChanges({At16(kTick, 1), At32(kTick + 4, 0), ZerosAt(kTick + 8, 8), At16(kTimerUse, 1),
                              At16(kCounter0, 0), At16(kControl0, 0xC1), At32(kRecords + 4 * 12, 0x0207ADDC),
                              At32(kRecords + 4 * 12 + 4, 1), At32(kRecords + 4 * 12 + 8, 0)});
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(nds->IE[0] & 0x8, 0x8u);
         // The flag and the timer-use mask are halfwords, the words after the flag words: a 1 over a
         // planted zero shows its width no other way.
@@ -142,6 +153,7 @@ TEST_F(TickTest, InitStartsTimerZeroOnce) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(0x0207ADCC, {}).r0, 1u);
         watch.ExpectChanges({});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 
     SetOverflows(0x55);
@@ -153,6 +165,7 @@ TEST_F(TickTest, InitStartsTimerZeroOnce) {
     Call(0x0207AD54, {});
     EXPECT_EQ(Call(0x0207ADCC, {}).r0, 0x8100u);
     again.ExpectUnchanged();
+    again.ExpectFieldWidths(FieldWidth);
 }
 
 TEST_F(TickTest, TimerUseSetsItsBitBesideTheOthers) {
@@ -163,6 +176,7 @@ TEST_F(TickTest, TimerUseSetsItsBitBesideTheOthers) {
         MemoryWatch watch = WatchMemory();
         Call(0x0207AD38, {n});
         watch.ExpectChanges({At16(kTimerUse, 0x000F)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     nds->Poke16(kTimerUse, 0x0001);
     MemoryWatch again = WatchMemory();
@@ -196,6 +210,7 @@ TEST_F(TickTest, TickGetCorrectsForAPendingOverflow) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Tick(), c.tick) << std::hex << c.overflows << " " << c.counter;
         watch.ExpectUnchanged(); // a read, its counter copy on the stack
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(nds->arm9.CPSR & 0x80, cpsr & 0x80);
     }
     nds->arm9.CPSR = 0x1F;
@@ -217,6 +232,7 @@ TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
         watch.ExpectChanges(Join({At32(kTick + 4, 1), At32(kTick + 8, 0x12345), At32(kTick + 12, 0),
                                   At16(kCounter0, 0x6789), At16(kControl0, 0xC1)},
                                  watch.AsLeftWithin({{0x04000214, 0x04000218}})));
+        watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_EQ(Tick(), 0x123456789u);
 
@@ -234,6 +250,7 @@ TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
         watch.ExpectChanges(Join({At32(kTick + 8, 0x12346), At32(kTick + 12, 0), ZerosAt(kTick + 4, 4),
                                   At16(kCounter0, 0), At16(kControl0, 0xC1)},
                                  registered));
+        watch.ExpectFieldWidths(FieldWidth);
     }
     // The carry into the count's high word; the reload left alone once reset.
     SetOverflows(0xFFFFFFFF);
@@ -241,6 +258,7 @@ TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
     MemoryWatch watch = WatchMemory();
     Call(0x0207ADDC, {0});
     watch.ExpectChanges(Join({ZerosAt(kTick + 8, 4), At32(kTick + 12, 1)}, registered));
+    watch.ExpectFieldWidths(FieldWidth);
 }
 
 // The count loaded into timer 1 for the first alarm, by how far away it is.
@@ -259,6 +277,7 @@ TEST_F(TickTest, ArmTimerLoadsTheCountForTheFirstAlarm) {
         MemoryWatch watch = WatchMemory();
         Call(0x0207AF64, {kAlarmA});
         watch.ExpectChanges(Join({At16(kCounter1, c.count)}, Armed()));
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(nds->IE[0], 0x10u);
     }
 }
@@ -272,12 +291,14 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         Call(0x0207AFF0, {});
         // The flag at its width, timer 1 taken, an empty list; its interrupt off.
         watch.ExpectChanges({At16(kAlarms, 1), ZerosAt(kAlarms + 4, 8), At16(kTimerUse, 2)});
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(nds->IE[0], 0x8u);
     }
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(0x0207B030, {}).r0, 1u);
         watch.ExpectChanges({});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     {
         // Any non-zero flag halfword, its low byte clear too: set up already, the live list left; read back
@@ -287,6 +308,7 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         Call(0x0207AFF0, {});
         EXPECT_EQ(Call(0x0207B030, {}).r0, 0x8100u);
         watch.ExpectUnchanged();
+        watch.ExpectFieldWidths(FieldWidth);
         nds->Poke16(kAlarms, 1);
     }
     for (u32 a : {kAlarmA, kAlarmB, kAlarmC}) {
@@ -294,6 +316,7 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         MemoryWatch watch = WatchMemory();
         Call(0x0207B040, {a});
         watch.ExpectChanges({ZerosAt(a, 4), ZerosAt(a + 8, 4)}); // no handler, no tag; the argument left
+        watch.ExpectFieldWidths(FieldWidth);
     }
     Now(0x1000);
     {
@@ -311,6 +334,7 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
              ZerosAt(kAlarmA + 20, 8), ZerosAt(kAlarmA + 28, 8), At32(kAlarms + 4, kAlarmA),
              At32(kAlarms + 8, kAlarmA), At16(kCounter1, (~0x300u) & 0xFFFF), At16(kControl1, 0xC1),
              At32(kRecords + 5 * 12, 0x0207B270), At32(kRecords + 5 * 12 + 4, 1), At32(kRecords + 5 * 12 + 8, 0)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     {
         PlantArgument(0xB1);
@@ -319,6 +343,7 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         watch.ExpectChanges({At32(kAlarmB, kHandler), At32(kAlarmB + 4, 0xB1), At32(kAlarmB + 12, 0x1300),
                              At32(kAlarmB + 16, 0), At32(kAlarmB + 20, kAlarmA), At32(kAlarmB + 24, 0),
                              ZerosAt(kAlarmB + 28, 8), At32(kAlarmA + 24, kAlarmB), At32(kAlarms + 8, kAlarmB)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     {
         PlantArgument(0xC1);
@@ -330,6 +355,7 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
                   At32(kAlarmC + 20, 0), At32(kAlarmC + 24, kAlarmA), ZerosAt(kAlarmC + 28, 8),
                   At32(kAlarmA + 20, kAlarmC), At32(kAlarms + 4, kAlarmC), At16(kCounter1, (~0x100u) & 0xFFFF)},
                  Armed()));
+        watch.ExpectFieldWidths(FieldWidth);
     }
 
     // An interrupt before the first alarm is due only re-arms.
@@ -340,6 +366,7 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         TimerIrq();
         watch.ExpectChanges(Join({At16(kCounter1, (~0x0B0u) & 0xFFFF)}, Armed()) +
                             watch.AsLeftWithin({{kDtcm + 0x3FF8, kDtcm + 0x3FFC}}));
+        watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_TRUE(fired.empty());
     EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8) & 0x10, 0x10u);
@@ -365,6 +392,7 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
         MemoryWatch watch = WatchMemory();
         TimerIrq();
         watch.ExpectChanges(Join({At16(kControl1, 0)}, watch.AsLeftWithin({{kDtcm + 0x3FF8, kDtcm + 0x3FFC}})));
+        watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_EQ(nds->IE[0] & 0x10, 0u);
 }
@@ -387,12 +415,14 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
         watch.ExpectChanges(Join({At32(kAlarmA, 0), ZerosAt(kAlarmA + 28, 8), At32(kAlarmB + 20, 0),
                                   At32(kAlarms + 4, kAlarmB), At16(kCounter1, (~0x200u) & 0xFFFF)},
                                  Armed()));
+        watch.ExpectFieldWidths(FieldWidth);
     }
     {
         nds->arm9.CPSR = 0x9F;
         MemoryWatch watch = WatchMemory();
         Call(0x0207B1E8, {kAlarmA}); // free: nothing happens
         watch.ExpectUnchanged();
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
         nds->arm9.CPSR = 0x1F;
     }
@@ -401,6 +431,7 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
     Call(0x0207B1E8, {kAlarmB});
     // Timer 1 runs on until its interrupt finds the list empty.
     watch.ExpectChanges({At32(kAlarmB, 0), ZerosAt(kAlarmB + 28, 8), ZerosAt(kAlarms + 4, 8)});
+    watch.ExpectFieldWidths(FieldWidth);
 
     // The last of two: its predecessor ends the list, and the timer stays armed for the first.
     Arm(kAlarmA, 0x100, 1);
@@ -411,6 +442,7 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
     Call(0x0207B1E8, {kAlarmB});
     last.ExpectChanges(
         {At32(kAlarmB, 0), ZerosAt(kAlarmB + 28, 8), ZerosAt(kAlarmA + 24, 4), At32(kAlarms + 8, kAlarmA)});
+    last.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(First(), kAlarmA);
 
     // One set between two goes between them, the timer left for the first; cancelled there, its
@@ -425,12 +457,14 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
         watch.ExpectChanges({At32(kAlarmC, kHandler), At32(kAlarmC + 4, 3), At32(kAlarmC + 12, 0x200),
                              At32(kAlarmC + 16, 0), At32(kAlarmC + 20, kAlarmA), At32(kAlarmC + 24, kAlarmB),
                              ZerosAt(kAlarmC + 28, 8), At32(kAlarmA + 24, kAlarmC), At32(kAlarmB + 20, kAlarmC)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     nds->Poke32(kAlarmC + 28, 0x77), nds->Poke32(kAlarmC + 32, 0x88);
     MemoryWatch middle = WatchMemory();
     Call(0x0207B1E8, {kAlarmC});
     middle.ExpectChanges(
         {At32(kAlarmC, 0), ZerosAt(kAlarmC + 28, 8), At32(kAlarmA + 24, kAlarmB), At32(kAlarmB + 20, kAlarmA)});
+    middle.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(First(), kAlarmA);
     EXPECT_EQ(Last(), kAlarmB);
 }
@@ -496,10 +530,14 @@ TEST_F(TickTest, PeriodicAlarmsFollowTheirStartTick) {
             Join({At32(kAlarmA + 12, 0x1300), ZerosAt(kAlarmA + 16, 4), ZerosAt(kAlarmA + 20, 8),
                   At32(kAlarms + 4, kAlarmA), At32(kAlarms + 8, kAlarmA), At16(kCounter1, (~0xB0u) & 0xFFFF)},
                  Armed()));
+        watch.ExpectFieldWidths(FieldWidth);
     }
 
     Now(0x1300);
+    MemoryWatch fire = WatchMemory();
     TimerIrq();
+    // Its handler word put back whole (the same value, so its width shows no other way).
+    fire.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(fired, std::vector<u32>{0x90009});
     EXPECT_EQ(nds->Peek32(kAlarmA), kHandler) << "a periodic alarm stays armed";
     EXPECT_EQ(nds->Peek32(kAlarmA + 12), 0x1400u);

@@ -48,6 +48,16 @@ void MatchLineDouble() {
     fen::ReturnToLr();
 }
 
+// The state's flag halfword and words, each record's words and its line and delay halfwords, the DTCM's
+// interrupt check word and DISPSTAT.
+u32 FieldWidth(u32 a) {
+    if (a >= kState && a < kState + 20) return a < kState + 4 ? 2 : 4;
+    for (u32 rec : {kA, kB, kC})
+        if (a >= rec && a < rec + 40) return a >= rec + 16 && a < rec + 20 ? 2 : 4;
+    if (a >= kDtcm + 0x3FF8 && a < kDtcm + 0x3FFC) return 4;
+    return a >= kDispStat && a < kDispStat + 2 ? 2 : 0;
+}
+
 class VAlarmTest : public KernelTest {
 protected:
     void SetUp() override {
@@ -74,6 +84,7 @@ protected:
             MemoryWatch watch = WatchMemory();
             Call(0x0207B370, {});
             watch.ExpectChanges({At16(kState, 1), fentest::ZerosAt(kState + 4, 16)});
+            watch.ExpectFieldWidths(FieldWidth);
             EXPECT_EQ(nds->IE[0], 0x1u);
         }
         for (u32 a : {kA, kB, kC}) {
@@ -81,6 +92,7 @@ protected:
             MemoryWatch watch = WatchMemory();
             Call(0x0207B4A4, {a});
             watch.ExpectChanges({fentest::ZerosAt(a, 4), fentest::ZerosAt(a + 8, 4), fentest::ZerosAt(a + 32, 4)});
+            watch.ExpectFieldWidths(FieldWidth);
         }
         for (u32 a : {kA, kB, kC}) PlantZero(a + 36, 4); // not cancelled
         nds->Poke32(kState + 8, kFrameCount);            // the program has run a while: a frame count past a halfword
@@ -117,6 +129,7 @@ TEST_F(VAlarmTest, InitAgainLeavesALiveListAlone) {
     MemoryWatch watch = WatchMemory();
     Call(0x0207B370, {});
     watch.ExpectUnchanged();
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(nds->IE[0], 0x5u);
 }
 
@@ -151,6 +164,7 @@ TEST_F(VAlarmTest, CheckTellsDueFromEarlyAndMissed) {
         EXPECT_EQ(Call(0x0207B744, {kRecord, c.nowFrame, c.nowLine}).r0, c.result)
             << c.frame << " " << c.line << " at " << c.nowFrame << " " << c.nowLine;
         watch.ExpectUnchanged();
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -171,6 +185,7 @@ TEST_F(VAlarmTest, FrameCountsWrapsOfTheLine) {
         EXPECT_EQ(nds->arm9.CPSR & 0x80, cpsr & 0x80);
         // The line kept, the frame counted on at a line below the last (signed: -1 is below 0).
         watch.ExpectChanges({At32(kState + 4, static_cast<u32>(s.line)), At32(kState + 8, kStart + s.frame)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -189,6 +204,7 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
                              At16(kA + 18, 5), At32(kA + 20, 0), At32(kA + 24, 0), At32(kA + 28, 1), At32(kA + 36, 0),
                              At32(kState + 4, 150), At32(kState + 12, kA), At32(kState + 16, kA),
                              At32(kHandlerWords + 4 * 2, 0x0207B5CC), At16(kDispStat, 0x0023)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     {
         PlantArgument(2);
@@ -200,6 +216,7 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
                              At16(kB + 18, 5), At32(kB + 20, 0), At32(kB + 24, kA), At32(kB + 28, 1),
                              At32(kB + 36, 0), At32(kA + 20, kB), At32(kState + 12, kB), At32(kState + 4, 150),
                              At32(kHandlerWords + 4 * 2, 0x0207B5CC), At16(kDispStat, 0x0023)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_EQ(matchLines, (std::vector<u32>{100, 200}));
     EXPECT_EQ(nds->IE[0] & 0x4, 0x4u);
@@ -240,7 +257,9 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     Set(kB, 100, 5, kHandler, 0xB);
     Set(kC, 120, 5, kHandler, 0xC);
     nds->Poke32(kB + 28, 0x00010000); // periodic by a word whose low half is clear
+    MemoryWatch due = WatchMemory();
     MatchAt(100);
+    due.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xB}));
     EXPECT_EQ(First(), kC) << "line 120 is next";
     EXPECT_EQ(nds->IE[0] & 0x4, 0x4u);
@@ -257,7 +276,9 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     Line(0);
     Call(0x0207B790, {0});
     const u32 frame = Frame();
+    MemoryWatch late = WatchMemory();
     MatchAt(200); // DISPSTAT's top bit set: the matched line 199 is no wrap
+    late.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(fired.size(), 3u);
     EXPECT_EQ(Frame(), frame);
     EXPECT_EQ(nds->Peek32(kA + 12), frame + 1);
@@ -294,6 +315,7 @@ TEST_F(VAlarmTest, CancelFromTheHandlerStopsAPeriodicAlarm) {
                                                       fentest::ZerosAt(kState + 12, 8), fentest::ZerosAt(kA, 4),
                                                       At32(kA + 36, 1)} +
                             watch.AsLeftWithin({{kDtcm + 0x3FF8, kDtcm + 0x3FFC}}));
+        watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_EQ(fired, std::vector<u32>{kA});
     EXPECT_EQ(handlerWords, std::vector<u32>{0}) << "the handler word is cleared before the call";
@@ -306,6 +328,7 @@ TEST_F(VAlarmTest, CancelFromTheHandlerStopsAPeriodicAlarm) {
     MemoryWatch watch = WatchMemory();
     Call(0x0207B584, {kB}); // a free record only gets its flag
     watch.ExpectChanges({At32(kB + 36, 1)});
+    watch.ExpectFieldWidths(FieldWidth);
 }
 
 // The list is ordered by frame (unsigned), then line (signed); equal keys go behind. A and B are linked by hand,
@@ -364,6 +387,7 @@ TEST_F(VAlarmTest, InsertKeepsTheOrderOfFramesThenLines) {
             rows.push_back(At32(kC + 24, c.before)), rows.push_back(At32(c.before + 20, kC));
         }
         watch.ExpectChanges(rows);
+        watch.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -398,6 +422,7 @@ TEST_F(VAlarmTest, AppendAndUnlinkAtEachPosition) {
         MemoryWatch watch = WatchMemory();
         Call(c.routine, {c.alarm});
         watch.ExpectChanges(c.rows);
+        watch.ExpectFieldWidths(FieldWidth);
         EXPECT_TRUE(matchLines.empty()) << "a list that had a first keeps its match line";
     }
     // Into an empty list: the first, and its line is programmed.
@@ -425,10 +450,12 @@ TEST_F(VAlarmTest, CancelUnlinksFromTheMiddle) {
         nds->arm9.CPSR = 0x1F;
         // Its own links stay; the match line is not reprogrammed.
         watch.ExpectChanges({At32(kB, 0), At32(kB + 36, 1), At32(kA + 24, kC), At32(kC + 20, kA)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     MemoryWatch watch = WatchMemory();
     Call(0x0207B584, {kA});
     watch.ExpectChanges({At32(kA, 0), At32(kA + 36, 1), At32(kC + 20, 0), At32(kState + 12, kC)});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(matchLines, (std::vector<u32>{50}));
     // The last of two: its predecessor ends the list.
     Set(kB, 80, 5, kHandler, 4);

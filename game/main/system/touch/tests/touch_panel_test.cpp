@@ -44,10 +44,24 @@ protected:
     // Every restore of every routine hands back the state its own disable gave, once for each disable.
     void TearDown() override {
         EXPECT_EQ(restored, std::vector<u32>(disables, 0xC0));
+        ExpectCallsTo(SysIrqRestore_routine,
+                      std::vector<ArgList>(CallsTo(SysIrqRestore_routine.address).size(), {0xC0}));
         StartupTest::TearDown();
     }
     int disables = 0;
     std::vector<u32> restored;
+    // TpState's words and halfwords, the calibration's and the samples' halfwords.
+    static u32 FieldWidth(u32 a) {
+        if (a >= kState && a < kState + 60) {
+            const u32 o = a - kState;
+            const bool word = (o >= 4 && o < 8) || (o >= 20 && o < 24) || (o >= 28 && o < 52);
+            return word ? 4 : 2;
+        }
+        if ((a >= kCal && a < kCal + 8) || (a >= kSampleIn && a < kSampleIn + 8) ||
+            (a >= kSampleOut && a < kSampleOut + 8))
+            return 2;
+        return 0;
+    }
     void Settings(u32 rx1, u32 ry1, u32 sx1, u32 sy1, u32 rx2, u32 ry2, u32 sx2, u32 sy2) {
         nds->Poke16(kSettings + 88, rx1), nds->Poke16(kSettings + 90, ry1);
         nds->ARM9Write8(kSettings + 92, sx1), nds->ARM9Write8(kSettings + 93, sy1);
@@ -115,6 +129,7 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
                          At32(kState + 40, 400), At32(kState + 44, 5120), At32(kState + 48, 0x10000000u / 5120),
                          At16(kState + 52, 1), At16(kDivCnt, 0), At32(kDivCnt + 0x10, 0x10000000),
                          At32(kDivCnt + 0x14, 0), At32(kDivCnt + 0x18, 5120), At32(kDivCnt + 0x1C, 0)});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
 
     // Negative offsets and dot sizes are sign-extended; the inverse of an odd negative dot truncates to 0.
@@ -129,6 +144,7 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
                             At32(kState + 44, 0xFFFFFFFD), At32(kState + 48, static_cast<u32>(0x10000000 / -3)),
                             At16(kState + 52, 1), At16(kDivCnt, 0), At32(kDivCnt + 0x10, 0x10000000),
                             At32(kDivCnt + 0x18, 0xFFFFFFFD), At32(kDivCnt + 0x1C, 0)});
+    negative.ExpectFieldWidths(FieldWidth);
 }
 
 TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
@@ -151,6 +167,7 @@ TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
         ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
         watch.ExpectChanges({At16(kSampleOut, c.sx), At16(kSampleOut + 2, c.sy), At16(kSampleOut + 4, c.touch),
                              At16(kSampleOut + 6, 0x0203)});
+        watch.ExpectFieldWidths(FieldWidth);
         // In place gives the same.
         ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleIn, kSampleIn}).returned);
         EXPECT_EQ(Read4(kSampleIn), Read4(kSampleOut)) << c.x << "," << c.y;
@@ -160,11 +177,17 @@ TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
     Sample(kSampleIn, 0, 0, 1, 3);
     ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
     EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{400 * 70789 >> 22, 300 * (0x10000000 / 5120) >> 22, 1, 3}));
+    // Any non-zero calibrated halfword, its low byte clear too, converts.
+    nds->Poke16(kState + 52, 0x0100);
+    PlantDistinct(kSampleOut, 8, 6);
+    ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
+    EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{400 * 70789 >> 22, 300 * (0x10000000 / 5120) >> 22, 1, 3}));
     // Without a calibration the raw values pass unchanged.
     PlantDistinct(kState + 48, 12, 3); // the flag's neighbours too, which a wider store would clear
     MemoryWatch none = WatchMemory();
     ASSERT_TRUE(Run(TpCalibrationSet_routine, {0}).returned);
     none.ExpectChanges({At16(kState + 52, 0)});
+    none.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(StateWord(36), 70789u);
     Sample(kSampleIn, 1234, 2345, 0x0100, 0x8001);
     ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
@@ -204,6 +227,7 @@ TEST_F(TouchTest, UnusablePointsAreRefusedAndLeaveNoCalibration) {
             Run(SysTpCalibrate_routine, {kCal, c.p[0], c.p[1], c.p[2]}, {c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]});
         // At most the x pair (offset and dot, checked below) and the divider's registers.
         watch.ExpectChanges(watch.AsLeftWithin({{kCal, kCal + 2}, {kCal + 4, kCal + 6}, {kDivCnt, kDivCnt + 0x20}}));
+        watch.ExpectFieldWidths(FieldWidth);
         ASSERT_TRUE(res.returned) << c.what;
         EXPECT_EQ(res.r0, 1u) << c.what;
         EXPECT_EQ(Peek16(kCal + 2), 0x7777u) << c.what;
@@ -218,6 +242,7 @@ TEST_F(TouchTest, UnusablePointsAreRefusedAndLeaveNoCalibration) {
         EXPECT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u) << c.what;
         load.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kCal, 8)} +
                            load.AsLeftWithin({{kDivCnt, kDivCnt + 0x20}}));
+        load.ExpectFieldWidths(FieldWidth);
     }
 }
 
@@ -228,7 +253,8 @@ TEST_F(TouchTest, AllZeroSettingsGiveAZeroCalibrationThatMapsEveryTouchToTheCorn
     {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
-        watch.ExpectChanges({ZerosAt(kCal, 8)}); // no calibration attempted: the divider untouched
+        watch.ExpectChanges({ZerosAt(kCal, 8)});
+        watch.ExpectFieldWidths(FieldWidth); // no calibration attempted: the divider untouched
     }
     EXPECT_EQ(static_cast<DividerConsole&>(*nds).divisions, divisionsBefore) << "no calibration attempted";
     for (u32 i = 28; i < 52; i += 4) nds->Poke32(kState + i, 0x99990099);
@@ -236,13 +262,15 @@ TEST_F(TouchTest, AllZeroSettingsGiveAZeroCalibrationThatMapsEveryTouchToTheCorn
     {
         MemoryWatch watch = WatchMemory();
         ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
-        watch.ExpectChanges({ZerosAt(kState + 28, 24), At16(kState + 52, 1)}); // the six words, the flag at its width
+        watch.ExpectChanges({ZerosAt(kState + 28, 24), At16(kState + 52, 1)});
+        watch.ExpectFieldWidths(FieldWidth); // the six words, the flag at its width
     }
     Sample(kSampleIn, 2000, 1500, 1, 1);
     PlantDistinct(kSampleOut, 8, 5);
     MemoryWatch watch = WatchMemory();
     ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
     watch.ExpectChanges({ZerosAt(kSampleOut, 4), At16(kSampleOut + 4, 1), At16(kSampleOut + 6, 1)});
+    watch.ExpectFieldWidths(FieldWidth);
 }
 
 TEST_F(TouchTest, InitClearsTheStateAndRegistersTheReplyHandlerOnce) {
@@ -258,6 +286,7 @@ TEST_F(TouchTest, InitClearsTheStateAndRegistersTheReplyHandlerOnce) {
         // Each at its width: the halfwords beside +16 and the calibration are not touched.
         watch.ExpectChanges({At16(kState, 1), At32(kState + 4, 0), At16(kState + 16, 0), At32(kState + 20, 0),
                              At16(kState + 52, 0), At16(kState + 54, 0), At16(kState + 56, 0), At16(kState + 58, 0)});
+        watch.ExpectFieldWidths(FieldWidth);
     }
     // Tag 6 asked of the ARM7 (processor 1) each time, then the reply handler set on tag 6.
     const u32 ready = SysFifoIsRemoteTagReady_routine.address;
@@ -274,6 +303,7 @@ TEST_F(TouchTest, InitClearsTheStateAndRegistersTheReplyHandlerOnce) {
     MemoryWatch guarded = WatchMemory();
     ASSERT_TRUE(Run(TpInit_routine, {}).returned);
     guarded.ExpectUnchanged();
+    guarded.ExpectFieldWidths(FieldWidth);
     EXPECT_TRUE(Calls().empty());
 }
 
@@ -284,7 +314,8 @@ TEST_F(TouchTest, SampleRequestWaitsForTheReplyAndConvertsIt) {
     {
         MemoryWatch watch = WatchMemory();
         ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
-        watch.ExpectChanges({At16(kState + 58, 1), At16(kState + 56, 0)}); // busy, the old error cleared
+        watch.ExpectChanges({At16(kState + 58, 1), At16(kState + 56, 0)});
+        watch.ExpectFieldWidths(FieldWidth); // busy, the old error cleared
     }
     EXPECT_EQ(Run(TpStatusGet_routine, {0xFFFFFFFF}).r0, 0u) << "the busy bits beside the errors are no errors";
     const Call* send = nullptr;
@@ -294,6 +325,16 @@ TEST_F(TouchTest, SampleRequestWaitsForTheReplyAndConvertsIt) {
     EXPECT_EQ(send->r0, 6u);
     EXPECT_EQ(send->r1, 0x03000000u);
     EXPECT_EQ(send->r2, 0u);
+    ExpectCallsTo(SysFifoSend_routine, {{6, 0x03000000, 0}}); // (the touch tag, one sample, no error flag)
+    // The other requests' bits beside the single one stay, in both bytes of each halfword.
+    nds->Poke16(kState + 56, 0x8103), nds->Poke16(kState + 58, 0x4102);
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
+        watch.ExpectChanges({At16(kState + 58, 0x4103), At16(kState + 56, 0x8102)});
+        watch.ExpectFieldWidths(FieldWidth);
+    }
+    nds->Poke16(kState + 56, 0), nds->Poke16(kState + 58, 1);
     // The reply arrives a few slices into the wait.
     bool replied = false;
     const GuestCallResult res = Run(TpSampleWaitResult_routine, {kSampleOut}, {}, [&](int slice) {
@@ -316,7 +357,8 @@ TEST_F(TouchTest, RefusedRequestsSetTheirErrorBitAndTellTheCallback) {
     {
         MemoryWatch watch = WatchMemory();
         ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
-        watch.ExpectChanges({At16(kState + 56, 1)}); // the error bit alone; not busy
+        watch.ExpectChanges({At16(kState + 56, 1)});
+        watch.ExpectFieldWidths(FieldWidth); // the error bit alone; not busy
     }
     ASSERT_FALSE(Calls().empty());
     ASSERT_EQ(Calls().back().address, kCallback);
@@ -327,7 +369,8 @@ TEST_F(TouchTest, RefusedRequestsSetTheirErrorBitAndTellTheCallback) {
     EXPECT_EQ(res.r0, 1u);
     EXPECT_EQ(Run(TpStatusGet_routine, {0xFFFF}).r0, 1u);
     EXPECT_EQ(Run(TpStatusGet_routine, {6}).r0, 0u);
-    watch.ExpectUnchanged(); // a refused request's wait converts nothing
+    watch.ExpectUnchanged();
+    watch.ExpectFieldWidths(FieldWidth); // a refused request's wait converts nothing
 
     nds->Poke32(kState + 4, 0); // no callback: nothing is called
     Calls().clear();
@@ -350,7 +393,9 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Calls().clear();
-        nds->Poke16(kState + 56, 0), nds->Poke16(kState + 58, 0), nds->Poke16(kState + 16, 0x3333);
+        // Other requests' bits beside the automatic one, in both bytes.
+        nds->Poke16(kState + 56, c.ok ? 0x8103 : 0x8101), nds->Poke16(kState + 58, 0x4101),
+            nds->Poke16(kState + 16, 0x3333);
         for (u32 i = 0; i < 4 * 8; i += 2) nds->Poke16(kBuffer + i, 0x4444);
         size_t n = 0;
         std::vector<std::vector<u32>> sent;
@@ -365,12 +410,14 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
         // The count entries' touch fields alone, the fourth entry not; busy and error bits by the outcome.
         watch.ExpectChanges({At32(kState + 20, kBuffer), At16(kState + 16, 0), At16(kState + 18, 0x1A5),
                              At16(kState + 24, 3), At16(kBuffer + 4, 0), At16(kBuffer + 12, 0), At16(kBuffer + 20, 0),
-                             At16(kState + 58, c.ok ? 2 : 0), At16(kState + 56, c.ok ? 0 : 2)});
+                             At16(kState + 58, c.ok ? 0x4103 : 0x4101), At16(kState + 56, c.ok ? 0x8101 : 0x8103)});
+        watch.ExpectFieldWidths(FieldWidth);
         std::vector<std::vector<u32>> expected = {{6, 0x020001A5, 0}, {6, 0x01011234, 0}}; // the touch tag
         expected.resize(c.answers.size());
         EXPECT_EQ(sent, expected) << c.what;
-        EXPECT_EQ(Peek16(kState + 58), c.ok ? 2u : 0u) << c.what;
-        EXPECT_EQ(Peek16(kState + 56), c.ok ? 0u : 2u) << c.what;
+        ExpectCallsTo(SysFifoSend_routine, std::vector<ArgList>(expected.begin(), expected.end()));
+        EXPECT_EQ(Peek16(kState + 58), c.ok ? 0x4103u : 0x4101u) << c.what;
+        EXPECT_EQ(Peek16(kState + 56), c.ok ? 0x8101u : 0x8103u) << c.what;
         EXPECT_EQ(CountCalls(kCallback), c.ok ? 0 : 1) << c.what;
         if (!c.ok) {
             // (the automatic request, not sent, 0), after the interrupts are back.
@@ -386,6 +433,7 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(TpStateHalfword16_routine, {}).r0, 0xBEEFu);
     watch.ExpectChanges({});
+    watch.ExpectFieldWidths(FieldWidth);
 }
 
 TEST_F(TouchTest, WaitBusyWatchesOnlyTheMaskedBits) {
@@ -393,6 +441,7 @@ TEST_F(TouchTest, WaitBusyWatchesOnlyTheMaskedBits) {
     MemoryWatch watch = WatchMemory();
     EXPECT_TRUE(Run(TpWaitBusy_routine, {1}, {}, {}, 200).returned);
     watch.ExpectChanges({});
+    watch.ExpectFieldWidths(FieldWidth);
     EXPECT_FALSE(Run(TpWaitBusy_routine, {4}, {}, {}, 200).returned);
     // The busy halfword is read unsigned: its top bit reaches no mask bit above it.
     nds->Poke16(kState + 58, 0x8000);
@@ -413,7 +462,8 @@ TEST_F(TouchTest, CalibrationLoadHandsTheSettingsPointsOnUnsigned) {
     nds->Poke32(kCal, 0x55555555), nds->Poke32(kCal + 4, 0x55555555);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
-    watch.ExpectChanges({ZerosAt(kCal, 8)}); // refused: zeroed
+    watch.ExpectChanges({ZerosAt(kCal, 8)});
+    watch.ExpectFieldWidths(FieldWidth); // refused: zeroed
     ExpectCallsTo(SysTpCalibrate_routine, {{kCal, 0x8123, 0x9234, 0x81, 0x90, 0xA345, 0xB456, 0xC7, 0xAB}});
 }
 

@@ -30,6 +30,11 @@ protected:
     u16 H(u32 offset) { return nds->ARM9Read16(kState + offset); }
     std::vector<std::vector<u32>> calls;
     int halts = 0;
+    // The state's sample, index, sampling and bit halfwords, and the sample buffer's halfwords.
+    static u32 Halfwords(u32 a) {
+        const bool state = a >= kState + 8 && a < kState + 60 && !(a >= kState + 20 && a < kState + 24);
+        return state || (a >= kBuffer && a < kBuffer + 8 * 0x8001) ? 2 : 0;
+    }
 };
 
 constexpr u32 kResult = 1u << 24;
@@ -64,6 +69,7 @@ TEST_F(TouchReplyTest, ResultRepliesKeepBusyErrorAndSamplingState) {
         // Command bits above a byte set too: the bit words are read and stored whole.
         nds->Poke16(kState + 54, kKept), nds->Poke16(kState + 56, 0x8010), nds->Poke16(kState + 58, 0x4017);
         calls.clear();
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         Reply(c.word, c.error);
         std::vector<ChangedBytes> changes{At16(kState + 54, c.sampling), At16(kState + 56, 0x8000 | c.errors),
@@ -73,11 +79,13 @@ TEST_F(TouchReplyTest, ResultRepliesKeepBusyErrorAndSamplingState) {
                  {At16(kState + 8, 0xFFF), At16(kState + 10, 0xFFF), At16(kState + 12, 1), At16(kState + 14, 3)})
                 changes.push_back(field);
         watch.ExpectChanges(changes);
+        watch.ExpectFieldWidths(Halfwords);
         if (c.callback.empty()) {
             EXPECT_TRUE(calls.empty());
         } else {
             EXPECT_EQ(calls, std::vector<std::vector<u32>>{c.callback});
         }
+        ExpectCallsTo(kUser, c.callback.empty() ? std::vector<ArgList>{} : std::vector<ArgList>{c.callback}, from);
         EXPECT_EQ(halts, 0);
     }
 }
@@ -107,12 +115,15 @@ TEST_F(TouchReplyTest, PeriodicSamplesAdvanceAndWrapTheBufferIndex) {
         Sample(10 + start, 20 + start, 1, 2);
         for (u32 o = 0; o < 32; o += 4) Wr(kBuffer + o, 0xEEEEEEEE);
         calls.clear();
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         Reply(Word(16, 0x5A, false)); // the periodic announcement ignores result bits
         // The index at its width and the one entry's four halfwords; nothing else of the state.
         const u32 entry = kBuffer + 8 * index;
         watch.ExpectChanges({At16(kState + 16, index), At16(entry, 10 + start), At16(entry + 2, 20 + start),
                              At16(entry + 4, 1), At16(entry + 6, 2)});
+        watch.ExpectFieldWidths(Halfwords);
+        ExpectCallsTo(kUser, {{16, 0, index}}, from);
         EXPECT_EQ(H(16), index);
         for (u32 e = 0; e < 4; e++) {
             const u32 at = kBuffer + 8 * e;
@@ -152,6 +163,7 @@ TEST_F(TouchReplyTest, PeriodicSamplesAdvanceAndWrapTheBufferIndex) {
     const u32 entry = kBuffer + 8 * 0x8000;
     watch.ExpectChanges({At16(kState + 16, 0x8000), At16(entry, 0x333), At16(entry + 2, 0x444), At16(entry + 4, 1),
                          At16(entry + 6, 2)});
+    watch.ExpectFieldWidths(Halfwords);
     EXPECT_EQ(calls, (std::vector<std::vector<u32>>{{16, 0, 0}}));
 }
 
@@ -159,9 +171,15 @@ TEST_F(TouchReplyTest, UnknownResultCodesHaltAndAMissingCallbackIsSkipped) {
     for (u32 result : {1u, 5u, 0xFFu}) {
         halts = 0;
         calls.clear();
+        const size_t from = callLog.calls.size();
+        MemoryWatch watch = WatchMemory();
         Reply(Word(0, result));
         EXPECT_EQ(halts, 1) << result;
         EXPECT_TRUE(calls.empty());
+        // The halt and nothing else: no bit changed, no callback.
+        watch.ExpectUnchanged();
+        ExpectCallsTo(SysHaltForever_routine, {{}}, from);
+        ExpectCallsTo(kUser, {}, from);
     }
     Wr(kState + 4, 0);
     nds->Poke16(kState + 56, 0), nds->Poke16(kState + 58, 0x2); // no error yet
