@@ -274,6 +274,7 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0), 11u) << "the tile in front";
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0 + 2), 13u);
     EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u) << "the queued points settled";
+    ExpectCallsTo(ApplyPendingPoints_routine, {{e}});
     EXPECT_EQ(logged, Lines({kUseText, kUseText})) << "the two uses' own texts";
 
     // Effect 352: special, never reveals; its message when the result word stays 0.
@@ -311,6 +312,7 @@ TEST_F(RepeatedActionTest, EffectIdBlocksAndStops) {
         EXPECT_EQ(SlotText(kLogSecond, 0), "M0") << "its name in argument slot 0";
         EXPECT_TRUE(instances.empty());
         EXPECT_EQ(Ms8(kMsFloorFlag00F), 1u) << "no settling";
+        ExpectCallsTo(ApplyPendingPoints_routine, {});
     }
     Put8(d + 0xD0, 0);
     Put8(d + 0xBF, 0);

@@ -125,8 +125,12 @@ TEST_F(AimDirectionTest, EarlyRefusalsDecideNothing) {
         Put16(Def(kDefId) + 4, c.code0);
         Put16(d + kDataPoints, c.points);
         Fill(kDecision, 8, 0xEE);
+        ForgetCalls();
         const u32 result = Choose(c.decided ? 3 : -1);
         EXPECT_EQ(Decided(), c.decided) << c.d0 << " " << c.byte20 << " " << c.c8 << c.refused << " " << c.code0;
+        // Under condition 8 the use is asked of (user, the action's instance).
+        ExpectCallsTo(EffectApplicableToUser_routine,
+                      c.c8 ? std::vector<fentest::ArgList>{{user, kInst}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(result, 1u) << "weight 1 or nothing decided";
         if (c.decided) {
             EXPECT_EQ(Direction(), 3u);

@@ -329,6 +329,19 @@ TEST_F(MemberRecordsTest, RosterMarksKeepsTheMemberAndSpends) {
     EXPECT_EQ(flagsSeen, (std::vector<u32>{0, 0, 0, 0}));
     EXPECT_TRUE(CallsTo(kSpend).empty());
     EXPECT_EQ(HeldId(), kHeldId);
+
+    // A roster index of -1 is below 4, not past it: the roster test is asked
+    // with +8 of the record StateRecord104At gives for none, address 0.
+    Forget();
+    Put8(ActorData(1) + kDataByteBC, 4);
+    Put8(ActorData(1) + kDataStatusBD, 0);
+    Put16(ActorData(2) + kDataMember, 0xFFFF);
+    Put16(0x00000008, 0x21);
+    const auto at8 = [this](u32 record) { return static_cast<u32>(static_cast<s16>(Peek16(record + 8))); };
+    EXPECT_EQ(Run(UseRecOnMemberByRoster_routine), 0u);
+    EXPECT_EQ(flagsSeen, (std::vector<u32>{0, 1, 1, 0}));
+    ExpectCallsTo(kVeto, {{at8(kRoster)}, {at8(kRoster + 104)}, {0x21}, {7}});
+    EXPECT_TRUE(CallsTo(kSpend).empty());
 }
 
 TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {

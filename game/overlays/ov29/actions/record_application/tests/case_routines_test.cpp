@@ -451,6 +451,7 @@ TEST_F(CaseRoutinesTest, TheIdChangeWhenTheGameAllowsItWithTheTextOfItsOutcome) 
         {"held back by +0xC4 value 1", 1, kPairFirst, 1, Id(0x0231DA78), kPairFirst},
         {"changed", 1, kPairFirst, 0, Id(0x0231DA70), kPairSecond},
     };
+    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen); // recorded
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put16(kVarArea + 0x200 + 2 * 26, c.allowed);
@@ -462,6 +463,7 @@ TEST_F(CaseRoutinesTest, TheIdChangeWhenTheGameAllowsItWithTheTextOfItsOutcome) 
         Run(EntityIdChangeWithMessage_routine);
         EXPECT_EQ(Peek16(t + kDataId), c.after);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        ExpectCallsTo(LogMessageIfSeen_routine, {{target, c.text}}); // about the target
         EXPECT_EQ(Named(0), PlainKindName(c.after)) << "the target named after the change";
     }
     // The change refreshed the party panels: the user, a party member, on the first.

@@ -98,10 +98,12 @@ TEST_F(GridCasesTest, TheTargetIsWarpedAfterItsMessage) {
         Terrain(33, 7, kTerrainOpen);
         seen = [&](u32 e) { return shown && e == target; };
         Ov29Through(WaitMessageBoxFree_routine.address, &WaitMessageBoxFree);
+        Ov29Through(WarpEntityToRandomTile_routine.address, &WarpEntityToRandomTile); // recorded
         nds->arm9.R[13] = kStackTop;
         fentest::MemoryWatch watch = WatchMemory();
         const auto out = CallOnGame(WarpTargetWithMessage_routine.address, {user, target}, {}, {}, 20000);
         ASSERT_TRUE(out.returned);
+        ExpectCallsTo(WarpEntityToRandomTile_routine.address, {{user, target, 0, 0}});
         // An unseen target's log waits for the box with the frame step 10 (the box's own wait inside
         // OpenMessageBoxA for a shown one).
         if (!shown) {

@@ -310,6 +310,9 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
     });
     u32 hitX = (250u + 24) * 256, hitY = 261u * 256;
     Ov29Fake(kAtPos, [&](u32* r) {
+        // The point in the routine's frame, past its 40-byte request and the position
+        // word, under the seven saved registers: a word read would hide a stray low bit.
+        EXPECT_EQ(r[0], kStackTop - 28 - 52 + 44);
         EXPECT_EQ(RecompRead32(r[0]), hitX);
         EXPECT_EQ(RecompRead32(r[0] + 4), hitY);
         EXPECT_EQ(r[1], 416u);

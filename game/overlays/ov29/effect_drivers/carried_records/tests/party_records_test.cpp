@@ -449,7 +449,12 @@ TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
     classes[30] = 5;
     PutRec(RecAt(0), {0x01, 0, 0, 30});
     Put16(kRec16Table + 16 * 30 + 8, 7);
+    // The party's test runs for real; its answer alone would not tell the record's address
+    // from one a byte off, whose id halfword reads the same.
+    Ov29Through(RecordUsableByParty_routine.address, &RecordUsableByParty);
+    ForgetCalls();
     EXPECT_EQ(CallChanging(SelectedRecordUsable_routine, {leader}, {}), 1u);
+    ExpectCallsTo(RecordUsableByParty_routine.address, {{RecAt(0)}});
     // A kind no member takes: refused before the status test.
     Put8(ActorData(0) + kDataByteD8, 0);
     Put16(kRec16Table + 16 * 30 + 8, 8);

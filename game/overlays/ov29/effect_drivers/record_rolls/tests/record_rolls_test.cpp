@@ -102,6 +102,13 @@ TEST_F(RecordRollsTest, TheIdRollGivesIdPlus199ForIdsOf201To228AtItsChance) {
         Put16(kIdChance, chance);
         EXPECT_EQ(ById(228), 0u) << chance;
     }
+    // A draw at the chance fails, one below it passes.
+    Put16(kIdChance, 40);
+    for (u32 draw : {39u, 40u}) {
+        PlantDraws({{100, draw}});
+        EXPECT_EQ(ById(228), draw < 40 ? 1u : 0u) << draw;
+        EXPECT_EQ(DrawsTaken(), 1u) << draw;
+    }
     Put16(kIdChance, 0x100); // past a byte: above every draw
     EXPECT_EQ(ById(228), 1u);
     EXPECT_EQ(Buffer(), (Rec{0x01, 0, 0, 427}));

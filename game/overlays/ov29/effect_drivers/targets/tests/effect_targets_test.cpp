@@ -321,8 +321,14 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
         return id;
     };
     PlantDraws({Draw{2, 1}});
+    Ov29Through(SlotEntryUsable_routine.address, &SlotEntryUsable); // recorded: asked of the user
+    ForgetCalls();
     EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 0x12Au);
     EXPECT_EQ(DrawsTaken(), 1u);
+    {
+        const u32 e = d + kDataObjects;
+        ExpectCallsTo(SlotEntryUsable_routine.address, {{user, e}, {user, e + 8}, {user, e + 16}, {user, e + 24}});
+    }
     Def(0x12A, {{14, 98}});
     PlantDraws({Draw{1, 0}});
     EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 40u) << "one candidate still draws";

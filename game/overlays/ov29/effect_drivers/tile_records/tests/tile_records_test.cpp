@@ -207,6 +207,9 @@ TEST_F(TileRecordsTest, OnlyAKind3ObjectIsTakenOffAndAFullPoolRefusesAPlacement)
 
 TEST_F(TileRecordsTest, TheCarriedRecordTestComparesTheSignExtendedId) {
     const u32 e = PutActor(0), d = ActorData(0);
+    // Both of the carried-record test's callees recorded.
+    Ov29Through(EntityHasCondition_routine.address, &EntityHasCondition);
+    Ov29Through(EntityFlags62_routine.address, &EntityFlags62);
     const struct {
         u32 flags, id, asked, answer;
     } cases[] = {
@@ -224,9 +227,16 @@ TEST_F(TileRecordsTest, TheCarriedRecordTestComparesTheSignExtendedId) {
         EXPECT_EQ(CallChanging(EntityFlags62_routine, {e, c.asked}, {}), c.answer)
             << std::hex << c.flags << " " << c.asked;
         conditions.clear();
+        ForgetCalls();
         EXPECT_EQ(CallChanging(EntityCarriesId_routine, {e, c.asked}, {}), c.answer);
+        // Condition 111 asked of the entity, then its held record tested with the id as given.
+        ExpectCallsTo(EntityHasCondition_routine, {{e, 111}});
+        ExpectCallsTo(EntityFlags62_routine, {{e, c.asked}});
         conditions.insert({e, 111});
+        ForgetCalls();
         EXPECT_EQ(CallChanging(EntityCarriesId_routine, {e, c.asked}, {}), 0u) << "condition 111 hides the record";
+        ExpectCallsTo(EntityHasCondition_routine, {{e, 111}});
+        ExpectCallsTo(EntityFlags62_routine, {});
     }
 }
 

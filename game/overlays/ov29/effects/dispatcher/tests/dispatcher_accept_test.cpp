@@ -68,6 +68,7 @@ TEST_F(DispatcherAcceptTest, StatusFiveBouncesAReflectableEffectFromAnAdjacentTa
         }
         if (c.bounces) {
             EXPECT_EQ(Logged().front(), 0xF810u);
+            ExpectLoggedForTarget({0xF810});
             ExpectCallsTo(kTurnToward, {{target, user}});
             // The bounce's effect plays on the target that sent it back.
             ExpectCallsTo(PlayEffect4NoWait_routine.address, {{target}});
@@ -138,6 +139,7 @@ TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacen
         ExpectCallsTo(c.id == 60 ? 0x02326EB8u : kHandler, {{user, c.bounces ? user : target, entry, kPass}});
         if (c.bounces) {
             EXPECT_EQ(Logged().front(), 0xF818u);
+            ExpectLoggedForTarget({0xF818});
             ExpectCallsTo(EffectTargetCheck_routine.address, {{target, 1}});
             ExpectCallsTo(EntityAdjacentReach_routine.address, {{user, target}});
             // The target turns to face the user it sends the effect back to.

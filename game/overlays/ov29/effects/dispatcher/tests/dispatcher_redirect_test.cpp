@@ -75,6 +75,7 @@ TEST_F(DispatcherRedirectTest, TheRegisteredCandidateTakesTheEffectOverAndKeepsT
                             : c.locked ? std::vector<u32>{kRefusedText}
                                        : std::vector<u32>{})
             << c.what << ": no guard";
+        if (c.takes) ExpectLoggedForTarget({kTakeoverText}); // about the target it took over from
         EXPECT_EQ(Peek16(t + kDataHalf146), 5u) << c.what << ": nothing paid";
         c.reset();
     }
@@ -111,6 +112,8 @@ TEST_F(DispatcherRedirectTest, AnInterceptorCatchesTheEffectAndIsRefused) {
         ASSERT_GE(logged.size(), 2u) << c.half;
         EXPECT_EQ(logged.front(), c.text) << c.half;
         EXPECT_EQ(logged.back(), c.refusal) << c.half << ": the refusal names the slot";
+        // The catch is told of the target, the refusal of the interceptor.
+        ExpectCallsTo(LogMessageIfSeen2_routine, {{user, target, c.text}, {user, interceptor, c.refusal}});
         ExpectCallsTo(kTargetAnim, {{user, interceptor, entry, 0}}); // the visual still plays
     }
     // The user's condition 83 lets it through.

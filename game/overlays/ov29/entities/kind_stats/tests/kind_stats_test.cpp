@@ -231,7 +231,10 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     loads.clear();
     PlantBytes(kStatA, {0, 0, 0xCC, 0xCD, 0, 0, 0xCE, 0xCF});
     fentest::MemoryWatch full = WatchMemory();
+    const size_t fullFrom = fentest::callLog.calls.size();
     Load(5, 4);
+    // The four slots filled in the routine's own frame, below the nine saved registers.
+    ExpectCallsTo(kFillActions, {{kStackTop - 8 - 36 - 16, 5, 4}}, fullFrom);
     EXPECT_TRUE(StoresIn(full, CacheAt(0), 64 * kEntry).empty()) << "a full cache is not written";
     EXPECT_EQ(OutputsStored(full),
               OutputStores(80 + 20 + 30 + 40, {pairsAt4[0], pairsAt4[1], pairsAt4[4], pairsAt4[5]}));

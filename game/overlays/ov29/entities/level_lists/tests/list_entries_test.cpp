@@ -25,6 +25,7 @@ protected:
         LevelFixture::SetUp();
         UseGenerator();
         UseBoxDoubles();
+        Ov29Through(OpenMessageBoxB_routine.address, &OpenMessageBoxB); // recorded
         e = PutActor(1);
         d = Data(e);
         Put16(d + kDataId, kKind);
@@ -178,6 +179,7 @@ TEST_F(ListEntriesTest, AddByIdAtOnceOrDroppedAgain) {
     ExpectCallsTo(kScreen, {{e, work, 1, 1}});
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].text, "T" + std::to_string(kAddAskText));
+    ExpectCallsTo(OpenMessageBoxB_routine, {{0, kAddAskText, 1}});
     EXPECT_TRUE(CallsTo(kNameLine).empty());
     ExpectCallsTo(kName, {{0, e, 0}});
     EXPECT_TRUE(CallsTo(kArgCAC).empty());

@@ -202,7 +202,10 @@ TEST_F(BlocksTest, BlockCounts) {
     const Case cases[] = {{0, 0, 0}, {3, 0, 6}, {3, 16, 12}, {3, 15, 6}, {9, 0xFFFFFFFF, 9}, {9, 20, 18}};
     for (const Case& c : cases) {
         KindBlocks(45, c.byte);
+        ForgetCalls();
         EXPECT_EQ(Ask(KindBlockCount_routine, {645, c.index}), c.want) << c.byte << "/" << c.index;
+        // The index test's answer hides a low bit of its argument, so it is compared as asked.
+        ExpectCallsTo(kAtLeast16, {{c.index}});
     }
     const u32 e = PutActor(2);
     Put8(ActorData(2) + kDataBlockCount, 14);

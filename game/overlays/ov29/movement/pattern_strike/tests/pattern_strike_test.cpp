@@ -441,6 +441,10 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
                              : c.side == 0 && c.refusal == 6        ? kHalfText
                                                                     : 0;
             EXPECT_EQ(Logged(), text ? std::vector<u32>{text} : std::vector<u32>{}) << c.what;
+            // Class 7's check with its message, then, unless it refused, class 6's.
+            std::vector<fentest::ArgList> checks{{actor, victim, 1, kOnePointText, 7}};
+            if (text != kOnePointText) checks.push_back({actor, victim, 1, kHalfText, 6});
+            ExpectCallsTo(kRefusal, checks);
             // The source goes to argument 1: a record, none found, with the first extra block.
             EXPECT_EQ(RecordArgWord(1), text ? 0x40001u : 0u) << c.what;
             if (text) {

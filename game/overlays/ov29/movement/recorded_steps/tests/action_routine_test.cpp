@@ -382,6 +382,10 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
     std::vector<std::array<u32, 3>> anims;
     for (const auto& c : CallsTo(kDirect)) anims.push_back({c.r0, c.r1, c.r2});
     EXPECT_EQ(anims, (std::vector<std::array<u32, 3>>{{other, 0, 5}, {leader, 0, 2}, {leader, 0, 0}}));
+    // Each step starts from the sprite snapped to the position the routine's
+    // frame holds; at the end each is snapped to its own tile (0).
+    const u32 start = kStackTop - 9 * 4 - 8;
+    ExpectCallsTo(kSnap, {{other, start}, {leader, start}, {leader, start}, {other, 0}, {leader, 0}});
     ExpectCallsTo(kQuiet, {{53}});
     // The one after the list kept where it stands, its step still recorded.
     EXPECT_EQ(Peek32(past + kEntPixelX), pastX);

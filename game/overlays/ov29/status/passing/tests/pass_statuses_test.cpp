@@ -181,6 +181,8 @@ TEST_F(PassStatusesTest, FlagBytesThroughTheirSettersAnswers) {
 }
 
 TEST_F(PassStatusesTest, SlotCountersBehindBothGuards) {
+    Ov29Through(TargetBlockCheckD5_routine.address, &TargetBlockCheckD5); // recorded
+    Ov29Through(TargetBlockCheckB_routine.address, &TargetBlockCheckB);
     const struct {
         std::vector<u8> counters;
         bool d5Refuses, shielded;
@@ -199,6 +201,11 @@ TEST_F(PassStatusesTest, SlotCountersBehindBothGuards) {
         PlantBytes(t + 0x118, {0x23, 9, 9, 9, 9, 9, 0x24});
         Target(c.d5Refuses, c.shielded, false);
         Pass();
+        // Both guards asked of (user, target) without their message, the B
+        // guard only past the D5 one.
+        ExpectCallsTo(TargetBlockCheckD5_routine, {{user, target, 0}});
+        ExpectCallsTo(TargetBlockCheckB_routine, c.d5Refuses ? std::vector<fentest::ArgList>{}
+                                                             : std::vector<fentest::ArgList>{{user, target, 0}});
         EXPECT_EQ(Bytes(t + 0x119, 5), c.copied ? c.counters : (std::vector<u8>{9, 9, 9, 9, 9}));
         EXPECT_EQ(Bytes(u + 0x119, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
         EXPECT_EQ(Peek8(u + 0x118), 0x21u);

@@ -209,6 +209,11 @@ TEST_F(GuardedSettersTest, EachMemberSetsItsValueThenSaysAlready) {
         EXPECT_EQ(Texts(), std::vector<u32>{m.setText});
         EXPECT_TRUE(Rebuilt());
         EXPECT_TRUE(Named());
+        // Values 1 and 4 of +0xF1 wait a frame of the redraw's tag before it.
+        const bool waits = m.routine.address == SetStatusF1To1_routine.address ||
+                           m.routine.address == SetStatusF1To4_routine.address;
+        ExpectCallsTo(ModeWaitFrame_routine.address,
+                      waits ? std::vector<fentest::ArgList>{{49}} : std::vector<fentest::ArgList>{});
         EXPECT_TRUE(CallsTo(kStack114).empty()) << "no condition 109";
         if (m.routine.address == SetStatusF1To2_routine.address) {
             ExpectCallsTo(kStack112, {{user, target, kDuration + 1}});

@@ -288,6 +288,7 @@ TEST_F(LayoutGenerationTest, SetUpAndOneAcceptedStandardLayout) {
     EXPECT_EQ(std::vector<u32>(lastBorder, order.end()),
               (std::vector<u32>{kExits, kSecondaryTerrain, kRoll, kMarks, kOccupants, kSanitize, kModeCheck,
                                 kConnected, kBranches, kClass2, kRelease}));
+    ExpectCallsTo(kScale, {{10}}); // once, of the floor's byte +0x07
     EXPECT_EQ(TopCount(kTerrain) % kScanCalls, 0u) << "every tile's class asked in a scan";
     EXPECT_GE(TopCount(kTerrain), kScanCalls);
     const auto marks = TopCallsTo(kMarks);
@@ -312,7 +313,9 @@ TEST_F(LayoutGenerationTest, SetUpAndOneAcceptedStandardLayout) {
 
     // Unscaled, the special-area chance is its source byte, unsigned past 0x7F.
     Put8(Params(0x07), 0x90);
+    ForgetCalls();
     Generate();
+    ExpectCallsTo(kScale, {{0x90}});
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries[0].gen[0x0C] | entries[0].gen[0x0D] << 8, 0x90u);
 }
