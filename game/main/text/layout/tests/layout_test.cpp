@@ -67,6 +67,22 @@ TEST_F(TextCanvasTest, CharacterBytesPastTheSignBitAreLookedUpUnsigned) {
     ExpectScreen(want);
 }
 
+TEST_F(TextCanvasTest, GlyphInkInTheCellsFirstAndLastRowsAndColumns) {
+    // The fixture's shapes leave the cell's border blank; this one inks its four corners and its top row.
+    Cell cell = Shape(11, 6);
+    for (u32 x = 0; x < 24; x++) cell[x] = 13;
+    cell[23 * 24] = 14, cell[23 * 24 + 23] = 15;
+    font.push_back({0x1C8, 24, cell});
+    PlantFontRecord(6);
+    Plant32(kCanvas + cv::kGlyphCount, 7);
+    PlantString(kLayoutText, "\xC8");
+    ClearBitmap();
+    EXPECT_EQ(Call(TextLayoutLines_routine, {kBitmap, 20, 30, kLayoutText}, {0}).r0, 1u);
+    Screen want = Blank();
+    Put(want, font[6], 20, 30);
+    ExpectScreen(want);
+}
+
 struct Placed {
     char ch;
     s32 x, y;
