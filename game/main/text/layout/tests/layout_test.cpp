@@ -198,16 +198,23 @@ TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {
     Plant32(0x020258B4, 0x02124000);
     std::string text;
     Stub(TextLoadById_routine, [&text](u32* r) { WriteGuestString(r[0], text); });
+    // A break matched on more than its first three bytes never steps past "[CR:": cut the text short
+    // after a few matches, so such a count ends, and wrong.
+    u32 matches = 0;
+    Through(StrCompareN_routine.address, &StrCompareN, [this, &matches](u32* r) {
+        if (++matches > 8) Put8(r[0], 0);
+    });
     const struct {
         std::string text;
         u32 lines;
-    } cases[] = {{"", 0}, {"A", 1}, {"A\r\nB", 3}, {"A[CR]B", 2}, {"A\n", 1}, {"\n\n", 2}};
+    } cases[] = {{"", 0}, {"A", 1}, {"A\r\nB", 3}, {"A[CR]B", 2}, {"A\n", 1}, {"\n\n", 2}, {"A[CR:2]B", 2}};
     Put16(0x02122000 + 4, 0); // the scratch ring at its first buffer
     u32 ring = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         text = c.text;
         Log().clear();
+        matches = 0;
         // Off its stack only the ring's step and the text in the ring's next buffer.
         const u32 buffer = 0x02124000 + 1024 * ring;
         ring = (ring + 1) % 8;
