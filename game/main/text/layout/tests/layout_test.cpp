@@ -207,7 +207,9 @@ TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {
     const struct {
         std::string text;
         u32 lines;
-    } cases[] = {{"", 0}, {"A", 1}, {"A\r\nB", 3}, {"A[CR]B", 2}, {"A\n", 1}, {"\n\n", 2}, {"A[CR:2]B", 2}};
+        std::vector<u32> breaks; // where a line ended on more text: the tag compared there
+    } cases[] = {{"", 0, {}},     {"A", 1, {}},        {"A\r\nB", 3, {1, 2}}, {"A[CR]B", 2, {1}},
+                 {"A\n", 1, {1}}, {"\n\n", 2, {0, 1}}, {"A[CR:2]B", 2, {1}}};
     Put16(0x02122000 + 4, 0); // the scratch ring at its first buffer
     u32 ring = 0;
     for (const auto& c : cases) {
@@ -223,6 +225,9 @@ TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {
         EXPECT_EQ(CallChanging(TextCountLinesById_routine, {77}, {At16(0x02122000 + 4, ring), {buffer, bytes}}),
                   c.lines);
         ExpectCallsTo(TextLoadById_routine, {{buffer, 77}});
+        std::vector<ArgList> compares;
+        for (u32 at : c.breaks) compares.push_back({buffer + at, 0x02120F10, 3}); // (text, the break tag, length)
+        ExpectCallsTo(StrCompareN_routine, compares);
     }
 }
 
