@@ -67,6 +67,22 @@ TEST_F(TextCanvasTest, CharacterBytesPastTheSignBitAreLookedUpUnsigned) {
     ExpectScreen(want);
 }
 
+TEST_F(TextCanvasTest, GlyphInkInTheCellsFirstAndLastRowsAndColumns) {
+    // The fixture's shapes leave the cell's border blank; this one inks its four corners and its top row.
+    Cell cell = Shape(11, 6);
+    for (u32 x = 0; x < 24; x++) cell[x] = 13;
+    cell[23 * 24] = 14, cell[23 * 24 + 23] = 15;
+    font.push_back({0x1C8, 24, cell});
+    PlantFontRecord(6);
+    Plant32(kCanvas + cv::kGlyphCount, 7);
+    PlantString(kLayoutText, "\xC8");
+    ClearBitmap();
+    EXPECT_EQ(Call(TextLayoutLines_routine, {kBitmap, 20, 30, kLayoutText}, {0}).r0, 1u);
+    Screen want = Blank();
+    Put(want, font[6], 20, 30);
+    ExpectScreen(want);
+}
+
 struct Placed {
     char ch;
     s32 x, y;
@@ -182,16 +198,25 @@ TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {
     Plant32(0x020258B4, 0x02124000);
     std::string text;
     Stub(TextLoadById_routine, [&text](u32* r) { WriteGuestString(r[0], text); });
+    // A break matched on more than its first three bytes never steps past "[CR:": cut the text short
+    // after a few matches, so such a count ends, and wrong.
+    u32 matches = 0;
+    Through(StrCompareN_routine.address, &StrCompareN, [this, &matches](u32* r) {
+        if (++matches > 8) Put8(r[0], 0);
+    });
     const struct {
         std::string text;
         u32 lines;
-    } cases[] = {{"", 0}, {"A", 1}, {"A\r\nB", 3}, {"A[CR]B", 2}, {"A\n", 1}, {"\n\n", 2}};
+        std::vector<u32> breaks; // where a line ended on more text: the tag compared there
+    } cases[] = {{"", 0, {}},     {"A", 1, {}},        {"A\r\nB", 3, {1, 2}}, {"A[CR]B", 2, {1}},
+                 {"A\n", 1, {1}}, {"\n\n", 2, {0, 1}}, {"A[CR:2]B", 2, {1}}};
     Put16(0x02122000 + 4, 0); // the scratch ring at its first buffer
     u32 ring = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         text = c.text;
         Log().clear();
+        matches = 0;
         // Off its stack only the ring's step and the text in the ring's next buffer.
         const u32 buffer = 0x02124000 + 1024 * ring;
         ring = (ring + 1) % 8;
@@ -200,6 +225,9 @@ TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {
         EXPECT_EQ(CallChanging(TextCountLinesById_routine, {77}, {At16(0x02122000 + 4, ring), {buffer, bytes}}),
                   c.lines);
         ExpectCallsTo(TextLoadById_routine, {{buffer, 77}});
+        std::vector<ArgList> compares;
+        for (u32 at : c.breaks) compares.push_back({buffer + at, 0x02120F10, 3}); // (text, the break tag, length)
+        ExpectCallsTo(StrCompareN_routine, compares);
     }
 }
 
