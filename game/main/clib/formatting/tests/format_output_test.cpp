@@ -339,6 +339,7 @@ TEST_F(FormatOutputTest, Int32ConverterBuildsTheTextBeforeTheEnd) {
         {42, 'd', 1, 0, 0, 0, 506, std::string(504, '0') + "42"}, // the limit: precision and text with its end
         {42, 'd', 1, 0, 0, 0, 507, "42", false},
         {42, 'd', 2, 1, 0, 508, 1, "42", false},
+        {42, 'd', 2, 0, 0, 0x10005, 1, "42", false}, // the zero fill's width is a whole word
         // A precision word at the sign bit: the sum with the text compares signed, and no zero is added.
         {42, 'd', 1, 0, 0, 0, 0x80000000, "42"},
     };
@@ -378,7 +379,8 @@ TEST_F(FormatOutputTest, Int64ConverterBuildsTheTextBeforeTheEnd) {
         {0, 'd', 1, 0, 0, 0, 0, ""},
         {0, 'o', 1, 0, 1, 0, 0, "0"},
         {5, 'd', 2, 1, 0, 6, 1, "+00005"},
-        {5, 'd', 1, 0, 0, 0, 508, "5", false}, // past the limit: 508 + 2
+        {5, 'd', 2, 0, 0, 0x10004, 1, "5", false}, // the zero fill's width is a whole word
+        {5, 'd', 1, 0, 0, 0, 508, "5", false},     // past the limit: 508 + 2
         {5, 'd', 1, 0, 0, 0, 507, std::string(506, '0') + "5"},
         {5, 'd', 1, 0, 0, 0, 0x80000000, "5"}, // signed against the limit and the digit count
     };

@@ -305,6 +305,21 @@ TEST_F(DecimalTest, RecordArithmetic) {
         }
     }
 
+    // A difference of 0: after the copy of a (19 halfwords), one digit is subtracted and the count, a byte
+    // beside the first digit, is stored as a byte.
+    {
+        PutRecord(kRecA, 0, "5");
+        PutRecord(kRecB, 0, "5");
+        PoisonRecord(kRecR);
+        std::vector<BusStore> want;
+        for (u32 i = 0; i < 38; i += 2) want.push_back({kRecR + i, 2, nds->ARM9Read16(kRecA + i)});
+        want.push_back({kRecR + 4, 1, 1});
+        want.push_back({kRecR + 5, 1, 0});
+        want.push_back({kRecR + 4, 1, 1});
+        EXPECT_EQ(Call(kDecimalSubtract, {kRecR, kRecA, kRecB}).r[0], kRecR);
+        EXPECT_EQ(LastStores(), want);
+    }
+
     for (u64 v : {0ull, 1ull, 0xFFFFFFFFFFFFFFFFull, 0x8000000000000001ull, 0x0123456789ABCDEFull})
         EXPECT_EQ(Call(kBitCount64, {Lo(v), Hi(v)}).r[0], static_cast<u32>(__builtin_popcountll(v)));
 }
