@@ -1,6 +1,7 @@
 // Streams over a scripted device: reads through the buffer, end of data,
 // position queries and seeks inside and outside the buffer, close, orientation
 // and the lock slots around the public entries.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,12 +108,12 @@ void DeviceClose() {
     r[0] = 0;
     fen::ReturnToLr();
 }
-void DivU32() {
-    u32* r = recomp.regs;
+constexpr u32 kDivHook = 0x020900B0;
+void DivU32(u32* r) {
+    fentest::SetsResults(1u << 0 | 1u << 1);
     u32 rem = 0;
     r[0] = fen::DivU32(r[0], r[1], &rem);
     r[1] = rem;
-    fen::ReturnToLr();
 }
 u32 tries = 0, unlocks = 0;
 void MutexTryLock() { tries++, recomp.regs[0] = 1, fen::ReturnToLr(); }
@@ -135,7 +136,7 @@ protected:
         writes.clear();
         positions.clear();
         Double(kLockTry, MutexTryLock);
-        Double(0x020900B0, DivU32);
+        Fake(kDivHook, DivU32);
         Double(kUnlock, MutexUnlock);
         tries = unlocks = 0;
         for (u32 pool : {0x020867ACu, 0x02086E68u, 0x02086E6Cu, 0x02086E70u, 0x0208717Cu, 0x02087180u, 0x02087184u})
@@ -183,8 +184,13 @@ protected:
                             std::vector{At32(kOwners + 4 * 5, kThreadIdValue), At32(kCounts + 4 * 5, 0)} + more);
         return result;
     }
-    u32 Read(u32 size, u32 count) {
-        return Watched(StreamRead_routine, {kDest, size, count, kStream}, size * count, {});
+    // A read that gets anywhere counts its whole objects by dividing the bytes it got by the size:
+    // `divisions` are the divider's calls (dividend, divisor), all of size x count by default.
+    u32 Read(u32 size, u32 count, std::optional<std::vector<fentest::ArgList>> divisions = std::nullopt) {
+        const size_t from = fentest::callLog.calls.size();
+        const u32 result = Watched(StreamRead_routine, {kDest, size, count, kStream}, size * count, {});
+        ExpectCallsTo(kDivHook, divisions.value_or(std::vector<fentest::ArgList>{{size * count, size}}), from);
+        return result;
     }
     s32 Tell(const std::vector<ChangedBytes>& more = {}) {
         return static_cast<s32>(Watched(StreamTell_routine, {kStream}, 0, more));
@@ -464,7 +470,7 @@ TEST_F(StreamTest, EndOfDataAndRefusedReads) {
     };
     OpenFile("abcdef");
     PlantBytes(kStream + 0x0E, pushBack);
-    EXPECT_EQ(Read(4, 10), 1u);
+    EXPECT_EQ(Read(4, 10, {{{6, 4}}}), 1u); // the six bytes there were
     EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(1, 0)) << "end of file";
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(String(kDest, 6), "abcdef");
@@ -474,21 +480,21 @@ TEST_F(StreamTest, EndOfDataAndRefusedReads) {
     EXPECT_EQ(Read(1, 6), 6u);
     EXPECT_EQ(String(kDest, 6), "abcdef");
     EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(0, 0));
-    EXPECT_EQ(Read(1, 4), 0u);
+    EXPECT_EQ(Read(1, 4, {{{0, 1}}}), 0u);
     EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(1, 0)) << "end of file";
     EXPECT_EQ(State(), 0u);
 
     OpenFile("abcdef");
-    EXPECT_EQ(Read(0, 4), 0u);
-    EXPECT_EQ(Read(4, 0), 0u);
+    EXPECT_EQ(Read(0, 4, {{}}), 0u);
+    EXPECT_EQ(Read(4, 0, {{}}), 0u);
     EXPECT_EQ(State(), 0u) << "a zero-sized read touches nothing";
     Plant32(kStream + 8, 1);             // writing
     Plant32(kStream + 0x28, 0x01020304); // a count of the writes: the refusal clears it whole
     PlantBytes(kStream + 0x0E, pushBack);
-    EXPECT_EQ(Read(1, 1), 0u);
+    EXPECT_EQ(Read(1, 1, {{}}), 0u);
     EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(0, 1)) << "error flag";
     EXPECT_EQ(Peek32(kStream + 0x28), 0u);
-    EXPECT_EQ(Read(1, 1), 0u);
+    EXPECT_EQ(Read(1, 1, {{}}), 0u);
 }
 
 TEST_F(StreamTest, PositionQueryAndSeekFailures) {
