@@ -79,7 +79,23 @@ protected:
         Put16(kRec + kObjX, 40);
         Put16(kRec + kObjY, 30);
     }
-    void Update() { Call(ObjRecUpdate_routine, {kRec}); }
+    // Each update's stores to the record at the widths of its fields (a flag or a cell index over a
+    // value that leaves the same bytes shows its width no other way).
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            switch (a - kRec) {
+            case kObjState:
+            case kObjDisplay:
+            case kObjElapsed:
+            case kObjPendingCell:
+            case kObjImage:
+            case kObjShown: return 2;
+            case kObjPaletteLoaded: return 1;
+            default: return 0;
+            }
+        });
+    }
+    void Update() { CallSeeingWidths(ObjRecUpdate_routine, {kRec}); }
     u32 Display() { return Peek16(kRec + kObjDisplay); }
     void SetDisplay(u32 set, u32 clear = 0) { Put16(kRec + kObjDisplay, (Display() | set) & ~clear); }
     // The panel routines replaced by recording doubles; cell draws answer from a script.
