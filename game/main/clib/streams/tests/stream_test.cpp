@@ -411,6 +411,7 @@ TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
         {"five bytes", 5, kProcWrite, kDest, 0x84, 0},
         {"five bytes, converting, no count word", 5, kProcWrite, 0, 0x1084, 0},
         {"the device fails", 5, kProcWriteFails, kDest, 0x84, 1},
+        {"the device fails, a count past 64K left", 5, kProcWriteFailsFar, kDest, 0x84, 1},
         {"nothing pending, past 64K", 0, kProcWrite, kDest, 0x84, 0, 0x1FFFB},
         {"five bytes, into the next 64K", 5, kProcWrite, kDest, 0x84, 0, 0x1FFFB},
     };
@@ -445,7 +446,8 @@ TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
                     {kFile + 4, {'v', 'w', 'x', 'y', 'z'}}};
             if (c.countTo) rows.push_back(At32(kDest, 5));
         } else {
-            rows = {At32(kStream + 0x28, 2), At32(kDest, 2)};
+            const u32 left = c.proc == kProcWriteFailsFar ? 0x00010002 : 2; // what the device left in the count
+            rows = {At32(kStream + 0x28, left), At32(kDest, left)};
         }
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StreamWriteBuffer_routine, {kStream, c.countTo}).r0, c.result);
