@@ -163,6 +163,10 @@ TEST_F(DecimalTest, RecordArithmetic) {
         const Record rec = GetRecord(kRecR);
         EXPECT_EQ(rec.digits, c.out) << c.in;
         EXPECT_EQ(rec.exponent, c.exponent) << c.in;
+        // No digit to cut (n of 0, or the whole count or more): the record is not even rewritten.
+        if (c.n == 0 || c.n >= c.in.size()) {
+            EXPECT_TRUE(LastStores().empty()) << c.in << " to " << c.n;
+        }
     }
 
     // The rounding decision after n digits: above 5 up, below down, a 5 up with any later digit, else to even;
