@@ -339,12 +339,23 @@ TEST_F(DisplayUpdateTest, RefusedPiecesRetryUnlessTheyCountAsPlaced) {
         ASSERT_FALSE(displayStores.empty());
         EXPECT_EQ(displayStores.front(), (BusStore{kRec + kObjDisplay, 2, entry & ~kDisplayRedraw}));
         EXPECT_EQ((Display() & kDisplayRedraw) != 0, c.redraw);
-        // A refused piece's cell is not uploaded.
-        EXPECT_EQ(CallsTo(kCellPrepare).size(), c.alwaysPlaced ? 2u : c.redraw ? 1u : 2u);
+        // A refused piece's cell is not uploaded: (panel, piece, base, cell, header, bank, 0, cell flag,
+        // skip-palette flag), the palette with the first piece only.
+        const u32 block = Block(Peek16(kRec + kObjResource)), pieces = block + res.imageLists[0];
+        const ArgList
+            first = {kBlock, pieces, Peek16(kRec + kObjBase), block + res.cells[0], block + res.imageData, 2, 0,
+                     0,      0},
+            second = {
+                kBlock, pieces + 10, Peek16(kRec + kObjBase), block + res.cells[1], block + res.imageData, 2, 0, 0,
+                1};
+        ExpectCallsTo(kCellPrepare, c.alwaysPlaced || !c.redraw ? std::vector<ArgList>{first, second}
+                                                                : std::vector<ArgList>{first});
         // The next call retries as for a new image when a redraw is pending.
         callLog.calls.clear();
         Update();
-        EXPECT_EQ(CallsTo(kCellPrepare).size(), c.redraw ? 2u : 0u);
+        ArgList firstAgain = first;
+        firstAgain.back() = 1; // the palette loaded by the first pass
+        ExpectCallsTo(kCellPrepare, c.redraw ? std::vector<ArgList>{firstAgain, second} : std::vector<ArgList>{});
         EXPECT_FALSE(Display() & kDisplayRedraw);
     }
 }
