@@ -171,6 +171,16 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
         // Each state, small over small, is a word: only the stores show it.
         watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kReply + 36 ? 4 : 0; });
         EXPECT_EQ(doubles.Count(DiagnosticFormat_routine.address), c.state == 3 ? 1u : 0u);
+        if (c.state == 3) {
+            // (the source-location pair copied below the call's own words, format, the kind's name, path; state,
+            // request kind, reply kind, reply, parameters A to C); a kind past the name table reads past it.
+            const auto d = doubles.Of(DiagnosticFormat_routine.address);
+            ASSERT_EQ(d.size(), 1u);
+            ExpectCallsTo(DiagnosticFormat_routine,
+                          {{d[0].sp + 28, kStrings + 0x340, Peek32(kKindNames + 4 * c.kind), kReq + 40, 3, c.kind,
+                            c.kind, kReply, Peek32(kReq + 12), Peek32(kReq + 16), Peek32(kReq + 20)}});
+            EXPECT_EQ(d[0].stack[7], 0x4C4F4331u) << "the location's first word";
+        }
         if (c.kind == 3) {
             const auto e = doubles.Of(kCallback);
             ASSERT_EQ(e.size(), 1u);
