@@ -256,6 +256,10 @@ TEST_F(StreamTest, AConvertingStreamReadsStraightIntoTheDestinationAndGetsItsBuf
     EXPECT_EQ(Peek32(kStream + 0x24), kBuffer) << "a new, empty window at the position";
     EXPECT_EQ(Peek32(kStream + 0x28), 0u);
     EXPECT_EQ(Peek32(kStream + 0x34), 15u);
+    // A straight read the device answers with a count past 64K: the whole count word is what was read.
+    OpenFile("0123456789ABCDEFGHIJ", 0x1084);
+    Plant32(kStream + 0x3C, kProcReadFar);
+    EXPECT_EQ(Read(1, 0x10003, {{{0x10003, 1}}}), 0x10003u);
 }
 
 // Pushed-back characters come first, the latest (highest state) first: halfwords for a wide stream, bytes
