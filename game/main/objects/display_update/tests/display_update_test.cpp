@@ -583,13 +583,17 @@ TEST_F(PolygonUpdateTest, PieceCountersWrapAt63AndLevelsFollowTheCycleTable) {
         const u8 row[3] = {0x10, 0x28, 0x30};
         EXPECT_EQ(Peek8(Slot(0) + 39), row[elapsed % 3] >> 3) << elapsed;
     }
-    // Targets above 3 take the sprite path even for polygon resources.
-    PanelDoubles();
-    PolygonRecord(1, 0, 8, 8, {}, 4);
-    Put16(kSlotPool + kSlotPoolUsed, 0);
-    Update();
-    EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 0u);
-    EXPECT_FALSE(CallsTo(kCellDraw).empty());
+    // Targets above 3 take the sprite path even for polygon resources; 3 is the last polygon one.
+    for (u32 target : {3u, 4u}) {
+        SCOPED_TRACE(target);
+        PanelDoubles();
+        callLog.calls.clear();
+        PolygonRecord(1, 0, 8, 8, {}, target);
+        Put16(kSlotPool + kSlotPoolUsed, 0);
+        Update();
+        EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), target == 3 ? 1u : 0u);
+        EXPECT_EQ(CallsTo(kCellDraw).empty(), target == 3);
+    }
 }
 
 TEST_F(PolygonUpdateTest, AFullSlotPoolTakesNoMorePieces) {
