@@ -541,6 +541,11 @@ TEST_F(FileThreadTest, ANinthRequestWaitsForAFreedSlot) {
         RecompWrite32(table, 8); // slot 0 in use
         EXPECT_EQ(CallIn(FileRequestEnqueue_routine.address, {kReq}), table + 256);
         EXPECT_EQ(Bytes(table + 256, 256), Bytes(kReq, 256));
+        // Slots 0 to 6 in use: the last slot of the table takes the request.
+        for (u32 i = 0; i < 7; i++) RecompWrite32(table + 256 * i, 1);
+        RecompWrite32(table + 7 * 256, 0);
+        EXPECT_EQ(CallIn(FileRequestEnqueue_routine.address, {kReq}), table + 7 * 256);
+        EXPECT_EQ(Bytes(table + 7 * 256, 256), Bytes(kReq, 256));
         // Eight requests queued or running, no token left: the ninth waits until the
         // file thread has finished one (slot 3, a freeing request) and given its token back.
         for (u32 i = 0; i < 8; i++) RecompWrite32(table + 256 * i, 1);
@@ -550,7 +555,8 @@ TEST_F(FileThreadTest, ANinthRequestWaitsForAFreedSlot) {
         EXPECT_EQ(Peek32(table + 3 * 256), 8u);
     });
     // (the queue lock, the free-slot semaphore): tried for each request, waited on for the ninth.
-    ExpectCallsTo(PrioMutexTryWaitLock_routine, {{kQueueLock, kSlotSem}, {kQueueLock, kSlotSem}});
+    ExpectCallsTo(PrioMutexTryWaitLock_routine,
+                  {{kQueueLock, kSlotSem}, {kQueueLock, kSlotSem}, {kQueueLock, kSlotSem}});
     ExpectCallsTo(PrioMutexWaitLock_routine, {{kQueueLock, kSlotSem}});
     EXPECT_EQ(threads.tokens[kSlotSem], 0u);
 }
