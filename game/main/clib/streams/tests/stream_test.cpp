@@ -742,17 +742,19 @@ TEST_F(StreamTest, StandardStreamFlushesTakeTheirOwnStreams) {
         SCOPED_TRACE(c.what);
         const bool line = &c.routine == &StreamFlushLineBuffered_routine;
         std::vector<ChangedBytes> rows;
-        for (u32 i = 0; i < 3; i++) {
+        // A fourth record past the three standard streams, open, line-buffered and writing: never flushed.
+        for (u32 i = 0; i < 4; i++) {
             const u32 st = kStdStreams + 76 * i, base = kBuffer + 16 * i, pos = 0x21 + 0x10 * i;
             PlantDistinct(st, 76, 40 + i);
-            Plant32(st + 0x04, c.mode[i]);
-            Plant32(st + 0x08, 0x7A6B5C50 | c.state[i]); // the state word's other bits stay
-            Put8(st + 0x0D, c.error[i]);
+            Plant32(st + 0x04, i < 3 ? c.mode[i] : 0xAC);
+            Plant32(st + 0x08, 0x7A6B5C50 | (i < 3 ? c.state[i] : 1)); // the state word's other bits stay
+            Put8(st + 0x0D, i < 3 ? c.error[i] : 0);
             Plant32(st + 0x18, pos);
             Plant32(st + 0x1C, base);
             Plant32(st + 0x20, 0x20000); // 128K: the window's room, cleared after the write, is past 64K
             Plant32(st + 0x24, base);    // nothing pending
             Plant32(st + 0x2C, 7);
+            if (i == 3) continue;
             const bool open = (c.mode[i] >> 7 & 7) != 0;
             const bool flushed = open && c.error[i] == 0 && (!line || ((c.mode[i] & 0x20) && c.state[i] == 1));
             if (!flushed) continue;
