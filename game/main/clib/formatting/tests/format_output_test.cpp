@@ -742,6 +742,11 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
     Plant32(0x02088C48, 8);
     // 131072 has six digits before the point, 1234567890 ten.
     Expect({"%.2f|%f", {0, 0x41000000, 0xB4800000, 0x41D26580}, "131072.00|%f"});
+    // A limit word past the area: the 512-byte area itself bounds the fixed form (508 digits, the point's
+    // whole digit and three more fill it exactly; one digit more is refused).
+    Plant32(0x02088C48, 600);
+    Expect({"%.508f", Words(1.0), "1." + std::string(508, '0')});
+    Expect({"%.509f", Words(1.0), "%.509f"});
     Plant32(0x02088C48, kTextLimit);
     // Each length the e, f and a conversions refuse, on its own.
     for (const char* refused : {"%he", "%llE", "%jg", "%zG", "%te", "%hf", "%llF", "%jf", "%zf", "%tf", "%ha", "%hhA",
