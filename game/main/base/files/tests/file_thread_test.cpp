@@ -171,6 +171,16 @@ TEST_F(FileThreadTest, KindsAndTheirFinalStates) {
         // Each state, small over small, is a word: only the stores show it.
         watch.ExpectFieldWidths([](u32 a) -> u32 { return a == kReply + 36 ? 4 : 0; });
         EXPECT_EQ(doubles.Count(DiagnosticFormat_routine.address), c.state == 3 ? 1u : 0u);
+        if (c.state == 3) {
+            // (the source-location pair copied below the call's own words, format, the kind's name, path; state,
+            // request kind, reply kind, reply, parameters A to C); a kind past the name table reads past it.
+            const auto d = doubles.Of(DiagnosticFormat_routine.address);
+            ASSERT_EQ(d.size(), 1u);
+            ExpectCallsTo(DiagnosticFormat_routine,
+                          {{d[0].sp + 28, kStrings + 0x340, Peek32(kKindNames + 4 * c.kind), kReq + 40, 3, c.kind,
+                            c.kind, kReply, Peek32(kReq + 12), Peek32(kReq + 16), Peek32(kReq + 20)}});
+            EXPECT_EQ(d[0].stack[7], 0x4C4F4331u) << "the location's first word";
+        }
         if (c.kind == 3) {
             const auto e = doubles.Of(kCallback);
             ASSERT_EQ(e.size(), 1u);
@@ -531,6 +541,11 @@ TEST_F(FileThreadTest, ANinthRequestWaitsForAFreedSlot) {
         RecompWrite32(table, 8); // slot 0 in use
         EXPECT_EQ(CallIn(FileRequestEnqueue_routine.address, {kReq}), table + 256);
         EXPECT_EQ(Bytes(table + 256, 256), Bytes(kReq, 256));
+        // Slots 0 to 6 in use: the last slot of the table takes the request.
+        for (u32 i = 0; i < 7; i++) RecompWrite32(table + 256 * i, 1);
+        RecompWrite32(table + 7 * 256, 0);
+        EXPECT_EQ(CallIn(FileRequestEnqueue_routine.address, {kReq}), table + 7 * 256);
+        EXPECT_EQ(Bytes(table + 7 * 256, 256), Bytes(kReq, 256));
         // Eight requests queued or running, no token left: the ninth waits until the
         // file thread has finished one (slot 3, a freeing request) and given its token back.
         for (u32 i = 0; i < 8; i++) RecompWrite32(table + 256 * i, 1);
@@ -540,7 +555,8 @@ TEST_F(FileThreadTest, ANinthRequestWaitsForAFreedSlot) {
         EXPECT_EQ(Peek32(table + 3 * 256), 8u);
     });
     // (the queue lock, the free-slot semaphore): tried for each request, waited on for the ninth.
-    ExpectCallsTo(PrioMutexTryWaitLock_routine, {{kQueueLock, kSlotSem}, {kQueueLock, kSlotSem}});
+    ExpectCallsTo(PrioMutexTryWaitLock_routine,
+                  {{kQueueLock, kSlotSem}, {kQueueLock, kSlotSem}, {kQueueLock, kSlotSem}});
     ExpectCallsTo(PrioMutexWaitLock_routine, {{kQueueLock, kSlotSem}});
     EXPECT_EQ(threads.tokens[kSlotSem], 0u);
 }

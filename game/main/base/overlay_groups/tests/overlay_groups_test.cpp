@@ -64,6 +64,9 @@ TEST_F(OverlayGroupsTest, LoadedTestsTheSlotAndTheImmediateParent) {
         {{5, 5, 1}, {{5, 1}, {4, 0}, {1, 1}, {3, 0}}},
         {{36, 14, 9}, {{36, 1}, {14, 0}}},
         {{12, 4, 1}, {{12, 1}, {4, 1}, {13, 0}}},
+        {{0, 0, 3}, {{3, 1}, {2, 0}, {4, 0}}},      // 3, the last first-level group
+        {{32, 13, 2}, {{32, 1}, {33, 0}, {31, 0}}}, // 32, the last group under 13
+        {{33, 14, 2}, {{33, 1}, {32, 0}}},          // 33, the first group under 14
     };
     for (const Case& c : cases) {
         Slots(c.slots[0], c.slots[1], c.slots[2]);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "game/declarations/main.h"
+#include "game/main/text/records.h"
 #include "game/tests/fixture/recorder.h"
 
 namespace summary_panel_test {
@@ -251,6 +252,11 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
         const auto formats = CallsTo(TextTagFormat_routine.address);
         ASSERT_FALSE(formats.empty());
         const u32 block = formats[0].stack[0];
+        // The values in the block are words: a byte value put over a byte value shows its width no other way.
+        for (const fentest::BusStore& st : watch.StackStores())
+            if (st.address >= block + text::kParamValues && st.address < block + text::kParamValues + 8) {
+                EXPECT_EQ(st.width, 4u) << std::hex << "a value stored at 0x" << st.address;
+            }
         std::vector<fentest::CallRow> rows;
         for (size_t i = 0; i < c.events.size(); i++) {
             const Event& x = c.events[i];

@@ -130,6 +130,7 @@ TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
         EXPECT_EQ(CallChanging(TaskGetId_routine, {c.task}, {}), c.want);
     }
     Plant32(kTask + 20, 0x70002);
+    callLog.calls.clear();
     currentTask = 0;
     Plant32(20, 0x70002); // where a null task's id would be read: the id asked for
     for (u32 id : {0u, 0x70002u})
@@ -138,6 +139,7 @@ TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
     EXPECT_EQ(CallChanging(TaskIsCurrent_routine, {0x70002}, {}), 1u);
     for (u32 id : {3u, 2u, 0x10002u, 1u})
         EXPECT_EQ(CallChanging(TaskIsCurrent_routine, {id}, {}), 0u) << "the whole word compares";
+    ExpectCallsTo(TaskFindCurrent_routine, std::vector<ArgList>(7, ArgList{})); // one look-up a question
 }
 
 TEST_F(TasksTest, HaltOrStopSleepsATaskOrTheCallerForGood) {
@@ -171,6 +173,8 @@ protected:
         callLog.calls.clear();
         Double(SysThreadGetPriority_routine.address, GetPriority);
         Double(SysThreadSetPriority_routine.address, SetPriority);
+        Through(SysMutexLock_routine.address, &SysMutexLock);
+        Through(SysMutexUnlock_routine.address, &SysMutexUnlock);
         for (u32 pool : {0x0207A0C8u, 0x0207A124u, 0x0207A1D4u, 0x02079404u}) Plant32(pool, kInfo);
         for (u32 pool : {0x0200256Cu, 0x020025ECu, 0x0200276Cu}) Plant32(pool, kMutexes);
         for (u32 pool : {0x02002570u, 0x020025F4u, 0x02002774u}) Plant32(pool, kTable);
@@ -218,6 +222,12 @@ TEST_F(TaskTableTest, SystemInitRegistersTheStartUpThreadAtPriority7) {
     ExpectCallsTo(SysThreadSetPriority_routine, {{ThreadAt(0), 7}, {ThreadAt(0), 20}, {ThreadAt(0), 7}});
     EXPECT_EQ(Peek32(kMutexes + 8), 0u) << "table mutex released";
     EXPECT_EQ(Peek32(kMutexes + 12), 0u);
+    // The table emptied, then the start-up thread registered, each under the table mutex.
+    ExpectCallsAmong({SysMutexLock_routine.address, SysMutexUnlock_routine.address},
+                     {{SysMutexLock_routine.address, {kMutexes}},
+                      {SysMutexUnlock_routine.address, {kMutexes}},
+                      {SysMutexLock_routine.address, {kMutexes}},
+                      {SysMutexUnlock_routine.address, {kMutexes}}});
     EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, kMainTask);
 }
 
@@ -245,6 +255,9 @@ TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
         // Both on the registering thread: (thread) read, then (thread, 7) and (thread, the old 20).
         ExpectCallsTo(SysThreadGetPriority_routine, {{ThreadAt(0)}}, from);
         ExpectCallsTo(SysThreadSetPriority_routine, {{ThreadAt(0), 7}, {ThreadAt(0), 20}}, from);
+        ExpectCallsAmong({SysMutexLock_routine.address, SysMutexUnlock_routine.address},
+                         {{SysMutexLock_routine.address, {kMutexes}}, {SysMutexUnlock_routine.address, {kMutexes}}},
+                         from);
     }
     EXPECT_EQ(Counts(), (std::vector<u32>{8, 8, 8}));
     for (u32 n = 1; n < 8; n++) EXPECT_EQ(Peek32(kTable + 4 * n), TaskAt(n)) << n;
@@ -284,10 +297,17 @@ TEST_F(TaskTableTest, FindCurrentTakesTheFirstMatchAndIsCurrentComparesIds) {
         SCOPED_TRACE(c.thread);
         Run(c.thread);
         // Under the table mutex, which the kernel routines leave as they found it.
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TaskFindCurrent_routine, {}).r0, c.task);
         EXPECT_EQ(Call(TaskIsCurrent_routine, {c.id}).r0, c.task ? 1u : 0u);
         watch.ExpectChanges(watch.AsLeftWithin(KernelMutexBytes()));
+        ExpectCallsAmong({SysMutexLock_routine.address, SysMutexUnlock_routine.address},
+                         {{SysMutexLock_routine.address, {kMutexes}},
+                          {SysMutexUnlock_routine.address, {kMutexes}},
+                          {SysMutexLock_routine.address, {kMutexes}},
+                          {SysMutexUnlock_routine.address, {kMutexes}}},
+                         from);
         EXPECT_EQ(Peek32(kMutexes + 8), 0u);
     }
     // The table mutex is recursive: a holder may look itself up.

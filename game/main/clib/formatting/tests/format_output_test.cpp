@@ -339,6 +339,7 @@ TEST_F(FormatOutputTest, Int32ConverterBuildsTheTextBeforeTheEnd) {
         {42, 'd', 1, 0, 0, 0, 506, std::string(504, '0') + "42"}, // the limit: precision and text with its end
         {42, 'd', 1, 0, 0, 0, 507, "42", false},
         {42, 'd', 2, 1, 0, 508, 1, "42", false},
+        {42, 'd', 2, 0, 0, 0x10005, 1, "42", false}, // the zero fill's width is a whole word
         // A precision word at the sign bit: the sum with the text compares signed, and no zero is added.
         {42, 'd', 1, 0, 0, 0, 0x80000000, "42"},
     };
@@ -378,7 +379,8 @@ TEST_F(FormatOutputTest, Int64ConverterBuildsTheTextBeforeTheEnd) {
         {0, 'd', 1, 0, 0, 0, 0, ""},
         {0, 'o', 1, 0, 1, 0, 0, "0"},
         {5, 'd', 2, 1, 0, 6, 1, "+00005"},
-        {5, 'd', 1, 0, 0, 0, 508, "5", false}, // past the limit: 508 + 2
+        {5, 'd', 2, 0, 0, 0x10004, 1, "5", false}, // the zero fill's width is a whole word
+        {5, 'd', 1, 0, 0, 0, 508, "5", false},     // past the limit: 508 + 2
         {5, 'd', 1, 0, 0, 0, 507, std::string(506, '0') + "5"},
         {5, 'd', 1, 0, 0, 0, 0x80000000, "5"}, // signed against the limit and the digit count
     };
@@ -740,6 +742,11 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
     Plant32(0x02088C48, 8);
     // 131072 has six digits before the point, 1234567890 ten.
     Expect({"%.2f|%f", {0, 0x41000000, 0xB4800000, 0x41D26580}, "131072.00|%f"});
+    // A limit word past the area: the 512-byte area itself bounds the fixed form (508 digits, the point's
+    // whole digit and three more fill it exactly; one digit more is refused).
+    Plant32(0x02088C48, 600);
+    Expect({"%.508f", Words(1.0), "1." + std::string(508, '0')});
+    Expect({"%.509f", Words(1.0), "%.509f"});
     Plant32(0x02088C48, kTextLimit);
     // Each length the e, f and a conversions refuse, on its own.
     for (const char* refused : {"%he", "%llE", "%jg", "%zG", "%te", "%hf", "%llF", "%jf", "%zf", "%tf", "%ha", "%hhA",

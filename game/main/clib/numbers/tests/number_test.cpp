@@ -21,8 +21,7 @@ u32 wantRecord = 0;     // the record every reader call must name (0: any word-a
 u32 badReaderCalls = 0; // calls with another record, or a read with r1 other than 0
 
 // A string reader: action 0 delivers the next byte or -1 at the terminator, action 1 steps back.
-void StringReader() {
-    u32* r = recomp.regs;
+void StringReader(u32* r) {
     const u32 at = RecompRead32(r[0]);
     readerWordSet += RecompRead32(r[0] + 4) != 0;
     badReaderCalls += (wantRecord != 0 ? r[0] != wantRecord : (r[0] & 3) != 0) || (r[2] == 0 && r[1] != 0);
@@ -35,7 +34,6 @@ void StringReader() {
         giveBacks++;
         if (r[1] != 0xFFFFFFFF) RecompWrite32(r[0], at - 1);
     }
-    fen::ReturnToLr();
 }
 
 void DivideU32() {
@@ -50,7 +48,7 @@ class NumberTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Double(kReader, StringReader);
+        Fake(kReader, StringReader);
         Double(kDivHook, DivideU32);
         for (u32 c = 0; c < 128; c++) {
             u32 cls = 0;
@@ -114,6 +112,7 @@ TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
         {"-2147483649", 10, 0x7FFFFFFF, 0x80000000, 11, false, true},
         {"99999999999999999999z", 10, 0xFFFFFFFF, 0x7FFFFFFF, 20, true, true},
     };
+    wantRecord = kStackTop - 16 - 32 + 12; // the converter's frame, below its four saved registers
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.text << "' base " << c.base);
         PlantString(kText, c.text);
@@ -179,6 +178,7 @@ TEST_F(NumberTest, ScannerHonoursItsLimit) {
         Plant32(kRecord, kText);
         Plant32(kRecord + 4, 0);
         PlantDistinct(kWords, 12);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         const u32 magnitude =
             Call(StrScanNumber_routine, {c.base, c.limit, kReader, kRecord}, {kWords, kWords + 4, kWords + 8}).r0;
@@ -189,6 +189,16 @@ TEST_F(NumberTest, ScannerHonoursItsLimit) {
                              At32(kWords + 4, negative), At32(kWords + 8, c.overflow)});
         // Each flag is set over the scanner's own 0: only the widths show a flag stored as less than a word.
         watch.ExpectFieldWidths([](u32 a) { return a >= kWords && a < kWords + 12 ? 4u : 0u; });
+        // Each character taken is one read (r1 = 0, action 0), then the one in hand goes back (action 1):
+        // the terminator's -1, or, where nothing was read, whatever r6 held on entry.
+        std::vector<ArgList> reads(static_cast<size_t>(c.readerAt + 1), ArgList{kRecord, 0, 0});
+        const std::string text = c.text;
+        const u32 inHand = c.readerAt < 0 ? CalleeSavedMark(6, CallChecks().serial)
+                           : static_cast<size_t>(c.readerAt) < text.size()
+                               ? static_cast<u8>(text[static_cast<size_t>(c.readerAt)])
+                               : 0xFFFFFFFF;
+        reads.push_back({kRecord, inHand, 1});
+        ExpectCallsTo(kReader, reads);
     }
 }
 

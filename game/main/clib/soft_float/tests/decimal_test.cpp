@@ -163,6 +163,10 @@ TEST_F(DecimalTest, RecordArithmetic) {
         const Record rec = GetRecord(kRecR);
         EXPECT_EQ(rec.digits, c.out) << c.in;
         EXPECT_EQ(rec.exponent, c.exponent) << c.in;
+        // No digit to cut (n of 0, or the whole count or more): the record is not even rewritten.
+        if (c.n == 0 || c.n >= c.in.size()) {
+            EXPECT_TRUE(LastStores().empty()) << c.in << " to " << c.n;
+        }
     }
 
     // The rounding decision after n digits: above 5 up, below down, a 5 up with any later digit, else to even;
@@ -303,6 +307,21 @@ TEST_F(DecimalTest, RecordArithmetic) {
         if (c.exponent != -999) {
             EXPECT_EQ(rec.exponent, c.exponent) << c.a << " - " << c.b;
         }
+    }
+
+    // A difference of 0: after the copy of a (19 halfwords), one digit is subtracted and the count, a byte
+    // beside the first digit, is stored as a byte.
+    {
+        PutRecord(kRecA, 0, "5");
+        PutRecord(kRecB, 0, "5");
+        PoisonRecord(kRecR);
+        std::vector<BusStore> want;
+        for (u32 i = 0; i < 38; i += 2) want.push_back({kRecR + i, 2, nds->ARM9Read16(kRecA + i)});
+        want.push_back({kRecR + 4, 1, 1});
+        want.push_back({kRecR + 5, 1, 0});
+        want.push_back({kRecR + 4, 1, 1});
+        EXPECT_EQ(Call(kDecimalSubtract, {kRecR, kRecA, kRecB}).r[0], kRecR);
+        EXPECT_EQ(LastStores(), want);
     }
 
     for (u64 v : {0ull, 1ull, 0xFFFFFFFFFFFFFFFFull, 0x8000000000000001ull, 0x0123456789ABCDEFull})

@@ -179,6 +179,7 @@ TEST_F(DoubleUtilsTest, VeneersJumpThroughTheirLiteralWords) {
         {kStrCompareNoCase, 0x02303000, 0x02303200, 0xFFFFFFFF},
         {kStrCompareNoCase, 0x02303200, 0x02303100, 1},
         {kStrCompareNoCase, 0x02303300, 0x02303400, 0xFFFFFFFF}, // bytes above 0x7F unmapped
+        {kStrCompareNoCase, 0x02303400, 0x02303300, 1},          // and compared unsigned on either side
         {kStrCompareNoCase, 0x02303500, 0x02303200, 1},
         {kStrCompareVeneer, 0x02303000, 0x02303100, 0},
         {kStrCompareNVeneer, 0x02303200, 0x02303000, 1},

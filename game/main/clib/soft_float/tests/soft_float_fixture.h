@@ -90,25 +90,41 @@ protected:
         });
         game.Run([&](int) { nds->arm9Target += 1 << 20; });
         nds->LogStores(nullptr);
+        lastStores_.clear();
         for (const BusStore& b : stores) {
             const auto inside = [&](u32 start, u32 size) {
                 return b.address >= start && b.address - start + b.width <= size;
             };
             bool allowed = inside(kStackTop - 0x8000, 0x8000); // the routines' scratch
-            for (auto [start, size] : mayChange_) allowed |= inside(start, size);
+            if (!allowed) lastStores_.push_back(b);
+            for (const MayChangeRange& m : mayChange_) {
+                if (!inside(m.start, m.size)) continue;
+                allowed = true;
+                if (m.width != 0 && b.width != m.width)
+                    ADD_FAILURE() << "a store of " << b.width << " bytes at " << fentest::HexWord(b.address)
+                                  << " to a field of " << m.width << " by the routine at "
+                                  << fentest::HexWord(address);
+            }
             if (!allowed)
                 ADD_FAILURE() << "stray store of " << b.width << " bytes at " << fentest::HexWord(b.address)
                               << " by the routine at " << fentest::HexWord(address);
         }
         return out;
     }
-    void MayChange(u32 start, u32 size) { mayChange_.push_back({start, size}); }
+    // The last call's stores off its stack, in order.
+    const std::vector<BusStore>& LastStores() const { return lastStores_; }
+    // `width`, when not 0: every store there is that wide (a flag set over its own 0 shows no other way).
+    void MayChange(u32 start, u32 size, u32 width = 0) { mayChange_.push_back({start, size, width}); }
     Regs Call(u32 address, std::vector<u32> args) { return CallEach(address, {std::move(args)})[0]; }
 
     static constexpr u32 kStackTop = 0x02380000;
 
 private:
-    std::vector<std::pair<u32, u32>> mayChange_ = {{kErrorWord, 4}};
+    struct MayChangeRange {
+        u32 start, size, width;
+    };
+    std::vector<MayChangeRange> mayChange_ = {{kErrorWord, 4, 0}};
+    std::vector<BusStore> lastStores_;
 };
 
 // Every result word of the oracle, one vector per request line; empty when

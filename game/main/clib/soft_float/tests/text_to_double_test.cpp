@@ -130,7 +130,7 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
 // denormal or an out-of-range value only.
 TEST_F(StrToDoubleTest, ScannerSetsTheRangeFlagWordItIsGiven) {
     constexpr u32 kRecord = 0x02336600, kCount = 0x02336610, kFlag = 0x02336620;
-    MayChange(kRecord, 4), MayChange(kCount, 4), MayChange(kFlag, 4);
+    MayChange(kRecord, 4), MayChange(kCount, 4, 4), MayChange(kFlag, 4, 4);
     struct Case {
         const char* text;
         u64 value;
@@ -141,6 +141,12 @@ TEST_F(StrToDoubleTest, ScannerSetsTheRangeFlagWordItIsGiven) {
         {"1e-310", Bits(1e-310), 6, 1},
         {"1e400", 0x7FF0000000000000ull, 5, 1},
         {"0x1p1025", 0, 8, 1},
+        // Each way to a range error stores the flag as a word: exponent digits past the limit word, decimal
+        // and hexadecimal, an exponent past a halfword, and a value past the largest double.
+        {"1e999999", 0x7FF0000000000000ull, 8, 1},
+        {"0x1p999999", 0, 10, 1},
+        {"1e40000", 0x7FF0000000000000ull, 7, 1},
+        {"2e308", 0x7FF0000000000000ull, 5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,6 +1,7 @@
 // Streams over a scripted device: reads through the buffer, end of data,
 // position queries and seeks inside and outside the buffer, close, orientation
 // and the lock slots around the public entries.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,12 +108,12 @@ void DeviceClose() {
     r[0] = 0;
     fen::ReturnToLr();
 }
-void DivU32() {
-    u32* r = recomp.regs;
+constexpr u32 kDivHook = 0x020900B0;
+void DivU32(u32* r) {
+    fentest::SetsResults(1u << 0 | 1u << 1);
     u32 rem = 0;
     r[0] = fen::DivU32(r[0], r[1], &rem);
     r[1] = rem;
-    fen::ReturnToLr();
 }
 u32 tries = 0, unlocks = 0;
 void MutexTryLock() { tries++, recomp.regs[0] = 1, fen::ReturnToLr(); }
@@ -135,7 +136,7 @@ protected:
         writes.clear();
         positions.clear();
         Double(kLockTry, MutexTryLock);
-        Double(0x020900B0, DivU32);
+        Fake(kDivHook, DivU32);
         Double(kUnlock, MutexUnlock);
         tries = unlocks = 0;
         for (u32 pool : {0x020867ACu, 0x02086E68u, 0x02086E6Cu, 0x02086E70u, 0x0208717Cu, 0x02087180u, 0x02087184u})
@@ -183,8 +184,13 @@ protected:
                             std::vector{At32(kOwners + 4 * 5, kThreadIdValue), At32(kCounts + 4 * 5, 0)} + more);
         return result;
     }
-    u32 Read(u32 size, u32 count) {
-        return Watched(StreamRead_routine, {kDest, size, count, kStream}, size * count, {});
+    // A read that gets anywhere counts its whole objects by dividing the bytes it got by the size:
+    // `divisions` are the divider's calls (dividend, divisor), all of size x count by default.
+    u32 Read(u32 size, u32 count, std::optional<std::vector<fentest::ArgList>> divisions = std::nullopt) {
+        const size_t from = fentest::callLog.calls.size();
+        const u32 result = Watched(StreamRead_routine, {kDest, size, count, kStream}, size * count, {});
+        ExpectCallsTo(kDivHook, divisions.value_or(std::vector<fentest::ArgList>{{size * count, size}}), from);
+        return result;
     }
     s32 Tell(const std::vector<ChangedBytes>& more = {}) {
         return static_cast<s32>(Watched(StreamTell_routine, {kStream}, 0, more));
@@ -250,6 +256,10 @@ TEST_F(StreamTest, AConvertingStreamReadsStraightIntoTheDestinationAndGetsItsBuf
     EXPECT_EQ(Peek32(kStream + 0x24), kBuffer) << "a new, empty window at the position";
     EXPECT_EQ(Peek32(kStream + 0x28), 0u);
     EXPECT_EQ(Peek32(kStream + 0x34), 15u);
+    // A straight read the device answers with a count past 64K: the whole count word is what was read.
+    OpenFile("0123456789ABCDEFGHIJ", 0x1084);
+    Plant32(kStream + 0x3C, kProcReadFar);
+    EXPECT_EQ(Read(1, 0x10003, {{{0x10003, 1}}}), 0x10003u);
 }
 
 // Pushed-back characters come first, the latest (highest state) first: halfwords for a wide stream, bytes
@@ -405,6 +415,7 @@ TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
         {"five bytes", 5, kProcWrite, kDest, 0x84, 0},
         {"five bytes, converting, no count word", 5, kProcWrite, 0, 0x1084, 0},
         {"the device fails", 5, kProcWriteFails, kDest, 0x84, 1},
+        {"the device fails, a count past 64K left", 5, kProcWriteFailsFar, kDest, 0x84, 1},
         {"nothing pending, past 64K", 0, kProcWrite, kDest, 0x84, 0, 0x1FFFB},
         {"five bytes, into the next 64K", 5, kProcWrite, kDest, 0x84, 0, 0x1FFFB},
     };
@@ -439,7 +450,8 @@ TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
                     {kFile + 4, {'v', 'w', 'x', 'y', 'z'}}};
             if (c.countTo) rows.push_back(At32(kDest, 5));
         } else {
-            rows = {At32(kStream + 0x28, 2), At32(kDest, 2)};
+            const u32 left = c.proc == kProcWriteFailsFar ? 0x00010002 : 2; // what the device left in the count
+            rows = {At32(kStream + 0x28, left), At32(kDest, left)};
         }
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StreamWriteBuffer_routine, {kStream, c.countTo}).r0, c.result);
@@ -464,7 +476,7 @@ TEST_F(StreamTest, EndOfDataAndRefusedReads) {
     };
     OpenFile("abcdef");
     PlantBytes(kStream + 0x0E, pushBack);
-    EXPECT_EQ(Read(4, 10), 1u);
+    EXPECT_EQ(Read(4, 10, {{{6, 4}}}), 1u); // the six bytes there were
     EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(1, 0)) << "end of file";
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(String(kDest, 6), "abcdef");
@@ -474,21 +486,21 @@ TEST_F(StreamTest, EndOfDataAndRefusedReads) {
     EXPECT_EQ(Read(1, 6), 6u);
     EXPECT_EQ(String(kDest, 6), "abcdef");
     EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(0, 0));
-    EXPECT_EQ(Read(1, 4), 0u);
+    EXPECT_EQ(Read(1, 4, {{{0, 1}}}), 0u);
     EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(1, 0)) << "end of file";
     EXPECT_EQ(State(), 0u);
 
     OpenFile("abcdef");
-    EXPECT_EQ(Read(0, 4), 0u);
-    EXPECT_EQ(Read(4, 0), 0u);
+    EXPECT_EQ(Read(0, 4, {{}}), 0u);
+    EXPECT_EQ(Read(4, 0, {{}}), 0u);
     EXPECT_EQ(State(), 0u) << "a zero-sized read touches nothing";
     Plant32(kStream + 8, 1);             // writing
     Plant32(kStream + 0x28, 0x01020304); // a count of the writes: the refusal clears it whole
     PlantBytes(kStream + 0x0E, pushBack);
-    EXPECT_EQ(Read(1, 1), 0u);
+    EXPECT_EQ(Read(1, 1, {{}}), 0u);
     EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(0, 1)) << "error flag";
     EXPECT_EQ(Peek32(kStream + 0x28), 0u);
-    EXPECT_EQ(Read(1, 1), 0u);
+    EXPECT_EQ(Read(1, 1, {{}}), 0u);
 }
 
 TEST_F(StreamTest, PositionQueryAndSeekFailures) {
@@ -730,17 +742,19 @@ TEST_F(StreamTest, StandardStreamFlushesTakeTheirOwnStreams) {
         SCOPED_TRACE(c.what);
         const bool line = &c.routine == &StreamFlushLineBuffered_routine;
         std::vector<ChangedBytes> rows;
-        for (u32 i = 0; i < 3; i++) {
+        // A fourth record past the three standard streams, open, line-buffered and writing: never flushed.
+        for (u32 i = 0; i < 4; i++) {
             const u32 st = kStdStreams + 76 * i, base = kBuffer + 16 * i, pos = 0x21 + 0x10 * i;
             PlantDistinct(st, 76, 40 + i);
-            Plant32(st + 0x04, c.mode[i]);
-            Plant32(st + 0x08, 0x7A6B5C50 | c.state[i]); // the state word's other bits stay
-            Put8(st + 0x0D, c.error[i]);
+            Plant32(st + 0x04, i < 3 ? c.mode[i] : 0xAC);
+            Plant32(st + 0x08, 0x7A6B5C50 | (i < 3 ? c.state[i] : 1)); // the state word's other bits stay
+            Put8(st + 0x0D, i < 3 ? c.error[i] : 0);
             Plant32(st + 0x18, pos);
             Plant32(st + 0x1C, base);
             Plant32(st + 0x20, 0x20000); // 128K: the window's room, cleared after the write, is past 64K
             Plant32(st + 0x24, base);    // nothing pending
             Plant32(st + 0x2C, 7);
+            if (i == 3) continue;
             const bool open = (c.mode[i] >> 7 & 7) != 0;
             const bool flushed = open && c.error[i] == 0 && (!line || ((c.mode[i] & 0x20) && c.state[i] == 1));
             if (!flushed) continue;

@@ -159,7 +159,8 @@ TEST_F(StringTest, SearchesMatchHost) {
         EXPECT_EQ(Call(StrFindChar_routine, {kA, c}).r0, hit ? kA + static_cast<u32>(hit - text.c_str()) : 0u) << c;
     }
     watch.ExpectUnchanged();
-    for (const char* set : {"", "h", ",", "xyz", "dl\xE9", "o"}) {
+    // "\xE9" alone: the first hit is a byte past the sign bit, its bit found by the unsigned byte.
+    for (const char* set : {"", "h", ",", "xyz", "dl\xE9", "o", "\xE9"}) {
         PlantString(kB, set);
         // The set's bitmap lives on the stack, over set bits: all 32 bytes must be cleared.
         PlantBytes(kStackTop - 0x40, std::vector<u8>(0x40, 0xFF));

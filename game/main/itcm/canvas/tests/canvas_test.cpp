@@ -133,36 +133,46 @@ TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
 TEST_F(CanvasTest, ScrollsMoveRowsAcrossTilesAndBlankTheBottom) {
     constexpr u32 kPool1[3] = {0x01FF9290, 0x01FF9294, 0x01FF9298};
     constexpr u32 kPool2[3] = {0x01FF9428, 0x01FF942C, 0x01FF9430};
-    for (u32 rows : {1u, 2u}) {
-        for (u32 height : {0u, 1u, 3u}) {
-            SCOPED_TRACE(testing::Message() << rows << " rows, height " << height);
-            SetUp();
-            const u32* pool = rows == 1 ? kPool1 : kPool2;
-            const u32 fieldX = 0x02111000, fieldCanvas = 0x02111010;
-            Wr32(pool[0], kSlots);
-            Wr32(pool[1], fieldX); // slot fields sit at these + id * 224
-            Wr32(pool[2], fieldCanvas);
-            Wr32(fieldX + kId * 224, 8); // X = 8: tiles stacked 128 bytes apart
-            Wr32(fieldCanvas + kId * 224, kCanvas);
-            Window(2, height);
-            const u32 stride = 128;
-            std::vector<u8> before(64 * 2 * 4 + 64);
-            for (u32 i = 0; i < before.size(); i++) Wr8(kCanvas + i, before[i] = static_cast<u8>(i * 7 + 1));
-            fentest::MemoryWatch watch = WatchMemory();
-            Run(rows == 1 ? ItcmWindowScrollUp1_routine.address : ItcmWindowScrollUp2_routine.address, {kId});
-            // Reference: each column is one tall strip of 8 * height rows.
-            std::vector<u8> want = before;
-            for (u32 col = 0; col < 2 && height; col++) {
-                std::vector<u8> strip;
-                for (u32 t = 0; t < height; t++)
-                    for (u32 b = 0; b < 64; b++) strip.push_back(before[col * 64 + t * stride + b]);
-                strip.erase(strip.begin(), strip.begin() + 8 * rows);
-                strip.insert(strip.end(), 8 * rows, 0);
-                for (u32 t = 0; t < height; t++)
-                    for (u32 b = 0; b < 64; b++) want[col * 64 + t * stride + b] = strip[t * 64 + b];
+    // X = 8 stacks the tiles 128 bytes apart; X = 0x10008 (a word past a halfword) 0x80080 apart.
+    for (u32 x : {8u, 0x10008u}) {
+        for (u32 rows : {1u, 2u}) {
+            for (u32 height : {0u, 1u, 3u}) {
+                SCOPED_TRACE(testing::Message() << "X " << x << ", " << rows << " rows, height " << height);
+                SetUp();
+                const u32* pool = rows == 1 ? kPool1 : kPool2;
+                const u32 fieldX = 0x02111000, fieldCanvas = 0x02111010;
+                Wr32(pool[0], kSlots);
+                Wr32(pool[1], fieldX); // slot fields sit at these + id * 224
+                Wr32(pool[2], fieldCanvas);
+                Wr32(fieldX + kId * 224, x);
+                Wr32(fieldCanvas + kId * 224, kCanvas);
+                Window(2, height);
+                const u32 stride = (x + 8) * 8;
+                // Four tile rows of both columns and the 64 bytes after them, stride apart.
+                auto at = [&](u32 i) { return kCanvas + (i / 128) * stride + i % 128; };
+                std::vector<u8> before(64 * 2 * 4 + 64);
+                for (u32 i = 0; i < before.size(); i++) Wr8(at(i), before[i] = static_cast<u8>(i * 7 + 1));
+                fentest::MemoryWatch watch = WatchMemory();
+                Run(rows == 1 ? ItcmWindowScrollUp1_routine.address : ItcmWindowScrollUp2_routine.address, {kId});
+                // Reference: each column is one tall strip of 8 * height rows.
+                std::vector<u8> want = before;
+                for (u32 col = 0; col < 2 && height; col++) {
+                    std::vector<u8> strip;
+                    for (u32 t = 0; t < height; t++)
+                        for (u32 b = 0; b < 64; b++) strip.push_back(before[col * 64 + t * 128 + b]);
+                    strip.erase(strip.begin(), strip.begin() + 8 * rows);
+                    strip.insert(strip.end(), 8 * rows, 0);
+                    for (u32 t = 0; t < height; t++)
+                        for (u32 b = 0; b < 64; b++) want[col * 64 + t * 128 + b] = strip[t * 64 + b];
+                }
+                std::vector<fentest::ChangedBytes> blocks; // the canvas alone
+                for (u32 i = 0; i < want.size(); i += 128)
+                    blocks.push_back({at(i), std::vector<u8>(want.begin() + i,
+                                                             want.begin() + std::min<size_t>(i + 128, want.size()))});
+                watch.ExpectChanges(blocks);
+                ExpectCallsTo(kRewind,
+                              height ? std::vector<fentest::ArgList>{{kId}} : std::vector<fentest::ArgList>{});
             }
-            watch.ExpectChanges({{kCanvas, want}}); // the canvas alone
-            ExpectCallsTo(kRewind, height ? std::vector<fentest::ArgList>{{kId}} : std::vector<fentest::ArgList>{});
         }
     }
 }

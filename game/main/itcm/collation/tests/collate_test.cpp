@@ -111,6 +111,10 @@ TEST_F(IdTableTest, LookupAAnswersZeroOutsideItsRange) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(RunChanging(ItcmIdLookupA_routine.address, {c.id, 0}), c.want); // a lookup stores nothing
     }
+    // Under a limit past the first bank 599 is an id of its own, read unfolded (mask 1068 keeps 8).
+    Wr32(0x01FF94CC, 600);
+    Wr16(kTabA + 2 * 599, 0x0008);
+    EXPECT_EQ(RunChanging(ItcmIdLookupA_routine.address, {599, 0}), 8u);
 }
 
 TEST_F(IdTableTest, LookupBReadsEntryZeroForABadId) {

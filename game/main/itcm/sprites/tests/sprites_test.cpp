@@ -105,6 +105,11 @@ protected:
 
     std::vector<std::array<u32, 12>> matrices;
     std::vector<std::array<u32, 8>> texParams;
+    // The pool's count and each slot's kind are halfwords: over a cleared slot or a small count a store of
+    // another width leaves the same bytes.
+    static u32 PoolFieldWidth(u32 a) {
+        return a == kPool || (a >= kSlots && a < kSlots + 52 * 128 && (a - kSlots) % 52 == 0) ? 2 : 0;
+    }
 };
 
 TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
@@ -117,6 +122,7 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
         EXPECT_EQ(Run(ItcmSlotNewKind0_routine.address, {}).r0, kSlots);
         // The count at its width, 38 bytes zeroed with the kind 0 among them; the rest of last frame's slot stays.
         watch.ExpectChanges({fentest::At16(kPool, 1), fentest::ZerosAt(kSlots, 38)});
+        watch.ExpectFieldWidths(PoolFieldWidth);
         ExpectCallsTo(kFill, {{kSlots, 0, 38}});
     }
     {
@@ -126,6 +132,7 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
         std::vector<u8> cleared(52, 0);
         cleared[0] = 2;
         watch.ExpectChanges({fentest::At16(kPool, 2), {kSlots + 52, cleared}});
+        watch.ExpectFieldWidths(PoolFieldWidth);
         ExpectCallsTo(kFill, {{kSlots + 52, 0, 52}});
     }
     {
@@ -136,6 +143,7 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
         for (u32 i = 0; i < 40; i++) copied[i] = static_cast<u8>(i + 1);
         copied[0] = 3, copied[1] = 0; // the kind over the copy's own
         watch.ExpectChanges({fentest::At16(kPool, 3), {kSlots + 104, copied}});
+        watch.ExpectFieldWidths(PoolFieldWidth);
         ExpectCallsTo(kCopy, {{src, kSlots + 104, 40}});
     }
     // The fourth request of the frame finds the pool full. (Its watch ends
@@ -183,6 +191,7 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
         if (c.copy)
             for (u32 i = 0; i < c.size; i++) slot[i] = static_cast<u8>(i + 1);
         watch.ExpectChanges({fentest::At16(kPool, 1), {kSlots, slot}, fentest::At16(kSlots, c.kind)});
+        watch.ExpectFieldWidths(PoolFieldWidth);
         EXPECT_EQ(res.r0, c.copy ? c.kind : kSlots);
         if (c.copy)
             ExpectCallsTo(kCopy, {{src, kSlots, c.size}});
@@ -200,7 +209,8 @@ TEST_F(SpriteTest, FlushDrawsFarthestFirstByKindModuloFour) {
     fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmSlotFlush_routine.address, {});
     watch.ExpectChanges({fentest::At16(kPool, 0)}); // the count alone: capacity and slots stay
-    std::vector<std::pair<u32, u32>> drawn;         // (routine, slot)
+    watch.ExpectFieldWidths(PoolFieldWidth);
+    std::vector<std::pair<u32, u32>> drawn; // (routine, slot)
     for (const Call& c : doubles.log) drawn.push_back({c.address, c.r0});
     const std::vector<std::pair<u32, u32>> want = {{kDrawDoubles[2], kSlots + 104},
                                                    {kDrawDoubles[3], kSlots + 52},

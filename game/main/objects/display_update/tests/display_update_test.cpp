@@ -79,7 +79,23 @@ protected:
         Put16(kRec + kObjX, 40);
         Put16(kRec + kObjY, 30);
     }
-    void Update() { Call(ObjRecUpdate_routine, {kRec}); }
+    // Each update's stores to the record at the widths of its fields (a flag or a cell index over a
+    // value that leaves the same bytes shows its width no other way).
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            switch (a - kRec) {
+            case kObjState:
+            case kObjDisplay:
+            case kObjElapsed:
+            case kObjPendingCell:
+            case kObjImage:
+            case kObjShown: return 2;
+            case kObjPaletteLoaded: return 1;
+            default: return 0;
+            }
+        });
+    }
+    void Update() { CallSeeingWidths(ObjRecUpdate_routine, {kRec}); }
     u32 Display() { return Peek16(kRec + kObjDisplay); }
     void SetDisplay(u32 set, u32 clear = 0) { Put16(kRec + kObjDisplay, (Display() | set) & ~clear); }
     // The panel routines replaced by recording doubles; cell draws answer from a script.
@@ -323,12 +339,23 @@ TEST_F(DisplayUpdateTest, RefusedPiecesRetryUnlessTheyCountAsPlaced) {
         ASSERT_FALSE(displayStores.empty());
         EXPECT_EQ(displayStores.front(), (BusStore{kRec + kObjDisplay, 2, entry & ~kDisplayRedraw}));
         EXPECT_EQ((Display() & kDisplayRedraw) != 0, c.redraw);
-        // A refused piece's cell is not uploaded.
-        EXPECT_EQ(CallsTo(kCellPrepare).size(), c.alwaysPlaced ? 2u : c.redraw ? 1u : 2u);
+        // A refused piece's cell is not uploaded: (panel, piece, base, cell, header, bank, 0, cell flag,
+        // skip-palette flag), the palette with the first piece only.
+        const u32 block = Block(Peek16(kRec + kObjResource)), pieces = block + res.imageLists[0];
+        const ArgList
+            first = {kBlock, pieces, Peek16(kRec + kObjBase), block + res.cells[0], block + res.imageData, 2, 0,
+                     0,      0},
+            second = {
+                kBlock, pieces + 10, Peek16(kRec + kObjBase), block + res.cells[1], block + res.imageData, 2, 0, 0,
+                1};
+        ExpectCallsTo(kCellPrepare, c.alwaysPlaced || !c.redraw ? std::vector<ArgList>{first, second}
+                                                                : std::vector<ArgList>{first});
         // The next call retries as for a new image when a redraw is pending.
         callLog.calls.clear();
         Update();
-        EXPECT_EQ(CallsTo(kCellPrepare).size(), c.redraw ? 2u : 0u);
+        ArgList firstAgain = first;
+        firstAgain.back() = 1; // the palette loaded by the first pass
+        ExpectCallsTo(kCellPrepare, c.redraw ? std::vector<ArgList>{firstAgain, second} : std::vector<ArgList>{});
         EXPECT_FALSE(Display() & kDisplayRedraw);
     }
 }
@@ -556,13 +583,17 @@ TEST_F(PolygonUpdateTest, PieceCountersWrapAt63AndLevelsFollowTheCycleTable) {
         const u8 row[3] = {0x10, 0x28, 0x30};
         EXPECT_EQ(Peek8(Slot(0) + 39), row[elapsed % 3] >> 3) << elapsed;
     }
-    // Targets above 3 take the sprite path even for polygon resources.
-    PanelDoubles();
-    PolygonRecord(1, 0, 8, 8, {}, 4);
-    Put16(kSlotPool + kSlotPoolUsed, 0);
-    Update();
-    EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), 0u);
-    EXPECT_FALSE(CallsTo(kCellDraw).empty());
+    // Targets above 3 take the sprite path even for polygon resources; 3 is the last polygon one.
+    for (u32 target : {3u, 4u}) {
+        SCOPED_TRACE(target);
+        PanelDoubles();
+        callLog.calls.clear();
+        PolygonRecord(1, 0, 8, 8, {}, target);
+        Put16(kSlotPool + kSlotPoolUsed, 0);
+        Update();
+        EXPECT_EQ(Peek16(kSlotPool + kSlotPoolUsed), target == 3 ? 1u : 0u);
+        EXPECT_EQ(CallsTo(kCellDraw).empty(), target == 3);
+    }
 }
 
 TEST_F(PolygonUpdateTest, AFullSlotPoolTakesNoMorePieces) {

@@ -97,6 +97,8 @@ TEST_F(QueueTest, RequestsRunInOrderByMode) {
     watch.ExpectChanges({At32(first + kRequestBytes, 0x40), At32(first + kRequestSource, 0x02300000),
                          At32(first + kRequestDestination, 0x100), At32(first + kRequestMode, kModeLoadA),
                          At8(first + 20, 0), At16(kQueue + kQueueCount, 1)});
+    // The count is a halfword: a count below 256 shows that by the store's width alone.
+    watch.ExpectFieldWidths([](u32 a) { return a == kQueue + kQueueCount ? 2u : 0u; });
     // Offsets and sizes past a halfword: every word is handed on whole.
     EXPECT_EQ(Add(0, 0x20200, 0x10020, kModeLoadA), 2);
     EXPECT_EQ(Add(0x02300100, 0x10300, 0x10060, kModeLoadB), 3);
