@@ -223,6 +223,14 @@ TEST_F(PaletteWorkTest, InitAndResetGiveBlackSourcesThePlainStepAndAPendingRecor
     EXPECT_EQ(Peek32(kWork + 20), PaletteStepPlain_routine.address);
     EXPECT_EQ(Peek8(kWork + 8), 1u);
     EXPECT_EQ(Bytes(array, 32), std::vector<u8>(32, 0));
+
+    // The count is compared signed: a negative one clears no entry, yet still resets the step.
+    Call(PaletteWorkSetDarken_routine, {kWork, 10});
+    Put8(kWork + 8, 0);
+    for (u32 i = 0; i < 32; i++) Put8(array + i, static_cast<u8>(0x11 + i));
+    Plant32(kWork + 4, 0xFFFFFFFF);
+    CallChanging(PaletteWorkReset_routine, {kWork},
+                 {At32(kWork + 20, PaletteStepPlain_routine.address), At8(kWork + 8, 1)});
 }
 
 TEST_F(PaletteWorkTest, ApplyRunsTheStepOnlyWhenPending) {

@@ -200,12 +200,14 @@ TEST_F(Ov1MemberCodecTest, WriteFollowsTheLayoutWithTheOwnOrTheDefaultName) {
         std::string sent;
         u32 kind = kKind;
     } cases[] = {
-        {"ABC", 1, "ABC"},
+        {"ABC", 1, "ABC"},               // the record's own name
         {"ABCDEFGHIJ", 1, "ABCDEFGHIJ"}, // ten characters: no zero code
         {"ABC", 0, "Defaultnam"},        // the kind's name, cut at ten codes
         {"ABC", 0, "Kin", 611},          // a shorter kind's name ends in zero codes
+        {"ABC", 0, "Minus", 0xFFF6},     // the kind is signed: -10 names text 0x221F - 10
     };
     ov29services::texts[0x221F + 11] = "Kin";
+    ov29services::texts[0x221F - 10] = "Minus";
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " " << c.choice << " kind " << c.kind);
         Stream();
