@@ -182,6 +182,10 @@ TEST_F(MessageLogTest, CreationClearsTheObjectAndStartsThePrinter) {
                             std::vector{fentest::ChangedBytes{obj, cleared}});
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
+        ExpectCallsTo(MemAlloc_routine, {{kLogObjectSize, kKindMemory}});
+        const auto create = CallsTo(WindowCreate_routine.address);
+        ASSERT_EQ(create.size(), 1u);
+        ExpectCallsTo(WindowCreate_routine, {{create[0].sp, kCreateMode}}); // the template copied into its frame
         EXPECT_EQ(created[0].tpl[kTplX], tpl ? 5 : 2);
         EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), tpl ? LogWinHandler_routine.address : 0x02999990u)
             << "only a caller's template gets the handler";
@@ -303,6 +307,7 @@ TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
     Put8(Slot(id) + kSlotMirrored, 1); // the byte beside the id is no part of it
     Plant32(Slot(id) + kSlotStatus, 0);
     Wait(WindowOpenVeneer_routine, 1);
+    fentest::callLog.calls.clear();
     Frame();
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Result(id), 0u);
@@ -312,6 +317,7 @@ TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
     EXPECT_EQ(State(), 1u) << "the open step runs in the same frame";
     EXPECT_EQ(Result(id), kStatusChoosing);
     ExpectCallsTo(WindowOpenVeneer_routine, {{id}});
+    ExpectCallsTo(kReady, {{obj + kLogPrinter}, {obj + kLogPrinter}}); // asked of the log's own printer
     Frame();
     ASSERT_EQ(State(), 2u);
 
@@ -433,14 +439,17 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Plant32(obj + kLogState, c.state);
-        EXPECT_EQ(CallChanging(LogWinIsScrolling_routine, {id}, {}), c.scrolling ? 1u : 0u);
         fentest::callLog.calls.clear();
+        EXPECT_EQ(CallChanging(LogWinIsScrolling_routine, {id}, {}), c.scrolling ? 1u : 0u);
         EXPECT_EQ(CallChanging(LogWinRequestClose_routine, {id},
                                c.after == c.state ? std::vector<fentest::ChangedBytes>{}
                                                   : std::vector{fentest::At32(obj + kLogState, c.after)}),
                   c.result);
-        ExpectCallsTo(kReset, c.resets ? std::vector<fentest::ArgList>{{obj + kLogPrinter}}
-                                       : std::vector<fentest::ArgList>{});
+        // Both find the log through the id they were given; only the idle ones drop the printer's text.
+        std::vector<fentest::CallRow> calls = {{SlotObjectById_routine.address, {id}},
+                                               {SlotObjectById_routine.address, {id}}};
+        if (c.resets) calls.push_back({kReset, {obj + kLogPrinter}});
+        ExpectCallList(calls);
     }
 
     // A state past the last does nothing in the handler.
