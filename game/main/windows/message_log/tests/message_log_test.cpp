@@ -72,6 +72,10 @@ protected:
         const u32 e = (o - kLogRing) % kLineSize;
         return e < 4 ? 4 : e == kLineRuleAbove ? 1 : e >= kLineFlags ? 2 : 0;
     }
+    // Every checked call outside a frame (the close request, the handler called directly) so too.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
     // A frame with every store of the log's handler into those fields at its width (a state word stored
     // as a halfword keeps its old upper half; an index stored as a word clears its neighbour).
     void Frame() {
@@ -405,9 +409,10 @@ TEST_F(MessageLogTest, TheRuleAboveALineNeedsALineHeightAboveIt) {
         u32 rule = 1;
     };
     // A line without the rule byte gets none wherever it sits; any non-zero byte asks for one.
-    // Row 0 may lie above the window (a negative origin word).
-    const Case cases[] = {{2, 0, -1},    {2, 1, 9},     {0, 1, 7},    {9, 0, 7},          {8, 0, -1},
-                          {2, 1, -1, 0}, {9, 0, -1, 0}, {2, 1, 9, 2}, {0xFFFFFFF7, 2, 7}, {0xFFFFFFF7, 1, -1}};
+    // Row 0 may lie above the window (a negative origin word), and the pen with it.
+    const Case cases[] = {{2, 0, -1},         {2, 1, 9},           {0, 1, 7},          {9, 0, 7},
+                          {8, 0, -1},         {2, 1, -1, 0},       {9, 0, -1, 0},      {2, 1, 9, 2},
+                          {0xFFFFFFF7, 2, 7}, {0xFFFFFFF7, 1, -1}, {0xFFFFFFF7, 0, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "origin " << c.originY << " row " << c.row << " rule " << c.rule);
         SetUp();
@@ -418,6 +423,8 @@ TEST_F(MessageLogTest, TheRuleAboveALineNeedsALineHeightAboveIt) {
         Frame();
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].y, c.originY + 9 * c.row);
+        // The next row from the whole pen and origin words, signed: one below the line.
+        EXPECT_EQ(Row(), c.row + 1);
         std::vector<std::vector<u8>> want(kHeight, std::vector<u8>(kWidth, 0));
         if (c.ruleY >= 0) {
             want[c.ruleY].assign(kWidth, kRule);
