@@ -287,6 +287,11 @@ TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
 TEST_F(OptionListTest, EditsCompareValuesAndCountsSigned) {
     listCap = static_cast<u32>(-1);
     CreateOptions(kFlags, {3, 0, 7, static_cast<u32>(-5)});
+    // The values handed over whole, the negative start kept among them.
+    fentest::MemoryWatch get = WatchMemory();
+    Call(MenuOptValuesGet_routine, {id, kOut});
+    get.ExpectChanges({fentest::At32(kOut, 3), fentest::At32(kOut + 4, 0), fentest::At32(kOut + 8, 7),
+                       fentest::At32(kOut + 12, static_cast<u32>(-5))});
     Frame();
     ASSERT_EQ(Peek32(object + kStateField), 3u);
     // clang-format off
