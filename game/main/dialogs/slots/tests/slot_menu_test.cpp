@@ -233,7 +233,9 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         Put16(kModule + 4, 0xFFFF);
         Put16(kModule + 2, 2);
         Put16(kModule + 6, 0x5A5A);
+        fentest::MemoryWatch watch = WatchMemory();
         Open(mode, length);
+        CheckStoreWidths(watch); // the reset a halfword: a byte would keep a selection past 255
         EXPECT_EQ(
             (std::vector<u32>{Peek32(kModule + 12), Peek16(kModule + 2), Peek16(kModule + 4), Peek16(kModule + 6)}),
             (std::vector<u32>{mode, 0, length, 0x5A5A}));
