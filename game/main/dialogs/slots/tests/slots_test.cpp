@@ -17,6 +17,7 @@ protected:
     // halfwords are left out: the reset's compaction copies entries byte by byte.)
     void CheckStoreWidths(fentest::MemoryWatch& watch) override {
         watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a == kModule + 2) return 2; // the selection, a halfword over small values before it
             if (a < kEntries || a >= kEntries + 4 * 8) return 0;
             const u32 o = (a - kEntries) % 8;
             return o == 0 || o >= 6 ? 1 : 0;
