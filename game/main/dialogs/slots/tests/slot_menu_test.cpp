@@ -74,6 +74,7 @@ protected:
         for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5); // capped counts
         Put8(kSummary + 44, 0);
         Fill(kNewEntry, 8, 0), Put8(kNewEntry, 0x0D), Put16(kNewEntry + 4, 14);
+        Put8(kNewEntry + 1, 0x5A); // beside the flag byte, and no part of it
     }
     // Every call on the window names it by its id as the signed byte it was stored as: each opening's
     // and step's calls, and those of the last window left at the end.
