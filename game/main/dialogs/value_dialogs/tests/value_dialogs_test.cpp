@@ -124,11 +124,25 @@ protected:
             }
     }
     u32 Work() { return Peek32(kRecord + 4); }
-    // Update frames until one returns 4 (at most n); the results.
+    // The stores against the fields both work objects share: the three window ids bytes, the state a
+    // word; the record's result a byte.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        const u32 w = Work();
+        watch.ExpectFieldWidths([w](u32 a) -> u32 {
+            if (a == kRecord + dialogs::values::kResult) return 1;
+            if (w == 0) return 0;
+            if (a == w + dialogs::values::kListWindow || a == w + dialogs::values::kTextBox ||
+                a == w + dialogs::values::kMenu)
+                return 1;
+            if (a == w + dialogs::values::kState) return 4;
+            return 0;
+        });
+    }
+    // Update frames until one returns 4 (at most n), each under its own width check; the results.
     std::vector<u32> Frames(const fen::Routine& update, u32 n) {
         std::vector<u32> out;
         for (u32 i = 0; i < n; i++) {
-            out.push_back(Run(update));
+            out.push_back(RunCheckingWidths(update));
             if (out.back() == 4) break;
         }
         return out;
