@@ -254,14 +254,17 @@ TEST_F(ValueDialogTest, ValueArrayUnchangedEditAgainAndFollowUp) {
     // Opened at once with a follow-up, no end routine (bit 8 clear).
     const u32 w = heapNext;
     Plant32(kRecord + 4, 0x5A5A5A5A);
-    MemoryWatch open = WatchMemory();
-    Call(ValueArrayDlgOpen_routine, {0x4, kBlock, kFollowUp});
-    ASSERT_EQ(Work(), w);
-    // At once, accepted, the object started (its own bytes as the start test above checks them) with
-    // the follow-up routine.
-    open.ExpectChanges(std::vector<ChangedBytes>{At8(kRecord, 1), At8(kRecord + 1, 0), At32(kRecord + 4, w),
-                                                 At32(w + 248, kFollowUp)} +
-                       open.AsLeftWithin({{w, w + 248}, {Peek32(kMgrCell), Peek32(kMgrCell) + 220}}));
+    {
+        // Its own scope: the frames below each check their stores under a watch of their own.
+        MemoryWatch open = WatchMemory();
+        Call(ValueArrayDlgOpen_routine, {0x4, kBlock, kFollowUp});
+        ASSERT_EQ(Work(), w);
+        // At once, accepted, the object started (its own bytes as the start test above checks them) with
+        // the follow-up routine.
+        open.ExpectChanges(std::vector<ChangedBytes>{At8(kRecord, 1), At8(kRecord + 1, 0), At32(kRecord + 4, w),
+                                                     At32(w + 248, kFollowUp)} +
+                           open.AsLeftWithin({{w, w + 248}, {Peek32(kMgrCell), Peek32(kMgrCell) + 220}}));
+    }
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 0x300}));
     EXPECT_EQ(Peek8(kRecord), 1u);
