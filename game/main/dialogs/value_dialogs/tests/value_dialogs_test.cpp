@@ -128,16 +128,24 @@ protected:
     // word; the record's result a byte.
     void CheckStoreWidths(MemoryWatch& watch) override {
         const u32 w = Work();
-        watch.ExpectFieldWidths([w](u32 a) -> u32 {
+        watch.ExpectFieldWidths([w, byteWork = byteWork](u32 a) -> u32 {
             if (a == kRecord + dialogs::values::kResult) return 1;
             if (w == 0) return 0;
             if (a == w + dialogs::values::kListWindow || a == w + dialogs::values::kTextBox ||
                 a == w + dialogs::values::kMenu)
                 return 1;
             if (a == w + dialogs::values::kState) return 4;
+            if (!byteWork) return 0;
+            // The byte dialog's own: the value a byte, its mode and the previewed, edited and start
+            // values words.
+            if (a == w + dialogs::values::kByteValue) return 1;
+            if (a == w + dialogs::values::kByteMode || a == w + dialogs::values::kBytePreviewed ||
+                a == w + dialogs::values::kByteEdited || a == w + dialogs::values::kByteStart)
+                return 4;
             return 0;
         });
     }
+    bool byteWork = false; // the work object is the byte dialog's
     // Update frames until one returns 4 (at most n), each under its own width check; the results.
     std::vector<u32> Frames(const fen::Routine& update, u32 n) {
         std::vector<u32> out;
@@ -308,6 +316,7 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         {0, 0x000, 1, 9, {"byte9 9", "style 9"}},                                  // stored; no end routine
         {1, 0x100, 1, 9, {"byte9 9", "style 9"}},                                  // handed over instead
     };
+    byteWork = true;
     for (const Case& c : cases) {
         Plant32(kMgrCell, 0);
         Call(ProcMgrCreate_routine, {});
