@@ -380,7 +380,9 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
             (std::vector<std::string>{"recording 0", "window 9", "style 7", "style " + std::to_string(c.edited)}));
         EXPECT_EQ(Count(StoreByteArg_routine), c.confirmed && c.edited != kByte ? 1u : 0u)
             << "asked only after a change";
-        // The question of this dialog: its own text and item list.
+        // The question of this dialog: a box of the default template, its own text and item list.
+        ExpectCallsTo(TextBoxCreate_routine,
+                      result ? std::vector<fentest::ArgList>{{0}} : std::vector<fentest::ArgList>{});
         ExpectCallsTo(TextBoxPrintId_routine, result ? std::vector<fentest::ArgList>{{kBoxId, 0x01000000 | 0x02036318,
                                                                                       0x01000000 | 0x0203631C, 0}}
                                                      : std::vector<fentest::ArgList>{});
