@@ -125,11 +125,12 @@ protected:
     }
     u32 Work() { return Peek32(kRecord + 4); }
     // The stores against the fields both work objects share: the three window ids bytes, the state a
-    // word; the record's result a byte.
+    // word; the record's at-once and result bytes.
     void CheckStoreWidths(MemoryWatch& watch) override {
         const u32 w = Work();
         watch.ExpectFieldWidths([w, byteWork = byteWork](u32 a) -> u32 {
-            if (a == kRecord + dialogs::values::kResult) return 1;
+            // A halfword store to the odd result byte lands on the at-once byte's address.
+            if (a == kRecord + dialogs::values::kAtOnce || a == kRecord + dialogs::values::kResult) return 1;
             if (w == 0) return 0;
             if (a == w + dialogs::values::kListWindow || a == w + dialogs::values::kTextBox ||
                 a == w + dialogs::values::kMenu)
