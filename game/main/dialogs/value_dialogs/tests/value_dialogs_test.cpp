@@ -379,8 +379,9 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         EXPECT_EQ(
             std::vector<std::string>(log.begin(), log.begin() + 4),
             (std::vector<std::string>{"recording 0", "window 9", "style 7", "style " + std::to_string(c.edited)}));
-        EXPECT_EQ(Count(StoreByteArg_routine), c.confirmed && c.edited != kByte ? 1u : 0u)
-            << "asked only after a change";
+        // Asked only after a change: the answer's 1 stored.
+        ExpectCallsTo(StoreByteArg_routine, c.confirmed && c.edited != kByte ? std::vector<fentest::ArgList>{{1}}
+                                                                             : std::vector<fentest::ArgList>{});
         // The question of this dialog: a box of the default template, its own text and item list.
         ExpectCallsTo(TextBoxCreate_routine,
                       result ? std::vector<fentest::ArgList>{{0}} : std::vector<fentest::ArgList>{});
