@@ -65,11 +65,16 @@ protected:
     }
     u32 Rec() { return Peek32(kCell); }
     u32 State() { return Peek32(Rec() + 12); }
-    // Frames of the dispatcher; the states after each, repeats folded.
+    // The state word stored whole: the states are small, so a halfword store would leave the same bytes.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        const u32 state = Rec() + 12;
+        watch.ExpectFieldWidths([state](u32 a) -> u32 { return a >= state && a < state + 4 ? 4 : 0; });
+    }
+    // Frames of the dispatcher, each seen storing the state whole; the states after each, repeats folded.
     std::vector<u32> Frames(u32 n) {
         std::vector<u32> out;
         for (u32 i = 0; i < n; i++) {
-            Call(MemberPanelFrame_routine, {});
+            CallSeeingWidths(MemberPanelFrame_routine, {});
             if (out.empty() || out.back() != State()) out.push_back(State());
         }
         return out;

@@ -104,11 +104,17 @@ TEST_F(NumberEntryTest, DigitsOfTheAbsoluteValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         Fill(kDigits, 40, 0xEE);
+        ClearCalls();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(DigitsSplit_routine, {kDigits, static_cast<u32>(c.value), c.n}), c.sign);
         std::vector<ChangedBytes> digits; // no more than n of them
         for (u32 i = 0; i < c.n; i++) digits.push_back(At32(kDigits + 4 * i, c.digits[i]));
         watch.ExpectChanges(digits);
+        // One division by 10 a digit, each of the magnitude the one before left.
+        std::vector<fentest::ArgList> divisions;
+        for (u32 i = 0, v = static_cast<u32>(c.value < 0 ? -c.value : c.value); i < c.n; i++, v /= 10)
+            divisions.push_back({v, 10});
+        ExpectCallsTo(HookDivS32_routine, divisions);
     }
 }
 

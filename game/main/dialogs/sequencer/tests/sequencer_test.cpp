@@ -89,11 +89,16 @@ protected:
         return 0;
     }
     u32 State() { return Peek32(kMgr + 212); }
+    // The state word stored whole: its states are small, so a halfword store would leave the same bytes.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 { return a >= kMgr + 212 && a < kMgr + 216 ? 4 : 0; });
+    }
     // The sequencer block's first 216 bytes as a step or reset must leave them (nothing pending: the
     // idle descriptor there; no stop; the current process and its state), the rest of the block as
     // before, and the group-loaded byte and the group records as the group routines left them (their
     // own tests check those).
     std::vector<fentest::ChangedBytes> Settled(MemoryWatch& watch, std::vector<u8> block, u32 current, u32 state) {
+        CheckStoreWidths(watch);
         block.resize(216);
         const std::vector<u8> idle = Bytes(kIdle, 16), now = Bytes(current, 16);
         std::copy(idle.begin(), idle.end(), block.begin() + 20);

@@ -74,6 +74,7 @@ protected:
         for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5); // capped counts
         Put8(kSummary + 44, 0);
         Fill(kNewEntry, 8, 0), Put8(kNewEntry, 0x0D), Put16(kNewEntry + 4, 14);
+        Put8(kNewEntry + 1, 0x5A); // beside the flag byte, and no part of it
     }
     // Every call on the window names it by its id as the signed byte it was stored as: each opening's
     // and step's calls, and those of the last window left at the end.
@@ -233,7 +234,9 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
         Put16(kModule + 4, 0xFFFF);
         Put16(kModule + 2, 2);
         Put16(kModule + 6, 0x5A5A);
+        fentest::MemoryWatch watch = WatchMemory();
         Open(mode, length);
+        CheckStoreWidths(watch); // the reset a halfword: a byte would keep a selection past 255
         EXPECT_EQ(
             (std::vector<u32>{Peek32(kModule + 12), Peek16(kModule + 2), Peek16(kModule + 4), Peek16(kModule + 6)}),
             (std::vector<u32>{mode, 0, length, 0x5A5A}));

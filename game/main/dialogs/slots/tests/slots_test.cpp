@@ -12,6 +12,17 @@ using namespace slottest;
 
 class SlotsTest : public SlotTest {
 protected:
+    // The byte fields of the summary's four entries: the flags, the capped and the raw count. A byte stored
+    // as a halfword writes its neighbour, here often with the value it already held. (The bits and id
+    // halfwords are left out: the reset's compaction copies entries byte by byte.)
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a == kModule + 2) return 2; // the selection, a halfword over small values before it
+            if (a < kEntries || a >= kEntries + 4 * 8) return 0;
+            const u32 o = (a - kEntries) % 8;
+            return o == 0 || o >= 6 ? 1 : 0;
+        });
+    }
     // A list object built over the given entries: the allocator's block, then the
     // value, the copied entries and their count, each entry's texts and parameter
     // words (the two looked-up bytes are the doubles' id + 1000 and + 2000), the window.
@@ -85,6 +96,7 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(Rec68SlotsStore_routine, {3}), 1u);
         watch.ExpectChanges(changes);
+        CheckStoreWidths(watch);
         // Every roster query is about member 3; the team flag asks once more.
         ExpectCallsTo(RosterSlotContains_routine, {{3}});
         ExpectCallsTo(RosterMemberCanJoin_routine, c.slot ? std::vector<ArgList>{} : std::vector<ArgList>{{3}});
@@ -150,6 +162,7 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(StateRecord104SlotsStore_routine, {2}), 1u);
         watch.ExpectChanges(changes);
+        CheckStoreWidths(watch);
         ExpectCallsTo(RosterMemberIsSelected_routine, c.asked);
         ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFECD, q + 76}});
         ExpectCallsTo(DefInstCount_routine, counted);
@@ -317,6 +330,7 @@ TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
         MemoryWatch watch = WatchMemory();
         Call(SlotMarkToggle_routine, {t.n});
         watch.ExpectChanges(changes);
+        CheckStoreWidths(watch);
     }
     // No menu open: no rebuild asked for.
     Plant32(kModule + 8, 0);

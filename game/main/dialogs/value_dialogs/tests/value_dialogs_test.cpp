@@ -124,11 +124,34 @@ protected:
             }
     }
     u32 Work() { return Peek32(kRecord + 4); }
-    // Update frames until one returns 4 (at most n); the results.
+    // The stores against the fields both work objects share: the three window ids bytes, the state a
+    // word; the record's at-once and result bytes.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        const u32 w = Work();
+        watch.ExpectFieldWidths([w, byteWork = byteWork](u32 a) -> u32 {
+            // A halfword store to the odd result byte lands on the at-once byte's address.
+            if (a == kRecord + dialogs::values::kAtOnce || a == kRecord + dialogs::values::kResult) return 1;
+            if (w == 0) return 0;
+            if (a == w + dialogs::values::kListWindow || a == w + dialogs::values::kTextBox ||
+                a == w + dialogs::values::kMenu)
+                return 1;
+            if (a == w + dialogs::values::kState) return 4;
+            if (!byteWork) return 0;
+            // The byte dialog's own: the value a byte, its mode and the previewed, edited and start
+            // values words.
+            if (a == w + dialogs::values::kByteValue) return 1;
+            if (a == w + dialogs::values::kByteMode || a == w + dialogs::values::kBytePreviewed ||
+                a == w + dialogs::values::kByteEdited || a == w + dialogs::values::kByteStart)
+                return 4;
+            return 0;
+        });
+    }
+    bool byteWork = false; // the work object is the byte dialog's
+    // Update frames until one returns 4 (at most n), each under its own width check; the results.
     std::vector<u32> Frames(const fen::Routine& update, u32 n) {
         std::vector<u32> out;
         for (u32 i = 0; i < n; i++) {
-            out.push_back(Run(update));
+            out.push_back(RunCheckingWidths(update));
             if (out.back() == 4) break;
         }
         return out;
@@ -240,14 +263,17 @@ TEST_F(ValueDialogTest, ValueArrayUnchangedEditAgainAndFollowUp) {
     // Opened at once with a follow-up, no end routine (bit 8 clear).
     const u32 w = heapNext;
     Plant32(kRecord + 4, 0x5A5A5A5A);
-    MemoryWatch open = WatchMemory();
-    Call(ValueArrayDlgOpen_routine, {0x4, kBlock, kFollowUp});
-    ASSERT_EQ(Work(), w);
-    // At once, accepted, the object started (its own bytes as the start test above checks them) with
-    // the follow-up routine.
-    open.ExpectChanges(std::vector<ChangedBytes>{At8(kRecord, 1), At8(kRecord + 1, 0), At32(kRecord + 4, w),
-                                                 At32(w + 248, kFollowUp)} +
-                       open.AsLeftWithin({{w, w + 248}, {Peek32(kMgrCell), Peek32(kMgrCell) + 220}}));
+    {
+        // Its own scope: the frames below each check their stores under a watch of their own.
+        MemoryWatch open = WatchMemory();
+        Call(ValueArrayDlgOpen_routine, {0x4, kBlock, kFollowUp});
+        ASSERT_EQ(Work(), w);
+        // At once, accepted, the object started (its own bytes as the start test above checks them) with
+        // the follow-up routine.
+        open.ExpectChanges(std::vector<ChangedBytes>{At8(kRecord, 1), At8(kRecord + 1, 0), At32(kRecord + 4, w),
+                                                     At32(w + 248, kFollowUp)} +
+                           open.AsLeftWithin({{w, w + 248}, {Peek32(kMgrCell), Peek32(kMgrCell) + 220}}));
+    }
     ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 0x300}));
     EXPECT_EQ(Peek8(kRecord), 1u);
@@ -291,6 +317,7 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         {0, 0x000, 1, 9, {"byte9 9", "style 9"}},                                  // stored; no end routine
         {1, 0x100, 1, 9, {"byte9 9", "style 9"}},                                  // handed over instead
     };
+    byteWork = true;
     for (const Case& c : cases) {
         Plant32(kMgrCell, 0);
         Call(ProcMgrCreate_routine, {});
@@ -352,9 +379,12 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         EXPECT_EQ(
             std::vector<std::string>(log.begin(), log.begin() + 4),
             (std::vector<std::string>{"recording 0", "window 9", "style 7", "style " + std::to_string(c.edited)}));
-        EXPECT_EQ(Count(StoreByteArg_routine), c.confirmed && c.edited != kByte ? 1u : 0u)
-            << "asked only after a change";
-        // The question of this dialog: its own text and item list.
+        // Asked only after a change: the answer's 1 stored.
+        ExpectCallsTo(StoreByteArg_routine, c.confirmed && c.edited != kByte ? std::vector<fentest::ArgList>{{1}}
+                                                                             : std::vector<fentest::ArgList>{});
+        // The question of this dialog: a box of the default template, its own text and item list.
+        ExpectCallsTo(TextBoxCreate_routine,
+                      result ? std::vector<fentest::ArgList>{{0}} : std::vector<fentest::ArgList>{});
         ExpectCallsTo(TextBoxPrintId_routine, result ? std::vector<fentest::ArgList>{{kBoxId, 0x01000000 | 0x02036318,
                                                                                       0x01000000 | 0x0203631C, 0}}
                                                      : std::vector<fentest::ArgList>{});

@@ -176,6 +176,11 @@ TEST_F(MsgLogRingTest, TextsAreRecordedLineByLine) {
                          {Entry(next) + 3, {'K', 'E', 'E', 'P', 0}},
                          At16(Block() + kNext, next + 1),
                          At8(Block() + kChanged, 1)});
+    // The next index stored as its halfword, the flags as bytes (an index below 60 keeps its high byte 0).
+    const u32 block = Block();
+    watch.ExpectFieldWidths([block](u32 a) -> u32 {
+        return a == block + kNext ? 2 : a == block + kChanged || a == block + kChanged + 1 ? 1 : 0;
+    });
 }
 
 TEST_F(MsgLogRingTest, TheRingWrapsAndRecordingCanPause) {
@@ -203,6 +208,9 @@ TEST_F(MsgLogRingTest, TheRingWrapsAndRecordingCanPause) {
     // Every entry, the last one too (it holds "L59"), and the ring's counters.
     watch.ExpectChanges(ClearedRing(watch, Block()) +
                         std::vector<ChangedBytes>{At16(Block() + kNext, 0), At8(Block() + kChanged, 1)});
+    // The next index (at most 59, its high byte always 0) cleared as the halfword it is.
+    const u32 block = Block();
+    watch.ExpectFieldWidths([block](u32 a) -> u32 { return a == block + kNext ? 2 : a == block + kChanged ? 1 : 0; });
 }
 
 TEST_F(MsgLogRingTest, TheLiveWindowShowsTheRingOldestFirst) {

@@ -461,6 +461,9 @@ TEST_F(PromptTest, ChoiceMenuStepsThroughQuestionOpenAndChoice) {
         {9, 1, 0, 0, 0, {At32(rec + kChoiceState, 10)}, {}},
         {10, 1, 0, 0, 0, {}, {}},
         {0, 1, 0, 0, 0, {}, {}},
+        // The state is the whole word: one whose low half alone is the question or open step is neither.
+        {0x10006, 1, 1, 0, 0, {}, {}},
+        {0x10001, 1, 0, chosen, 0, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " word " << static_cast<s32>(c.word));
@@ -709,7 +712,7 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
     const u32 p = Peek32(owner);
     Plant32(p + 8, 0);
     CallChanging(WinHPanelUpdate_routine, {p}, {At32(p + 8, 3)});
-    for (u32 state : {8u, 5u}) {
+    for (u32 state : {8u, 5u, 0x10000u, 0x10003u, 0x10004u}) { // whole words: a low half of 0, 3 or 4 is not it
         Plant32(p + 8, state);
         CallChanging(WinHPanelUpdate_routine, {p}, {});
     }

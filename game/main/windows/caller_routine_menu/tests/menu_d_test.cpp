@@ -272,6 +272,7 @@ TEST_F(MenuDTest, TheSettersStoreTheirFieldAndNothingElse) {
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = CallWith(c.routine.address, args).r0;
         watch.ExpectChanges(c.rows);
+        ExpectKindFieldWidths(watch.Stores()); // a state word of 3 stored as 2 in a halfword keeps its bytes
         if (&c.routine == &MenuDRedraw_routine) {
             EXPECT_EQ(result, c.result);
         }
@@ -543,8 +544,10 @@ TEST_F(MenuDTest, StopAtEmptyShortensThePageAndPullsTheCursorIn) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Item0", "Item1"}));
     EXPECT_EQ(Peek32(list + kListRowsOnPage), 2u);
     EXPECT_EQ(Peek32(list + kListCursor), 1u);
-    // Without the switch an empty row stays empty and the rest are drawn.
+    // Without the switch an empty row stays empty and the rest are drawn; the spare byte beside it is
+    // no part of it.
     Call(MenuDSetStopAtEmpty_routine, {id, 0});
+    Put8(object + 457, 0x5A);
     doubles.drawn.clear();
     Call(MenuDRelist_routine, {id, 5, 5, 0});
     Frame();
@@ -802,6 +805,7 @@ TEST_F(MenuDTest, TheXAndYHooksHearTheirArgumentAndTheSelectedItem) {
         Frame();
         Keys({kInDown});
         const size_t drawn = doubles.drawn.size();
+        Put8(object + kYEnded, 1); // beside the redraw request byte, and no part of it
         Keys({0});
         EXPECT_EQ(doubles.drawn.size(), drawn) << "an idle frame draws nothing";
         fentest::callLog.calls.clear();
@@ -832,6 +836,7 @@ TEST_F(MenuDTest, AWindowHiddenWhenItsListRestartsDrawsItsRowsAtOnce) {
             rows = rows + std::vector{fentest::ZerosAt(content, size), At32(s + kSlotSource, content),
                                       At32(s + kSlotDest, Peek32(s + kSlotVram)), At32(s + kSlotPending, size)};
         watch.ExpectChanges(rows);
+        ExpectKindFieldWidths(watch.Stores()); // the draw-soon byte alone, not the ended-by-key byte beside it
         Put8(Slot(id) + kSlotState, shown);
         EXPECT_EQ(State(), 1u);
         EXPECT_EQ(Peek8(object + kRedrawSoon), hidden ? 1u : 0u);
@@ -873,6 +878,8 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     watch.ExpectChanges(watch.AsLeftWithin({{list, list + kObjFlags - kObjList}}) +
                         std::vector{At32(object + kStateF, 1), At8(object + kFinished, 0),
                                     At8(object + kCancelled, 0), At32(object + kObjParInitial, 3)});
+    // A halfword for the cancelled byte would land on the finished byte beside it, just cleared.
+    ExpectKindFieldWidths(watch.Stores());
     Put8(object + 434, touchFirst);
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Peek32(object + kObjParInitial), 3u);

@@ -75,6 +75,7 @@ TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
         // 96 - 9 x 13 = -21 halves toward zero: 16 - 10, not the shift's 16 - 11
         {"an odd overflow halves toward zero", kP | kFlagRowHeight | kFlagTitle, 9, 9, 0, 13, 16, 1, 9, 9, 6, 13 * 256},
         {"row height 0: spread over the height", kP | kFlagRowHeight | kFlagFooter, 4, 4, 0, 0, 0, 1, 4, 4, 0, 96 * 64},
+        {"a negative row height is below 1 too", kP | kFlagRowHeight | kFlagFooter, 4, 4, 0, 0xFFFFFFFF, 0, 1, 4, 4, 0, 96 * 64},
         {"row height 1 is a height, not spread", kP | kFlagRowHeight, 4, 4, 0, 1, 0, 1, 4, 4, 54, 1 * 256},
         {"rows per page 0 counts as 1", kP, 3, 0, 0, 0, 0, 3, 1, 1, 49, 14 * 256},
         {"and so does one below 0", kP, 3, 0xFFFFFFFF, 0, 0, 0, 3, 1, 1, 49, 14 * 256},

@@ -72,6 +72,10 @@ protected:
         const u32 e = (o - kLogRing) % kLineSize;
         return e < 4 ? 4 : e == kLineRuleAbove ? 1 : e >= kLineFlags ? 2 : 0;
     }
+    // Every checked call outside a frame (the close request, the handler called directly) so too.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
+    }
     // A frame with every store of the log's handler into those fields at its width (a state word stored
     // as a halfword keeps its old upper half; an index stored as a word clears its neighbour).
     void Frame() {
@@ -182,6 +186,10 @@ TEST_F(MessageLogTest, CreationClearsTheObjectAndStartsThePrinter) {
                             std::vector{fentest::ChangedBytes{obj, cleared}});
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
+        ExpectCallsTo(MemAlloc_routine, {{kLogObjectSize, kKindMemory}});
+        const auto create = CallsTo(WindowCreate_routine.address);
+        ASSERT_EQ(create.size(), 1u);
+        ExpectCallsTo(WindowCreate_routine, {{create[0].sp, kCreateMode}}); // the template copied into its frame
         EXPECT_EQ(created[0].tpl[kTplX], tpl ? 5 : 2);
         EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), tpl ? LogWinHandler_routine.address : 0x02999990u)
             << "only a caller's template gets the handler";
@@ -303,6 +311,7 @@ TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
     Put8(Slot(id) + kSlotMirrored, 1); // the byte beside the id is no part of it
     Plant32(Slot(id) + kSlotStatus, 0);
     Wait(WindowOpenVeneer_routine, 1);
+    fentest::callLog.calls.clear();
     Frame();
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Result(id), 0u);
@@ -312,6 +321,7 @@ TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
     EXPECT_EQ(State(), 1u) << "the open step runs in the same frame";
     EXPECT_EQ(Result(id), kStatusChoosing);
     ExpectCallsTo(WindowOpenVeneer_routine, {{id}});
+    ExpectCallsTo(kReady, {{obj + kLogPrinter}, {obj + kLogPrinter}}); // asked of the log's own printer
     Frame();
     ASSERT_EQ(State(), 2u);
 
@@ -399,9 +409,10 @@ TEST_F(MessageLogTest, TheRuleAboveALineNeedsALineHeightAboveIt) {
         u32 rule = 1;
     };
     // A line without the rule byte gets none wherever it sits; any non-zero byte asks for one.
-    // Row 0 may lie above the window (a negative origin word).
-    const Case cases[] = {{2, 0, -1},    {2, 1, 9},     {0, 1, 7},    {9, 0, 7},          {8, 0, -1},
-                          {2, 1, -1, 0}, {9, 0, -1, 0}, {2, 1, 9, 2}, {0xFFFFFFF7, 2, 7}, {0xFFFFFFF7, 1, -1}};
+    // Row 0 may lie above the window (a negative origin word), and the pen with it.
+    const Case cases[] = {{2, 0, -1},         {2, 1, 9},           {0, 1, 7},          {9, 0, 7},
+                          {8, 0, -1},         {2, 1, -1, 0},       {9, 0, -1, 0},      {2, 1, 9, 2},
+                          {0xFFFFFFF7, 2, 7}, {0xFFFFFFF7, 1, -1}, {0xFFFFFFF7, 0, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "origin " << c.originY << " row " << c.row << " rule " << c.rule);
         SetUp();
@@ -412,6 +423,8 @@ TEST_F(MessageLogTest, TheRuleAboveALineNeedsALineHeightAboveIt) {
         Frame();
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].y, c.originY + 9 * c.row);
+        // The next row from the whole pen and origin words, signed: one below the line.
+        EXPECT_EQ(Row(), c.row + 1);
         std::vector<std::vector<u8>> want(kHeight, std::vector<u8>(kWidth, 0));
         if (c.ruleY >= 0) {
             want[c.ruleY].assign(kWidth, kRule);
@@ -433,14 +446,17 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         Plant32(obj + kLogState, c.state);
-        EXPECT_EQ(CallChanging(LogWinIsScrolling_routine, {id}, {}), c.scrolling ? 1u : 0u);
         fentest::callLog.calls.clear();
+        EXPECT_EQ(CallChanging(LogWinIsScrolling_routine, {id}, {}), c.scrolling ? 1u : 0u);
         EXPECT_EQ(CallChanging(LogWinRequestClose_routine, {id},
                                c.after == c.state ? std::vector<fentest::ChangedBytes>{}
                                                   : std::vector{fentest::At32(obj + kLogState, c.after)}),
                   c.result);
-        ExpectCallsTo(kReset, c.resets ? std::vector<fentest::ArgList>{{obj + kLogPrinter}}
-                                       : std::vector<fentest::ArgList>{});
+        // Both find the log through the id they were given; only the idle ones drop the printer's text.
+        std::vector<fentest::CallRow> calls = {{SlotObjectById_routine.address, {id}},
+                                               {SlotObjectById_routine.address, {id}}};
+        if (c.resets) calls.push_back({kReset, {obj + kLogPrinter}});
+        ExpectCallList(calls);
     }
 
     // A state past the last does nothing in the handler.

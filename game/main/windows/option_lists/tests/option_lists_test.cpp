@@ -287,6 +287,11 @@ TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
 TEST_F(OptionListTest, EditsCompareValuesAndCountsSigned) {
     listCap = static_cast<u32>(-1);
     CreateOptions(kFlags, {3, 0, 7, static_cast<u32>(-5)});
+    // The values handed over whole, the negative start kept among them.
+    fentest::MemoryWatch get = WatchMemory();
+    Call(MenuOptValuesGet_routine, {id, kOut});
+    get.ExpectChanges({fentest::At32(kOut, 3), fentest::At32(kOut + 4, 0), fentest::At32(kOut + 8, 7),
+                       fentest::At32(kOut + 12, static_cast<u32>(-5))});
     Frame();
     ASSERT_EQ(Peek32(object + kStateField), 3u);
     // clang-format off
@@ -547,6 +552,9 @@ protected:
                                                    {entries + 2 * 257, labelBase + 2},
                                                    {object + 428, 7},
                                                    {object + 684, 800}});
+        // Each label measured in its row, then the off and on texts where they were copied.
+        ExpectCallsTo(Veneer265a8_routine,
+                      {{entries}, {entries + 257}, {entries + 2 * 257}, {object + 428}, {object + 684}});
         // Each row's label and its state (the caller's byte with the initial flag, else 0), the empty
         // terminator; the caller's bytes are read, not written; nothing outside the window's records and
         // the new blocks. (The object's fields are checked by the tests.)
@@ -616,6 +624,32 @@ TEST_F(ToggleListTest, TheWidestLabelIsASignedMaximum) {
     CreateToggles();
     EXPECT_EQ(Peek32(object + 424), 24u);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
+}
+
+// With every window in use both kinds give back the rows and the object, the rows first, and hand the
+// window module's -2 on; no list is set up.
+TEST_F(ToggleListTest, WithEveryWindowInUseTheListGivesBackWhatItTook) {
+    for (u32 i = 1; i < kSlotCount; i++) ASSERT_EQ(WindowTest::Create(2, 2, 1, 1, 1), i); // slot 0 is taken
+    Put16(kItems, labelBase), Plant32(kItems + 4, 3), Plant32(kItems + 8, 0), Put16(kItems + 12, 0);
+    Put16(kLabels, labelBase), Put16(kLabels + 2, 0);
+    Plant32(kValues, 1);
+    struct Case {
+        fen::Routine create;
+        u32 items, entrySize, objectSize;
+    };
+    const Case cases[] = {{MenuOptCreate_routine, kItems, kOptSize, 440},
+                          {MenuToggleCreate_routine, kLabels, 257, 948}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.objectSize);
+        const u32 entries = heapNext, objectAt = entries + ((2 * c.entrySize + 3) & ~3u) + 0x20; // the heap's words
+        callLog.calls.clear();
+        EXPECT_EQ(
+            Call(c.create, {Template(2, 2, 0, 0, 0, -1, 0, 0, kScratch), kFlags, kParams, c.items}, {0, kValues}).r0,
+            kNoFreeSlot);
+        ExpectCallsTo(MemAlloc_routine, {{2 * c.entrySize, 8}, {c.objectSize, 8}});
+        ExpectCallsTo(MemFree_routine, {{entries}, {objectAt}});
+        EXPECT_TRUE(CallsTo(MenuListInit_routine.address).empty());
+    }
 }
 
 TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
