@@ -177,6 +177,18 @@ TEST_F(Ov7SceneATest, TheTopMenuOpensOnItsCursorAndKeepsItEveryFrame) {
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(ChoiceRecord(), 0u) << "the menu freed";
     }
+    // Items one off those that start a sub-scene, or the leaving one, leave
+    // the scene where it is.
+    Plant32(kSceneAMenuItemsPool, PlantItems({7, 10, 20, 22}, kMenuItems));
+    for (u32 row = 0; row < 4; row++) {
+        SCOPED_TRACE(row);
+        ToMenu();
+        Choose(row);
+        EXPECT_EQ(UntilReported(), 0u);
+        EXPECT_EQ(State(), 1u);
+        EXPECT_TRUE(SceneCalls().empty());
+    }
+    Plant32(kSceneAMenuItemsPool, PlantItems({3, 8, 9}, kMenuItems));
     // The leaving state, and each state one off a compared one, ends the
     // scene and touches nothing.
     for (u32 state : {kLeave, 2u, 0xFFFu, 0x1001u, 0x1FFFu, 0x2001u, kXferA - 1, kXferA + 1, kXferB - 1, kXferB + 1,
