@@ -291,6 +291,19 @@ TEST_F(Ov7XferBTest, TheRetryQuestionStartsTheQueryAgainOrEnds) {
     }
 }
 
+TEST_F(Ov7XferBTest, EachStateOneOffANamedOneRunsOnWithNothingElse) {
+    for (u32 state : {1u, 0xFFFu, 0x1001u, 0x1007u, 0x1FFFu, 0x2001u, 0x2FFFu, 0x3001u, kQ - 2, kQ + 2, kP - 1,
+                      kP + 3, kR - 2, kS - 1, kS + 2, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        SetState(state);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov7XferBRun_routine, {}).r0, 0u);
+        watch.ExpectUnchanged();
+        EXPECT_EQ(CallOrder(), std::vector<u32>{});
+    }
+}
+
 TEST_F(Ov7XferBTest, ANewPeerIsNamedRegisteredCommittedAndSaved) {
     Create(0xFFFFFFFF);
     Put8(block + kXbEntryResult + 1, 0x5B); // the block's last byte, behind the entry's result: none of it

@@ -506,6 +506,21 @@ TEST_F(Ov7SceneBTest, TheFlagToggleFlipsTheSelectedPeersFlag) {
     Frame(0, 0x1000);
 }
 
+TEST_F(Ov7SceneBTest, TheLeavingStateAndEachStateOneOffANamedOneFinishWithNothingElse) {
+    for (u32 state :
+         {kLeave,     2u,          0xFFFu,     kJ + 1,  0x2FFFu, 0x3001u, kK - 0x2001, kK - 0x1FFF, 0x3FFFu,
+          0x4001u,    kK - 0x1001, kK - 0xFFF, 0x4FFFu, 0x5001u, kK - 1,  kK + 4,      0x5FFFu,     0x6001u,
+          kK + 0xFFF, kK + 0x1001, 0x6FFFu,    0x7001u, kL - 2,  kL + 2,  0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        SetState(state);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov7SceneBUpdate_routine, {}).r0, 1u);
+        watch.ExpectUnchanged();
+        EXPECT_EQ(CallOrder(), std::vector<u32>{});
+    }
+}
+
 TEST_F(Ov7SceneBTest, TheCommitSavesAndLeaves) {
     struct Case {
         u32 save, result, state;

@@ -423,6 +423,19 @@ TEST_F(Ov7XferATest, RoleZeroSendsItsAnswerByteEveryFrameOnceTheNameWasShown) {
     ExpectCallList({{Ov1XferAnswerPending_routine.address, {}}, {Ov1XferPoll_routine.address, {}}});
 }
 
+TEST_F(Ov7XferATest, TheLeavingStateAndEachStateOneOffANamedOneFinishWithNothingElse) {
+    for (u32 state : {kLeave, 2u, 0xFFFu, 0x1001u, kC - 4, kC + 1, 0xDFFFu, 0xE001u, 0xEFFFu, 0xF001u, kB - 1, kB + 5,
+                      0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        SetState(state);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov7XferARun_routine, {}).r0, 1u);
+        watch.ExpectUnchanged();
+        EXPECT_EQ(CallOrder(), std::vector<u32>{});
+    }
+}
+
 TEST_F(Ov7XferATest, TheConfirmedPeerIsRegisteredCommittedAndSaved) {
     SetState(0xE000);
     choice = {0xFFFFFFFE};

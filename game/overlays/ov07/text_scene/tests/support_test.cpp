@@ -92,12 +92,27 @@ TEST_F(Ov7TextSceneSupportTest, CodeEntryOpensTheFourDigitDialogOnTheRecordsValu
               (std::vector<u32>{3, 0x80011111, 0x000100E8}));
     EXPECT_EQ(Peek32(block + kTsCodeState), 2u);
 
-    dialog = {0, 7};
+    dialog = {0, 3, 7};
     ForgetCalls();
+    fentest::MemoryWatch polled = WatchMemory();
     EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u) << "one past the confirmation";
     EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u) << "a step value no case names";
+    polled.ExpectUnchanged();
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 0u);
-    ExpectCallList({{Ov1QueryPoll_routine.address, {}}, {Ov1QueryPoll_routine.address, {}}});
+    ExpectCallList(
+        {{Ov1QueryPoll_routine.address, {}}, {Ov1QueryPoll_routine.address, {}}, {Ov1QueryPoll_routine.address, {}}});
+    // A state past the wrong-code message, or negative, runs on and does nothing.
+    for (u32 state : {4u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        Plant32(block + kTsCodeState, state);
+        ForgetCalls();
+        fentest::MemoryWatch idle = WatchMemory();
+        EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+        idle.ExpectUnchanged();
+        EXPECT_EQ(CallOrder(), std::vector<u32>{});
+    }
+    Plant32(block + kTsCodeState, 2);
     dialog = {1};
     ForgetCalls();
     EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 2u) << "left";

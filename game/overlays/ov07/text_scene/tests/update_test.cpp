@@ -907,10 +907,13 @@ TEST_F(Ov7TextSceneUpdateTest, TheLeaveSequencePollsUntilOverlayOneReportsItsEnd
 }
 
 TEST_F(Ov7TextSceneUpdateTest, APhaseAboveFiftyFourDoesNothing) {
-    for (u32 phase : {55u, 0x80000000u}) {
+    for (u32 phase : {55u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(phase);
         ForgetCalls();
         SetPhase(phase);
-        Frame(0, phase);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov7TextSceneUpdate_routine, {}).r0, 0u);
+        watch.ExpectUnchanged();
         EXPECT_EQ(CallOrder(), std::vector<u32>{});
     }
 }

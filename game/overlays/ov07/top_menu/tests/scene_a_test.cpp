@@ -177,12 +177,30 @@ TEST_F(Ov7SceneATest, TheTopMenuOpensOnItsCursorAndKeepsItEveryFrame) {
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(ChoiceRecord(), 0u) << "the menu freed";
     }
-    Plant32(block, kLeave);
-    ForgetCalls();
-    fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(Ov7SceneAUpdate_routine, {}).r0, 1u) << "the leaving state ends the scene";
-    watch.ExpectUnchanged();
-    EXPECT_EQ(CallOrder(), std::vector<u32>{});
+    // Items one off those that start a sub-scene, or the leaving one, leave
+    // the scene where it is.
+    Plant32(kSceneAMenuItemsPool, PlantItems({7, 10, 20, 22}, kMenuItems));
+    for (u32 row = 0; row < 4; row++) {
+        SCOPED_TRACE(row);
+        ToMenu();
+        Choose(row);
+        EXPECT_EQ(UntilReported(), 0u);
+        EXPECT_EQ(State(), 1u);
+        EXPECT_TRUE(SceneCalls().empty());
+    }
+    Plant32(kSceneAMenuItemsPool, PlantItems({3, 8, 9}, kMenuItems));
+    // The leaving state, and each state one off a compared one, ends the
+    // scene and touches nothing.
+    for (u32 state : {kLeave, 2u, 0xFFFu, 0x1001u, 0x1FFFu, 0x2001u, kXferA - 1, kXferA + 1, kXferB - 1, kXferB + 1,
+                      0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        Plant32(block, state);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov7SceneAUpdate_routine, {}).r0, 1u) << "the scene ends";
+        watch.ExpectUnchanged();
+        EXPECT_EQ(CallOrder(), std::vector<u32>{});
+    }
 }
 
 TEST_F(Ov7SceneATest, SubSceneARunsFromItsFirstFrameUntilItEnds) {
