@@ -436,7 +436,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
     std::vector<u8> first(kSpFieldBytes);
     for (u32 i = 0; i < kSpFieldBytes; i++) first[i] = static_cast<u8>(0x40 + i);
     PlantBytes(context + kSecCandidates + kScPayload + kSpFirst, first);
-    Call(SvcqLinkEventStep_routine, {});
+    CallSeeingWidths(SvcqLinkEventStep_routine, {}); // states are small words over zero upper halves
     EXPECT_EQ(State(), 2u);
     EXPECT_EQ(Peek32(kLink + kSvcqLinkRecordResult), 0u);
     EXPECT_EQ(Bytes(kLink + kSvcqLinkRecordTasks + kSoFirst, kSpFieldBytes), first);
@@ -445,7 +445,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
     Plant32(kLink + kSvcqLinkRecordWord84, 0x84A48C84);
     SetStage(1);
     fentest::callLog.calls.clear();
-    Call(SvcqLinkEventStep_routine, {});
+    CallSeeingWidths(SvcqLinkEventStep_routine, {});
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Phase(), 2u) << "the connect started the manager";
     auto lists = CallsTo(ConnMgrSetDirectAp_routine.address);
