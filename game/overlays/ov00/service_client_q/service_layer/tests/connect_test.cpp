@@ -216,6 +216,11 @@ TEST_F(SvcqConnectTest, HandleStartArmsTheHandleSetFromItsStates) {
             const std::vector<u32> want = {kHandleCompletion, 0, 0x02150F10, 0xA2, 0x02150F20, 0xA3};
             for (u32 i = 0; i < 6; i++) changes.push_back(At32(kHandleSet + 44 + 4 * i, want[i]));
             watch.ExpectChanges(changes);
+            // The job's state is a word: a 1 over the planted 0 shows its width nowhere else.
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address == kHandleSet + kSvcqHandleSetState) {
+                    EXPECT_EQ(st.width, 4u);
+                }
         }
     }
     Plant32(kWork + kSvcWorkAreaQState, 3);

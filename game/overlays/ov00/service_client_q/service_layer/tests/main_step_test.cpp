@@ -514,7 +514,15 @@ TEST_F(SvcqMainStepTest, RequestTimeOutFiresOnceJustAfterTheLimit) {
     Plant32(kRequest + kSvcqRequestState, 3);
     Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
     SetTicks(kStampOverflows + 0x100000000ull);
-    Step();
+    {
+        MemoryWatch watch = WatchMemory();
+        Step();
+        // The failure idles the request too: only the disarm's own width tells its word store apart.
+        u32 disarm = 0;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == kRequest + kSvcqRequestTimeoutArmed) disarm = st.width;
+        EXPECT_EQ(disarm, 4u);
+    }
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
 }
 
@@ -640,6 +648,11 @@ TEST_F(SvcqProbeTest, UnansweredProbeIsSentTwiceThenGoesOn) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(), t.result);
         watch.ExpectChanges(t.changes);
+        // The resend count is a word: its 1 over 0 shows its width only at the store.
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == kProbe + kSvcqProbeResends) {
+                EXPECT_EQ(st.width, 4u);
+            }
         ExpectCallsTo(ULibSendToTimed_routine, std::vector<fentest::ArgList>(t.sends)); // (none)
         ExpectCallsTo(ULibSockClose_routine, std::vector<fentest::ArgList>(t.closes, {7}));
     }
