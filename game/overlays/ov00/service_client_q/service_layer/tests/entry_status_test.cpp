@@ -122,6 +122,7 @@ TEST_F(SvcqEntryStatusTest, StatusAndFieldsOfAFoundEntry) {
         {6, "/lv/-5/st/-1/", {6, 0xFB, 0xFF, "away"}},     // signed values, their low bytes
         {6, "/lv/3000000000/st/7/", {6, 0xFF, 7, "away"}}, // signed: past its range it clamps
         {0x1FF, "/lv/3/", {0xFF, 0, 0, "away"}},           // the status as a byte
+        {0x10006, "/lv/3/st/4/", {6, 0, 0, "away"}},       // compared as a whole word: not 6
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);

@@ -28,7 +28,7 @@ using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kSession = 0x02131000,
-              kChannel = 0x02132000, kReadyWord = 0x02111200, kX = 0x00005EED;
+              kChannel = 0x02132000, kReadyWord = 0x02111200, kX = 0x5A015EED;
 constexpr u32 kBaseRequest = 0x1000, kBasePeer = 0x2000, kBaseHandle = 0x3000, kBaseOther = 0x4000;
 constexpr u32 kRefusedDetail = 0x8A030301, kLimitedDetail = 0x8A040401, kTimeoutDetail = 0x8A060601,
               kReplyRoutine = 0x02150000;
