@@ -122,6 +122,7 @@ protected:
     void AskClose(u32 channel) {
         Plant32(kContext + kSvcContextMsgChannel, channel);
         Put8(kContext + kSvcContextChannelClose, 1);
+        Put8(kContext + kSvcContextFlag25, 1); // a set neighbour: the close flag is a byte of its own
     }
     static constexpr u32 kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440, kULibHooks = 0x02111F00,
                          kULibFreeHook = 0x021CF300;
