@@ -314,7 +314,7 @@ TEST_F(TcpInputTest, DataInOrderFillsTheBufferUpToItsRoom) {
             EXPECT_EQ(outs[0].flags, c.answer);
             EXPECT_EQ(outs[0].window, c.capacity - c.rxCount - c.stored) << "the window left";
         }
-        EXPECT_EQ(wakes.size(), c.stored ? 1u : 0u) << "the reader is woken for data";
+        EXPECT_EQ(wakes, c.stored ? std::vector<u32>{kOwner} : std::vector<u32>{}) << "the reader is woken for data";
     }
 }
 

@@ -518,6 +518,9 @@ TEST_F(SvcqExchangeTest, TickAndConnectionSetUpNameTheSessionsFields) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(SvcqExchangeConnSetup_routine.address, {kSession});
         watch.ExpectChanges({{kConn, conn}});
+        // The capacities go in as words over the cleared record: only their widths tell.
+        watch.ExpectFieldWidths(
+            [](u32 a) { return a == kConn + kIcRxCapacity || a == kConn + kIcTxCapacity ? 4u : 0u; });
     }
     ExpectCallList({{SysByteFill_routine.address, {kConn, 0, 100}}, {IpConnSelect_routine.address, {kConn}}});
 }

@@ -170,6 +170,11 @@ protected:
         if (taken) rows.push_back(fentest::At32(kGlobals + kSqgTaken, kServerAddr));
         if (alt) rows.push_back(fentest::At32(kGlobals + kSqgAltCode, 1));
         watch.ExpectChangesWithin({{kGlobals, kGlobals + 52}, {kWorker, kWorker + 4600}}, rows);
+        // The params block's seven words go in whole: a choice, size or time-out over the last one's
+        // zero upper half shows its width only here.
+        watch.ExpectFieldWidths([](u32 a) {
+            return a - (kGlobals + kSqgParams) < 28 && (a - (kGlobals + kSqgParams)) % 4 == 0 ? 4u : 0u;
+        });
         return out;
     }
     static std::string FirstLine(const std::string& request) { return request.substr(0, request.find("\r\n")); }

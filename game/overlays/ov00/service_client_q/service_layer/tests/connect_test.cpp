@@ -216,6 +216,11 @@ TEST_F(SvcqConnectTest, HandleStartArmsTheHandleSetFromItsStates) {
             const std::vector<u32> want = {kHandleCompletion, 0, 0x02150F10, 0xA2, 0x02150F20, 0xA3};
             for (u32 i = 0; i < 6; i++) changes.push_back(At32(kHandleSet + 44 + 4 * i, want[i]));
             watch.ExpectChanges(changes);
+            // The job's state is a word: a 1 over the planted 0 shows its width nowhere else.
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address == kHandleSet + kSvcqHandleSetState) {
+                    EXPECT_EQ(st.width, 4u);
+                }
         }
     }
     Plant32(kWork + kSvcWorkAreaQState, 3);
@@ -322,7 +327,7 @@ protected:
         Plant32(kRequest + kSvcqRequestWorker, kWorkerBlock + 32);
         Plant32(kWorkerBlock + 4, kBlockSize);
         Plant32(kRequestGlobals + 8, kReplyRoutine);
-        Plant32(kRequestGlobals + 0, 0x42);
+        Plant32(kRequestGlobals + 0, 0x02150F42); // the caller's word, whole
         Plant32(kRequest + kSvcqRequestFirstSubmit, 0);
         Plant32(kRequest + kSvcqRequestFirstSubmit + 4, 0);
         Fill(kWorkerBlock + 32, kBlockSize, 0);
@@ -378,7 +383,7 @@ TEST_F(SvcqPollTest, ARecordWithItsOwnHandleGoesToTheReplyRoutine) {
     auto replies = CallsTo(kReplyRoutine);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ((std::vector<u32>{replies[0].r0, replies[0].r1, replies[0].r2, replies[0].r3}),
-              (std::vector<u32>{kRequest + 72, kRequest + 328, 0x42, kReplyRoutine}));
+              (std::vector<u32>{kRequest + 72, kRequest + 328, 0x02150F42, kReplyRoutine}));
     EXPECT_TRUE(CallsTo(DocSessionStart_routine.address).empty());
     EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 1u);
 }

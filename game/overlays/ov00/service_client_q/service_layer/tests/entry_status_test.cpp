@@ -122,6 +122,7 @@ TEST_F(SvcqEntryStatusTest, StatusAndFieldsOfAFoundEntry) {
         {6, "/lv/-5/st/-1/", {6, 0xFB, 0xFF, "away"}},     // signed values, their low bytes
         {6, "/lv/3000000000/st/7/", {6, 0xFF, 7, "away"}}, // signed: past its range it clamps
         {0x1FF, "/lv/3/", {0xFF, 0, 0, "away"}},           // the status as a byte
+        {0x10006, "/lv/3/st/4/", {6, 0, 0, "away"}},       // compared as a whole word: not 6
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
@@ -143,6 +144,13 @@ TEST_F(SvcqEntryStatusTest, StatusAndFieldsOfAFoundEntry) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqEntryStatusGet_routine, {kHandle, 0, 0, 0}).r0, 0xFFu);
     watch.ExpectUnchanged();
+    // Without the numbers, the second output alone is cleared as a byte: the one before it stays.
+    status_ = 4, fields_ = "/lv/3/st/4/";
+    Arrange();
+    Put8(kOutA, 0xEE), Put8(kOutB, 0xEE);
+    MemoryWatch single = WatchMemory();
+    EXPECT_EQ(Call(SvcqEntryStatusGet_routine, {kHandle, 0, kOutB, 0}).r0, 4u);
+    single.ExpectChanges({At8(kOutB, 0)});
 }
 
 TEST_F(SvcqEntryStatusTest, NoEntryGivesZeroAndClearsOnlyTheBytes) {
@@ -169,6 +177,14 @@ TEST_F(SvcqEntryStatusTest, NoEntryGivesZeroAndClearsOnlyTheBytes) {
     SetUp();
     PlantHandle(kHandle, 0, kEntryId);
     ExpectStatus({0, 0, 0, "old"});
+    // The second output alone is cleared as a byte: the one before it stays.
+    Arrange();
+    Put8(kOutA, 0xEE), Put8(kOutB, 0xEE);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqEntryStatusGet_routine, {kHandle, 0, kOutB, 0}).r0, 0u);
+        watch.ExpectChanges({At8(kOutB, 0)});
+    }
     EXPECT_TRUE(CallsTo(HookDivS32_routine.address).empty()) << "a value below 1 is not looked up";
 }
 

@@ -159,6 +159,26 @@ protected:
             if (st.address - kLink < kSvcqLinkRecordBytes) out.push_back(st);
         return out;
     }
+    // The link record's fields, its globals' record word and the error record at their widths: a small
+    // phase, state or flag over zeros shows a wrong width here only. The record's clear goes word by word.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        const auto widthOf = [](u32 a) -> u32 {
+            for (u32 word : {kLink + kSvcqLinkRecordResult, kLink + kSvcqLinkRecordState,
+                             kLinkGlobals + kSvcqLinkGlobalsRecord, kErrorRecord, kErrorRecord + 4})
+                if (a == word) return 4;
+            for (u32 half :
+                 {kSvcqLinkRecordPhase, kSvcqLinkRecordLossWatch, kSvcqLinkRecordParamA, kSvcqLinkRecordParamB})
+                if (a == kLink + half) return 2;
+            return a == kLink + kSvcqLinkRecordFinal ? 1 : 0;
+        };
+        for (const fentest::BusStore& st : watch.Stores()) {
+            const bool clear =
+                st.width == 4 && st.value == 0 && st.address % 4 == 0 && st.address - kLink < kSvcqLinkRecordBytes;
+            if (!clear && widthOf(st.address) != 0) {
+                EXPECT_EQ(st.width, widthOf(st.address)) << "the store at " << std::hex << st.address;
+            }
+        }
+    }
     u32 Phase() { return Peek16(kLink + kSvcqLinkRecordPhase); }
     u32 State() { return Peek32(kLink + kSvcqLinkRecordState); }
     u32 Step() { return Call(SvcqLinkStep_routine, {}).r0; }
@@ -198,6 +218,7 @@ TEST_F(SvcqLinkTest, RecordInitTakesAFreeSlotOnly) {
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqLinkRecordInit_routine, {kOther, 1, 0, 0x77}).r0, kOther);
     watch.ExpectUnchanged(); // the slot is taken
+    CheckStoreWidths(watch);
 }
 
 TEST_F(SvcqLinkTest, StartBuildsTheConfigurationFromTheIdlePhase) {
@@ -249,6 +270,7 @@ TEST_F(SvcqLinkTest, StepFollowsTheManagersProgress) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), c.status);
         watch.ExpectChanges(rows);
+        CheckStoreWidths(watch);
         std::vector<fentest::BusStore> stores;
         if (c.status == 4)
             stores = {{kLink + kSvcqLinkRecordPhase, 2, 4},
@@ -291,6 +313,7 @@ TEST_F(SvcqLinkTest, AFailedSettingsExchangeFailsTheLinkWithTheKeptResult) {
                                                                       At32(kLink + kSvcqLinkRecordResult, 0xFFFFFFFF),
                                                                       At8(kLink + kSvcqLinkRecordFinal, 1)} +
                                                 ErrorRows(5, static_cast<u32>(-33)));
+    CheckStoreWidths(watch);
     EXPECT_EQ(RecordStores(watch), (std::vector<fentest::BusStore>{{kLink + kSvcqLinkRecordResult, 4, 0xFFFFFFFF},
                                                                    {kLink + kSvcqLinkRecordFinal, 1, 1},
                                                                    {kLink + kSvcqLinkRecordPhase, 2, 7},
@@ -315,6 +338,7 @@ TEST_F(SvcqLinkTest, ALostConnectionRestartsThroughTheSettingsExchange) {
                                                                           At32(kLinkGlobals + 4, kLink),
                                                                           At32(kLink + kSvcqLinkRecordState, 1),
                                                                           At32(kLink + kSvcqLinkRecordResult, 0)});
+    CheckStoreWidths(watch);
     EXPECT_EQ(Peek32(kLinkGlobals), kNoScanCode);
     EXPECT_EQ(Peek32(kLinkGlobals + 4), kLink) << "the record is taken back";
     EXPECT_EQ(Phase(), 1u);
@@ -359,6 +383,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
         MemoryWatch watch = WatchMemory();
         Call(SvcqLinkEventStep_routine, {});
         watch.ExpectChanges({At32(kLink + kSvcqLinkRecordResult, 0xFFFFFFF3)});
+        CheckStoreWidths(watch);
         ExpectCallList({{ConnMgrStep_routine.address, {}}});
     }
     // A failed link (4) or one being released (5) is left alone whatever its phase.
@@ -369,6 +394,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
         MemoryWatch watch = WatchMemory();
         Call(SvcqLinkEventStep_routine, {});
         watch.ExpectUnchanged();
+        CheckStoreWidths(watch);
         ExpectCallList({});
     }
 
@@ -386,6 +412,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
         watch.ExpectChanges(lost ? std::vector{At16(kLink + kSvcqLinkRecordLossWatch, 0),
                                                At16(kLink + kSvcqLinkRecordPhase, kSvcqLinkPhaseLost)}
                                  : std::vector<ChangedBytes>{});
+        CheckStoreWidths(watch);
     }
     // Lost only at the lost phase itself, read as a halfword beside a non-zero loss watch.
     for (u32 phase : {kSvcqLinkPhaseLost - 1, kSvcqLinkPhaseLost, kSvcqLinkPhaseLost + 1}) {
@@ -393,6 +420,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqLinkLost_routine, {}).r0, phase == kSvcqLinkPhaseLost ? 1u : 0u) << phase;
         watch.ExpectUnchanged();
+        CheckStoreWidths(watch);
     }
     Plant32(kLinkGlobals + 4, 0);
     EXPECT_EQ(Call(SvcqLinkLost_routine, {}).r0, 0u) << "no link record";
@@ -408,7 +436,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
     std::vector<u8> first(kSpFieldBytes);
     for (u32 i = 0; i < kSpFieldBytes; i++) first[i] = static_cast<u8>(0x40 + i);
     PlantBytes(context + kSecCandidates + kScPayload + kSpFirst, first);
-    Call(SvcqLinkEventStep_routine, {});
+    CallSeeingWidths(SvcqLinkEventStep_routine, {}); // states are small words over zero upper halves
     EXPECT_EQ(State(), 2u);
     EXPECT_EQ(Peek32(kLink + kSvcqLinkRecordResult), 0u);
     EXPECT_EQ(Bytes(kLink + kSvcqLinkRecordTasks + kSoFirst, kSpFieldBytes), first);
@@ -417,7 +445,7 @@ TEST_F(SvcqLinkTest, EventStepByState) {
     Plant32(kLink + kSvcqLinkRecordWord84, 0x84A48C84);
     SetStage(1);
     fentest::callLog.calls.clear();
-    Call(SvcqLinkEventStep_routine, {});
+    CallSeeingWidths(SvcqLinkEventStep_routine, {});
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Phase(), 2u) << "the connect started the manager";
     auto lists = CallsTo(ConnMgrSetDirectAp_routine.address);
@@ -436,6 +464,7 @@ TEST_F(SvcqLinkTest, ConnectHandsOverOnlyWhileInProgress) {
         EXPECT_EQ(Call(SvcqLinkConnect_routine, {1, 2, 3, 4}, {5}).r0, 0x5E7u);
         // The step's phase, then the final flag of the handed-over connect.
         watch.ExpectChanges({At16(kLink + kSvcqLinkRecordPhase, 2), At8(kLink + kSvcqLinkRecordFinal, 1)});
+        CheckStoreWidths(watch);
         ExpectCallsTo(ConnMgrSetDirectAp_routine, {{1, 2, 3, 4, 5}});
     }
     fentest::callLog.calls.clear();
@@ -445,6 +474,7 @@ TEST_F(SvcqLinkTest, ConnectHandsOverOnlyWhileInProgress) {
     EXPECT_EQ(Call(SvcqLinkConnect_routine, {1, 2, 3, 4}, {5}).r0, 4u) << "connected: the step's status";
     watch.ExpectChanges({At16(kLink + kSvcqLinkRecordPhase, 4), At16(kLink + kSvcqLinkRecordLossWatch, 1),
                          At8(kLink + kSvcqLinkRecordFinal, 1)});
+    CheckStoreWidths(watch);
     EXPECT_TRUE(CallsTo(ConnMgrSetDirectAp_routine.address).empty());
 }
 
@@ -458,6 +488,7 @@ TEST_F(SvcqLinkTest, StopCheckNeedsAResult) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqLinkStopCheck_routine, {}).r0, c.result);
         watch.ExpectChanges(c.changes);
+        CheckStoreWidths(watch);
     };
     check({0, {}});
     Plant32(kLink + kSvcqLinkRecordResult, 0xFFFFFFF3);
@@ -492,6 +523,7 @@ TEST_F(SvcqLinkTest, WatchRecordsTheLossOnce) {
         // The loss recorded, the link lost and its watch off: once.
         watch.ExpectChanges({At32(kErrorRecord, 8), At32(kErrorRecord + 4, c.detail),
                              At16(kLink + kSvcqLinkRecordPhase, 6), At16(kLink + kSvcqLinkRecordLossWatch, 0)});
+        CheckStoreWidths(watch);
         EXPECT_EQ(RecordStores(watch), (std::vector<fentest::BusStore>{{kLink + kSvcqLinkRecordLossWatch, 2, 0},
                                                                        {kLink + kSvcqLinkRecordPhase, 2, 6}}));
     }
@@ -501,6 +533,7 @@ TEST_F(SvcqLinkTest, WatchRecordsTheLossOnce) {
     Plant32(kLinkGlobals + 4, 0);
     EXPECT_EQ(Call(SvcqLinkWatch_routine, {}).r0, 0u) << "no record";
     watch.ExpectChanges({At32(kLinkGlobals + 4, 0)}); // the test's own
+    CheckStoreWidths(watch);
 }
 
 TEST_F(SvcqLinkTest, ShutdownWaitsForTheExchangeOrTheStop) {
@@ -573,6 +606,7 @@ TEST_F(SvcqLinkTest, ReleaseIsPolled) {
         if (stateBefore != p.poll.state) rows.push_back(At32(kLink + kSvcqLinkRecordState, p.poll.state));
         if (!p.poll.kept) rows.push_back(At32(kLinkGlobals + 4, 0));
         watch.ExpectChangesWithin(LinkRanges(), rows);
+        CheckStoreWidths(watch);
         EXPECT_EQ(Phase(), p.poll.phase);
         EXPECT_EQ(Peek32(kExGlobals + kSegState), p.exchangeAfter);
         ExState(p.exchangeNext); // the driver's completion
@@ -588,6 +622,7 @@ TEST_F(SvcqLinkTest, ReleaseIsPolled) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqLinkRelease_routine, {}).r0, 0u);
         watch.ExpectChanges({At16(kLink + kSvcqLinkRecordPhase, 5)});
+        CheckStoreWidths(watch);
         EXPECT_EQ(RecordStores(watch), (std::vector<fentest::BusStore>{{kLink + kSvcqLinkRecordPhase, 2, 5}}));
     }
     EXPECT_EQ(
@@ -654,6 +689,7 @@ TEST_F(SvcqLinkTest, InfoDescribesTheEstablishedLink) {
         if (c.nameLength > 32)
             rows = rows + watch.AsLeftWithin({{kInfo + kSvcqLinkInfoName, kInfo + kSvcqLinkInfoName + 32}});
         watch.ExpectChangesWithin({{kInfo, kInfo + 64}}, rows);
+        CheckStoreWidths(watch);
         // Every store's place and width: the words zeroed, the digit word set
         // twice, the slot word, then the copies byte by byte.
         std::vector<std::pair<u32, u32>> places, seen;
@@ -764,6 +800,7 @@ TEST_F(SvcqLinkTest, InfoWithoutAnEstablishedLink) {
         want[0] = static_cast<u8>(c.slot);
         want[4] = 0xFF;
         watch.ExpectChangesWithin({{kInfo, kInfo + 64}}, {{kInfo, want}});
+        CheckStoreWidths(watch);
     }
 }
 

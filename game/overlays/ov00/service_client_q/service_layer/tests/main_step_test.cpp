@@ -28,7 +28,7 @@ using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kSession = 0x02131000,
-              kChannel = 0x02132000, kReadyWord = 0x02111200, kX = 0x00005EED;
+              kChannel = 0x02132000, kReadyWord = 0x02111200, kX = 0x5A015EED;
 constexpr u32 kBaseRequest = 0x1000, kBasePeer = 0x2000, kBaseHandle = 0x3000, kBaseOther = 0x4000;
 constexpr u32 kRefusedDetail = 0x8A030301, kLimitedDetail = 0x8A040401, kTimeoutDetail = 0x8A060601,
               kReplyRoutine = 0x02150000;
@@ -122,6 +122,7 @@ protected:
     void AskClose(u32 channel) {
         Plant32(kContext + kSvcContextMsgChannel, channel);
         Put8(kContext + kSvcContextChannelClose, 1);
+        Put8(kContext + kSvcContextFlag25, 1); // a set neighbour: the close flag is a byte of its own
     }
     static constexpr u32 kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440, kULibHooks = 0x02111F00,
                          kULibFreeHook = 0x021CF300;
@@ -514,7 +515,15 @@ TEST_F(SvcqMainStepTest, RequestTimeOutFiresOnceJustAfterTheLimit) {
     Plant32(kRequest + kSvcqRequestState, 3);
     Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
     SetTicks(kStampOverflows + 0x100000000ull);
-    Step();
+    {
+        MemoryWatch watch = WatchMemory();
+        Step();
+        // The failure idles the request too: only the disarm's own width tells its word store apart.
+        u32 disarm = 0;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == kRequest + kSvcqRequestTimeoutArmed) disarm = st.width;
+        EXPECT_EQ(disarm, 4u);
+    }
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
 }
 
@@ -640,6 +649,11 @@ TEST_F(SvcqProbeTest, UnansweredProbeIsSentTwiceThenGoesOn) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(), t.result);
         watch.ExpectChanges(t.changes);
+        // The resend count is a word: its 1 over 0 shows its width only at the store.
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == kProbe + kSvcqProbeResends) {
+                EXPECT_EQ(st.width, 4u);
+            }
         ExpectCallsTo(ULibSendToTimed_routine, std::vector<fentest::ArgList>(t.sends)); // (none)
         ExpectCallsTo(ULibSockClose_routine, std::vector<fentest::ArgList>(t.closes, {7}));
     }

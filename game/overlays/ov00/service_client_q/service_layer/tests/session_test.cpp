@@ -110,6 +110,12 @@ protected:
         fentest::callLog.calls.clear();
         return String(kOut);
     }
+    // The request record's words up to its description are stored whole: a small state or flag over a
+    // zero upper half shows its width only here.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths(
+            [](u32 a) { return a - kRequest < kSvcqRequestDescription && (a - kRequest) % 4 == 0 ? 4u : 0u; });
+    }
     u32 RequestState() { return Peek32(kRequest + kSvcqRequestState); }
 };
 
@@ -135,6 +141,7 @@ TEST_F(SvcqSessionTest, SlotsZeroToEightOnly) {
                 {At32(kSession + 424 + 8 * c.slot, 0xAAAA), At32(kSession + 428 + 8 * c.slot, 0xBBBB)});
         else
             watch.ExpectUnchanged();
+        CheckStoreWidths(watch);
         // (handle, text)
         ExpectCallsTo(DocSetStatusText_routine, c.refusedText
                                                     ? std::vector<fentest::ArgList>{{kHolder, kStatusTexts[0]}}
@@ -182,6 +189,7 @@ TEST_F(SvcqSessionTest, HolderRoutinesTestTheSessionFirst) {
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(*routines[c.kind], {c.holder, 0x44, 0x55}).r0;
         watch.ExpectUnchanged(); // the session layer's calls alone
+        CheckStoreWidths(watch);
         if (c.kind == kProcess || c.kind == kSend) {
             EXPECT_EQ(result, c.result);
         }
@@ -213,6 +221,7 @@ TEST_F(SvcqSessionTest, RequestsAreRefusedCompletedAtOnceOrComposed) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqSessionRequest_routine, {c.holder, c.value, 0x21, 0x22}, {c.routine, 0x99}).r0, c.result);
         watch.ExpectUnchanged(); // the empty result is on the stack
+        CheckStoreWidths(watch);
         ExpectCallsTo(DocSetStatusText_routine,
                       c.text ? std::vector<fentest::ArgList>{{kHolder, c.text}} : std::vector<fentest::ArgList>{});
         auto completions = CallsTo(kCompletion);
@@ -254,6 +263,7 @@ TEST_F(SvcqSessionTest, ResultReportsMapToErrorPairs) {
             watch.ExpectChanges({At32(kErrorRecord, c.code), At32(kErrorRecord + 4, c.detail),
                                  At32(kRequest + kSvcqRequestState, 0),
                                  At32(kRequest + kSvcqRequestTimeoutArmed, 0)});
+        CheckStoreWidths(watch);
     }
 }
 
@@ -270,6 +280,7 @@ TEST_F(SvcqSessionTest, CompletionWithAFailedResultOnlyReports) {
         // The pair recorded and the request idled; a failed result is not kept.
         watch.ExpectChanges({At32(kErrorRecord, 6), At32(kErrorRecord + 4, kBase - 10),
                              At32(kRequest + kSvcqRequestState, 0), At32(kRequest + kSvcqRequestTimeoutArmed, 0)});
+        CheckStoreWidths(watch);
     }
     // The request event leaves a failed result to the time-out, a code set
     // in its high half only as well.
@@ -282,6 +293,7 @@ TEST_F(SvcqSessionTest, CompletionWithAFailedResultOnlyReports) {
         MemoryWatch watch = WatchMemory();
         Call(SvcqRequestEvent_routine, {kHolder, kResult});
         watch.ExpectUnchanged();
+        CheckStoreWidths(watch);
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }
@@ -301,6 +313,7 @@ TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
         watch.ExpectChanges(
             {At32(kRequest + kSvcqRequestState, 5), At32(kRequest + kSvcqRequestTimeoutArmed, 0),
              ChangedBytes{kRequest + kSvcqRequestLastResult, Bytes(kResult, kSvcqRequestLastResultBytes)}});
+        CheckStoreWidths(watch);
     }
     auto composed = CallsTo(SvcqSessionStatusText_routine.address);
     ASSERT_EQ(composed.size(), 1u);
@@ -414,7 +427,7 @@ TEST_F(SvcqSessionTest, EventInStateThreeRestartsOrSendsTheDescription) {
 
     Plant32(kRequest + kSvcqRequestState, 3);
     PlantResult(0, kIdentifier, "busy");
-    Call(SvcqRequestEvent_routine, {kHolder, kResult});
+    CallSeeingWidths(SvcqRequestEvent_routine, {kHolder, kResult});
     const std::vector<u32> order = CallOrder();
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 2),
@@ -436,7 +449,7 @@ TEST_F(SvcqSessionTest, EventInStateThreeRestartsOrSendsTheDescription) {
         sent = String(r[2]);
         return 0u;
     });
-    Call(SvcqRequestEvent_routine, {kHolder, kResult});
+    CallSeeingWidths(SvcqRequestEvent_routine, {kHolder, kResult});
     EXPECT_EQ(sent, description);
     EXPECT_EQ(RequestState(), 4u);
     auto composed = CallsTo(DocComposeMessageB_routine.address);
@@ -448,7 +461,7 @@ TEST_F(SvcqSessionTest, EventInStateThreeRestartsOrSendsTheDescription) {
     fentest::callLog.calls.clear();
     Plant32(kRequest + kSvcqRequestState, 3);
     Returns(DocSetFieldByCode_routine.address, 3);
-    Call(SvcqRequestEvent_routine, {kHolder, kResult});
+    CallSeeingWidths(SvcqRequestEvent_routine, {kHolder, kResult});
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
     EXPECT_TRUE(CallsTo(DocComposeMessageB_routine.address).empty());
 }
@@ -461,7 +474,7 @@ TEST_F(SvcqSessionTest, EventInStateFourProvesTheHandleAndCompletes) {
     ASSERT_NE(lower, description);
     Plant32(kRequest + kSvcqRequestState, 4);
     PlantResult(0, kIdentifier, lower);
-    Call(SvcqRequestEvent_routine, {kHolder, kResult});
+    CallSeeingWidths(SvcqRequestEvent_routine, {kHolder, kResult});
     EXPECT_EQ(RequestState(), 4u);
     auto composed = CallsTo(DocComposeMessageB_routine.address);
     ASSERT_EQ(composed.size(), 1u);
@@ -477,7 +490,7 @@ TEST_F(SvcqSessionTest, EventInStateFourProvesTheHandleAndCompletes) {
     // earlier assignment.
     for (u32 i = 0; i < 12; i += 4) Plant32(kRequest + kSvcqRequestDescription + i, Peek32(kRecordP + kSirOwn + i));
     PlantDistinct(kRecordP + kSirHandle, 12, 7);
-    Call(SvcqRequestEvent_routine, {kHolder, kResult});
+    CallSeeingWidths(SvcqRequestEvent_routine, {kHolder, kResult});
     EXPECT_EQ(RequestState(), 5u) << "state 2, then completed at once";
     EXPECT_EQ(Bytes(kRecordP + kSirHandle, 12), Bytes(kRecordP + kSirOwn, 12));
     EXPECT_EQ(Peek32(kRecordP + kSirNumber), kIdentifier);

@@ -78,6 +78,17 @@ TEST_F(SvcqStartTest, StartLaysOutTheHeaderAndEveryRecord) {
                 if (st.address == kWork + at) {
                     EXPECT_EQ(st.width, width) << "the store at work area +" << at;
                 }
+        // The last stores of fields their records' clears or neighbours' zeros would hide, at their widths.
+        const std::pair<u32, u32> last[] = {{kRequest + kSvcqRequestState, 4},
+                                            {kBlockGlobals + kSvcBlockGlobalsHalf30, 2},
+                                            {kLayerR + kSvcrAreaHalf1552, 2}};
+        for (auto [address, width] : last) {
+            SCOPED_TRACE(address);
+            u32 seen = 0;
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address == address) seen = st.width;
+            EXPECT_EQ(seen, width);
+        }
     }
 
     EXPECT_EQ(Peek32(kQGlobals), kWork);

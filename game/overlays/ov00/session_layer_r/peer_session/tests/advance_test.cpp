@@ -446,7 +446,17 @@ TEST_F(SvcrAdvanceTest, ItemFreeAll) {
     Set(12, 0);
     Put8(kCtx + kSvcContextChannelClose, 0);
     Plant32(kItemTable + kSvcItemCount * kSvcItemBytes, 0x5A5A5A5A); // just past the table
-    Call(SvcrItemFreeAll_routine, {});
+    // The state and the block word go to zero over small values: only their stores' widths show.
+    const auto widths = [this](u32 a) -> u32 {
+        if (a == kCtx + kSvcContextSessionState || a == kCtx + kSvcContextLinkRecord) return 4;
+        if (a == kBlock + kSvcBlockGlobalsBlockB || a == kBlock + kSvcBlockGlobalsDeferred20) return 4;
+        return a == kCtx + kSvcContextChannelClose ? 1 : 0;
+    };
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcrItemFreeAll_routine, {});
+        watch.ExpectFieldWidths(widths);
+    }
     EXPECT_EQ(Peek32(kItemTable + kSvcItemCount * kSvcItemBytes), 0x5A5A5A5Au) << "nothing cleared past it";
     EXPECT_EQ(log_, ItemsFreed());
     EXPECT_EQ(State(), 0u);
@@ -462,7 +472,11 @@ TEST_F(SvcrAdvanceTest, ItemFreeAll) {
     Set(12, 0);
     Plant32(kBlock + kSvcBlockGlobalsDeferred24, 1);
     Plant32(kBlock + kSvcBlockGlobalsBlockB, 0);
-    Call(SvcrItemFreeAll_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcrItemFreeAll_routine, {});
+        watch.ExpectFieldWidths(widths);
+    }
     EXPECT_EQ(log_, (std::vector<std::string>{"free " + Id(kMsgArrayData), "free " + Id(kMsgArray)}));
     EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), kLink);
     EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred20), 1u);

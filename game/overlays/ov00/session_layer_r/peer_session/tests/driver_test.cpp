@@ -194,6 +194,16 @@ protected:
                                    {kCtx + kSvcrLastSentKind, kCtx + kSvcrLastSentResends + 1},
                                    {kBlock + kSvcBlockGlobalsDeferred12, kBlock + kSvcBlockGlobalsDeferred24 + 4}},
                                   own);
+        // The stamps are stored as two whole words, the counts and flags as bytes: a stamp moved
+        // within its upper half shows its width only here.
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            for (u32 stamp :
+                 {kSvcContextState1Tick, kSvcContextCycleTick, kSvcContextReportTick, kSvcContextTimerATick})
+                if (a == kCtx + stamp || a == kCtx + stamp + 4) return 4;
+            for (u32 byte : {kSvcContextRetries1, kSvcContextMemberLimit, kSvcContextEstablishedPending})
+                if (a == kCtx + byte) return 1;
+            return 0;
+        });
     }
     // The last message forgotten (the context pair's reset).
     static std::vector<fentest::ChangedBytes> Forgotten() {

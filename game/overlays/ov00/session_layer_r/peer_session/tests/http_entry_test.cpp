@@ -32,6 +32,18 @@ protected:
     int avoidCall_ = 0, refuseAvoid_ = -1; // the 1-based boundary change to refuse
     bool queueRefuses_ = false;
 
+    // The client globals' words and the request handle's are stored whole: a code, kind or count over a
+    // zero upper half shows its width only here.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) {
+            for (u32 word :
+                 {kHglobStopRoutine, kHglobLinkTextBuilt, kHglobAllocHook, kHglobStarted, kHglobRequestCallback,
+                  kHglobSessionError, kHglobFreeHook, kHglobCurrentRequest, kHglobCodedTexts, kHglobCodedTexts + 4,
+                  kHglobCodedTexts + 8, kHglobServerUrl, kHglobValueText})
+                if (a == kGlobals + word) return 4u;
+            return a - kRequest < kHttpRequestHandleBytes && (a - kRequest) % 4 == 0 ? 4u : 0u;
+        });
+    }
     void SetUp() override {
         fentest::GameTest::SetUp();
         PlantOverlaySignature(0);
@@ -203,6 +215,7 @@ TEST_F(HttpEntryTest, StartSetsTheClientUpAndEncodesTheTwoTexts) {
                                    {kStation, kStation + 32},
                                    {kHeap, kHeap + 0x20}},
                                   rows);
+        CheckStoreWidths(watch);
     }
     const std::pair<u32, u32> words[] = {{kHglobStopRoutine, 0xABABABAB},
                                          {kHglobLinkTextBuilt, 0x4444},
@@ -259,8 +272,10 @@ TEST_F(HttpEntryTest, StartFailureReleasesTheCopiesMadeAndKeepsItsCode) {
         Plant32(kHttpLibStartTextABufferPool, kBufA);
         Plant32(kHttpLibStartTextBBufferPool, kBufB);
         PlantString(kData, "x");
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(HttpLibStart_routine, {kAllocRoutine, kReleaseRoutine, kData, kData}, {kData, kData, 0}).r0,
                   0u);
+        CheckStoreWidths(watch);
         EXPECT_EQ(Peek32(kGlobals + kHglobSessionError), c.code);
         EXPECT_EQ(Peek32(kGlobals + kHglobStarted), 0u);
         std::vector<u32> copies = released_;
@@ -289,6 +304,7 @@ TEST_F(HttpEntryTest, StopSetKeepsTheWordAndContinuesIntoTheStopRoutine) {
     EXPECT_EQ(Call(HttpLibStopSet_routine, {0x1234}).r0, 0x99u);
     watch.ExpectChanges(
         {fentest::At32(kGlobals + kHglobStopRoutine, 0x1234), fentest::At32(kGlobals + kHglobStarted, 0)});
+    CheckStoreWidths(watch);
     auto calls = CallsTo(kStopRoutine);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, 0x777u);
@@ -323,6 +339,7 @@ TEST_F(HttpEntryTest, ParamsSetStopsAtTheFirstTextThatFails) {
             rows.push_back(fentest::At32(kGlobals + kHglobSessionError, kHttpSessionTooLong));
         }
         watch.ExpectChangesWithin({{kGlobals, kGlobals + kHttpGlobalBytes}, {kHeap, kHeap + 0x100}}, rows);
+        CheckStoreWidths(watch);
         const int made = failing < 0 ? 3 : failing;
         for (int i = 0; i < 3; i++) {
             const u32 coded = Peek32(kGlobals + kHglobCodedTexts + 4 * static_cast<u32>(i));
@@ -356,6 +373,7 @@ TEST_F(HttpEntryTest, QueryAMarksKindOneWithTheValueAndQueuesIt) {
         watch.ExpectChanges({fentest::At32(kRequest + kHrhKind, 1), fentest::At32(kRequest + kHrhKindWordA, 0xCAFE),
                              fentest::At32(kRequest + kHrhId, 5), fentest::At32(kGlobals + kHglobCurrentRequest, 5),
                              fentest::At32(kHeaders + kHreqSubmitted, 1)});
+        CheckStoreWidths(watch);
     }
     // (handle word, request word, value text, body buffer, its size, extra text): the two words sit in
     // the routine's frame, below its two saved registers and above its two stack arguments.
@@ -415,6 +433,7 @@ TEST_F(HttpEntryTest, QueryBCarriesValueAndCountAsCodedFormFields) {
             fentest::At32(kRequest + kHrhCodedTextA, fields[0].second),
             fentest::At32(kRequest + kHrhCodedTextB, fields[1].second), fentest::At32(kRequest + kHrhId, 5),
             fentest::At32(kGlobals + kHglobCurrentRequest, 5), fentest::At32(kHeaders + kHreqSubmitted, 1)});
+    CheckStoreWidths(watch);
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0].first, "Name3");
     EXPECT_EQ(fields[1].first, "Name4");
@@ -472,6 +491,7 @@ TEST_F(HttpEntryTest, QueryBFailuresReleaseWhatWasAllocatedNewestFirst) {
         watch.ExpectChangesWithin({{kErrorWord, kErrorWord + 4}},
                                   c.error1 ? std::vector<fentest::ChangedBytes>{fentest::At32(kErrorWord, 1)}
                                            : std::vector<fentest::ChangedBytes>{});
+        CheckStoreWidths(watch);
         const std::vector<u32> buffers(blocks.begin(), blocks.begin() + std::min<size_t>(blocks.size(), 3));
         std::vector<u32> back;
         for (u32 b : released_)
@@ -536,6 +556,7 @@ TEST_F(HttpEntryTest, QueryCSendsTheEntryTextAsACodedFormField) {
                             fentest::At32(kRequest + kHrhKindWordB, 500), fentest::At32(kRequest + kHrhId, 5),
                             fentest::At32(kGlobals + kHglobCurrentRequest, 5),
                             fentest::At32(kHeaders + kHreqSubmitted, 1)});
+    CheckStoreWidths(watch);
     // (handle word, request word, value text, the caller's buffer, the entry's need, extra text)
     // The two words in the frame below the eight saved registers, above the two stack arguments.
     ExpectCallsTo(HttpRequestCreate_routine, {{kStackTop - 40, kStackTop - 36, kTexts + 0x500, 0x02177000, 500, 1}});
@@ -607,6 +628,7 @@ TEST_F(HttpEntryTest, CancelWhileIdleFreesTheBusyFlagAgain) {
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpQueryCancel_routine, {}).r0, 0u);
     watch.ExpectUnchanged();
+    CheckStoreWidths(watch);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{HttpBusyTrySet_routine.address, HttpBusyClear_routine.address}));
 }
 
@@ -634,6 +656,7 @@ TEST_F(HttpEntryTest, CancelWhileBusyCancelsTheCurrentRequest) {
             watch.ExpectChanges({fentest::At32(kRunningRequest + kHreqCancel, 1)});
         else
             watch.ExpectUnchanged();
+        CheckStoreWidths(watch);
 
         std::vector<u32> order = {HttpBusyTrySet_routine.address, HttpLockEnter_routine.address,
                                   HttpLockLeave_routine.address, HttpQueueLock_routine.address};

@@ -88,8 +88,8 @@ TEST_F(SvcrJoinEndTest, JoinEndFallsBackByRole) {
         Put8(kCtx + kSvcContextAdmitting, row.admitting);
         Plant32(kCtx + kSvcContextAdmitId, row.admitId);
         Plant32(kCtx + kSvcContextJoinTarget, 0x77);
-        Plant32(kCtx + kSvcContextAnswered14, 0xF0);
-        Put16(kCtx + kSvcContextTimeout15, 0x1099); // both bytes cleared
+        Plant32(kCtx + kSvcContextAnswered14, 0x08F000F0); // answers in both halves: cleared whole
+        Put16(kCtx + kSvcContextTimeout15, 0x1099);        // both bytes cleared
         Put8(kCtx + kSvcrLastSentKind, 6);
         Plant32(kCtx + kSvcContextPeerId + 4 * (row.lastPeer + 1), kCandidate);
         fentest::MemoryWatch watch = WatchMemory();

@@ -303,6 +303,8 @@ TEST_F(SvcrResetTest, ReleasesOfThePeerManager) {
     Call(SvcrPeerDrop_routine, {});
     watch.ExpectChanges(
         {fentest::At8(kCtx + kSvcContextReleaseGuard, 0), watch.Kept(kGuard, 4)}); // both guards down again
+    // The walk's guard is raised and dropped as a whole word, the context's as a byte.
+    watch.ExpectFieldWidths([](u32 a) { return a == kGuard ? 4u : a == kCtx + kSvcContextReleaseGuard ? 1u : 0u; });
     EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).size(), 1u);
     EXPECT_EQ(guardSeen, 2u);
     EXPECT_EQ(nested, 1u) << "the release guard held during the walk";

@@ -430,10 +430,20 @@ TEST_F(SvcSessionStepTest, NotReadyCountsAttemptsUntilTheSeventeenthGivesUp) {
              fentest::At32(kCtx + kSvcContextTimerBTick, kNow), fentest::At32(kCtx + kSvcContextTimerBTick + 4, 0)});
     }
     Plant32(kCtx + kSvcContextReportTimeout, 0xA5A5A5A5);
-    EXPECT_EQ(Step(4, kSender), 1u);
+    Put8(kCtx + kSvcContextFlag422, 1);
+    {
+        // The count's clear is a byte: the flag in the halfword it shares stays.
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(4, kSender), 1u);
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a == kCtx + kSvcContextJoinRetryCount || a == kCtx + kSvcContextFlag422) return 1;
+            return a == kCtx + kSvcContextNewHost || a == kCtx + kSvcContextReportTimeout ? 4 : 0;
+        });
+    }
     EXPECT_EQ(State(), 3u) << "role 0 gives up: state 3 with the report time-out";
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 0u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextFlag422), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextReportTick), kNow);
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick), kNow);
@@ -647,9 +657,15 @@ TEST_F(SvcSessionStepTest, SilentPeersAndRoundAnswers) {
     // Peers on bits past 15 answered and ran out before: the masks are whole words.
     Plant32(kRound + kSvcrRoundAnswered, 1u << 22), Plant32(kRound + kSvcrRoundRunOut, 1u << 21);
     Set(19, 0);
-    Step(18, kM1, {0});
-    Step(18, kM2, {1});
-    Step(18, 0x777, {1});
+    {
+        // A member's bit ORed into the low half leaves the upper half as it was: only the width shows.
+        fentest::MemoryWatch watch = WatchMemory();
+        Step(18, kM1, {0});
+        Step(18, kM2, {1});
+        Step(18, 0x777, {1});
+        watch.ExpectFieldWidths(
+            [](u32 a) { return a == kRound + kSvcrRoundAnswered || a == kRound + kSvcrRoundRunOut ? 4u : 0u; });
+    }
     EXPECT_EQ(Peek32(kRound + kSvcrRoundAnswered), 1u << 22 | 1u << 11 | 1u << 12);
     EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 1u << 21 | 1u << 12);
     Set(10, 0);
@@ -683,7 +699,11 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     // 1000 ms round trip: half less 300 is 200, below 0x8105 (a halfword past
     // its sign), no change; 1912 ms: 656 (0x290) > 0x105.
     Plant32(kCtx + kSvcContextPhaseBTick, kNow - 1000);
-    EXPECT_EQ(Step(14, kM1), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(14, kM1), 1u);
+        watch.ExpectFieldWidths([](u32 a) { return a == kCtx + kSvcContextAnswered14 ? 4u : 0u; });
+    }
     EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout15), 0x8105u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered14), 1u << 11);
     EXPECT_EQ(State(), 14u);
@@ -779,7 +799,11 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
 TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     Set(11, 1);
     Plant32(kCtx + kSvcContextAcked, 1u << 22); // a peer on bit 22 acknowledged before
-    EXPECT_EQ(Step(32, kM2, {1}), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(32, kM2, {1}), 1u);
+        watch.ExpectFieldWidths([](u32 a) { return a == kCtx + kSvcContextAcked ? 4u : 0u; });
+    }
     EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 1u << 22 | 1u << 12);
     EXPECT_EQ(Step(32, kHost, {0}), 1u) << "slot 0, the host, is no member";
     EXPECT_EQ(Step(32, 0x777, {0}), 1u) << "not a member";
@@ -832,8 +856,19 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Set(1, 0);
     Put8(kCtx + kSvcContextLastPeer, 0);
     Plant32(kCtx + kSvcContextNewHost, 0x00A10A10); // an earlier host change: replaced whole
-    EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
+    Put8(kCtx + kSvcContextJoinRetryCount, 5);      // attempts towards the earlier host
+    Put8(kCtx + kSvcContextFlag422, 1);             // and the flag in the halfword the count shares
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a == kCtx + kSvcContextJoinRetryCount || a == kCtx + kSvcContextFlag422) return 1;
+            return a == kCtx + kSvcContextNewHost ? 4 : 0;
+        });
+    }
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0x808u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 0u) << "a known new host starts its attempts over";
+    EXPECT_EQ(Peek8(kCtx + kSvcContextFlag422), 1u);
     // No peers: the start towards the new host; role 0 waits in state 3 and reports it as its join target.
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), JoinText(0x808)}}));
@@ -841,8 +876,10 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Set(18, 2);
     Put8(kCtx + kSvcContextLastPeer, 2);
     Plant32(kCtx + kSvcContextNewHost, 0x00A10A10);
+    Put8(kCtx + kSvcContextJoinRetryCount, 5);
     EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u) << "not all candidates";
+    EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 5u) << "an unknown host leaves the attempts";
     ExpectReleaseWalk();
 
     // Kind 5: the peer being admitted withdraws and its join ends; role 2

@@ -641,6 +641,11 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         }
         fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrWaitPeersC_routine, {});
+        // The round's end and answers go in at their fields' widths, whatever runs after them.
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a == kCtx + kSvcContextMemberLimit || a == kCtx + kSvcContextListIndex) return 1;
+            return a == kRound + kSvcrRoundAnswered || a == kCtx + kSvcContextReportTimeout ? 4 : 0;
+        });
         if (c.calls.empty()) {
             // The context's and the round's whole change where no advance or reset runs: the state,
             // the round's counter and stamp, a completed round's answers and fallback; the kind-17

@@ -712,13 +712,13 @@ TEST_F(UpBodySendIpTest, TheExpectContinuePauseHoldsThePartsBack) {
         first.push_back(Step());
         // A form body has no pause.
         NewRequest({{0, "t", Text("v"), 1}}, 0, 0, 0);
-        Wr(req + kUhrExpectContinue, 1);
-        second = {Step()};
+        Wr(req + kUhrExpectContinue, 0x00010001); // set in both halves: dropped as a whole word
+        second = {Step(), Rd(req + kUhrExpectContinue)};
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(paused, "<expect>");
     EXPECT_EQ(first, (std::vector<u32>{6, 0, 0, 7})) << "state 6 clears the pause; the text is not body bytes";
-    EXPECT_EQ(second, std::vector<u32>{7});
+    EXPECT_EQ(second, (std::vector<u32>{7, 0})) << "a form body drops the pause";
     EXPECT_EQ(Sent(), "<expect>--B\r\n[t]\r\n\r\nv\r\n--B--\r\nt=v");
 }
 

@@ -170,9 +170,33 @@ protected:
         PutBytes(kIn, in);
         Plant32(kCounts, static_cast<u32>(in.size()));
         Plant32(kCounts + 4, room);
-        const u32 result = Call(SslRecordDispatch_routine, {req, Slot(), kIn, kCounts}, {kOut, kCounts + 4}).r0;
+        u32 result = 0;
+        if (nds->openWatches != 0) {
+            result = Call(SslRecordDispatch_routine, {req, Slot(), kIn, kCounts}, {kOut, kCounts + 4}).r0;
+        } else {
+            fentest::MemoryWatch watch = WatchMemory();
+            result = Call(SslRecordDispatch_routine, {req, Slot(), kIn, kCounts}, {kOut, kCounts + 4}).r0;
+            CheckStoreWidths(watch);
+        }
         consumed = Peek32(kCounts), produced = Peek32(kCounts + 4);
         return result;
+    }
+    // The handshake's counts and flags, the slot's words and the send buffer's length as wide as their
+    // fields: small values over zeros show their stores' widths only here.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        const u32 ctx = Context(), slot = Slot(), send = req + kUhrSendBuf;
+        if (ctx == 0) return;
+        for (const fentest::BusStore& st : watch.Stores()) {
+            u32 width = 0;
+            // The new context is cleared word by word; the suite's own store is a halfword.
+            if (st.address == ctx + kSccCipherSuite && !(st.width == 4 && st.value == 0)) width = 2;
+            for (u32 word : {ctx + kSccSessionIdLength, ctx + kSccCertificateAccepted, ctx + kSccReadCipherOn,
+                             slot + kSslSlotStarted, slot + kSslSlotCipherOn, send + kUbLength})
+                if (st.address == word) width = 4;
+            if (width != 0) {
+                EXPECT_EQ(st.width, width) << "the store at " << std::hex << st.address;
+            }
+        }
     }
 };
 

@@ -29,7 +29,7 @@ TEST(UpSslModel, DigestsGiveTheStandardsValues) {
 class UpSslHelloTest : public UpSslTest {};
 
 TEST_F(UpSslHelloTest, TheClientHelloIsQueuedAndHashedWithItsRandom) {
-    ASSERT_EQ(Call(SslBuildClientHello_routine, {req, Slot()}).r0, 1u);
+    ASSERT_EQ(CallSeeingWidths(SslBuildClientHello_routine, {req, Slot()}), 1u);
     const u32 ctx = Context();
     ASSERT_NE(ctx, 0u);
     EXPECT_EQ(Size(ctx), kContextSize);
@@ -127,7 +127,7 @@ protected:
 
     void SetUp() override {
         UpSslTest::SetUp();
-        ASSERT_EQ(Call(SslBuildClientHello_routine, {req, Slot()}).r0, 1u);
+        ASSERT_EQ(CallSeeingWidths(SslBuildClientHello_routine, {req, Slot()}), 1u);
         messages = BytesAt(Buf(req, kUhrSendBuf, kUbData) + 5, 45);
         preMaster = certdata::kSecretNeg;
         // 256 above each byte: only a draw over the whole byte range gives the byte back.
@@ -413,7 +413,7 @@ TEST_F(UpSslHandshakeTest, RefusedMessagesAndCertificates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         req = Create();
-        ASSERT_EQ(Call(SslBuildClientHello_routine, {req, Slot()}).r0, 1u);
+        ASSERT_EQ(CallSeeingWidths(SslBuildClientHello_routine, {req, Slot()}), 1u);
         accept = c.accept;
         Plant32(kSslCertMaxLengthPool, c.maxCertificate);
         u32 consumed = 0, produced = 0;
@@ -424,7 +424,7 @@ TEST_F(UpSslHandshakeTest, RefusedMessagesAndCertificates) {
     // An empty session id leaves the length 0, so a second ServerHello is read again.
     u32 consumed = 0, produced = 0;
     req = Create();
-    ASSERT_EQ(Call(SslBuildClientHello_routine, {req, Slot()}).r0, 1u);
+    ASSERT_EQ(CallSeeingWidths(SslBuildClientHello_routine, {req, Slot()}), 1u);
     EXPECT_EQ(Dispatch(Record(22, Cat({ServerHello({}), ServerHello({})})), 1000, consumed, produced), 1u);
 }
 
@@ -432,7 +432,7 @@ TEST_F(UpSslHandshakeTest, TheSendBufferGrowsForTheSecondFlightOrTheHandshakeFai
     for (bool grows : {true, false}) {
         SCOPED_TRACE(grows);
         req = Create();
-        ASSERT_EQ(Call(SslBuildClientHello_routine, {req, Slot()}).r0, 1u);
+        ASSERT_EQ(CallSeeingWidths(SslBuildClientHello_routine, {req, Slot()}), 1u);
         messages = BytesAt(Buf(req, kUhrSendBuf, kUbData) + 5, 45);
         randomBytes.clear();
         for (size_t i = 2; i < 48; i++) randomBytes.push_back(preMaster[i]);

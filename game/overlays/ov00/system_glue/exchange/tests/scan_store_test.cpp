@@ -67,6 +67,8 @@ TEST_F(ScanStoreTest, OpenClearsTheBlockBuildsTheCrcTableAndStartsTheDriver) {
                                 {kFifoShared, kFifoShared + 0x1000},
                                 {0x04000000, 0x04001000}}));
     }
+    // The state goes in as a word over the cleared block, where only its width shows.
+    watch.ExpectFieldWidths([](u32 a) { return a == kBlock + kSebState ? 4u : 0u; });
     EXPECT_EQ(BlockState(), kSebsOpened);
 
     // The start is command 0 on the block; its answer reaches the callback.
@@ -170,7 +172,13 @@ TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {
     Wr16(kBlock + kSebIds, 0x0101), Wr16(kBlock + kSebIds + 2, 0x0202);
     u32 scan = 0;
     ASSERT_NO_FATAL_FAILURE(StartScan(scan));
+    fentest::MemoryWatch watch = WatchMemory();
     AnswerScan(scan, {sealed, unsealed, badSeal, otherKind, otherTag});
+    // Over the block cleared at its opening, small levels, slots and counts show their stores' widths only.
+    watch.ExpectFieldWidths([](u32 a) -> u32 {
+        if (a >= kBlock + kSebLevels && a < kBlock + kSebCount) return 2; // the levels, then the ids
+        return a == kBlock + kSebCount || a == kBlock + kSebNext || a == kBlock + kSebState ? 4 : 0;
+    });
 
     EXPECT_EQ(Count(), 2u);
     EXPECT_EQ(NextSlot(), 2u);

@@ -53,7 +53,8 @@ TEST_F(GlueLocalIdentityTest, AHandleIsLocalByThePrimaryNumberOrWithoutOneTheSec
     };
     for (const Case& c :
          {Case{kPrimary, kPrimary, 1}, Case{kPrimary, kSecondary, 0}, Case{kPrimary, kPrimary ^ 0x100000000ull, 0},
-          Case{kPrimary, kPrimary ^ 1, 0}, Case{0, kSecondary, 1}, Case{0, 0, 0}}) {
+          Case{kPrimary, kPrimary ^ 1, 0}, Case{kPrimary, kPrimary ^ 0x10000ull, 0}, // the low word's upper half
+          Case{0, kSecondary, 1}, Case{0, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << std::hex << c.primary << " " << c.handle);
         Identity(c.primary, kSecondary);
         Handle(kHandle, 1, c.handle);
@@ -71,7 +72,8 @@ TEST_F(GlueLocalIdentityTest, ARecordIsLocalWhenItsHandleIsEmptyOrHoldsThePrimar
     for (const Case& c :
          {Case{kPrimary, 1, kPrimary, 1}, Case{kPrimary, 3, kPrimary, 1}, Case{kPrimary, 1, kSecondary, 0},
           Case{kPrimary, 2, kPrimary, 1}, Case{kPrimary, 1, kPrimary ^ 0x40000000000ull, 0},
-          Case{0, 1, kSecondary, 0}, Case{0, 0, kSecondary, 1}, Case{0, 1, 0, 0}}) {
+          Case{kPrimary, 1, kPrimary ^ 0x80000000ull, 0}, Case{0, 1, kSecondary, 0}, Case{0, 0, kSecondary, 1},
+          Case{0, 1, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << std::hex << c.primary << " " << c.kind << " " << c.handle);
         Identity(c.primary, kSecondary);
         Handle(kRecord + kSirHandle, c.kind, c.handle);

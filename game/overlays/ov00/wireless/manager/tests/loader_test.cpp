@@ -725,6 +725,30 @@ TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
     EXPECT_EQ(Bytes(Slot(1) + kWsAnnounce + kWaBlock, 2), (std::vector<u8>{0, 0x60}));
 }
 
+TEST_F(WlSessionTest, AnAnnounceBuiltWithoutANameRecordKeepsItsNameCleared) {
+    // The registration always hands the host's name over; built without one, the
+    // name's cells stay as the clear left them and everything else is filled.
+    const u32 a = Slot(0) + kWsAnnounce;
+    Fill(a, kWlAnnounceBytes, 0xEE);
+    Fill(a + kWlAnnounceBytes, 4, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
+    Run(WlSlotAnnounce_routine.address, {a, kRegDesc, 0});
+    watch.ExpectChanges(watch.AsLeftWithin({{a, a + kWlAnnounceBytes}}));
+    EXPECT_EQ(Bytes(a + kWaName, kWlStartNameBytes), std::vector<u8>(kWlStartNameBytes, 0));
+    EXPECT_EQ(Bytes(a + kWaSmallFile, 32), ArchiveBytes(0x9000, 32));
+    EXPECT_EQ(Bytes(a + kWaBigFile, 512), ArchiveBytes(0x8000, 512));
+    EXPECT_EQ(nds->ARM9Read8(a + kWaFileMissing), 0);
+    EXPECT_EQ(Rd(a + kWaSession), 0x5E55107Du);
+    EXPECT_EQ(nds->ARM9Read8(a + kWaLimit), 4);
+    EXPECT_EQ(Bytes(a + kWaText, 12), (std::vector<u8>{'A', 0, 'B', 0, 'C', 0, 'D', 0, 'E', 0, 0, 0}));
+    EXPECT_EQ(Bytes(a + kWaBlock, kWaBlockBytes), Bytes(kRegBlock, kWaBlockBytes));
+    EXPECT_EQ(nds->ARM9Read8(a + kWaByte856), 1);
+    EXPECT_EQ(Rd16(a + kWaHalf858), 1);
+    EXPECT_EQ(Rd16(a + kWaHalf1200), 1);
+    EXPECT_EQ(Rd(a + kWaListLink), 0u) << "the link is the list's to set";
+    EXPECT_EQ(Rd(a + kWlAnnounceBytes), 0xEEEEEEEEu) << "nothing past the area";
+}
+
 TEST_F(WlSessionTest, AMissingOrWronglySizedFileOnlyMarksTheAnnounceArea) {
     const struct {
         const char* name;

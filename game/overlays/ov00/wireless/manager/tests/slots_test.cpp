@@ -23,7 +23,12 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Run(address, args);
         watch.ExpectUnchanged();
+        ExpectFlagsWidth(watch);
         return result;
+    }
+    // A descriptor's flags word goes back whole: its staged bit changes the low half only.
+    static void ExpectFlagsWidth(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) { return a == kDesc + kWgdFlags ? 4u : 0u; });
     }
     void SetUp() override {
         WlTest::SetUp();
@@ -74,7 +79,8 @@ TEST_F(WlSlotsTest, ASegmentIsDescribedByItsKindAndAnImpossibleDestinationStopsT
         Wr(kKinds + 12, c.kind);
         Wr(kCursor, 0x022C1000);
         Fill(kDesc, 12, 0xEE);
-        Wr(kDesc + kWgdFlags, c.staged ? 0xF0 : 0xF1);
+        // Other flag bits in both halves: the staged bit alone changes, the word read whole.
+        Wr(kDesc + kWgdFlags, 0x5A5A0000u | (c.staged ? 0xF0u : 0xF1u));
         expectHang = c.halts;
         maxSlices = c.halts ? 2000 : 100000;
         if (c.halts) {
@@ -92,14 +98,15 @@ TEST_F(WlSlotsTest, ASegmentIsDescribedByItsKindAndAnImpossibleDestinationStopsT
             watch.ExpectChanges({fentest::At32(kDesc + kWgdReceive, receive),
                                  fentest::At32(kDesc + kWgdDest, c.kind == 2 ? kHeaderAt : c.dest),
                                  fentest::At32(kDesc + kWgdSize, c.size2),
-                                 fentest::At32(kDesc + kWgdFlags, c.staged ? 0xF1u : 0xF0u),
+                                 fentest::At32(kDesc + kWgdFlags, 0x5A5A0000u | (c.staged ? 0xF1u : 0xF0u)),
                                  fentest::At32(kCursor, c.receive == 1 ? 0x022C1000 + c.size : 0x022C1000)});
+            ExpectFlagsWidth(watch);
         }
         expectHang = false;
         EXPECT_EQ(Rd(kDesc + kWgdReceive), receive);
         EXPECT_EQ(Rd(kDesc + kWgdDest), c.kind == 2 ? kHeaderAt : c.dest);
         EXPECT_EQ(Rd(kDesc + kWgdSize), c.size2);
-        EXPECT_EQ(Rd(kDesc + kWgdFlags), c.staged ? 0xF1u : 0xF0u) << "bit 0 only";
+        EXPECT_EQ(Rd(kDesc + kWgdFlags), 0x5A5A0000u | (c.staged ? 0xF1u : 0xF0u)) << "bit 0 only";
         EXPECT_EQ(Rd(kCursor), c.receive == 1 ? 0x022C1000 + c.size : 0x022C1000) << "the cursor";
     }
     // Any other kind writes nothing.
@@ -132,6 +139,7 @@ TEST_F(WlSlotsTest, StagedSegmentsFollowEachOtherFrom0x022C0000) {
         rows.push_back(fentest::At32(kInfo + kWsEntryB, 0x02380000));
         rows.push_back({kInfo + kWsTrailer, Bytes(kImage + kWiHeaderBytes, kWiTrailerBytes)});
         watch.ExpectChanges(rows);
+        ExpectFlagsWidth(watch);
     }
     EXPECT_EQ(Rd(kInfo + kWsEntryA), 0x02000800u);
     EXPECT_EQ(Rd(kInfo + kWsEntryB), 0x02380000u);
@@ -160,6 +168,7 @@ TEST_F(WlSlotsTest, SegmentsGetTheirBasesAndFirstBlocksOfThePayloadSize) {
                          fentest::At32(kBase + 8, 0x24001), fentest::At16(kBase + 12, 0),
                          fentest::At16(kBase + 14, 18), fentest::At16(kBase + 16, 37),
                          fentest::At16(kBase + 18, 38)});
+    ExpectFlagsWidth(watch);
     EXPECT_EQ(Rd(kBase), 0u);
     EXPECT_EQ(Rd(kBase + 4), 0x12000u);
     EXPECT_EQ(Rd(kBase + 8), 0x24001u);
@@ -237,6 +246,7 @@ TEST_F(WlSlotsTest, TheRunningTestTextLengthAndAnnounceList) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(WlSlotListAppend_routine.address, {p.area});
         watch.ExpectChanges({fentest::At32(p.area + kWaListLink, 0), fentest::At32(p.linkedFrom, p.area)});
+        ExpectFlagsWidth(watch);
     }
 }
 

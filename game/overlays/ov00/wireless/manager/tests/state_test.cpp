@@ -86,6 +86,13 @@ TEST_F(WlStateTest, StartLaysOutAndClearsTheBlocksBehindTheAlignedArea) {
     // The work block: its first 4928 bytes cleared, the rest as it was.
     EXPECT_EQ(Rd16(kWork + kWwStarted), 1);
     EXPECT_EQ(Rd(kWork + kWwCmd14Pending), 0u);
+    // The clear left the pending word zero already: only the last store's width shows it is set whole.
+    std::vector<std::pair<u32, u32>> pendingStores; // (width, value)
+    for (const fentest::BusStore& st : watch.Stores())
+        if (st.address >= kWork + kWwCmd14Pending && st.address < kWork + kWwCmd14Pending + 4)
+            pendingStores.push_back({st.width, st.value});
+    ASSERT_FALSE(pendingStores.empty());
+    EXPECT_EQ(pendingStores.back(), (std::pair<u32, u32>{4, 0}));
     EXPECT_EQ(Rd(kWork + kWwSharedDriver), 0u);
     EXPECT_EQ(Rd(kWork), 0u);
     EXPECT_EQ(Rd(kWork + kWwClearedBytes - 4), 0u);
@@ -147,7 +154,16 @@ TEST_F(WlStateTest, TheStartListIsCopiedUpToItsZeroOrSixteenEntries) {
         Wr(kGlobals + kWgWork, 0);
         PlantName(0);
         PlantList(c.list);
+        fentest::MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Start(kWorkArea, kNameRecord, 0, 0, 0), 0u);
+        // The table's list address is advanced as a whole word at each entry taken.
+        std::vector<fentest::BusStore> listStores;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address >= kStartTable + kWtList && st.address < kStartTable + kWtList + 4)
+                listStores.push_back(st);
+        std::vector<fentest::BusStore> wantListStores;
+        for (u32 i = 1; i <= c.copied; i++) wantListStores.push_back({kStartTable + kWtList, 4, kStartList + 2 * i});
+        EXPECT_EQ(listStores, wantListStores);
         for (u32 i = 0; i < kWcStartListMax; i++)
             EXPECT_EQ(Rd16(kCtl + kWcStartList + 2 * i), i < c.copied ? c.list[i] : 0) << i;
         EXPECT_EQ(Rd(kStartTable + kWtList), kStartList + 2 * c.copied) << "the table keeps the advanced address";
