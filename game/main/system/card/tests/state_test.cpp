@@ -92,14 +92,8 @@ protected:
                           (a >= kAccess && a < kAccess + 4) || (a >= kRomBase && a < kRomBase + 36);
         return word ? 4 : 0;
     }
-    // A call's whole effect, each store at its field's width.
-    u32 RunChanging(u32 address, std::initializer_list<u32> args, const std::vector<ChangedBytes>& changes) {
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Run(address, args);
-        watch.ExpectChanges(changes);
-        watch.ExpectFieldWidths(Words);
-        return result;
-    }
+    // Each store of a call's whole effect at its field's width.
+    void CheckStoreWidths(MemoryWatch& watch) override { watch.ExpectFieldWidths(Words); }
     u32 Lock(u32 id, u32 target) { return Run(CardOwnerLock_routine.address, {id, target}); }
     u32 Unlock(u32 id, u32 target) { return Run(CardOwnerUnlock_routine.address, {id, target}); }
     Log log;

@@ -104,14 +104,8 @@ protected:
         if (in(kInfo + 2, 4) || in(kFlagBytes - 1, 2)) return 1;
         return 0;
     }
-    // A call's whole effect, each store at its field's width.
-    u32 RunChanging(u32 address, std::initializer_list<u32> args, const std::vector<ChangedBytes>& changes) {
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Run(address, args);
-        watch.ExpectChanges(changes);
-        watch.ExpectFieldWidths(FieldWidth);
-        return result;
-    }
+    // Each store of a call's whole effect at its field's width.
+    void CheckStoreWidths(MemoryWatch& watch) override { watch.ExpectFieldWidths(FieldWidth); }
     SlotConsole* slotConsole = nullptr;
     Log log;
     int refusals = 0, sendRefusals = 0;
