@@ -632,6 +632,19 @@ protected:
         watch.ExpectChanges(watch.AsLeftWithin({{Slot(slot), Slot(slot) + kSlotStride}}) + rows);
         return result;
     }
+    // The announce area of the planted registration (kRegDesc) as its set-up fills it, the name aside.
+    void ExpectAnnounceFilled(u32 a) {
+        EXPECT_EQ(Bytes(a + kWaSmallFile, 32), ArchiveBytes(0x9000, 32));
+        EXPECT_EQ(Bytes(a + kWaBigFile, 512), ArchiveBytes(0x8000, 512));
+        EXPECT_EQ(nds->ARM9Read8(a + kWaFileMissing), 0);
+        EXPECT_EQ(Rd(a + kWaSession), 0x5E55107Du);
+        EXPECT_EQ(nds->ARM9Read8(a + kWaLimit), 4);
+        EXPECT_EQ(Bytes(a + kWaText, 12), (std::vector<u8>{'A', 0, 'B', 0, 'C', 0, 'D', 0, 'E', 0, 0, 0}));
+        EXPECT_EQ(Bytes(a + kWaBlock, kWaBlockBytes), Bytes(kRegBlock, kWaBlockBytes));
+        EXPECT_EQ(nds->ARM9Read8(a + kWaByte856), 1);
+        EXPECT_EQ(Rd16(a + kWaHalf858), 1);
+        EXPECT_EQ(Rd16(a + kWaHalf1200), 1);
+    }
 };
 
 TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
@@ -678,17 +691,8 @@ TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
     EXPECT_EQ(Rd16(slot + kWsFirstBlock + 4), 26);
     EXPECT_EQ(Rd16(slot + kWsTotalBlocks), 28);
     // The announce area.
-    EXPECT_EQ(Bytes(a + kWaSmallFile, 32), ArchiveBytes(0x9000, 32));
-    EXPECT_EQ(Bytes(a + kWaBigFile, 512), ArchiveBytes(0x8000, 512));
+    ExpectAnnounceFilled(a);
     EXPECT_EQ(Bytes(a + kWaName, kWlStartNameBytes), Bytes(kWork + kWwStartName, kWlStartNameBytes));
-    EXPECT_EQ(nds->ARM9Read8(a + kWaLimit), 4);
-    EXPECT_EQ(Bytes(a + kWaText, 12), (std::vector<u8>{'A', 0, 'B', 0, 'C', 0, 'D', 0, 'E', 0, 0, 0}));
-    EXPECT_EQ(Bytes(a + kWaBlock, kWaBlockBytes), Bytes(kRegBlock, kWaBlockBytes));
-    EXPECT_EQ(nds->ARM9Read8(a + kWaByte856), 1);
-    EXPECT_EQ(Rd16(a + kWaHalf858), 1);
-    EXPECT_EQ(Rd16(a + kWaHalf1200), 1);
-    EXPECT_EQ(nds->ARM9Read8(a + kWaFileMissing), 0);
-    EXPECT_EQ(Rd(a + kWaSession), 0x5E55107Du);
     EXPECT_EQ(Rd(a + kWaListLink), 0u);
     EXPECT_EQ(nds->ARM9Read8(a + kWaByte856 + 1), 0);
     EXPECT_EQ(Bytes(a + 860, 340), std::vector<u8>(340, 0));
@@ -735,16 +739,7 @@ TEST_F(WlSessionTest, AnAnnounceBuiltWithoutANameRecordKeepsItsNameCleared) {
     Run(WlSlotAnnounce_routine.address, {a, kRegDesc, 0});
     watch.ExpectChanges(watch.AsLeftWithin({{a, a + kWlAnnounceBytes}}));
     EXPECT_EQ(Bytes(a + kWaName, kWlStartNameBytes), std::vector<u8>(kWlStartNameBytes, 0));
-    EXPECT_EQ(Bytes(a + kWaSmallFile, 32), ArchiveBytes(0x9000, 32));
-    EXPECT_EQ(Bytes(a + kWaBigFile, 512), ArchiveBytes(0x8000, 512));
-    EXPECT_EQ(nds->ARM9Read8(a + kWaFileMissing), 0);
-    EXPECT_EQ(Rd(a + kWaSession), 0x5E55107Du);
-    EXPECT_EQ(nds->ARM9Read8(a + kWaLimit), 4);
-    EXPECT_EQ(Bytes(a + kWaText, 12), (std::vector<u8>{'A', 0, 'B', 0, 'C', 0, 'D', 0, 'E', 0, 0, 0}));
-    EXPECT_EQ(Bytes(a + kWaBlock, kWaBlockBytes), Bytes(kRegBlock, kWaBlockBytes));
-    EXPECT_EQ(nds->ARM9Read8(a + kWaByte856), 1);
-    EXPECT_EQ(Rd16(a + kWaHalf858), 1);
-    EXPECT_EQ(Rd16(a + kWaHalf1200), 1);
+    ExpectAnnounceFilled(a);
     EXPECT_EQ(Rd(a + kWaListLink), 0u) << "the link is the list's to set";
     EXPECT_EQ(Rd(a + kWlAnnounceBytes), 0xEEEEEEEEu) << "nothing past the area";
 }
