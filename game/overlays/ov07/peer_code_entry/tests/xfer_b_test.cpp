@@ -296,11 +296,7 @@ TEST_F(Ov7XferBTest, EachStateOneOffANamedOneRunsOnWithNothingElse) {
                       kP + 3, kR - 2, kS - 1, kS + 2, 0xFFFFFFFFu}) {
         SCOPED_TRACE(state);
         SetState(state);
-        ForgetCalls();
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(Ov7XferBRun_routine, {}).r0, 0u);
-        watch.ExpectUnchanged();
-        EXPECT_EQ(CallOrder(), std::vector<u32>{});
+        EXPECT_EQ(CallDoingNothing(Ov7XferBRun_routine, {}).r0, 0u);
     }
 }
 

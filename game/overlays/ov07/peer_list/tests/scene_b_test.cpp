@@ -513,11 +513,7 @@ TEST_F(Ov7SceneBTest, TheLeavingStateAndEachStateOneOffANamedOneFinishWithNothin
           kK + 0xFFF, kK + 0x1001, 0x6FFFu,    0x7001u, kL - 2,  kL + 2,  0xFFFFFFFFu}) {
         SCOPED_TRACE(state);
         SetState(state);
-        ForgetCalls();
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(Ov7SceneBUpdate_routine, {}).r0, 1u);
-        watch.ExpectUnchanged();
-        EXPECT_EQ(CallOrder(), std::vector<u32>{});
+        EXPECT_EQ(CallDoingNothing(Ov7SceneBUpdate_routine, {}).r0, 1u);
     }
 }
 

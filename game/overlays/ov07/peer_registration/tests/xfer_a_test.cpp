@@ -428,11 +428,7 @@ TEST_F(Ov7XferATest, TheLeavingStateAndEachStateOneOffANamedOneFinishWithNothing
                       0xFFFFFFFFu}) {
         SCOPED_TRACE(state);
         SetState(state);
-        ForgetCalls();
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(Ov7XferARun_routine, {}).r0, 1u);
-        watch.ExpectUnchanged();
-        EXPECT_EQ(CallOrder(), std::vector<u32>{});
+        EXPECT_EQ(CallDoingNothing(Ov7XferARun_routine, {}).r0, 1u);
     }
 }
 
