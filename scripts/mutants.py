@@ -316,6 +316,28 @@ TRUTH_BEFORE = re.compile(r"(?:&&|\|\||\b(?:if|while)\s*\()\s*$")
 TRUTH_AFTER = re.compile(r"\s*(?:&&|\|\||\)|\?)")
 
 
+CAST_TARGET = re.compile(r"(?:\br\[[^\[\]]+\]|\b\w+)\s*=\s*$")
+WORD_DECL = re.compile(r"^\s*(?:const\s+)?[su]32\s")
+
+
+def cast_bits_alike(m, start):
+    """Whether the 32-bit cast whose `_cast` is at m[start:] hands its value
+    straight to a 32-bit integer (a register, or a variable declared u32 or
+    s32, by a plain `=` ending at `;` or `,`): s32 and u32 then give the same
+    bits, whatever the operand."""
+    if m[start - 6 : start] != "static":
+        return False
+    paren = m.find("(", start)
+    close = match_close(m, paren)
+    if close < 0 or m[close + 1 :].lstrip()[:1] not in (";", ","):
+        return False
+    head = m[max(m.rfind(";", 0, start), m.rfind("{", 0, start), m.rfind("}", 0, start)) + 1 : start - 6]
+    target = CAST_TARGET.search(head)
+    if not target or head[: target.start()].rstrip().endswith(("=", "!", "<", ">")):
+        return False
+    return target.group(0).startswith("r[") or bool(WORD_DECL.match(head))
+
+
 def sign_alike(m, start, name, env):
     """Whether the sign mutant of the kit call m[start:] (a load or right shift
     named name) can never change a result: the use keeps only bits below the
@@ -914,6 +936,8 @@ def sites(text, ops=OPS, headers=()):
             t = c.group(g)
             if g == 3 and sign_alike(m, c.start(), t, env):
                 continue  # no value the test could plant would tell the two apart
+            if g == 1 and t in ("s32", "u32") and cast_bits_alike(m, c.start()):
+                continue  # the same 32 bits land either way
             add("sign", *c.span(g), [SIGN_FLIP[t]] if g == 3 else [("u" if t[0] == "s" else "s") + t[1:]])
         for c in LOGIC.finditer(m, rs, re_):
             add("logic", *c.span(1), ["||" if c.group(1) == "&&" else "&&"])

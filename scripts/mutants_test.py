@@ -220,6 +220,25 @@ class FaultShapes(unittest.TestCase):
             got = [orig for op, _, orig, reps in changes(text, ("sign",)) if orig.startswith("Ld") != shift]
             self.assertEqual(bool(got), kept, use)
 
+    def test_no_sign_for_a_cast_whose_bits_land_alike(self):
+        rows = [  # statement -> whether its cast keeps its sign mutant
+            ("r[6] = static_cast<u32>(-76);", False),  # a register takes the same 32 bits
+            ("const s32 day = static_cast<s32>(r[0]), month = static_cast<s32>(r[1]);", False),
+            ("if (r[3]) r[0] = static_cast<u32>(static_cast<s16>(r[1]));", False),
+            ("r[0] = static_cast<s32>(r[1]) < 5;", True),  # compared: the sign decides
+            ("r[0] = static_cast<s32>(r[1]) >> 3;", True),
+            ("r[0] = r[1] / static_cast<s32>(r[2]);", True),
+            ("s64 v = static_cast<s32>(r[1]);", True),  # widened: sign or zero extension
+            ("r[0] = Fn(static_cast<s32>(r[1]));", True),  # the parameter's type is not seen
+            ("r[0] == static_cast<s32>(r[1]);", True),
+            ("r[0] += static_cast<s32>(r[1]);", True),
+            ("v = static_cast<s32>(r[1]);", True),  # a variable of a type not declared here
+            ("for (r[0] = 0; r[0] < 3; r[0] = static_cast<u32>(r[0] + 1)) r[1]++;", True),
+        ]
+        for code, kept in rows:
+            got = [x for x in changes(in_body("    " + code), ("sign",)) if x[2] in ("s32", "u32")]
+            self.assertEqual(bool(got), kept, code)
+
     def test_no_wider_store_where_the_next_stores_write_its_extra_bytes(self):
         rows = [  # stores -> the wider widths the first keeps
             ("fen::St8(r, r[4] + kA, 0);\n    fen::St8(r, r[4] + kA + 1, r[2]);", []),
