@@ -301,10 +301,7 @@ TEST_F(FadeTest, HoldingRampsKeepShowingTheTarget) {
     // Shown once: back to idle, nothing else.
     Distinct(7, 7);
     Plant32(kFade + 4, 1);
-    MemoryWatch once = WatchMemory();
-    EXPECT_EQ(Call(FadeStep_routine, {kFade}).r0, 1u);
-    once.ExpectChanges({At32(kFade + 4, 0)});
-    CheckStoreWidths(once);
+    EXPECT_EQ(CallChanging(FadeStep_routine, {kFade}, {At32(kFade + 4, 0)}), 1u);
 }
 
 TEST_F(FadeTest, UpdateInstallsEachEffectWithItsLevelAndColour) {

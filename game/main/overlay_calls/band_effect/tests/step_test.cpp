@@ -80,13 +80,7 @@ protected:
     }
     // Every frame's stores are checked against the widths of the fields they land on; a frame the test
     // watches itself is checked where it asserts its changes.
-    u32 Step() {
-        if (nds->openWatches > 0) return Call(BandFxStep_routine, {}).r0;
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(BandFxStep_routine, {}).r0;
-        CheckStoreWidths(watch);
-        return result;
-    }
+    u32 Step() { return CallSeeingWidths(BandFxStep_routine); }
     void CheckStoreWidths(MemoryWatch& watch) override {
         watch.ExpectFieldWidths([this](u32 a) { return FieldWidth(a); });
     }

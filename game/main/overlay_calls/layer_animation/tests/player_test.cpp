@@ -83,12 +83,21 @@ protected:
     }
     // Every step's stores are checked against the widths of the player's fields and the position words; a
     // step the test watches itself is checked where it asserts its changes.
-    u32 Step() {
-        if (nds->openWatches > 0) return Call(LayerAnimPlayerStep_routine, {kPlayer}).r0;
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(LayerAnimPlayerStep_routine, {kPlayer}).r0;
-        CheckStoreWidths(watch);
-        return result;
+    u32 Step() { return CallSeeingWidths(LayerAnimPlayerStep_routine, {kPlayer}); }
+    // An open's whole effect: the sheet, no image, frame 0, opened and not finished, the position words
+    // saved as halfwords and cleared, and the layer's order flag as `order` leaves it.
+    static std::vector<ChangedBytes> OpenChanges(u32 order) {
+        return {At32(kPlayer + 0x04, kSheet),
+                At32(kPlayer + 0x08, 0),
+                At32(kPlayer + 0x0C, 0),
+                At32(kPlayer + 0x10, 0),
+                At16(kPlayer + 0x38, 0x1234),
+                At16(kPlayer + 0x3A, 0x8765),
+                At8(kPlayer + 0x3D, 1),
+                At8(kPlayer + 0x3E, 0),
+                At32(kPos + 4, 0),
+                At32(kPos + 8, 0),
+                At8(kWork + 0x660, order)};
     }
     void CheckStoreWidths(MemoryWatch& watch) override {
         watch.ExpectFieldWidths([](u32 a) -> u32 {
@@ -134,15 +143,7 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     CallChanging(LayerAnimPlayerSetId_routine, {kPlayer, 0x10001}, {At16(kPlayer, 1)}); // a halfword
     // The sheet, no image, the layer, frame 0, opened and not finished; the position words saved as
     // halfwords and cleared; the layer's order preset 1 recorded.
-    {
-        MemoryWatch open = WatchMemory();
-        EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, 0}).r0, 1u);
-        CheckStoreWidths(open);
-        open.ExpectChanges({At32(kPlayer + 0x04, kSheet), At32(kPlayer + 0x08, 0), At32(kPlayer + 0x0C, 0),
-                            At32(kPlayer + 0x10, 0), At16(kPlayer + 0x38, 0x1234), At16(kPlayer + 0x3A, 0x8765),
-                            At8(kPlayer + 0x3D, 1), At8(kPlayer + 0x3E, 0), At32(kPos + 4, 0), At32(kPos + 8, 0),
-                            At8(kWork + 0x660, 1)});
-    }
+    EXPECT_EQ(CallChanging(LayerAnimPlayerOpen_routine, {kPlayer, 0}, OpenChanges(1)), 1u);
     // The display's settings are saved into the player, where closing restores them.
     // The order flag is clear: the grid targets of display 0 and order preset 1 (its four priorities),
     // then the sheet's colours and the screen call on layer 0's entry.
@@ -200,15 +201,7 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     Put8(kPlayer + 0x3E, 0x5A), Plant32(kPlayer + 0x04, 0x5A5A5A5A), Put8(kPlayer + 0x3D, 0x5A);
     Put16(kPlayer + 0x38, 0x5A5A), Put16(kPlayer + 0x3A, 0x5A5A);
     callLog.calls.clear();
-    {
-        MemoryWatch flagged = WatchMemory();
-        EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, 0}).r0, 1u);
-        CheckStoreWidths(flagged);
-        flagged.ExpectChanges({At32(kPlayer + 0x04, kSheet), At32(kPlayer + 0x08, 0), At32(kPlayer + 0x0C, 0),
-                               At32(kPlayer + 0x10, 0), At16(kPlayer + 0x38, 0x1234), At16(kPlayer + 0x3A, 0x8765),
-                               At8(kPlayer + 0x3D, 1), At8(kPlayer + 0x3E, 0), At32(kPos + 4, 0), At32(kPos + 8, 0),
-                               At8(kWork + 0x660, 0)});
-    }
+    EXPECT_EQ(CallChanging(LayerAnimPlayerOpen_routine, {kPlayer, 0}, OpenChanges(0)), 1u);
     ExpectCallList({{kGridGet, {kPlayer + 0x2C, 0}},
                     {kPairGet, {kPlayer + 0x32, kPlayer + 0x34, 0}},
                     {kOrderGet, {kPlayer + 0x28, 0}},

@@ -301,11 +301,7 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
         << "(key, level, mode)";
     // No keys, or a negative count: nothing drawn, nothing stored.
     for (u32 n : {0u, 0xFFFFFFFFu}) {
-        callLog.calls.clear();
-        MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(KeyPairPickRandom_routine, {n, kScratch, kScratch + 0x10, 1}).r0, 0u) << n;
-        watch.ExpectUnchanged();
-        EXPECT_TRUE(callLog.calls.empty()) << n;
+        EXPECT_EQ(CallDoingNothing(KeyPairPickRandom_routine, {n, kScratch, kScratch + 0x10, 1}).r0, 0u) << n;
     }
 }
 

@@ -343,19 +343,12 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
 
     Plant32(kCore + kListHighlightCountdown, 2);
     Plant32(kCore + kListHighlightControls, 0x1000);
-    MemoryWatch step = WatchMemory();
-    EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 1u);
-    CheckStoreWidths(step);
-    step.ExpectChanges({At32(kCore + kListHighlightCountdown, 1)});
-    MemoryWatch end = WatchMemory();
-    EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 0u);
-    CheckStoreWidths(end);
-    end.ExpectChanges({At32(kCore + kListHighlightCountdown, 0), At32(kCore + kListHighlightItem, 0xFFFFFFFF),
-                       At32(kCore + kListHighlightControls, 0)});
-    MemoryWatch idle = WatchMemory();
-    EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 0u);
-    CheckStoreWidths(idle);
-    idle.ExpectUnchanged();
+    EXPECT_EQ(CallChanging(ListCoreBMarkStep_routine, {kCore}, {At32(kCore + kListHighlightCountdown, 1)}), 1u);
+    EXPECT_EQ(CallChanging(ListCoreBMarkStep_routine, {kCore},
+                           {At32(kCore + kListHighlightCountdown, 0), At32(kCore + kListHighlightItem, 0xFFFFFFFF),
+                            At32(kCore + kListHighlightControls, 0)}),
+              0u);
+    EXPECT_EQ(CallChanging(ListCoreBMarkStep_routine, {kCore}, {}), 0u);
     const std::vector<ChangedBytes> cleared = {
         At32(kCore + kListBoxTop, 0xFFFFFFFF), At32(kCore + kListBoxBottom, 0xFFFFFFFF),
         At32(kCore + kListBoxLeft, 0xFFFFFFFF), At32(kCore + kListBoxRight, 0xFFFFFFFF)};

@@ -207,19 +207,16 @@ TEST_F(Ov1WordListTest, DeleteWorksOnTheActivePhraseAndLeavesWhenBothAreEmpty) {
     EXPECT_EQ(Peek32(kMenuObject + 412), 3u) << "the menu still takes input";
     // Both empty: the editor is left. The menu cancelled and closing, the
     // panel blanking, the text box ended, the leave flag and the result.
-    {
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, ~0u);
-        watch.ExpectChanges(
-            {fentest::At32(kMenuObject + 412, 6), fentest::At8(kMenuObject + 416, 1),
-             fentest::At8(kMenuObject + 417, 1), fentest::At32(kMenuObject + 420, 0),
-             fentest::At32(ov29services::kWindowSlots + kMenuWindow * windows::kSlotSize + windows::kSlotStatus,
-                           windows::kStatusCancelled),
-             fentest::At32(kPanelObject + windows::kPanState, 4), fentest::At32(kBoxObject + windows::kBoxState, 3),
-             fentest::At8(kBoxObject + windows::kBoxBusy, 1), fentest::At32(kWork + kPwLeave, 1),
-             fentest::At32(kWork + kPwResult, 1)});
-        CheckStoreWidths(watch);
-    }
+    EXPECT_EQ(CallChanging(
+                  Ov1WordDelete_routine, {},
+                  {fentest::At32(kMenuObject + 412, 6), fentest::At8(kMenuObject + 416, 1),
+                   fentest::At8(kMenuObject + 417, 1), fentest::At32(kMenuObject + 420, 0),
+                   fentest::At32(ov29services::kWindowSlots + kMenuWindow * windows::kSlotSize + windows::kSlotStatus,
+                                 windows::kStatusCancelled),
+                   fentest::At32(kPanelObject + windows::kPanState, 4),
+                   fentest::At32(kBoxObject + windows::kBoxState, 3), fentest::At8(kBoxObject + windows::kBoxBusy, 1),
+                   fentest::At32(kWork + kPwLeave, 1), fentest::At32(kWork + kPwResult, 1)}),
+              ~0u);
     EXPECT_EQ((std::vector<u32>{Peek32(kMenuObject + 412), Peek8(kMenuObject + 416), Peek8(kMenuObject + 417),
                                 Peek32(kMenuObject + 420)}),
               (std::vector<u32>{6, 1, 1, 0}));
@@ -278,10 +275,7 @@ TEST_F(Ov1WordListTest, TheToggleSwitchesBetweenTheTwoPhrases) {
     for (const auto& [before, after] :
          std::vector<std::pair<u32, u32>>{{0, 1}, {1, 0}, {7, 0}, {0x10000, 0}, {0x80000000, 0}}) {
         Plant32(kWork + kPwActive, before);
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(Ov1PhraseFieldToggle_routine, {}).r0, after);
-        watch.ExpectChanges({fentest::At32(kWork + kPwActive, after)});
-        CheckStoreWidths(watch);
+        EXPECT_EQ(CallChanging(Ov1PhraseFieldToggle_routine, {}, {fentest::At32(kWork + kPwActive, after)}), after);
     }
 }
 

@@ -106,11 +106,7 @@ TEST_F(Ov7TextSceneSupportTest, CodeEntryOpensTheFourDigitDialogOnTheRecordsValu
     for (u32 state : {4u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(state);
         Plant32(block + kTsCodeState, state);
-        ForgetCalls();
-        fentest::MemoryWatch idle = WatchMemory();
-        EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
-        idle.ExpectUnchanged();
-        EXPECT_EQ(CallOrder(), std::vector<u32>{});
+        EXPECT_EQ(CallDoingNothing(Ov7CodeEntryStep_routine, {}).r0, 0u);
     }
     Plant32(block + kTsCodeState, 2);
     dialog = {1};
@@ -179,11 +175,7 @@ TEST_F(Ov7TextSceneSupportTest, AWrongCodeIsSaidAndTheEntryStartsOver) {
     EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
     EXPECT_EQ(Peek32(block + kTsCodeState), 0u);
     Plant32(block + kTsCodeState, 4);
-    ForgetCalls();
-    fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
-    watch.ExpectUnchanged();
-    EXPECT_EQ(CallOrder(), std::vector<u32>{}) << "a sub-state above 3 does nothing";
+    EXPECT_EQ(CallDoingNothing(Ov7CodeEntryStep_routine, {}).r0, 0u) << "a sub-state above 3 does nothing";
 }
 
 TEST_F(Ov7TextSceneSupportTest, TwoLinesBreaksAfterTheTwentySeventhCharacterAndStopsAtFiftyFour) {

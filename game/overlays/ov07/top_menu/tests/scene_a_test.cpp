@@ -195,11 +195,7 @@ TEST_F(Ov7SceneATest, TheTopMenuOpensOnItsCursorAndKeepsItEveryFrame) {
                       0xFFFFFFFFu}) {
         SCOPED_TRACE(state);
         Plant32(block, state);
-        ForgetCalls();
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(Ov7SceneAUpdate_routine, {}).r0, 1u) << "the scene ends";
-        watch.ExpectUnchanged();
-        EXPECT_EQ(CallOrder(), std::vector<u32>{});
+        EXPECT_EQ(CallDoingNothing(Ov7SceneAUpdate_routine, {}).r0, 1u) << "the scene ends";
     }
 }
 

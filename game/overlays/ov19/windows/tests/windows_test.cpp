@@ -219,11 +219,7 @@ TEST_F(Ov19WindowsTest, MenuCWindowClosedAfterTheSlotsAreStoredBack) {
     EXPECT_TRUE(WindowClosed(kListWindow));
     EXPECT_EQ(Peek8(block + kStListWindow), kNoWindow);
     EXPECT_EQ(LiveBlocks().size(), blocks - 3) << "the menu's work, the list object and the content";
-    ForgetCalls();
-    fentest::MemoryWatch again = WatchMemory();
-    Call(Ov19CloseMenuCWindow_routine, {});
-    again.ExpectUnchanged();
-    EXPECT_TRUE(CallOrder().empty());
+    CallDoingNothing(Ov19CloseMenuCWindow_routine, {});
 }
 
 } // namespace

@@ -492,11 +492,7 @@ TEST_F(Ov22PickListTest, FreeReleasesTheBlockOnce) {
 
 TEST_F(Ov22PickListTest, NopChangesNothing) {
     for (const Copy& c : kCopies) {
-        ForgetCalls();
-        fentest::MemoryWatch watch = WatchMemory();
-        Call(c.a ? Ov22PickNopA_routine : Ov22PickNopB_routine, {1, 2, 3, 4});
-        watch.ExpectUnchanged();
-        EXPECT_TRUE(fentest::callLog.calls.empty());
+        CallDoingNothing(c.a ? Ov22PickNopA_routine : Ov22PickNopB_routine, {1, 2, 3, 4});
     }
 }
 

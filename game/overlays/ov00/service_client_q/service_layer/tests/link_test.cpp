@@ -484,12 +484,7 @@ TEST_F(SvcqLinkTest, StopCheckNeedsAResult) {
         u32 result;
         std::vector<fentest::ChangedBytes> changes;
     };
-    auto check = [&](const Check& c) {
-        MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(SvcqLinkStopCheck_routine, {}).r0, c.result);
-        watch.ExpectChanges(c.changes);
-        CheckStoreWidths(watch);
-    };
+    auto check = [&](const Check& c) { EXPECT_EQ(CallChanging(SvcqLinkStopCheck_routine, {}, c.changes), c.result); };
     check({0, {}});
     Plant32(kLink + kSvcqLinkRecordResult, 0xFFFFFFF3);
     SetStage(5);

@@ -300,11 +300,10 @@ TEST_F(HttpEntryTest, StopSetKeepsTheWordAndContinuesIntoTheStopRoutine) {
     Plant32(kHttpLibStopRoutinePool, kStopRoutine);
     Plant32(kHttpLibStopArgPool, 0x777);
     Fake(kStopRoutine, [](u32*) { return 0x99u; });
-    fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(Call(HttpLibStopSet_routine, {0x1234}).r0, 0x99u);
-    watch.ExpectChanges(
-        {fentest::At32(kGlobals + kHglobStopRoutine, 0x1234), fentest::At32(kGlobals + kHglobStarted, 0)});
-    CheckStoreWidths(watch);
+    EXPECT_EQ(CallChanging(
+                  HttpLibStopSet_routine, {0x1234},
+                  {fentest::At32(kGlobals + kHglobStopRoutine, 0x1234), fentest::At32(kGlobals + kHglobStarted, 0)}),
+              0x99u);
     auto calls = CallsTo(kStopRoutine);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, 0x777u);

@@ -232,10 +232,7 @@ TEST_F(SpriteManagerTest, SlotRunsAreFirstFitAndWideIdsTakeDoubleUnits) {
         PlantDistinct(kMgr + (c.kindB ? kMgrEntriesB : kMgrEntriesA) + kSpanSize, kSpanSize, 4); // the entry behind
         Put16(kRequest + 2, 8);
         Put16(kRequest + 4, static_cast<u32>(c.slots));
-        MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(SpriteGfxAlloc_routine, {s, kRequest}).r0, c.result);
-        watch.ExpectChanges(want);
-        CheckStoreWidths(watch);
+        EXPECT_EQ(CallChanging(SpriteGfxAlloc_routine, {s, kRequest}, want), c.result);
     }
 }
 

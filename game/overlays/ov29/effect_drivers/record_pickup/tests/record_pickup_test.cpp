@@ -476,13 +476,7 @@ protected:
 
 TEST_F(OfferTest, ANullOrFreeEntityRunsNothingAndOtherSelectorsOnlyFrameTheSequence) {
     // Refused before any step: nothing stored, no double called.
-    const auto refused = [&](u32 a, u32 b) {
-        ForgetCalls();
-        fentest::MemoryWatch watch = WatchMemory();
-        Call(RunEntityOfferSequence_routine, {a, b});
-        watch.ExpectUnchanged();
-        EXPECT_TRUE(CallOrder().empty());
-    };
+    const auto refused = [&](u32 a, u32 b) { CallDoingNothing(RunEntityOfferSequence_routine, {a, b}); };
     refused(0, B);
     refused(leader, 0);
     Plant32(B + kEntKind, 0);
