@@ -119,7 +119,7 @@ protected:
                 At16(kControl1, 0xC1)};
     }
     // IE set to `ie` with IME held off around it, as the handler setters and SysIrqEnableMask store it.
-    static std::vector<BusStore> MaskSet(u32 ie) { return {{kIme, 4, 0}, {kIe, 4, ie}, {kIme, 4, 0}}; }
+    static std::vector<BusStore> MaskSet(u32 ie) { return {{kIme, 2, 0}, {kIe, 4, ie}, {kIme, 2, 0}}; }
     // A timer stopped, reloaded and started, store by store: a start without the stop before it, or a reload
     // at the wrong width, leaves the same net registers.
     static std::vector<BusStore> Restart(u32 counter, u32 reload) {

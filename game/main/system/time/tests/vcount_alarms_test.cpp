@@ -281,14 +281,14 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     due.ExpectFieldWidths(FieldWidth);
     // Masked and its enable cleared before the alarms run; line 120's arming puts both back (the match line
     // itself is the double's).
-    EXPECT_EQ(IoStores(due), (Io{{kIme, 4, 0},
+    EXPECT_EQ(IoStores(due), (Io{{kIme, 2, 0},
                                  {kIe, 4, 0x1},
-                                 {kIme, 4, 0},
+                                 {kIme, 2, 0},
                                  {kDispStat, 2, 100 << 8},
                                  {kDispStat, 2, 100 << 8 | 0x20},
-                                 {kIme, 4, 0},
+                                 {kIme, 2, 0},
                                  {kIe, 4, 0x5},
-                                 {kIme, 4, 0}}));
+                                 {kIme, 2, 0}}));
     EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xB}));
     EXPECT_EQ(First(), kC) << "line 120 is next";
     EXPECT_EQ(nds->IE[0] & 0x4, 0x4u);
@@ -327,15 +327,15 @@ TEST_F(VAlarmTest, AnAlarmReachedWhileItsLineIsProgrammedFiresAtOnce) {
     Call(0x0207B5CC, {});
     // Line 200 armed and passed (the beam's move is the double's): masked, its enable cleared and its request
     // acknowledged before it fires; then line 100 armed for the next frame.
-    const auto mask = [](u32 ie) { return Io{{kIme, 4, 0}, {kIe, 4, ie}, {kIme, 4, 0}}; };
+    const auto mask = [](u32 ie) { return Io{{kIme, 2, 0}, {kIe, 4, ie}, {kIme, 2, 0}}; };
     EXPECT_EQ(IoStores(watch), Cat({mask(0x1),
                                     {{kDispStat, 2, 100 << 8}, {kVCount, 2, 200}, {kDispStat, 2, 100 << 8 | 0x20}},
                                     mask(0x5),
                                     mask(0x1),
                                     {{kDispStat, 2, 100 << 8},
-                                     {kIme, 4, 0},
+                                     {kIme, 2, 0},
                                      {0x04000214, 4, 0x4},
-                                     {kIme, 4, 0},
+                                     {kIme, 2, 0},
                                      {kDispStat, 2, 100 << 8 | 0x20}},
                                     mask(0x5)}));
     EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xC}));
