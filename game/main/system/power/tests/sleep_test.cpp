@@ -48,7 +48,9 @@ protected:
         Fake(SysPmRequestSync_routine.address, logger(9));
         peer = [this](int) { Wr(kCounter, Rd(kCounter) + 1); };
         nds->Poke32(0x04000000, 0x00031234), nds->Poke32(0x04001000, 0x00035678);
-        Wr(kIme, 1);
+        // The routine keeps IME by halfword: planted so, where its load finds it (a word store here would set
+        // the console's register, which a halfword load does not read).
+        nds->Poke16(kIme, 1);
         Wr(kState + 12, kPreList), Wr(kState + 24, kPostList); // list heads past a halfword
     }
     // What the sequence did, in order, by double.
@@ -71,6 +73,15 @@ TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
     // Engine A's display control put back after the halt in mode 0; the counter is the peer's; the callbacks,
     // the wake mask and the requests are doubles.
     watch.ExpectChanges({watch.Kept(0x04000000, 4), At32(kCounter, Rd(kCounter))});
+    // IME off around the wake mask, then put back as it was; engine A's display control in mode 0 for the
+    // halt and back (engine B's is the console's own word, seen by the halt's double). The counter is the peer's.
+    std::vector<BusStore> own;
+    for (const BusStore& st : watch.Stores())
+        if (st.address != kCounter) own.push_back(st);
+    EXPECT_EQ(
+        own,
+        (std::vector<BusStore>{
+            {kIme, 2, 0}, {kIme, 2, 1}, {0x04000000, 4, 0x00001234}, {0x04000000, 4, 0x00031234}, {kIme, 2, 1}}));
     ASSERT_EQ(Calls(1).size(), 2u); // pre-sleep, then post-sleep callbacks
     EXPECT_EQ(Calls(1)[0][1], kPreList);
     EXPECT_EQ(Calls(1)[1][1], kPostList);
@@ -98,7 +109,7 @@ TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
     ASSERT_EQ(Calls(8).size(), 1u);
     EXPECT_EQ(Calls(8)[0][1], 77u);
     EXPECT_TRUE(Calls(9).empty());
-    EXPECT_EQ(Rd(kIme), 1u);
+    EXPECT_EQ(nds->ARM9Read16(kIme), 1u);
     EXPECT_EQ(irqDepth, 0);
     // The whole sequence: the backlight states land in the two words at the bottom of its frame.
     const u32 frame = kStackTop - 36 - 16;
@@ -145,8 +156,12 @@ TEST_F(SleepTest, TriggerChecksAndTheCardCheckAfterWaking) {
         cardPresent = c.card, timerWake = c.timer, lcdPowered = c.lcd, backlights = c.backlights;
         Wr(kCardStatus, c.cardStatus);
         nds->Poke32(0x04000000, 0x00031234);
+        // IME off in every other case: the 1 stored after the wake mask must not stay, on the shutdown path too.
+        const u16 ime = (&c - cases + 1) % 2;
+        nds->Poke16(kIme, ime);
         const size_t from = callLog.calls.size();
         Run(SysSleepMode_routine.address, {c.triggers, 0, 0});
+        EXPECT_EQ(nds->ARM9Read16(kIme), ime);
         // The cartridge is looked at for its trigger alone; after waking, one of LCDs on, the LED or the shutdown.
         ExpectCallsTo(CartPullOutCheck_routine, c.triggers & 0x10 ? std::vector<ArgList>{{}} : std::vector<ArgList>{},
                       from);
