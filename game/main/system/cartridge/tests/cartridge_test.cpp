@@ -514,6 +514,11 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
     log.clear();
     RunChanging(CartTaskThreadStart_routine.address, {kThread + 8}, {});
     EXPECT_TRUE(log.empty());
+    // The clear on its own, with other values in r1 and r2: the fill still gets 0 and 36.
+    const size_t clearFrom = callLog.calls.size();
+    RunChanging(CartTaskRecordClear_routine.address, {kSecondTask, 0x5A5A5A5A, 0xA5A5A5A5}, {});
+    ExpectCallsTo(kFill, {{kSecondTask, 0, 36}}, clearFrom);
+    log.clear();
 
     // Two posted tasks, the second without a routine; the thread exits after the second, when the
     // record's word is 0.
