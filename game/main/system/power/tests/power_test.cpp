@@ -349,8 +349,9 @@ TEST_F(PowerTest, LcdPowerKeepsTheScreensOffForEightCounterSteps) {
     Spy(kSetPower);
     Wr(0x0208243C, kSetPower);
     callLog.calls.clear();
-    RunChanging(SysPmSwitchRequest_routine.address, {1}, {});
-    RunChanging(SysPmSwitchRequest_routine.address, {7}, {});
+    // r1-r3 planted otherwise: the veneer sets each of them.
+    RunChanging(SysPmSwitchRequest_routine.address, {1, 0x5A, 0x5B, 0}, {});
+    RunChanging(SysPmSwitchRequest_routine.address, {7, 0x5A, 0x5B, 0}, {});
     ExpectCallsTo(kSetPower, {{1, 0, 0, 1}, {0, 0, 0, 1}});
 }
 
