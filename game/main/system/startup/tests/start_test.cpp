@@ -397,9 +397,10 @@ TEST_F(StartupTest, FixedBytesCopyHandsTheSourceAndSixBytesToTheCopyRoutine) {
     Pool(0x0207BA04, 0x020A0000);
     Double(0x02050000);
     MemoryWatch watch = WatchMemory();
-    const GuestCallResult res = Run(SysFixedBytes6Copy_routine, {0x02100000});
+    const GuestCallResult res = Run(SysFixedBytes6Copy_routine, {0x02100000, 0x5A, 0x5B});
     watch.ExpectUnchanged();
     ASSERT_TRUE(res.returned);
+    ExpectCallsTo(0x02050000, {{0x020A0000, 0x02100000, 6}}); // (source, destination, size), r2 its own
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].r0, 0x020A0000u);
     EXPECT_EQ(Calls()[0].r1, 0x02100000u);
