@@ -303,9 +303,11 @@ TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
     for (u32 i = 0; i < 3; i++) Wr(Node(i), kCallback), Wr(Node(i) + 4, 0xA0000 + 0x10 * (i + 1)); // whole words
     Wr(head, Node(0)), Wr(Node(0) + 8, Node(1)), Wr(Node(1) + 8, Node(2)), Wr(Node(2) + 8, 0);
     {
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         OnGame([&] { Call(SysPmRunCallbacks_routine.address, {Rd(head)}); });
         watch.ExpectChanges({At32(head, Node(1))}); // the callback's own unlink; the walk stores nothing
+        ExpectCallsTo(kCallback, {{0xA0010}, {0xA0020}, {0xA0030}}, from); // (the node's argument)
     }
     EXPECT_EQ(calls, (std::vector<u32>{0xA0010, 0xA0020, 0xA0030}));
     EXPECT_EQ(List(head), (std::vector<u32>{Node(1), Node(2)}));
@@ -314,6 +316,7 @@ TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
     Fake(0x02320000, [&](u32* r) { seen.push_back({r[0], r[1]}); });
     for (u32 pool : {0x0208261Cu, 0x02082634u, 0x0208264Cu, 0x02082664u}) Wr(pool, 0x02320000);
     Wr(0x02082620, 0xA), Wr(0x02082638, 0xB), Wr(0x02082650, 0xC), Wr(0x02082668, 0xD);
+    const size_t from = callLog.calls.size();
     MemoryWatch watch = WatchMemory();
     OnGame([&] {
         for (u32 routine : {SysPmCallbackAddA_routine.address, SysPmCallbackAddB_routine.address,
@@ -321,6 +324,7 @@ TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
             Call(routine, {0x55});
     });
     watch.ExpectUnchanged();
+    ExpectCallsTo(0x02320000, {{0xA, 0x55}, {0xB, 0x55}, {0xC, 0x55}, {0xD, 0x55}}, from); // (list head, node)
     EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{0xA, 0x55}, {0xB, 0x55}, {0xC, 0x55}, {0xD, 0x55}}));
 }
 
