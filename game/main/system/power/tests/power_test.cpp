@@ -211,6 +211,7 @@ TEST_F(PowerTest, RepliesCompleteTheRequest) {
         for (u32 i = 0; i < 5; i++) Wr(kRegTable + 8 * i, 0), Wr(kRegTable + 8 * i + 4, kPoison);
         if (regRead) Wr(kRegTable + 8 * (command - 0x70), kResult + 8);
         completions.clear();
+        const size_t from = callLog.calls.size();
         // Free again, no callback; on success the command's own result alone.
         std::vector<ChangedBytes> rows{ZerosAt(kState + 28, 8)};
         if (!c.error) {
@@ -224,6 +225,7 @@ TEST_F(PowerTest, RepliesCompleteTheRequest) {
         }
         RunChanging(SysPmFifoCallback_routine.address, {8, c.data, c.error}, rows);
         EXPECT_EQ(completions, (std::vector<std::vector<u32>>{{c.result, 0x77}})) << std::hex << c.data;
+        ExpectCallsTo(kCallback, {{c.result, 0x77}}, from); // (result, the request's argument)
         EXPECT_EQ(Rd(kState + 28), 0u);
         EXPECT_EQ(Rd(kState + 32), 0u);
         if (!c.error) {
