@@ -294,6 +294,22 @@ TEST_F(PowerTest, SynchronousFormsWaitForTheReply) {
     EXPECT_EQ(irqDepth, 0);
 }
 
+// The wait ends on a zero busy word alone (one set in its upper half waits too); with IRQs masked it takes
+// the replies from the FIFO itself.
+TEST_F(PowerTest, RequestWaitPollsTheFifoWhileIrqsAreMasked) {
+    int receives = 0;
+    Fake(SysFifoReceiveIrq_routine.address, [&](u32*) {
+        if (++receives == 2) Wr(kState + 28, 0);
+    });
+    Wr(kState + 28, 0x00010000);
+    const u32 cpsr = nds->arm9.CPSR;
+    nds->arm9.CPSR = cpsr | 0x80;
+    const size_t from = callLog.calls.size();
+    RunChanging(SysArm7RequestWait_routine.address, {}, {ZerosAt(kState + 28, 4)});
+    nds->arm9.CPSR = cpsr;
+    ExpectCallsTo(SysFifoReceiveIrq_routine, {{}, {}}, from);
+}
+
 // The synchronous shutdown request: utility 14 with its result cell on the stack, the reply code back in r0.
 TEST_F(PowerTest, SynchronousShutdownRequestReturnsTheReplyCode) {
     nds->Poke16(kPowCnt, 0x0001); // LCDs powered: no backlight steps
