@@ -20,7 +20,12 @@ public:
     }
     void ARM9Write16(u32 a, u16 v) override {
         if ((a & ~1u) == 0x04000208) {
+            // Logged as the halfword it is, so that a store of the wrong width shows.
+            std::vector<fentest::BusStore>* log = StoreLog();
+            NoteStore(a, 2, v);
+            LogStores(nullptr);
             ARM9Write32(0x04000208, v);
+            LogStores(log);
             return;
         }
         TestConsole::ARM9Write16(a, v);

@@ -324,6 +324,8 @@ TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
     calls.clear();
     RunChanging(SysArm7CmdFifoCallback_routine.address, {7, 0x8002, 0}, {});
     EXPECT_EQ(calls, (std::vector<u32>{0xA4}));
+    // Every callback of the test in the call log, each with its slot's argument alone.
+    ExpectCallsTo(0x02310000, {{0x00A200A2}, {0xA2}, {0xA2}, {0xA2}, {0xA4}});
     EXPECT_EQ(irqDepth, 0);
     // Every reply, with a callback or without, hands back the state its disable gave.
     EXPECT_EQ(irqRestores, std::vector<u32>(8, 0x80));

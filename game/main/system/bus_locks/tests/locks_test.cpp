@@ -237,6 +237,15 @@ TEST_F(LockTest, OwnerReadAndForwarders) {
     ExpectCallsTo(
         0x02310000,
         {{9, 0xA1, 0xB1, 1}, {9, 0x02310000, 0xEE, 5}, {9, 0xA2, 0xB2, 1}, {9, 0xA3, 0xB3, 5}, {9, 0xA4, 0xB4, 5}});
+    // The spin and release veneers without FIQ masking: their arguments as given, the FIQ flag cleared whatever
+    // the caller left in r3.
+    Wr(0x02078E4C, 0x02310000), Wr(0x02078ED0, 0x02310000);
+    const size_t from = callLog.calls.size();
+    OnGame([&] {
+        for (u32 routine : {SysLockSpinPlain_routine.address, SysLockReleasePlain_routine.address})
+            Call(routine, {9, 0xA5, 0xB5, 5});
+    });
+    ExpectCallsTo(0x02310000, {{9, 0xA5, 0xB5, 0}, {9, 0xA5, 0xB5, 0}}, from);
 }
 
 TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {

@@ -393,6 +393,18 @@ TEST_F(CardBackupTest, RetriesFailuresCancelAndEmptyRequests) {
         EXPECT_EQ(done, (Log{{0x5A, kHigh | 0x3}})) << "a failed request still completes";
         watch.ExpectFieldWidths(FieldWidth);
     }
+    // A mode past 3 sends the command with the source and destination the block already holds: nothing
+    // copied through the bounce buffer, no cache line of it touched.
+    commands.clear(), transfers.clear(), cache.clear(), done.clear();
+    Wr(kBlock + 12, 0x02345678), Wr(kBlock + 16, 0x02456780);
+    Wr(kState + 276, kHigh | 0x3);
+    const size_t from = callLog.calls.size();
+    EXPECT_EQ(Request(0x10, kBuffer, 40, 12, 1, 4, 0, kDone), 1u);
+    EXPECT_EQ(commands, (Log{{12, 40}}));
+    EXPECT_EQ(transfers, (Log{{0x02345678, 0x02456780}}));
+    EXPECT_EQ(cache, (Log{{kFlush, kBlock, 96}, {kInvalidate, kBlock, 96}})); // the command block's own
+    ExpectCallsTo(SysByteCopy_routine, {}, from);
+    EXPECT_EQ(done, (Log{{0x5A, kHigh | 0x3}}));
 }
 
 TEST_F(CardBackupTest, SectorAndCommand15ChunkSizesAndAsynchronousRequests) {

@@ -410,6 +410,7 @@ TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {
         r[13] += 16;
     });
     ExpectLog(Log{{'S', CardRomReadCpu_routine.address}});
+    ExpectCallsTo(CardRequestSubmit_routine, {{CardRomReadCpu_routine.address}}); // (the task the thread runs)
     EXPECT_EQ(Rd(kState + 276), kHigh | 0x5u);
     EXPECT_EQ(Rd(kState + 56), kDone);
     EXPECT_EQ(Rd(kState + 60), 0xA5u);
@@ -434,9 +435,12 @@ TEST_F(CardRomTest, ASecondReadWaitsForTheFirstRequest) {
         log.push_back({'Z', r[0]});
         Wr(kState + 276, kHigh | 1); // the first request ends
     });
+    const size_t from = callLog.calls.size();
     Read(0x9000, kDst, 8);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0], (std::vector<u32>{'Z', kState + 268}));
+    // One sleep on the request queue, then none: the flag is looked at again after it.
+    ExpectCallsTo(SysThreadSleepOn_routine, {{kState + 268}}, from);
     ExpectRom(kDst, 0x9000, 8);
     Wr(0x0208437C, 0x0209ABC4);
     MemoryWatch watch = WatchMemory();
@@ -455,6 +459,8 @@ TEST_F(CardRomTest, DmaReadsStopTheChannelFirstAndWaitOnlyWhenSynchronous) {
     Wr(kRomBase, 0x20);
     Read(0x9000, kDst, 0x400, 3);
     ExpectLog(Log{{'D', 3}, {'P', kPage, 3, 0x9020, kDst, 0x400}, {'W'}});
+    ExpectCallsTo(CardRomReadPrepare_routine, {{kPage}});
+    ExpectCallsTo(kWait, {{}}); // once, synchronous
     EXPECT_EQ(Rd(kState + 276), kHigh | 0x5u) << "the interrupt handler ends the request";
 }
 

@@ -367,6 +367,11 @@ TEST_F(CardStateTest, SubmittedTasksRunOnTheCardThread) {
     EXPECT_FALSE(finished);
     EXPECT_EQ(runs, (std::vector<u32>(3, kState)));
     EXPECT_EQ(log[0], (std::vector<u32>{'Z', 0}));
+    // Each task gets the card state; every sleep between them is on no queue (0).
+    ExpectCallsTo(kTask, std::vector<ArgList>(3, {kState}));
+    const size_t sleeps = CallsTo(SysThreadSleepOn_routine.address).size();
+    EXPECT_GE(sleeps, 3u);
+    ExpectCallsTo(SysThreadSleepOn_routine, std::vector<ArgList>(sleeps, {0}));
 }
 
 } // namespace

@@ -185,28 +185,35 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
 
 // A refused word is sent again after a BIOS wait, until the FIFO takes it.
 TEST_F(CartTest, TimingSaveAndRestoreAndTheCompareFlag) {
-    // Save: the ROM times (bits 2-3, bit 4) into the record's two words, then the slowest set;
-    // the control's other bits, past its low byte, stay.
+    // Save: the ROM times (bits 2-3, bit 4) into the record's two words, then the slowest set, the first
+    // time's bits before the second's (each a store of the control halfword); the control's other bits, past
+    // its low byte, stay.
     const u32 rec = kUser;
     const struct {
-        u32 control, first, second, slowest;
-    } saves[] = {{0x48F7, 1, 1, 0x48EF}, {0x8003, 0, 0, 0x800F}, {0x081B, 2, 1, 0x080F}};
+        u32 control, first, second, between, slowest;
+    } saves[] = {{0x48F7, 1, 1, 0x48FF, 0x48EF}, {0x8003, 0, 0, 0x800F, 0x800F}, {0x081B, 2, 1, 0x081F, 0x080F}};
     for (const auto& c : saves) {
         SCOPED_TRACE(c.control);
         PlantDistinct(rec, 8);
         nds->Poke16(kControl, c.control);
-        RunChanging(CartTimingSave_routine.address, {rec},
-                    {At32(rec, c.first), At32(rec + 4, c.second), At16(kControl, c.slowest)});
+        MemoryWatch watch = WatchMemory();
+        Run(CartTimingSave_routine.address, {rec});
+        watch.ExpectChanges({At32(rec, c.first), At32(rec + 4, c.second), At16(kControl, c.slowest)});
+        watch.ExpectStores(
+            {{rec, 4, c.first}, {rec + 4, 4, c.second}, {kControl, 2, c.between}, {kControl, 2, c.slowest}});
     }
     // Restore: the saved words back into their bits, the rest as the control holds it.
     const struct {
-        u32 control, first, second, restored;
-    } restores[] = {{0x48EF, 1, 1, 0x48F7}, {0x801F, 2, 0, 0x800B}, {0x0800, 3, 1, 0x081C}};
+        u32 control, first, second, between, restored;
+    } restores[] = {{0x48EF, 1, 1, 0x48E7, 0x48F7}, {0x801F, 2, 0, 0x801B, 0x800B}, {0x0800, 3, 1, 0x080C, 0x081C}};
     for (const auto& c : restores) {
         SCOPED_TRACE(c.control);
         Wr(rec, c.first), Wr(rec + 4, c.second);
         nds->Poke16(kControl, c.control);
-        RunChanging(CartTimingRestore_routine.address, {rec}, {At16(kControl, c.restored)});
+        MemoryWatch watch = WatchMemory();
+        Run(CartTimingRestore_routine.address, {rec});
+        watch.ExpectChanges({At16(kControl, c.restored)});
+        watch.ExpectStores({{kControl, 2, c.between}, {kControl, 2, c.restored}});
     }
     // Only bit 0 of the info's flag byte says the game code is compared.
     for (u32 flags : {0xFFu, 0xFEu, 0x01u, 0x80u}) {
@@ -507,6 +514,11 @@ TEST_F(CartTest, TaskThreadStartsOnceAndRunsPostedTasks) {
     log.clear();
     RunChanging(CartTaskThreadStart_routine.address, {kThread + 8}, {});
     EXPECT_TRUE(log.empty());
+    // The clear on its own, with other values in r1 and r2: the fill still gets 0 and 36.
+    const size_t clearFrom = callLog.calls.size();
+    RunChanging(CartTaskRecordClear_routine.address, {kSecondTask, 0x5A5A5A5A, 0xA5A5A5A5}, {});
+    ExpectCallsTo(kFill, {{kSecondTask, 0, 36}}, clearFrom);
+    log.clear();
 
     // Two posted tasks, the second without a routine; the thread exits after the second, when the
     // record's word is 0.

@@ -323,6 +323,13 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
         watch.ExpectChanges(
             {At32(kFile + 20, c.result), At32(kA + 88, 0x00A50100 | c.mask), At32(kA + 28, 0x5A000013)});
         watch.ExpectFieldWidths(FieldWidth);
+        // A result of 0, 1 or 4 is stored as the procedure gives it, before the call flag clears and the result
+        // is stored again; 8 drops the command's bit there.
+        std::vector<BusStore> stores{{kA + 28, 4, 0x5A000213}};
+        if (c.user == 0 || c.user == 1 || c.user == 4) stores.push_back({kFile + 20, 4, c.user});
+        if (c.user == 8) stores.push_back({kA + 88, 4, 0x00A50100});
+        stores.insert(stores.end(), {{kA + 28, 4, 0x5A000013}, {kFile + 20, 4, c.result}});
+        watch.ExpectStores(stores);
         std::vector<std::vector<u32>> calls = {{kFile, 0}};
         if (c.defaultRuns) calls.push_back({kFile, 0xDEF});
         EXPECT_EQ(userCalls, calls);

@@ -127,11 +127,12 @@ TEST_F(FileApiTest, ReadsStopAtTheEnd) {
         commandResult = c.archiveResult;
         OpenRange(c.start, c.end, c.position);
         callLog.calls.clear();
+        const bool sync = &c.routine == &FsFileRead_routine;
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(c.routine, {kFile, kBuffer, c.length}).r0, c.result);
+        // r3 the other way: each veneer sets the flag itself.
+        EXPECT_EQ(Call(c.routine, {kFile, kBuffer, c.length, sync ? 1u : 0u}).r0, c.result);
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 0}});
         // The arguments, the synchronous flag, and what the double's archive stored (result, position).
-        const bool sync = &c.routine == &FsFileRead_routine;
         watch.ExpectChanges({At32(kFile + 12, kHigh | (sync ? 0x14 : 0x10)), At32(kFile + 20, c.archiveResult),
                              At32(kFile + 44, c.position + (c.archiveResult ? 0 : c.transferred)),
                              At32(kFile + 48, kBuffer), At32(kFile + 52, c.length), At32(kFile + 56, c.transferred)});

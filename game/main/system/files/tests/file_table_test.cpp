@@ -418,7 +418,8 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
         std::string open, path;
     } cases[] = {{"mem:/a/deep/x", "mem:/a/deep/x"},
                  {"README.TXT", "mem:/readme.txt"},
-                 {"levels/map01.dat", "mem:/levels/map01.dat"}};
+                 {"levels/map01.dat", "mem:/levels/map01.dat"},
+                 {"data.bin", "mem:/Data.bin"}}; // not its directory's first file: found by its id
     for (const Case& c : cases) {
         SCOPED_TRACE(c.open);
         Call(FsFileInit_routine, {kFile});

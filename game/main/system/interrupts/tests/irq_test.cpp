@@ -85,14 +85,17 @@ TEST_F(IrqTest, NestedDisableRestorePairsLeaveTheOuterState) {
 
 // IE and IF change with IME held at 0; IME comes back as the caller had it.
 TEST_F(IrqTest, MaskRoutinesChangeIeAndIfUnderImeZero) {
+    constexpr u32 kIe = 0x04000210, kIf = 0x04000214;
+    // `stored` is the word written to `reg`: IF takes the bits to acknowledge, not what it is left holding.
     struct Case {
-        u32 address, arg, ie, ifBits, ime, result, ieAfter, ifAfter;
+        u32 address, arg, ie, ifBits, ime, result, ieAfter, ifAfter, reg, stored;
     } cases[] = {
-        {SysIrqSetMask_routine.address, 0x00000003, 0x00010001, 0x0, 1, 0x00010001, 0x00000003, 0x0},
-        {SysIrqEnableMask_routine.address, 0x00000100, 0x00000001, 0x0, 1, 0x00000001, 0x00000101, 0x0},
-        {SysIrqDisableMask_routine.address, 0x00000101, 0x00040101, 0x0, 0, 0x00040101, 0x00040000, 0x0},
-        {SysIrqAcknowledge_routine.address, 0x00000005, 0x00000000, 0x7, 1, 0x00000007, 0x00000000, 0x2},
-        {0x02078CC8, 0x00000000, 0x00000000, 0x7, 1, 0x00000007, 0x00000000, 0x7}, // acknowledges nothing
+        {SysIrqSetMask_routine.address, 0x00000003, 0x00010001, 0x0, 1, 0x00010001, 0x00000003, 0x0, kIe, 0x3},
+        {SysIrqEnableMask_routine.address, 0x00000100, 0x00000001, 0x0, 1, 0x00000001, 0x00000101, 0x0, kIe, 0x101},
+        {SysIrqDisableMask_routine.address, 0x00000101, 0x00040101, 0x0, 0, 0x00040101, 0x00040000, 0x0, kIe,
+         0x40000},
+        {SysIrqAcknowledge_routine.address, 0x00000005, 0x00000000, 0x7, 1, 0x00000007, 0x00000000, 0x2, kIf, 0x5},
+        {0x02078CC8, 0x00000000, 0x00000000, 0x7, 1, 0x00000007, 0x00000000, 0x7, kIf, 0x0}, // acknowledges nothing
     };
     for (const Case& c : cases) {
         nds->IE[0] = c.ie;
@@ -103,6 +106,8 @@ TEST_F(IrqTest, MaskRoutinesChangeIeAndIfUnderImeZero) {
         const auto res = Call(c.address, {c.arg});
         // The interrupt registers alone, read back below.
         watch.ExpectChanges(watch.AsLeftWithin({{0x04000208, 0x04000218}}));
+        // IME as the halfword the library keeps it in, cleared around the register's word and put back.
+        watch.ExpectStores({{kIme, 2, 0}, {c.reg, 4, c.stored}, {kIme, 2, c.ime}});
         ASSERT_TRUE(res.returned);
         EXPECT_EQ(res.r0, c.result) << std::hex << c.address;
         EXPECT_EQ(nds->IE[0], c.ieAfter) << std::hex << c.address;

@@ -211,6 +211,7 @@ TEST_F(PowerTest, RepliesCompleteTheRequest) {
         for (u32 i = 0; i < 5; i++) Wr(kRegTable + 8 * i, 0), Wr(kRegTable + 8 * i + 4, kPoison);
         if (regRead) Wr(kRegTable + 8 * (command - 0x70), kResult + 8);
         completions.clear();
+        const size_t from = callLog.calls.size();
         // Free again, no callback; on success the command's own result alone.
         std::vector<ChangedBytes> rows{ZerosAt(kState + 28, 8)};
         if (!c.error) {
@@ -224,6 +225,7 @@ TEST_F(PowerTest, RepliesCompleteTheRequest) {
         }
         RunChanging(SysPmFifoCallback_routine.address, {8, c.data, c.error}, rows);
         EXPECT_EQ(completions, (std::vector<std::vector<u32>>{{c.result, 0x77}})) << std::hex << c.data;
+        ExpectCallsTo(kCallback, {{c.result, 0x77}}, from); // (result, the request's argument)
         EXPECT_EQ(Rd(kState + 28), 0u);
         EXPECT_EQ(Rd(kState + 32), 0u);
         if (!c.error) {
@@ -292,6 +294,22 @@ TEST_F(PowerTest, SynchronousFormsWaitForTheReply) {
     EXPECT_EQ(irqDepth, 0);
 }
 
+// The wait ends on a zero busy word alone (one set in its upper half waits too); with IRQs masked it takes
+// the replies from the FIFO itself.
+TEST_F(PowerTest, RequestWaitPollsTheFifoWhileIrqsAreMasked) {
+    int receives = 0;
+    Fake(SysFifoReceiveIrq_routine.address, [&](u32*) {
+        if (++receives == 2) Wr(kState + 28, 0);
+    });
+    Wr(kState + 28, 0x00010000);
+    const u32 cpsr = nds->arm9.CPSR;
+    nds->arm9.CPSR = cpsr | 0x80;
+    const size_t from = callLog.calls.size();
+    RunChanging(SysArm7RequestWait_routine.address, {}, {ZerosAt(kState + 28, 4)});
+    nds->arm9.CPSR = cpsr;
+    ExpectCallsTo(SysFifoReceiveIrq_routine, {{}, {}}, from);
+}
+
 // The synchronous shutdown request: utility 14 with its result cell on the stack, the reply code back in r0.
 TEST_F(PowerTest, SynchronousShutdownRequestReturnsTheReplyCode) {
     nds->Poke16(kPowCnt, 0x0001); // LCDs powered: no backlight steps
@@ -349,8 +367,9 @@ TEST_F(PowerTest, LcdPowerKeepsTheScreensOffForEightCounterSteps) {
     Spy(kSetPower);
     Wr(0x0208243C, kSetPower);
     callLog.calls.clear();
-    RunChanging(SysPmSwitchRequest_routine.address, {1}, {});
-    RunChanging(SysPmSwitchRequest_routine.address, {7}, {});
+    // r1-r3 planted otherwise: the veneer sets each of them.
+    RunChanging(SysPmSwitchRequest_routine.address, {1, 0x5A, 0x5B, 0}, {});
+    RunChanging(SysPmSwitchRequest_routine.address, {7, 0x5A, 0x5B, 0}, {});
     ExpectCallsTo(kSetPower, {{1, 0, 0, 1}, {0, 0, 0, 1}});
 }
 

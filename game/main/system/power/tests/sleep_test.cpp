@@ -48,7 +48,9 @@ protected:
         Fake(SysPmRequestSync_routine.address, logger(9));
         peer = [this](int) { Wr(kCounter, Rd(kCounter) + 1); };
         nds->Poke32(0x04000000, 0x00031234), nds->Poke32(0x04001000, 0x00035678);
-        Wr(kIme, 1);
+        // The routine keeps IME by halfword: planted so, where its load finds it (a word store here would set
+        // the console's register, which a halfword load does not read).
+        nds->Poke16(kIme, 1);
         Wr(kState + 12, kPreList), Wr(kState + 24, kPostList); // list heads past a halfword
     }
     // What the sequence did, in order, by double.
@@ -71,6 +73,15 @@ TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
     // Engine A's display control put back after the halt in mode 0; the counter is the peer's; the callbacks,
     // the wake mask and the requests are doubles.
     watch.ExpectChanges({watch.Kept(0x04000000, 4), At32(kCounter, Rd(kCounter))});
+    // IME off around the wake mask, then put back as it was; engine A's display control in mode 0 for the
+    // halt and back (engine B's is the console's own word, seen by the halt's double). The counter is the peer's.
+    std::vector<BusStore> own;
+    for (const BusStore& st : watch.Stores())
+        if (st.address != kCounter) own.push_back(st);
+    EXPECT_EQ(
+        own,
+        (std::vector<BusStore>{
+            {kIme, 2, 0}, {kIme, 2, 1}, {0x04000000, 4, 0x00001234}, {0x04000000, 4, 0x00031234}, {kIme, 2, 1}}));
     ASSERT_EQ(Calls(1).size(), 2u); // pre-sleep, then post-sleep callbacks
     EXPECT_EQ(Calls(1)[0][1], kPreList);
     EXPECT_EQ(Calls(1)[1][1], kPostList);
@@ -98,7 +109,7 @@ TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
     ASSERT_EQ(Calls(8).size(), 1u);
     EXPECT_EQ(Calls(8)[0][1], 77u);
     EXPECT_TRUE(Calls(9).empty());
-    EXPECT_EQ(Rd(kIme), 1u);
+    EXPECT_EQ(nds->ARM9Read16(kIme), 1u);
     EXPECT_EQ(irqDepth, 0);
     // The whole sequence: the backlight states land in the two words at the bottom of its frame.
     const u32 frame = kStackTop - 36 - 16;
@@ -145,8 +156,12 @@ TEST_F(SleepTest, TriggerChecksAndTheCardCheckAfterWaking) {
         cardPresent = c.card, timerWake = c.timer, lcdPowered = c.lcd, backlights = c.backlights;
         Wr(kCardStatus, c.cardStatus);
         nds->Poke32(0x04000000, 0x00031234);
+        // IME off in every other case: the 1 stored after the wake mask must not stay, on the shutdown path too.
+        const u16 ime = (&c - cases + 1) % 2;
+        nds->Poke16(kIme, ime);
         const size_t from = callLog.calls.size();
         Run(SysSleepMode_routine.address, {c.triggers, 0, 0});
+        EXPECT_EQ(nds->ARM9Read16(kIme), ime);
         // The cartridge is looked at for its trigger alone; after waking, one of LCDs on, the LED or the shutdown.
         ExpectCallsTo(CartPullOutCheck_routine, c.triggers & 0x10 ? std::vector<ArgList>{{}} : std::vector<ArgList>{},
                       from);
@@ -288,9 +303,11 @@ TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
     for (u32 i = 0; i < 3; i++) Wr(Node(i), kCallback), Wr(Node(i) + 4, 0xA0000 + 0x10 * (i + 1)); // whole words
     Wr(head, Node(0)), Wr(Node(0) + 8, Node(1)), Wr(Node(1) + 8, Node(2)), Wr(Node(2) + 8, 0);
     {
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         OnGame([&] { Call(SysPmRunCallbacks_routine.address, {Rd(head)}); });
         watch.ExpectChanges({At32(head, Node(1))}); // the callback's own unlink; the walk stores nothing
+        ExpectCallsTo(kCallback, {{0xA0010}, {0xA0020}, {0xA0030}}, from); // (the node's argument)
     }
     EXPECT_EQ(calls, (std::vector<u32>{0xA0010, 0xA0020, 0xA0030}));
     EXPECT_EQ(List(head), (std::vector<u32>{Node(1), Node(2)}));
@@ -299,6 +316,7 @@ TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
     Fake(0x02320000, [&](u32* r) { seen.push_back({r[0], r[1]}); });
     for (u32 pool : {0x0208261Cu, 0x02082634u, 0x0208264Cu, 0x02082664u}) Wr(pool, 0x02320000);
     Wr(0x02082620, 0xA), Wr(0x02082638, 0xB), Wr(0x02082650, 0xC), Wr(0x02082668, 0xD);
+    const size_t from = callLog.calls.size();
     MemoryWatch watch = WatchMemory();
     OnGame([&] {
         for (u32 routine : {SysPmCallbackAddA_routine.address, SysPmCallbackAddB_routine.address,
@@ -306,6 +324,7 @@ TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
             Call(routine, {0x55});
     });
     watch.ExpectUnchanged();
+    ExpectCallsTo(0x02320000, {{0xA, 0x55}, {0xB, 0x55}, {0xC, 0x55}, {0xD, 0x55}}, from); // (list head, node)
     EXPECT_EQ(seen, (std::vector<std::vector<u32>>{{0xA, 0x55}, {0xB, 0x55}, {0xC, 0x55}, {0xD, 0x55}}));
 }
 

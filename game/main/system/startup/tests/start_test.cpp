@@ -21,6 +21,11 @@ std::vector<std::vector<u32>> Synced(std::initializer_list<u32> lines) {
     for (u32 line : lines) ops.insert(ops.end(), {{10, 4, 0}, {5, 1, line}, {14, 1, line}});
     return ops;
 }
+// Every write of the CP15 control register (c1, c0, 0), in order.
+std::vector<u32> controlWrites;
+void ObserveControl(u32, u32, u32 crn, u32 crm, u32 op2, u32 value) {
+    if (crn == 1 && crm == 0 && op2 == 0) controlWrites.push_back(value);
+}
 struct ObservingCodeLines {
     ObservingCodeLines() { codeLines.clear(), fen::mcrObserver = ObserveCodeLines; }
     ~ObservingCodeLines() { fen::mcrObserver = nullptr; }
@@ -82,6 +87,7 @@ TEST_F(StartupTest, BackwardDecompressionOfNothingReturnsAtOnce) {
     const GuestCallResult res = Run(StartDecompressBackward_routine, {0});
     ASSERT_TRUE(res.returned);
     watch.ExpectUnchanged();
+    EXPECT_TRUE(watch.StackStores().empty()) << "it returns before it saves a register";
     EXPECT_TRUE(codeLines.empty());
     EXPECT_EQ(res.nextPc, fentest::kTestReturn);
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
@@ -118,17 +124,22 @@ TEST_F(StartupTest, ProtectionUnitRegionsAndTcmSettingsComeFromThePool) {
     for (u32 i = 0; i < 4; i++) Pool(0x02000B6C + 4 * i, regions[i]);
     Pool(0x02000B7C, kDtcm);
     for (u32 i = 5; i < 8; i++) Pool(0x02000B80 + 4 * (i - 5), regions[i]);
-    Pool(0x02000B68, 0);
+    // The test console keeps the control register's bits clear; its two writes are seen by the observer.
+    const u32 control = fen::Mrc(15, 0, 1, 0, 0);
+    Pool(0x02000B68, 0x00001005);
     Pool(0x02000B94, 0);
     Pool(0x02000B8C, 0x15111011);
     Pool(0x02000B90, 0x05100011);
-    const u32 control = fen::Mrc(15, 0, 1, 0, 0);
     {
         // The protection unit and caches are coprocessor state: guest memory stays as it was.
+        controlWrites.clear(), fen::mcrObserver = ObserveControl;
         fentest::MemoryWatch watch = WatchMemory();
-        ASSERT_TRUE(Run(StartProtectionUnitInit_routine, {}).returned);
+        const bool returned = Run(StartProtectionUnitInit_routine, {}).returned;
+        fen::mcrObserver = nullptr;
+        ASSERT_TRUE(returned);
         watch.ExpectChanges({});
     }
+    EXPECT_EQ(controlWrites, (std::vector<u32>{control & ~0x00001005u, control}));
     for (u32 i = 0; i < 8; i++)
         EXPECT_EQ(fen::Mrc(15, 0, 6, i, 0), i == 4 ? kDtcm | 0x1B : regions[i]) << "region " << i;
     EXPECT_EQ(fen::Mrc(15, 0, 9, 1, 1), 0x20u);
@@ -274,6 +285,7 @@ TEST_F(MainInitTest, SequenceRunsInOrderWithItsArgumentsAndHaltsShouldTheMainLoo
     const GuestCallResult res = Run(MainInitSequence_routine, {}, {}, {}, 3000);
     EXPECT_FALSE(res.returned);
     watch.ExpectChanges({At16(0x04000208, 1)}); // the master enable on; every other step is a callee's (doubles)
+    watch.ExpectStores({{0x04000208, 2, 1}});   // as a halfword: a byte store of 1 leaves the same bytes
     std::vector<u32> order;
     for (const Call& c : Calls())
         if (c.address != SysArenaLoGet_routine.address && c.address != SysArenaHiGet_routine.address)
@@ -368,6 +380,7 @@ TEST_F(MainInitTest, ArenaWithoutRoomGetsNoHeap) {
         MemoryWatch watch = WatchMemory();
         Run(MainInitSequence_routine, {}, {}, {}, 2000);
         watch.ExpectChanges({At16(0x04000208, 1)});
+        watch.ExpectStores({{0x04000208, 2, 1}});
         EXPECT_EQ(CountCalls(SysHeapArenaInit_routine.address), 0);
         EXPECT_EQ(CountCalls(SysHeapCreate_routine.address), 0);
         // Arena 0's bounds read for the report and the room test, no more.
@@ -384,9 +397,10 @@ TEST_F(StartupTest, FixedBytesCopyHandsTheSourceAndSixBytesToTheCopyRoutine) {
     Pool(0x0207BA04, 0x020A0000);
     Double(0x02050000);
     MemoryWatch watch = WatchMemory();
-    const GuestCallResult res = Run(SysFixedBytes6Copy_routine, {0x02100000});
+    const GuestCallResult res = Run(SysFixedBytes6Copy_routine, {0x02100000, 0x5A, 0x5B});
     watch.ExpectUnchanged();
     ASSERT_TRUE(res.returned);
+    ExpectCallsTo(0x02050000, {{0x020A0000, 0x02100000, 6}}); // (source, destination, size), r2 its own
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].r0, 0x020A0000u);
     EXPECT_EQ(Calls()[0].r1, 0x02100000u);

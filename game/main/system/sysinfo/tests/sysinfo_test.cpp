@@ -47,6 +47,14 @@ TEST_F(SysInfoTest, OwnerInfoCopiesFixedLengthsAndTerminates) {
     std::vector<u8> record(84);
     for (u32 i = 0; i < 84; i++) record[i] = nds->ARM9Read8(kOwner + i);
     watch.ExpectChanges({{kOwner, record}});
+    // Each copy ends where its terminator begins: a copy one byte longer would store there first, and the
+    // terminator would hide it.
+    std::vector<fentest::BusStore> atTerminators;
+    for (const fentest::BusStore& st : watch.Stores())
+        if (st.address + st.width > kOwner + 24 && st.address < kOwner + 26) atTerminators.push_back(st);
+    for (const fentest::BusStore& st : watch.Stores())
+        if (st.address + st.width > kOwner + 80 && st.address < kOwner + 82) atTerminators.push_back(st);
+    EXPECT_EQ(atTerminators, (std::vector<fentest::BusStore>{{kOwner + 24, 2, 0}, {kOwner + 80, 2, 0}}));
     EXPECT_EQ(nds->ARM9Read8(kOwner + 0), 5u);
     EXPECT_EQ(nds->ARM9Read8(kOwner + 1), 0x0Bu);
     EXPECT_EQ(nds->ARM9Read8(kOwner + 2), 0x43u);

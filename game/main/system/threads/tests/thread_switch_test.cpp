@@ -26,6 +26,8 @@ constexpr u32 kStackA = 0x02120000, kStackB = 0x02122000, kStackSize = 0x1000;
 constexpr u32 kPriorityA = 8, kPriorityB = 12;
 // Where the test's thread bodies and the switch callback are registered.
 constexpr u32 kMainEntry = 0x02190000, kEntryA = 0x02190100, kEntryB = 0x02190200, kCallback = 0x02190300;
+// The interrupt-return switch's coprocessor save and load routines (named only by its pool words).
+constexpr u32 kCoprocSave = 0x02190400, kCoprocLoad = 0x02190410;
 constexpr u32 kIrqTrigger = 0x04000FF0;
 
 enum Event { MainStart, BRuns, MainBackFromB, ARuns, MainBackFromA, BWoke, MainAfterIrq, AGotMutex, MainDone };
@@ -33,6 +35,7 @@ enum Event { MainStart, BRuns, MainBackFromB, ARuns, MainBackFromA, BWoke, MainA
 struct Run {
     std::vector<Event> events;
     std::vector<std::pair<u32, u32>> switches; // the switch callback's (current, next)
+    std::vector<u32> coprocSaves, coprocLoads; // the coprocessor routines' r0, the context area
     bool mainRegistersKept = false, bRegistersKept = false;
     u32 ownerSeenByA = 0, modeOfB = 0, bStateWhileBlocked = 0, aWaitingFor = 0;
     bool done = false;
@@ -40,6 +43,14 @@ struct Run {
 
 void SwitchCallback() {
     run.switches.push_back({recomp.regs[0], recomp.regs[1]});
+    fen::ReturnToLr();
+}
+void CoprocSave() {
+    run.coprocSaves.push_back(recomp.regs[0]);
+    fen::ReturnToLr();
+}
+void CoprocLoad() {
+    run.coprocLoads.push_back(recomp.regs[0]);
     fen::ReturnToLr();
 }
 
@@ -128,8 +139,10 @@ protected:
         KernelTest::SetUp();
         run = {};
         Install({GuestThreads::HookRow(), Row(kMainEntry, MainBody), Row(kEntryA, ThreadABody),
-                 Row(kEntryB, ThreadBBody), Row(kCallback, SwitchCallback)});
+                 Row(kEntryB, ThreadBBody), Row(kCallback, SwitchCallback), Row(kCoprocSave, CoprocSave),
+                 Row(kCoprocLoad, CoprocLoad)});
         GuestThreads::Plant(*nds, kQueue, kCallback);
+        nds->Poke32(0x020B4B44, kCoprocSave), nds->Poke32(0x020B4B48, kCoprocLoad);
         PlantZero(kQueue, 8); // B's queue, empty until B sleeps on it
     }
 };
@@ -149,6 +162,9 @@ TEST_F(ThreadSwitchTest, ThreadsBlockSleepAndSwitchBackThroughTheInterruptReturn
                                                               {kThreadB, kMain},
                                                               {kMain, kThreadA},
                                                               {kThreadA, kMain}}));
+    // The interrupt return saves the interrupted start-up thread's coprocessor area and loads B's (+72).
+    EXPECT_EQ(run.coprocSaves, std::vector<u32>{kMain + 72});
+    EXPECT_EQ(run.coprocLoads, std::vector<u32>{kThreadB + 72});
     EXPECT_EQ(run.bStateWhileBlocked, 0u) << "A waits";
     EXPECT_EQ(run.aWaitingFor, kMutex);
     EXPECT_EQ(run.ownerSeenByA, kThreadA);

@@ -11,6 +11,7 @@ namespace {
 using namespace kerneltest;
 using fentest::At16;
 using fentest::At32;
+using fentest::BusStore;
 using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 using fentest::ZerosAt;
@@ -18,6 +19,7 @@ using fentest::ZerosAt;
 constexpr u32 kTimerUse = 0x02101000, kTick = 0x02101010, kAlarms = 0x02101040;
 constexpr u32 kCounter0 = 0x04000100, kControl0 = 0x04000102, kCounter1 = 0x04000104, kControl1 = 0x04000106;
 constexpr u32 kLateCount = 0xFFFE;
+constexpr u32 kIme = 0x04000208, kIe = 0x04000210;
 // Each alarm in its own 64 KiB, so that a list link stored or read as a halfword shows.
 constexpr u32 kAlarmA = 0x02102000, kAlarmB = 0x02112040, kAlarmC = 0x02122080;
 constexpr u32 kHandler = 0x02050000, kHalt = SysHaltForever_routine.address;
@@ -116,6 +118,18 @@ protected:
         return {At32(kRecords + 5 * 12, 0x0207B270), At32(kRecords + 5 * 12 + 4, 1), At32(kRecords + 5 * 12 + 8, 0),
                 At16(kControl1, 0xC1)};
     }
+    // IE set to `ie` with IME held off around it, as the handler setters and SysIrqEnableMask store it.
+    static std::vector<BusStore> MaskSet(u32 ie) { return {{kIme, 2, 0}, {kIe, 4, ie}, {kIme, 2, 0}}; }
+    // A timer stopped, reloaded and started, store by store: a start without the stop before it, or a reload
+    // at the wrong width, leaves the same net registers.
+    static std::vector<BusStore> Restart(u32 counter, u32 reload) {
+        return {{counter + 2, 2, 0}, {counter, 2, reload}, {counter + 2, 2, 0xC1}};
+    }
+    static std::vector<BusStore> Cat(std::vector<std::vector<BusStore>> parts) {
+        std::vector<BusStore> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    }
     static std::vector<ChangedBytes> Join(std::vector<ChangedBytes> a, const std::vector<ChangedBytes>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -140,6 +154,12 @@ TEST_F(TickTest, InitStartsTimerZeroOnce) {
         watch.ExpectChanges({At16(kTick, 1), At32(kTick + 4, 0), ZerosAt(kTick + 8, 8), At16(kTimerUse, 1),
                              At16(kCounter0, 0), At16(kControl0, 0xC1), At32(kRecords + 4 * 12, 0x0207ADDC),
                              At32(kRecords + 4 * 12 + 4, 1), At32(kRecords + 4 * 12 + 8, 0)});
+        watch.ExpectStores(
+            Cat({{{kTick, 2, 1}, {kTimerUse, 2, 1}, {kTick + 8, 4, 0}, {kTick + 12, 4, 0}},
+                 Restart(kCounter0, 0),
+                 {{kRecords + 4 * 12, 4, 0x0207ADDC}, {kRecords + 4 * 12 + 4, 4, 1}, {kRecords + 4 * 12 + 8, 4, 0}},
+                 MaskSet(0x8),
+                 {{kTick + 4, 4, 0}}}));
         watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(nds->IE[0] & 0x8, 0x8u);
         // The flag and the timer-use mask are halfwords, the words after the flag words: a 1 over a
@@ -232,6 +252,9 @@ TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
         watch.ExpectChanges(Join({At32(kTick + 4, 1), At32(kTick + 8, 0x12345), At32(kTick + 12, 0),
                                   At16(kCounter0, 0x6789), At16(kControl0, 0xC1)},
                                  watch.AsLeftWithin({{0x04000214, 0x04000218}})));
+        watch.ExpectStores(
+            Cat({{{0x04000214, 4, 0x8}, {kTick + 4, 4, 1}, {kTick + 8, 4, 0x12345}, {kTick + 12, 4, 0}},
+                 Restart(kCounter0, 0x6789)}));
         watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_EQ(Tick(), 0x123456789u);
@@ -250,6 +273,13 @@ TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
         watch.ExpectChanges(Join({At32(kTick + 8, 0x12346), At32(kTick + 12, 0), ZerosAt(kTick + 4, 4),
                                   At16(kCounter0, 0), At16(kControl0, 0xC1)},
                                  registered));
+        // The tail-jumped timer-callback setter's own stores follow the restart.
+        watch.ExpectStores(
+            Cat({{{kTick + 8, 4, 0x12346}, {kTick + 12, 4, 0}},
+                 Restart(kCounter0, 0),
+                 {{kTick + 4, 4, 0}, {kRecords + 4 * 12, 4, 0x0207ADDC}, {kRecords + 4 * 12 + 8, 4, 0}},
+                 MaskSet(0x8),
+                 {{kRecords + 4 * 12 + 4, 4, 1}}}));
         watch.ExpectFieldWidths(FieldWidth);
     }
     // The carry into the count's high word; the reload left alone once reset.
@@ -277,6 +307,12 @@ TEST_F(TickTest, ArmTimerLoadsTheCountForTheFirstAlarm) {
         MemoryWatch watch = WatchMemory();
         Call(0x0207AF64, {kAlarmA});
         watch.ExpectChanges(Join({At16(kCounter1, c.count)}, Armed()));
+        // Stopped before its callback is registered, then loaded and started.
+        watch.ExpectStores(
+            Cat({{{kControl1, 2, 0}, {kRecords + 5 * 12, 4, 0x0207B270}, {kRecords + 5 * 12 + 8, 4, 0}},
+                 MaskSet(0x10),
+                 {{kRecords + 5 * 12 + 4, 4, 1}, {kCounter1, 2, c.count}, {kControl1, 2, 0xC1}},
+                 MaskSet(0x10)}));
         watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(nds->IE[0], 0x10u);
     }
@@ -362,10 +398,22 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
     Now(0x1050);
     Disarm();
     {
+        const u32 check = nds->Peek32(kDtcm + 0x3FF8);
         MemoryWatch watch = WatchMemory();
         TimerIrq();
         watch.ExpectChanges(Join({At16(kCounter1, (~0x0B0u) & 0xFFFF)}, Armed()) +
                             watch.AsLeftWithin({{kDtcm + 0x3FF8, kDtcm + 0x3FFC}}));
+        // Stopped and masked first; the re-arm stops it again before its reload and start.
+        watch.ExpectStores(
+            Cat({{{kControl1, 2, 0}},
+                 MaskSet(0x08),
+                 {{kDtcm + 0x3FF8, 4, check | 0x10},
+                  {kControl1, 2, 0},
+                  {kRecords + 5 * 12, 4, 0x0207B270},
+                  {kRecords + 5 * 12 + 8, 4, 0}},
+                 MaskSet(0x18),
+                 {{kRecords + 5 * 12 + 4, 4, 1}, {kCounter1, 2, (~0x0B0u) & 0xFFFF}, {kControl1, 2, 0xC1}},
+                 MaskSet(0x18)}));
         watch.ExpectFieldWidths(FieldWidth);
     }
     EXPECT_TRUE(fired.empty());

@@ -14,7 +14,7 @@ using fentest::At32;
 using fentest::ChangedBytes;
 using fentest::MemoryWatch;
 
-constexpr u32 kState = 0x02103000, kDispStat = 0x04000004, kVCount = 0x04000006;
+constexpr u32 kState = 0x02103000, kDispStat = 0x04000004, kVCount = 0x04000006, kIme = 0x04000208, kIe = 0x04000210;
 // Each alarm in its own 64 KiB, so that a list link stored as a halfword shows.
 constexpr u32 kA = 0x02103100, kB = 0x02113140, kC = 0x02123180;
 constexpr u32 kHandler = 0x02050000, kCancellingHandler = 0x02050010;
@@ -56,6 +56,13 @@ u32 FieldWidth(u32 a) {
         if (a >= rec && a < rec + 40) return a >= rec + 16 && a < rec + 20 ? 2 : 4;
     if (a >= kDtcm + 0x3FF8 && a < kDtcm + 0x3FFC) return 4;
     return a >= kDispStat && a < kDispStat + 2 ? 2 : 0;
+}
+
+using Io = std::vector<fentest::BusStore>;
+Io Cat(std::vector<Io> parts) {
+    Io all;
+    for (const Io& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 class VAlarmTest : public KernelTest {
@@ -111,9 +118,20 @@ protected:
     }
     // The match interrupt at `line` (DISPSTAT holds the programmed line).
     void MatchAt(u32 line) {
+        PlantMatch(line);
+        Call(0x0207B5CC, {});
+    }
+    void PlantMatch(u32 line) {
         Line(line);
         nds->Poke16(kDispStat, static_cast<u16>((line & 0xFF) << 8 | (line & 0x100) >> 1 | 0x20));
-        Call(0x0207B5CC, {});
+    }
+    // The call's stores to the I/O registers, in order: the match interrupt's enable taken off and put back
+    // leaves DISPSTAT as it was.
+    static Io IoStores(MemoryWatch& watch) {
+        Io io;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address >= 0x04000000 && st.address < 0x05000000) io.push_back(st);
+        return io;
     }
     u32 Frame() { return nds->Peek32(kState + 8); }
     u32 First() { return nds->Peek32(kState + 12); }
@@ -257,9 +275,20 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     Set(kB, 100, 5, kHandler, 0xB);
     Set(kC, 120, 5, kHandler, 0xC);
     nds->Poke32(kB + 28, 0x00010000); // periodic by a word whose low half is clear
+    PlantMatch(100);
     MemoryWatch due = WatchMemory();
-    MatchAt(100);
+    Call(0x0207B5CC, {});
     due.ExpectFieldWidths(FieldWidth);
+    // Masked and its enable cleared before the alarms run; line 120's arming puts both back (the match line
+    // itself is the double's).
+    EXPECT_EQ(IoStores(due), (Io{{kIme, 2, 0},
+                                 {kIe, 4, 0x1},
+                                 {kIme, 2, 0},
+                                 {kDispStat, 2, 100 << 8},
+                                 {kDispStat, 2, 100 << 8 | 0x20},
+                                 {kIme, 2, 0},
+                                 {kIe, 4, 0x5},
+                                 {kIme, 2, 0}}));
     EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xB}));
     EXPECT_EQ(First(), kC) << "line 120 is next";
     EXPECT_EQ(nds->IE[0] & 0x4, 0x4u);
@@ -293,7 +322,22 @@ TEST_F(VAlarmTest, AnAlarmReachedWhileItsLineIsProgrammedFiresAtOnce) {
     const u32 frame = Frame();
     beamReachesLine = 200;
     matchLines.clear();
-    MatchAt(100);
+    PlantMatch(100);
+    MemoryWatch watch = WatchMemory();
+    Call(0x0207B5CC, {});
+    // Line 200 armed and passed (the beam's move is the double's): masked, its enable cleared and its request
+    // acknowledged before it fires; then line 100 armed for the next frame.
+    const auto mask = [](u32 ie) { return Io{{kIme, 2, 0}, {kIe, 4, ie}, {kIme, 2, 0}}; };
+    EXPECT_EQ(IoStores(watch), Cat({mask(0x1),
+                                    {{kDispStat, 2, 100 << 8}, {kVCount, 2, 200}, {kDispStat, 2, 100 << 8 | 0x20}},
+                                    mask(0x5),
+                                    mask(0x1),
+                                    {{kDispStat, 2, 100 << 8},
+                                     {kIme, 2, 0},
+                                     {0x04000214, 4, 0x4},
+                                     {kIme, 2, 0},
+                                     {kDispStat, 2, 100 << 8 | 0x20}},
+                                    mask(0x5)}));
     EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xC}));
     EXPECT_EQ(nds->Peek32(kA + 12), frame + 1);
     EXPECT_EQ(nds->Peek32(kC + 12), frame + 1) << "both come back next frame";

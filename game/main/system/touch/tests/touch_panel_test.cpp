@@ -190,7 +190,13 @@ TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
     none.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(StateWord(36), 70789u);
     Sample(kSampleIn, 1234, 2345, 0x0100, 0x8001);
+    PlantDistinct(kSampleOut, 12, 7);
+    MemoryWatch raw = WatchMemory();
     ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
+    // Each field copied at its width, the bytes past the sample left.
+    raw.ExpectChanges({At16(kSampleOut, 1234), At16(kSampleOut + 2, 2345), At16(kSampleOut + 4, 0x0100),
+                       At16(kSampleOut + 6, 0x8001)});
+    raw.ExpectFieldWidths(FieldWidth);
     EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{1234, 2345, 0x0100, 0x8001}));
 }
 
