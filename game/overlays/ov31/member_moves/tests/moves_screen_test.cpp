@@ -133,6 +133,7 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(open[0].r1, 2u) << "two members can act";
         EXPECT_EQ(open[0].r2, 1u) << "the member's place";
         ExpectCallsTo(ChooserRowPrepare_routine, {{}});
+        ExpectCallsTo(MenuC3F8Update_routine, {{}, {}, {}}); // one a summary frame, till its code 1
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 27}))
             << "the set-up's two, one a summary frame, the exit's eight and one";
         // Each wait with its own tag: the set-up's, one after each summary code, the exit's.
@@ -305,6 +306,10 @@ TEST_F(MovesScreenTest, ActionListByMemberAndSlot) {
         // (entity, the selected slot, 1), for a use and one of the four slots only.
         ExpectCallsTo(EntrySlotUsable_routine,
                       c.use && c.selected < 4 ? std::vector<ArgList>{{e, c.selected, 1}} : std::vector<ArgList>{});
+        // The list emptied and finished once around the adds; counted by the screen and by the menu's fill.
+        ExpectCallsTo(ActionListReset_routine, {{}});
+        ExpectCallsTo(ActionListFinish_routine, {{}});
+        ExpectCallsTo(ActionListCount_routine, {{}, {}});
     }
 }
 
@@ -426,6 +431,7 @@ TEST_F(MovesScreenTest, MoveUpAndMoveDown) {
         ExpectCallsTo(Rec68SelectedSet_routine, {{down ? 2u : 0u}});   // (index)
         ExpectCallsTo(EntitySlotsLoad_routine, {{leader}});            // the whole entity word
         ExpectCallsTo(WinKindISet444_routine, {{kSummaryWindow}});
+        ExpectCallsTo(Rec68ModuleFlagSet_routine, {{}}); // the summary's rows rebuilt for the moved slot
         // The move's redraw wait, then the summary's poll again (it leaves) and the exit's.
         ExpectCallsTo(ModeWaitFrame_routine, WaitsThroughMenu(0, {{27}, {30}, {27}}));
     }
