@@ -91,7 +91,10 @@ TEST_F(SceneListTest, FillCollectsEachModesSlots) {
         Put8(r[0], 5);
         return 1u;
     });
+    callLog.calls.clear();
     EXPECT_EQ(Fill(18), (V{3, 6, 31}));
+    // The pair read into the fill's own 8-byte frame, below r4-r8 and LR.
+    ExpectCallList({{GameVarMode50_routine.address, {}}, {GameVarReadPair_routine.address, {kStackTop - 6 * 4 - 8}}});
     Fake<GameVarReadPair_routine.address>([this](u32* r) {
         Put8(r[0], 5);
         return 0u;
