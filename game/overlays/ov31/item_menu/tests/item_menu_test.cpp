@@ -177,6 +177,7 @@ protected:
         MemoryWatch watch = WatchMemory();
         const u32 result = Run(leader, options);
         watch.ExpectChanges(watch.AsLeftWithin(calleesOwn) + rows);
+        ExpectStateWidths(watch.Stores());
         return result;
     }
     // The state word back to 0, and the exit's menu flag.

@@ -69,8 +69,18 @@ protected:
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(RunMemberMovesScreen_routine, {kEntityWord, link, use, 0xAA}, {0xBB, mode}).r0;
         ExpectFieldWidths(watch, {leader, member1});
+        ExpectEntityWordWhole(watch);
         watch.ExpectChangesWithin(Outputs(), rows);
         return result;
+    }
+    // The entity word is a pointer, stored whole: entities lie close enough that a halfword store of
+    // another's address can leave the same upper half.
+    static void ExpectEntityWordWhole(MemoryWatch& watch) {
+        for (const fentest::BusStore& s : watch.Stores())
+            if (s.address < kEntityWord + 4 && s.address + s.width > kEntityWord) {
+                EXPECT_TRUE(s.address == kEntityWord && s.width == 4)
+                    << "the entity word stored at 0x" << std::hex << s.address << " as " << s.width << " bytes";
+            }
     }
     std::vector<std::pair<u32, u32>> Outputs() {
         std::vector<std::pair<u32, u32>> outputs{{kMovesGlobals, kMovesGlobals + 16}, {kEntityWord, kEntityWord + 4}};
@@ -532,6 +542,7 @@ protected:
     void ExpectLoopEffect(MemoryWatch& watch, u32 ar, u32 action, u32 moveSlot, u32 selected) {
         const u32 slots = Data(member1) + kDataObjects;
         ExpectFieldWidths(watch, {leader, member1});
+        ExpectEntityWordWhole(watch);
         watch.ExpectChangesWithin(Outputs(), watch.AsLeftWithin({{slots, slots + 5 * kObjectEntryBytes}}) +
                                                  std::vector<fentest::ChangedBytes>{
                                                      fentest::At16(ar, action), fentest::At8(ar + kAcrRef0, 1),
