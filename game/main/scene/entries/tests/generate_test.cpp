@@ -604,8 +604,8 @@ TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
         stores.push_back({kOut, 4, allocs[0].address}); // stored even when nothing is kept
         watch.ExpectStores(stores);
         std::vector<ArgList> asked;
-        for (u32 id : c.asked) asked.push_back({id});
-        ExpectCallsTo(kPoolFn, asked); // the slice to its last entry, each id sign-extended
+        for (u32 id : c.asked) asked.push_back({id, 1});
+        ExpectCallsTo(kPoolFn, asked); // the slice to its last entry, each id sign-extended, with flag 1
     }
 }
 

@@ -215,6 +215,10 @@ TEST_F(SceneExchangeTest, TransferResults) {
         EXPECT_EQ(Step(), step) << result;
         watch.ExpectUnchanged(); // the state stays: waiting, or ended by the result
         EXPECT_EQ(CallsTo(kEnd).size(), result == 0 ? 0u : 1u) << result; // still waiting: the link stays open
+        // The poll, and the end of a transfer that has ended handed its result code.
+        std::vector<fentest::CallRow> calls = {{kPoll, {}}};
+        if (result != 0) calls.push_back({kEnd, {result}});
+        ExpectCallList(calls);
     }
 }
 
@@ -252,6 +256,10 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
             0u);
         EXPECT_EQ(callLog.Count(SceneCtlPanelUpdate_routine.address), 1u);
         EXPECT_EQ(callLog.Count(SceneCtlPanelFree_routine.address), prompt == 18 ? 1u : 0u);
+        // The prompt stepped, the panel updated, and freed only once the prompt is done.
+        std::vector<fentest::CallRow> calls = {{kPromptStep, {}}, {SceneCtlPanelUpdate_routine.address, {}}};
+        if (prompt == 18) calls.push_back({SceneCtlPanelFree_routine.address, {}});
+        ExpectCallList(calls);
     }
     // The panel done, the next frame opens the save prompt and goes on to saving.
     callLog.calls.clear();
@@ -267,15 +275,20 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     Put8(w + 0x5A, 7); // another printer: the fixed name
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), 0x3000u);
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), kC);
-    Returns(kFullStep, 0); // still open: the dialogue is stepped again next frame
+    ExpectCallList({{kFullOpen, {}}}); // the dialogue opened, nothing else
+    Returns(kFullStep, 0);             // still open: the dialogue is stepped again next frame
     callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), kC);
     EXPECT_EQ(callLog.Count(kFullClose), 0u);
+    ExpectCallList({{kFullStep, {}}});
     Returns(kFullStep, 1);
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 1u);
+    ExpectCallList({{kFullStep, {}}, {kFullClose, {}}}); // given up: closed, nothing stored
     Returns(kFullStep, 2);
     callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
@@ -368,18 +381,35 @@ TEST_F(SceneExchangeTest, SaveResults) {
     PutEntry(w + 0x58 + 0x18, {});
     Returns(kPromptStep, 18);
     Plant32(w, kD - 2);
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), kD - 1);
+    // The prompt done: the pointer shown again, then sleep mode allowed.
+    ExpectCallList({{kPromptStep, {}},
+                    {PointerSpriteShow_routine.address, {0xE0, 0x88, 1}},
+                    {SleepModeDisable_routine.address, {}}});
     EXPECT_EQ(CallsTo(PointerSpriteShow_routine.address).at(0).r0, 0xE0u);
     ExpectCallsTo(PointerSpriteShow_routine, {{0xE0, 0x88, 1}}); // (x, y, blink)
     callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), 0x8000u);
     ExpectCallsTo(kPromptOpenId, {{28, 0x00A17024}}); // (kind, text)
+    ExpectCallList({{kPromptStep, {}}, {kPromptOpenId, {28, 0x00A17024}}});
     Plant32(w, kD);
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 1u);
+    ExpectCallList({{kPromptStep, {}}});
     Plant32(w, 0x5555);
     EXPECT_EQ(Step(), 0u);
+    // Each state that waits on its prompt: while it runs, the frame asks it and does nothing else.
+    Returns(kPromptStep, 0);
+    for (u32 state : {kA + 0x1000, kD - 2, kD - 1, kD, 0x8000u}) {
+        SCOPED_TRACE(state);
+        Plant32(w, state);
+        callLog.calls.clear();
+        EXPECT_EQ(CallChanging(ExchangeStep_routine, {}, {}), 0u);
+        ExpectCallList({{kPromptStep, {}}});
+    }
 }
 
 TEST_F(SceneExchangeTest, EntryMessageCheck) {
