@@ -334,6 +334,8 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         {"a middle slot", 1, {P, P, P, 0}, 0, 0},
         {"no later chain start", 1, {P, P, P | J, 0}, 0, 3},
         {"an absent slot skipped", 1, {P, P, 0, P}, 0, 0},
+        // The fifth action slot is no move slot: the search for a later chain start ends at the fourth.
+        {"the fifth slot past the four", 2, {P, P, P, 0, P}, 0, 3},
     };
     // The items at +0x34, their flags at +0xA4, the menu's 152-byte parameter record at +0xB4.
     constexpr u32 sp = kScreenSp, items = sp + 0x34, flags = sp + 0xA4, params = sp + 0xB4;
@@ -343,6 +345,7 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         ForgetCalls(), made.clear(), windows.clear();
         Plant32(kEntityWord, leader);
         Slots(leader, {{c.slotFlags[0], 10}, {c.slotFlags[1], 11}, {c.slotFlags[2], 12}, {c.slotFlags[3], 13}});
+        if (c.slotFlags.size() > 4) Put8(MoveSlotAt(leader, 4) + kEeFlags, c.slotFlags[4]);
         codes = {2, 1};
         summaryCursor = c.selected;
         menuPlans = {{0, -1, 0xFFFFFFFF, 0}};
