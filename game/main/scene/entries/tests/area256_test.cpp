@@ -320,9 +320,10 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
         Put16(r[0], 300);
         return 1u;
     });
-    At(3, {.state = 5, .key = 7, .extra = 1, .extraValue = 300});
-    results();
-    {
+    for (auto [flag, value] : {std::pair{1u, 300u}, {0u, 3u}}) { // the kind itself, its kind-pair byte 300 / 100
+        SCOPED_TRACE(flag);
+        At(3, {.state = 5, .key = 7, .extra = flag, .extraValue = value});
+        results();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 0u);
         watch.ExpectChanges({At16(a, 0), At16(b, 0)});
