@@ -181,6 +181,7 @@ TEST_F(SceneArea256Test, SettleEmptiesFinishedEntriesAndCompacts) {
     At(3, {.state = 6, .key = 4, .key2 = 14, .paramKind = 24});
     At(4, {.state = 7, .key = 5, .key2 = 15, .paramKind = 25});
     for (u32 i = 5; i < 8; i++) Put8(kArea + 32 * i, 0);
+    At(8, {.state = 6, .key = 9}); // finished, but the first entry past the area's eight: kept
     const std::vector<u8> kept = Bytes(kArea + 64, 32);
     auto emptied = [](u32 i) {
         const u32 e = kArea + 32 * i;

@@ -306,6 +306,20 @@ TEST_F(SceneGenerateTest, IdDByGroupMode) {
     ExpectCallsTo(Rand16BelowAlt_routine, {{2}});
     ExpectCallsTo(MemFree_routine, {{allocs[0].address}});
     ExpectCallsTo(Entry32CheckIdB_routine, {{1, kTpl + 33, 0xFFFFFF16}});
+    // After id B drew from a list of its own, id D's list still fills from its first slot.
+    Plant32(0x0205E234, 1u << 0); // kind 1's ids need not match
+    Fake(IdListFilter_routine.address, [this](u32* r) {
+        Put16(0x02179000, 600), Put16(0x02179002, 601);
+        Plant32(r[0], 0x02179000);
+        return 2u;
+    });
+    Template({.variant = 5, .modeB = 2, .countB = 4, .valueB = 1, .modeD = 2, .countD = 4, .valueD = 2});
+    allocs.clear();
+    EXPECT_EQ(Generate(), 0u);
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(Bytes(allocs[0].address, 4), (std::vector<u8>{303 & 0xFF, 303 >> 8, 0x16, 0xFF}));
+    ExpectCallsTo(Rand16BelowAlt_routine, {{2}}); // over the two it kept
+    Plant32(0x0205E234, 0);
     // None marked: the list freed, 1.
     Returns(ValueMarkedForAnyId_routine.address, 0);
     allocs.clear();
