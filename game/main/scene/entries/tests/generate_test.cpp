@@ -366,6 +366,23 @@ TEST_F(SceneGenerateTest, IdDByGroupMode) {
         EXPECT_EQ(Generate(), 1u);
         ExpectCallsTo(EntryParamRoll_routine, {});
     }
+    // A kind byte past 0x7F reaches the roll and id D's check as the byte it is.
+    roll = 3;
+    Template({.kind = 0x87, .modeD = 4});
+    Generate();
+    ExpectCallsTo(EntryParamRoll_routine, {{kEntry + 4, 0x87, kEntry + 0x14}});
+    Template({.kind = 0x87, .modeD = 1});
+    Generate();
+    ExpectCallsTo(Entry32CheckIdB_routine, {{0x87, kTpl + 33, 30}});
+    Template({.kind = 0x87, .modeD = 3, .countD = 3, .valueD = 4});
+    Generate();
+    ASSERT_EQ(CallsTo(Entry32CheckIdB_routine.address).size(), 1u);
+    ExpectCallsTo(Entry32CheckIdB_routine, {{0x87, kTpl + 33, CallsTo(Entry32CheckIdB_routine.address)[0].r2}});
+    // So do the id checks of ids A to C.
+    Template({.kind = 0x87});
+    Generate();
+    ASSERT_FALSE(CallsTo(Entry32CheckIdA_routine.address).empty());
+    for (const fentest::Call& check : CallsTo(Entry32CheckIdA_routine.address)) EXPECT_EQ(check.r0, 0x87u);
 }
 
 TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
