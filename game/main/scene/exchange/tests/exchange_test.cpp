@@ -130,6 +130,8 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
         }
     }
     ExpectCallsTo(TextNameOrDefaultCopy_routine, {{w + 0x94}}); // into the name message's name, none other
+    ExpectCallsTo(TextSetUnknown_routine, {{w + 0x94}});        // the empty name made unknown where it lies
+    ExpectCallsTo(TextGlobalByte1_routine, {{}});               // the printer byte, once for both messages
     EXPECT_EQ(Peek8(w + 0xBC), 0u);
     EXPECT_EQ(Bytes(w + 0xBD, 3), std::vector<u8>(3, 0x5A)) << "past the flag byte";
     std::vector<u8> entryMsg = {18, 0, 2};
@@ -157,7 +159,11 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     Plant32(w + 0x0C, 0xAAAAAAAA);
     Plant32(w + 0x10, 0xABABABAA);
     PlantDistinct(w + 0x58, 56 + 24, 5); // both messages are cleared to their last byte first
+    const size_t role0 = callLog.calls.size();
     EXPECT_EQ(Step(), 0u);
+    // The sender's name into the entry message's own name; a name is never made unknown here.
+    ExpectCallsTo(TextNameOrDefaultCopy_routine, {{w + 0x5C}}, role0);
+    ExpectCallsTo(TextSetUnknown_routine, {}, role0);
     EXPECT_EQ(Peek32(w + 0x0C), 0u);
     EXPECT_EQ(Peek32(w + 0x10), 0xABABAB00u);
     EXPECT_EQ(Bytes(w + 0x58 + 0x18, 32), Bytes(kBlock + 0x100 + 64, 32));
