@@ -250,6 +250,8 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(String(kMsgName), sender);
     EXPECT_EQ(Peek32(kMsgBlock + 0x38), kMsgName);
     ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
+    // The area compacted, (count, area), then sorted with the comparison its pool names.
+    ExpectCallsTo(0x02300000, {{8, kBlock + 0x100}, {8, kBlock + 0x100, Peek32(0x0205F734)}});
     // The shown entry's prompt: the panel follows it every frame and is freed when it is done.
     for (auto [prompt, state] : {std::pair{17u, 0x2000u}, {19u, 0x2000u}, {18u, 0x4000u}}) {
         SCOPED_TRACE(prompt);
