@@ -429,8 +429,11 @@ TEST_F(SceneGenerateTest, KeyMode5LowersTheSecondaryKeyPastListedPairs) {
         ASSERT_EQ(allocs.size(), 1u);
         EXPECT_EQ(allocs[0].size, 3u) << "room for the three special keys";
         EXPECT_EQ(allocs[0].kind, 15u);
-        ExpectCallsTo(MemFree_routine, {{allocs[0].address}});   // freed once, on either path
-        ExpectCallsTo(PoolWordStore_routine, {{Locals() + 12}}); // the special source, in the locals
+        ExpectCallsTo(MemFree_routine, {{allocs[0].address}});       // freed once, on either path
+        ExpectCallsTo(PoolWordStore_routine, {{Locals() + 12}});     // the special source, in the locals
+        ExpectCallsTo(Kind3KeysOpen_routine, {{allocs[0].address}}); // (the buffer it fills)
+        for (const fentest::Call& listed : CallsTo(IdLevelPairListed_routine.address))
+            EXPECT_EQ(listed.r0, Locals() + 5) << "the drawn pair in the locals";
         // The drawn pair's secondary count: (kind, the template's variant byte, the key).
         ExpectCallsTo(KeySecondaryCount_routine,
                       c.open != 0 ? std::vector<ArgList>{{3, kEntry + 2, 0xC2}} : std::vector<ArgList>{});
