@@ -158,11 +158,15 @@ protected:
         if (nds->StoreLog()) return Call(ItemMenuRun_routine, {entity, options}).r0;
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Call(ItemMenuRun_routine, {entity, options}).r0;
-        const std::vector<fentest::BusStore> stores = watch.Stores();
+        ExpectStateWidths(watch.Stores());
+        return result;
+    }
+    // The width check of a run's stores, for a test that watches the run itself.
+    void ExpectStateWidths(const std::vector<fentest::BusStore>& stores) {
         u32 block = 0;
         for (const fentest::BusStore& s : stores)
             if (s.address == kItemMenuWord && s.width == 4 && s.value != 0) block = s.value;
-        if (block == 0) return result;
+        if (block == 0) return;
         std::vector<std::pair<u32, u32>> fields{{kImActionMenu, 1},       {kImList, 1},          {kImHeaderWindow, 1},
                                                 {kImDescWindow, 1},       {kImDescRow, 4},       {kImEntity, 4},
                                                 {kImActionIndex, 4},      {kImUsedCount, 4},     {kImChosenRow, 4},
@@ -188,7 +192,6 @@ protected:
                         << s.address - block << " as " << s.width << " bytes: 0x" << s.value;
                 }
         }
-        return result;
     }
 
     // ---- The list window --------------------------------------------------

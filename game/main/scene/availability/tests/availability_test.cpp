@@ -1,5 +1,7 @@
 // The predicates against host models of their step lists, with planted
 // lists and recording doubles for the kind, roster and game-variable callees.
+#include <array>
+
 #include "game/main/scene/tests/scene_fixture.h"
 
 namespace availability_test {
@@ -73,6 +75,73 @@ TEST_F(SceneAvailabilityTest, KeyOfferableFollowsItsSteps) {
     EXPECT_EQ(Ask(KeyOfferable_routine, {122}), 0u) << "122 % 3 != 0: flag 2";
     EXPECT_EQ(Ask(KeyOfferable_routine, {165}), 1u);
     watch.ExpectUnchanged();
+}
+
+// Each callee gets the value its step names: the kind as folded or based so far, the key's table
+// position (not the key), the leaders' own kinds; calls on a second path as on the first.
+TEST_F(SceneAvailabilityTest, PredicatesHandTheirCalleesTheValuesOfTheirSteps) {
+    Fake(KindFlagBitBTest_routine.address, [](u32*) { return 1u; });
+    Fake(GameVarQuery8_routine.address, [](u32* r) { return r[0] == 9 ? 0u : 1u; }); // not all open
+    Fake(GameVarFlag54_routine.address, [](u32*) { return 3u; });
+    Fake(KindIdValid_routine.address, [](u32*) { return 1u; });
+    Fake(Def180Check_routine.address, [](u32*) { return 7u; });
+    Fake(DefId180Map_routine.address, [](u32*) { return 20u; });
+    // Keys 30, 24, 40 and 41 at positions 5, 7, 179 and 180 (past the definitions).
+    Fill(kIdTable, 213, 0xEE);
+    Put8(kIdTable + 5, 30), Put8(kIdTable + 7, 24), Put8(kIdTable + 179, 40), Put8(kIdTable + 180, 41);
+    Plant32(0x02062BB0, 500), Plant32(0x02062BB4, 12); // the reserved range from 500, the further id 12
+    const u32 fold = KindFoldA_routine.address, base = KindBaseForm_routine.address,
+              bitB = KindFlagBitBTest_routine.address, query = GameVarQuery8_routine.address,
+              leader0 = RosterMember0Ptr_routine.address, leader1 = RosterMember1Ptr_routine.address;
+    // KindAllowed's steps for a kind that is neither listed nor a leader's.
+    const std::vector<CallRow> allowed = {{query, {9}}, {leader0, {}}, {base, {50}}, {leader1, {}}, {base, {651}}};
+    struct Case {
+        const char* name;
+        const fen::Routine& routine;
+        std::array<u32, 3> args;
+        u32 result;
+        std::vector<CallRow> calls;
+    } cases[] = {
+        {"not excluded: folded, then based", KindNotExcluded_routine, {202}, 1, {{fold, {202}}, {base, {201}}}},
+        {"normalised", KindAllowedNormalised_routine, {202}, 1, {{fold, {202}}, {base, {201}}}},
+        {"offerable with the list: the based kind on",
+         KindOfferable_routine,
+         {602, 1},
+         1,
+         {{base, {602}}, {bitB, {2}}, {fold, {2}}, {fold, {2}}, {base, {2}}}},
+        {"offerable without the list", KindOfferable_routine, {602, 0}, 1, {{base, {602}}, {bitB, {2}}, {fold, {2}}}},
+        {"reserved", RangeCheck384To552_routine, {0x1F0}, 0, {{KindIdValid_routine.address, {0x1F0}}}},
+        {"key 30 asked at its position", KeyOfferable_routine, {30}, 1, {{GameVarFlag54_routine.address, {5}}}},
+        {"key 24 after query 9", KeyOfferable_routine, {24}, 0, {{query, {9}}}},
+        {"the last definition's position", KeyOfferable_routine, {40}, 1, {{GameVarFlag54_routine.address, {179}}}},
+        {"a position past the definitions", KeyOfferable_routine, {41}, 0, {}},
+        {"key class: (keys, kind)",
+         KeyClassLow_routine,
+         {kScratch, 0x0B},
+         1,
+         {{Def180Check_routine.address, {kScratch, 0x0B}}}},
+        {"secondary count: the key",
+         KeySecondaryCount_routine,
+         {3, kScratch, 0xAE},
+         19,
+         {{DefId180Map_routine.address, {0xAE}}}},
+    };
+    Put8(kScratch, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        callLog.calls.clear();
+        EXPECT_EQ(CallChanging(c.routine, {c.args[0], c.args[1], c.args[2]}, {}), c.result);
+        std::vector<CallRow> calls = c.calls;
+        if (c.routine.address == KindOfferable_routine.address ||
+            c.routine.address == KindAllowedNormalised_routine.address)
+            calls.insert(calls.end(), allowed.begin(), allowed.end());
+        ExpectCallList(calls);
+    }
+    // Key 24 with every key open: the flag of its position.
+    Fake(GameVarQuery8_routine.address, [](u32*) { return 1u; });
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(KeyOfferable_routine, {24}, {}), 1u);
+    ExpectCallList({{query, {9}}, {GameVarFlag54_routine.address, {7}}});
 }
 
 TEST_F(SceneAvailabilityTest, KindsAllowedAndOfferable) {

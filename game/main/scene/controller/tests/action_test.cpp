@@ -97,6 +97,10 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         watch.ExpectChanges(effect);
         EXPECT_EQ(callLog.Count(SceneCtlListMenuClose_routine.address), c.mode == 17 ? 1u : 0u)
             << "mode 17 closes the list menu first";
+        ExpectCallsTo(SceneCtlListViewBReset_routine, {{}});
+        // Mode 19 points the panel at its first marked row.
+        ExpectCallsTo(SceneCtlPanelShowCurrent_routine,
+                      c.mode == 19 ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
         ASSERT_EQ(CallsTo(kInit).size(), 1u);
         const fentest::Call init = CallsTo(kInit)[0];
         EXPECT_EQ(init.r0, c.a0);
@@ -305,6 +309,13 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         ASSERT_EQ(CallsTo(TemplateGroupLookup_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r0, c.entry.kind);
         EXPECT_EQ(CallsTo(TemplateGroupLookup_routine.address)[0].r1, entry + scene::kEntryVariant);
+        {
+            // (kind, variant byte, threshold byte, threshold word; gate word): the three in the item's own frame.
+            const fentest::Call lookup = CallsTo(TemplateGroupLookup_routine.address)[0];
+            ExpectCallsTo(TemplateGroupLookup_routine, {{c.entry.kind, entry + scene::kEntryVariant, lookup.sp + 4,
+                                                         lookup.sp + 0x0C, lookup.sp + 8}});
+        }
+        ExpectCallsTo(ChoicePromptClose_routine, {{}}); // the prompt closed first
         ExpectCallsTo(SndPlayFromIdTable_routine, {{6}});
         // Taking the entry on sets the key's element to state 3; its flags are read for the same element.
         const bool switched = (c.entry.kind == 3 && c.status == 0) || (c.entry.kind == 11 && c.result == 22) ||
@@ -353,6 +364,15 @@ TEST_F(SceneActionTest, ItemThreeLevelCheckAtItsEdges) {
                   c.refused ? 0u : 3u);
         ExpectCallsTo(kTextInit, c.refused ? std::vector<fentest::ArgList>{{0x1C, 0xF02E4, 0}}
                                            : std::vector<fentest::ArgList>{});
+        // The rank first; the derived level only once the rank passes; no gate, no query.
+        const bool rankPasses = c.t1 <= c.rank;
+        ExpectCallsTo(RankTableScan_routine, {{}});
+        ExpectCallsTo(GameVarDerived49_routine,
+                      rankPasses ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(GameVarQuery8_routine, {});
+        // Past the check: the element's flags, the entry emptied and its area compacted.
+        ExpectCallsTo(ForwardArea24B_routine,
+                      c.refused ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{}});
     }
 }
 

@@ -156,7 +156,9 @@ TEST_F(SceneMenuTaskTest, FramesFromPromptToController) {
         // The cursor is remembered every frame; the mode word is written only when one is chosen.
         std::vector<ChangedBytes> rows = {At32(Task(), c.state), At8(kTaskAnchor, 2)};
         if (c.mode) rows.push_back(At32(Task() + 4, c.mode));
+        callLog.calls.clear();
         EXPECT_EQ(Step(rows), 0u);
+        ExpectCallList({{kPromptUpdate, {}}, {ChoicePromptResult_routine.address, {}}}); // the step, then the cursor
     }
     EXPECT_EQ(Step({}), 1u) << "cancelled";
     EXPECT_EQ(Step({}), 1u);
@@ -175,6 +177,10 @@ TEST_F(SceneMenuTaskTest, FramesFromPromptToController) {
         Returns(kUpdate, c.update);
         EXPECT_EQ(Step({At32(Task(), c.state)}), c.step);
         EXPECT_EQ(callLog.Count(kClose), c.update ? 1u : 0u);
+        // The open of the chosen mode, one update, and the close only once the controller has a result.
+        std::vector<fentest::CallRow> calls = {{kOpen, {14}}, {kUpdate, {}}};
+        if (c.update) calls.push_back({kClose, {}});
+        ExpectCallList(calls);
     }
     // A mode with nothing to show: no controller is stepped.
     callLog.calls.clear();

@@ -39,13 +39,18 @@ TEST_F(ScenePromptWrappersTest, OpenersRebuildTheStackWords) {
 TEST_F(ScenePromptWrappersTest, StepsMapTheResults) {
     const std::pair<u32, u32> choice[] = {{0xFFFFFFFE, 31}, {0xFFFFFFFD, 0xFFFFFFFD}, {0xFFFFFFFF, 0}, {0, 0}, {3, 3},
                                           {31, 31}};
+    // Each step asks its prompt once, and nothing else.
     for (auto [in, out] : choice) {
         Returns(ChoicePromptUpdate_routine.address, in);
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(ScenePromptStep_routine, {}, {}), out) << in;
+        ExpectCallList({{ChoicePromptUpdate_routine.address, {}}});
     }
     for (auto [in, out] : {std::pair{0u, 0u}, {1u, 31u}, {0xFFFFFFFFu, 31u}}) {
         Returns(TextPromptUpdate_routine.address, in);
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(SceneTextPromptStep_routine, {}, {}), out) << in;
+        ExpectCallList({{TextPromptUpdate_routine.address, {}}});
     }
 }
 

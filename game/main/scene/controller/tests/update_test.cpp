@@ -506,10 +506,14 @@ TEST_F(SceneUpdateTest, TextPromptAndUnknownStates) {
     w = PutWork(14, 3);
     Plant32(w + kWorkState, 6);
     Returns(kTextUpdate, 0);
+    callLog.calls.clear();
     EXPECT_EQ(Frame({}), 0u);
+    ExpectCallList({{kTextUpdate, {}}}); // the prompt still up: asked, nothing else
     Returns(kTextUpdate, 1);
+    callLog.calls.clear();
     EXPECT_EQ(Frame({ZerosAt(w + kWorkState, 4)}), 0u);
     EXPECT_EQ(callLog.Count(kPromptA), 1u);
+    ExpectCallList({{kTextUpdate, {}}, {kPromptA, {}}}); // over: asked, then the prompt closed
     // State 2 hands the frame to the prompt opener (a double here: it sets state 3 itself).
     callLog.calls.clear();
     Plant32(w + kWorkState, 2);

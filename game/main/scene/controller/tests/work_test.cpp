@@ -193,9 +193,17 @@ TEST_F(SceneWorkTest, ModeSwitchAnswersWhetherAModeIsEmpty) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " var " << c.var50);
         Returns(GameVarMode50_routine.address, c.var50);
         teamCount = c.teamCount;
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SceneCtlModeSwitch_routine, {c.mode}).r0, c.empty);
         watch.ExpectUnchanged(); // the list is filled on the stack only
+        // Modes 17 and 18 (the latter through its list) ask the variable; in mode 17's team mode the
+        // team's count of its key byte (key, 0).
+        const bool team = c.mode == 17 && c.var50 == 1;
+        ExpectCallsTo(GameVarMode50_routine,
+                      c.mode == 17 || c.mode == 18 ? std::vector<ArgList>{{}} : std::vector<ArgList>{});
+        ExpectCallsTo(GlobalArea632Addr_routine, team ? std::vector<ArgList>{{}} : std::vector<ArgList>{});
+        ExpectCallsTo(PoolForwardR1Zero_routine, team ? std::vector<ArgList>{{9}} : std::vector<ArgList>{});
     }
 }
 

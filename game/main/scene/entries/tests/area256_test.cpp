@@ -143,14 +143,26 @@ TEST_F(SceneArea256Test, ProgressRecordsAndStateAdvance) {
                             .idB = kIdB,
                             .idD = c.idD});
         Fill(rec, 6, 0xEE);
+        // The game-state test is asked, with id D, only for a kind and state that have one.
+        const bool v4 = c.kind == 6 && c.variant == 4;
+        const bool inState = c.kind == 9 ? c.state == 8 : c.state == 5 || (v4 ? c.state == 6 : c.state == 8);
+        const std::vector<ArgList> idD = {{static_cast<u32>(c.idD)}}, none;
+        callLog.calls.clear();
         {
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(RecordKindDispatch13_routine, {rec, kScratch, c.key}).r0, c.met);
             watch.ExpectChanges({At8(rec, c.met), At16(rec + 2, kIdA), At16(rec + 4, c.id2)}); // +1 is a pad
         }
+        const bool holds = (c.kind == 4 || c.kind == 6 || c.kind == 9) && inState;
+        ExpectCallsTo(GameRecHasId_routine, holds ? idD : none);
+        ExpectCallsTo(GameRecHasValue12to14_routine, c.kind == 12 && c.state == 8 ? idD : none);
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(Entry32CheckDone_routine, {kScratch});
         watch.ExpectChanges({At8(kScratch, c.doneState)}); // the state alone
+        // Kind 4 asks whether the id is held; kinds 6 and 9 take it out of the bag.
+        ExpectCallsTo(GameRecHasId_routine, c.kind == 4 && (c.state == 5 || c.state == 8) ? idD : none);
+        ExpectCallsTo(GameRecRemoveId_routine, (c.kind == 6 || c.kind == 9) && inState ? idD : none);
     }
     // A key past 127 is compared as an unsigned byte, apart from the secondary key.
     PutEntry(kScratch, {.state = 8, .kind = 1, .key = 0x85, .key2 = 0x21, .idA = kIdA, .idB = kIdB});
@@ -169,6 +181,7 @@ TEST_F(SceneArea256Test, SettleEmptiesFinishedEntriesAndCompacts) {
     At(3, {.state = 6, .key = 4, .key2 = 14, .paramKind = 24});
     At(4, {.state = 7, .key = 5, .key2 = 15, .paramKind = 25});
     for (u32 i = 5; i < 8; i++) Put8(kArea + 32 * i, 0);
+    At(8, {.state = 6, .key = 9}); // finished, but the first entry past the area's eight: kept
     const std::vector<u8> kept = Bytes(kArea + 64, 32);
     auto emptied = [](u32 i) {
         const u32 e = kArea + 32 * i;
@@ -217,7 +230,8 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
     Put16(kRoster + 68 * 1 + 4, 100);
     Put16(kRoster + 68 * 2 + 4, 200);
     Fake(KindFoldB_routine.address, [](u32* r) { return r[0]; });
-    Fake(KindBaseForm_routine.address, [](u32* r) { return r[0]; });
+    // Kinds from 600 are another form of kind - 600: the base form differs from the folded kind there.
+    Fake(KindBaseForm_routine.address, [](u32* r) { return static_cast<s32>(r[0]) >= 600 ? r[0] - 600 : r[0]; });
     Fake(KindAltForm_routine.address, [](u32* r) { return r[0] + 1; });
     Fake(KindDefByte20At_routine.address, [](u32* r) { return r[0] / 100 + 10 * r[1]; }); // 100 -> 1, 11
     Fake(RosterActiveList_routine.address, [this](u32* r) {
@@ -232,7 +246,8 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
         u32 key = 7; // asked for
     } cases[] = {
         {{.state = 5, .key = 7, .extra = 1, .extraValue = 200}, 0, 0, 0},
-        {{.state = 5, .key = 7, .extra = 1, .extraValue = 99}, 0, 0, 0}, // alt form 100
+        {{.state = 5, .key = 7, .extra = 1, .extraValue = 99}, 0, 0, 0},  // alt form 100
+        {{.state = 5, .key = 7, .extra = 1, .extraValue = 800}, 0, 0, 0}, // base form 200
         {{.state = 5, .key = 7, .extra = 1, .extraValue = 300}, 1, 0, 300},
         {{.state = 5, .key = 7, .extra = 0, .extraValue = 12}, 0, 0, 0},
         {{.state = 5, .key = 7, .extra = 0, .extraValue = 13}, 1, 13, 0},
@@ -272,6 +287,15 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
             // (kind, which byte) for each member, both bytes, none met.
             ExpectCallsTo(KindDefByte20At_routine, {{100, 0}, {100, 1}, {200, 0}, {200, 1}});
         }
+        // A kind requirement of an entry the key names: the fold's result has its base and alternate forms
+        // taken (the fold is the identity here); the list of the team in the check's own frame.
+        const bool kindRequirement = c.e.extra == 1 && c.e.state == 5 && c.e.key == c.key && c.e.extraValue != 0;
+        const std::vector<ArgList> folded = {{c.e.extraValue}};
+        ExpectCallsTo(KindBaseForm_routine, kindRequirement ? folded : std::vector<ArgList>{});
+        ExpectCallsTo(KindAltForm_routine, kindRequirement ? folded : std::vector<ArgList>{});
+        const std::vector<fentest::Call> team = CallsTo(RosterActiveList_routine.address);
+        ASSERT_EQ(team.size(), 1u);
+        ExpectCallsTo(RosterActiveList_routine, {{team[0].sp}});
     }
     // A member of a negative kind: -200 reaches the fold and the definition bytes sign-extended.
     Put16(kRoster + 68 * 3 + 4, 0xFF38);
@@ -297,9 +321,10 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
         Put16(r[0], 300);
         return 1u;
     });
-    At(3, {.state = 5, .key = 7, .extra = 1, .extraValue = 300});
-    results();
-    {
+    for (auto [flag, value] : {std::pair{1u, 300u}, {0u, 3u}}) { // the kind itself, its kind-pair byte 300 / 100
+        SCOPED_TRACE(flag);
+        At(3, {.state = 5, .key = 7, .extra = flag, .extraValue = value});
+        results();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 0u);
         watch.ExpectChanges({At16(a, 0), At16(b, 0)});

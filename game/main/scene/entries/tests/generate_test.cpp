@@ -306,6 +306,20 @@ TEST_F(SceneGenerateTest, IdDByGroupMode) {
     ExpectCallsTo(Rand16BelowAlt_routine, {{2}});
     ExpectCallsTo(MemFree_routine, {{allocs[0].address}});
     ExpectCallsTo(Entry32CheckIdB_routine, {{1, kTpl + 33, 0xFFFFFF16}});
+    // After id B drew from a list of its own, id D's list still fills from its first slot.
+    Plant32(0x0205E234, 1u << 0); // kind 1's ids need not match
+    Fake(IdListFilter_routine.address, [this](u32* r) {
+        Put16(0x02179000, 600), Put16(0x02179002, 601);
+        Plant32(r[0], 0x02179000);
+        return 2u;
+    });
+    Template({.variant = 5, .modeB = 2, .countB = 4, .valueB = 1, .modeD = 2, .countD = 4, .valueD = 2});
+    allocs.clear();
+    EXPECT_EQ(Generate(), 0u);
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(Bytes(allocs[0].address, 4), (std::vector<u8>{303 & 0xFF, 303 >> 8, 0x16, 0xFF}));
+    ExpectCallsTo(Rand16BelowAlt_routine, {{2}}); // over the two it kept
+    Plant32(0x0205E234, 0);
     // None marked: the list freed, 1.
     Returns(ValueMarkedForAnyId_routine.address, 0);
     allocs.clear();
@@ -352,6 +366,23 @@ TEST_F(SceneGenerateTest, IdDByGroupMode) {
         EXPECT_EQ(Generate(), 1u);
         ExpectCallsTo(EntryParamRoll_routine, {});
     }
+    // A kind byte past 0x7F reaches the roll and id D's check as the byte it is.
+    roll = 3;
+    Template({.kind = 0x87, .modeD = 4});
+    Generate();
+    ExpectCallsTo(EntryParamRoll_routine, {{kEntry + 4, 0x87, kEntry + 0x14}});
+    Template({.kind = 0x87, .modeD = 1});
+    Generate();
+    ExpectCallsTo(Entry32CheckIdB_routine, {{0x87, kTpl + 33, 30}});
+    Template({.kind = 0x87, .modeD = 3, .countD = 3, .valueD = 4});
+    Generate();
+    ASSERT_EQ(CallsTo(Entry32CheckIdB_routine.address).size(), 1u);
+    ExpectCallsTo(Entry32CheckIdB_routine, {{0x87, kTpl + 33, CallsTo(Entry32CheckIdB_routine.address)[0].r2}});
+    // So do the id checks of ids A to C.
+    Template({.kind = 0x87});
+    Generate();
+    ASSERT_FALSE(CallsTo(Entry32CheckIdA_routine.address).empty());
+    for (const fentest::Call& check : CallsTo(Entry32CheckIdA_routine.address)) EXPECT_EQ(check.r0, 0x87u);
 }
 
 TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
@@ -398,8 +429,11 @@ TEST_F(SceneGenerateTest, KeyMode5LowersTheSecondaryKeyPastListedPairs) {
         ASSERT_EQ(allocs.size(), 1u);
         EXPECT_EQ(allocs[0].size, 3u) << "room for the three special keys";
         EXPECT_EQ(allocs[0].kind, 15u);
-        ExpectCallsTo(MemFree_routine, {{allocs[0].address}});   // freed once, on either path
-        ExpectCallsTo(PoolWordStore_routine, {{Locals() + 12}}); // the special source, in the locals
+        ExpectCallsTo(MemFree_routine, {{allocs[0].address}});       // freed once, on either path
+        ExpectCallsTo(PoolWordStore_routine, {{Locals() + 12}});     // the special source, in the locals
+        ExpectCallsTo(Kind3KeysOpen_routine, {{allocs[0].address}}); // (the buffer it fills)
+        for (const fentest::Call& listed : CallsTo(IdLevelPairListed_routine.address))
+            EXPECT_EQ(listed.r0, Locals() + 5) << "the drawn pair in the locals";
         // The drawn pair's secondary count: (kind, the template's variant byte, the key).
         ExpectCallsTo(KeySecondaryCount_routine,
                       c.open != 0 ? std::vector<ArgList>{{3, kEntry + 2, 0xC2}} : std::vector<ArgList>{});
@@ -604,8 +638,8 @@ TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
         stores.push_back({kOut, 4, allocs[0].address}); // stored even when nothing is kept
         watch.ExpectStores(stores);
         std::vector<ArgList> asked;
-        for (u32 id : c.asked) asked.push_back({id});
-        ExpectCallsTo(kPoolFn, asked); // the slice to its last entry, each id sign-extended
+        for (u32 id : c.asked) asked.push_back({id, 1});
+        ExpectCallsTo(kPoolFn, asked); // the slice to its last entry, each id sign-extended, with flag 1
     }
 }
 

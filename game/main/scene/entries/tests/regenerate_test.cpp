@@ -310,8 +310,11 @@ TEST_F(SceneRegenerateTest, IdPublicationAndSymbols) {
                    {12, 0, 1, 'h'},  {12, 0, 0, '2'},  {12, 7, 0, '2'}, {7, 0, 0, 0},    {13, 0, 1, 0}};
     for (const Symbol& s : symbols) {
         Returns(GameVarQuery8_routine.address, s.query);
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(EntrySymbolPick_routine, {s.kind, s.variant}, {}), s.symbol)
             << s.kind << "/" << s.variant;
+        // Only kind 12 asks whether every symbol is open.
+        ExpectCallsTo(GameVarQuery8_routine, s.kind == 12 ? std::vector<ArgList>{{9}} : std::vector<ArgList>{});
     }
     PlantString(kScratch + 0x600, "");
     EXPECT_EQ(CallChanging(StrRandomChar_routine, {kScratch + 0x600, 0xFFFFFFFF}, {}), 0u)
@@ -321,7 +324,15 @@ TEST_F(SceneRegenerateTest, IdPublicationAndSymbols) {
     // The bytes are unsigned, the first one too.
     PlantString(kScratch + 0x600, "\xC1\xC2\xC3");
     EXPECT_EQ(CallChanging(StrRandomChar_routine, {kScratch + 0x600, 0}, {}), 0xC1u);
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(StrRandomChar_routine, {kScratch + 0x600, 0xFFFFFFFF}, {}), 0xC3u) << "17 % 3 is 2";
+    ExpectCallList({{Rand16Next_routine.address, {}}, {HookDivS32_routine.address, {17, 3}}}); // (draw, length)
+    // A limit as long as the string keeps it; one below cuts it.
+    for (auto [limit, byte] : {std::pair{3u, 0xC3u}, {2u, 0xC2u}, {4u, 0xC3u}}) {
+        callLog.calls.clear();
+        EXPECT_EQ(CallChanging(StrRandomChar_routine, {kScratch + 0x600, limit}, {}), byte) << limit;
+        ExpectCallsTo(HookDivS32_routine, {{17, std::min(limit, 3u)}});
+    }
 }
 
 } // namespace

@@ -164,6 +164,35 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"id extra excluded, kind 14", [](Entry& e) { e.kind = 14, e.variant = 1, e.extra = 1, e.extraValue = 31; },
          2, 1, 0},
     };
+    // The later checks' callees, each given the value its step reads (ids A and B first, then the kind 6
+    // parameter or the extra id, signed), and skipped for the kinds that skip them.
+    struct Asked {
+        const char* row;
+        const fen::Routine& callee;
+        std::vector<ArgList> calls;
+    } asked[] = {
+        {"valid", KindNotExcluded_routine, {{20}}},
+        {"valid", KindDefByte19_routine, {}},
+        {"valid", Def12ByteA_routine, {}},
+        {"kind 7", Def12ByteA_routine, {{10}}},
+        {"kind 3 without byte 19", KindDefByte19_routine, {{21}}},
+        {"kind 3 without byte 19", KindNotExcluded_routine, {}},
+        {"kind 5 without byte 19", KindDefByte19_routine, {{21}}},
+        {"kind 6 parameter, id A at 699", RangeCheck384To552_routine, {{699}, {699}, {40}}},
+        {"kind 6 parameter, id A at 699", KindNotExcluded_routine, {{699}, {40}}},
+        {"kind 6 parameter -225 excluded", RangeCheck384To552_routine, {{20}, {20}, {0xFFFFFF1F}}},
+        {"kind 6 parameter -225 excluded", KindNotExcluded_routine, {{20}, {0xFFFFFF1F}}},
+        {"kind 6 parameter excluded, kind 11", RangeCheck384To552_routine, {{20}, {20}, {31}}},
+        {"kind 6 parameter excluded, kind 11", KindNotExcluded_routine, {}},
+        {"id extra 699", RangeCheck384To552_routine, {{20}, {20}, {699}}},
+        {"id extra 699", KindFoldA_routine, {{20}, {20}, {699}}},
+        {"id extra 699", KindNotExcluded_routine, {{20}, {699}}},
+        {"id extra -225 excluded", KindFoldA_routine, {{20}, {20}, {0xFFFFFF1F}}},
+        {"id extra -225 excluded", KindNotExcluded_routine, {{20}, {0xFFFFFF1F}}},
+        {"id extra excluded, kind 14", KindFoldA_routine, {{20}, {20}, {31}}},
+        {"id extra excluded, kind 14", KindNotExcluded_routine, {}},
+    };
+    size_t matched = 0;
     // The id checks run for real; their calls show (kind, variant byte, id, strict flag).
     Through(Entry32CheckIdA_routine.address, &Entry32CheckIdA);
     Through(Entry32CheckIdB_routine.address, &Entry32CheckIdB);
@@ -201,6 +230,8 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         // Id D's check, when reached, gets (kind, variant byte, id D).
         ExpectCallsTo(Entry32CheckIdB_routine,
                       std::vector<ArgList>(c.idDChecks, {e.kind, kScratch + 2, static_cast<u32>(e.idD)}));
+        for (const Asked& a : asked)
+            if (std::string(a.row) == c.what) ExpectCallsTo(a.callee, a.calls), matched++;
         const std::vector<fentest::Call> diags = CallsTo(kDiag);
         if (c.diagnostic > 1) {
             ASSERT_EQ(diags.size(), 1u);
@@ -212,6 +243,7 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
             EXPECT_TRUE(diags.empty());
         }
     }
+    EXPECT_EQ(matched, std::size(asked)) << "every row of the callees' table names a case";
 }
 
 TEST_F(SceneValidationTest, StagedAndStoredWrappers) {

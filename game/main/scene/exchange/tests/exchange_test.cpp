@@ -130,6 +130,8 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
         }
     }
     ExpectCallsTo(TextNameOrDefaultCopy_routine, {{w + 0x94}}); // into the name message's name, none other
+    ExpectCallsTo(TextSetUnknown_routine, {{w + 0x94}});        // the empty name made unknown where it lies
+    ExpectCallsTo(TextGlobalByte1_routine, {{}});               // the printer byte, once for both messages
     EXPECT_EQ(Peek8(w + 0xBC), 0u);
     EXPECT_EQ(Bytes(w + 0xBD, 3), std::vector<u8>(3, 0x5A)) << "past the flag byte";
     std::vector<u8> entryMsg = {18, 0, 2};
@@ -157,7 +159,11 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     Plant32(w + 0x0C, 0xAAAAAAAA);
     Plant32(w + 0x10, 0xABABABAA);
     PlantDistinct(w + 0x58, 56 + 24, 5); // both messages are cleared to their last byte first
+    const size_t role0 = callLog.calls.size();
     EXPECT_EQ(Step(), 0u);
+    // The sender's name into the entry message's own name; a name is never made unknown here.
+    ExpectCallsTo(TextNameOrDefaultCopy_routine, {{w + 0x5C}}, role0);
+    ExpectCallsTo(TextSetUnknown_routine, {}, role0);
     EXPECT_EQ(Peek32(w + 0x0C), 0u);
     EXPECT_EQ(Peek32(w + 0x10), 0xABABAB00u);
     EXPECT_EQ(Bytes(w + 0x58 + 0x18, 32), Bytes(kBlock + 0x100 + 64, 32));
@@ -215,6 +221,10 @@ TEST_F(SceneExchangeTest, TransferResults) {
         EXPECT_EQ(Step(), step) << result;
         watch.ExpectUnchanged(); // the state stays: waiting, or ended by the result
         EXPECT_EQ(CallsTo(kEnd).size(), result == 0 ? 0u : 1u) << result; // still waiting: the link stays open
+        // The poll, and the end of a transfer that has ended handed its result code.
+        std::vector<fentest::CallRow> calls = {{kPoll, {}}};
+        if (result != 0) calls.push_back({kEnd, {result}});
+        ExpectCallList(calls);
     }
 }
 
@@ -240,6 +250,8 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(String(kMsgName), sender);
     EXPECT_EQ(Peek32(kMsgBlock + 0x38), kMsgName);
     ExpectCallsTo(SceneCtlPanelCreate_routine, {{w + 0x70, 0}});
+    // The area compacted, (count, area), then sorted with the comparison its pool names.
+    ExpectCallsTo(0x02300000, {{8, kBlock + 0x100}, {8, kBlock + 0x100, Peek32(0x0205F734)}});
     // The shown entry's prompt: the panel follows it every frame and is freed when it is done.
     for (auto [prompt, state] : {std::pair{17u, 0x2000u}, {19u, 0x2000u}, {18u, 0x4000u}}) {
         SCOPED_TRACE(prompt);
@@ -252,6 +264,10 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
             0u);
         EXPECT_EQ(callLog.Count(SceneCtlPanelUpdate_routine.address), 1u);
         EXPECT_EQ(callLog.Count(SceneCtlPanelFree_routine.address), prompt == 18 ? 1u : 0u);
+        // The prompt stepped, the panel updated, and freed only once the prompt is done.
+        std::vector<fentest::CallRow> calls = {{kPromptStep, {}}, {SceneCtlPanelUpdate_routine.address, {}}};
+        if (prompt == 18) calls.push_back({SceneCtlPanelFree_routine.address, {}});
+        ExpectCallList(calls);
     }
     // The panel done, the next frame opens the save prompt and goes on to saving.
     callLog.calls.clear();
@@ -267,15 +283,20 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     Put8(w + 0x5A, 7); // another printer: the fixed name
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), 0x3000u);
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), kC);
-    Returns(kFullStep, 0); // still open: the dialogue is stepped again next frame
+    ExpectCallList({{kFullOpen, {}}}); // the dialogue opened, nothing else
+    Returns(kFullStep, 0);             // still open: the dialogue is stepped again next frame
     callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), kC);
     EXPECT_EQ(callLog.Count(kFullClose), 0u);
+    ExpectCallList({{kFullStep, {}}});
     Returns(kFullStep, 1);
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 1u);
+    ExpectCallList({{kFullStep, {}}, {kFullClose, {}}}); // given up: closed, nothing stored
     Returns(kFullStep, 2);
     callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
@@ -368,18 +389,35 @@ TEST_F(SceneExchangeTest, SaveResults) {
     PutEntry(w + 0x58 + 0x18, {});
     Returns(kPromptStep, 18);
     Plant32(w, kD - 2);
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), kD - 1);
+    // The prompt done: the pointer shown again, then sleep mode allowed.
+    ExpectCallList({{kPromptStep, {}},
+                    {PointerSpriteShow_routine.address, {0xE0, 0x88, 1}},
+                    {SleepModeDisable_routine.address, {}}});
     EXPECT_EQ(CallsTo(PointerSpriteShow_routine.address).at(0).r0, 0xE0u);
     ExpectCallsTo(PointerSpriteShow_routine, {{0xE0, 0x88, 1}}); // (x, y, blink)
     callLog.calls.clear();
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), 0x8000u);
     ExpectCallsTo(kPromptOpenId, {{28, 0x00A17024}}); // (kind, text)
+    ExpectCallList({{kPromptStep, {}}, {kPromptOpenId, {28, 0x00A17024}}});
     Plant32(w, kD);
+    callLog.calls.clear();
     EXPECT_EQ(Step(), 1u);
+    ExpectCallList({{kPromptStep, {}}});
     Plant32(w, 0x5555);
     EXPECT_EQ(Step(), 0u);
+    // Each state that waits on its prompt: while it runs, the frame asks it and does nothing else.
+    Returns(kPromptStep, 0);
+    for (u32 state : {kA + 0x1000, kD - 2, kD - 1, kD, 0x8000u}) {
+        SCOPED_TRACE(state);
+        Plant32(w, state);
+        callLog.calls.clear();
+        EXPECT_EQ(CallChanging(ExchangeStep_routine, {}, {}), 0u);
+        ExpectCallList({{kPromptStep, {}}});
+    }
 }
 
 TEST_F(SceneExchangeTest, EntryMessageCheck) {

@@ -91,7 +91,10 @@ TEST_F(SceneListTest, FillCollectsEachModesSlots) {
         Put8(r[0], 5);
         return 1u;
     });
+    callLog.calls.clear();
     EXPECT_EQ(Fill(18), (V{3, 6, 31}));
+    // The pair read into the fill's own 8-byte frame, below r4-r8 and LR.
+    ExpectCallList({{GameVarMode50_routine.address, {}}, {GameVarReadPair_routine.address, {kStackTop - 6 * 4 - 8}}});
     Fake<GameVarReadPair_routine.address>([this](u32* r) {
         Put8(r[0], 5);
         return 0u;
@@ -146,6 +149,9 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         Plant32(w + kWorkRowCount, 0x50003); // an old row count with an upper half: cleared whole
         // Below 19 the build counts the list itself and stores the count (19 on are given theirs).
         if (c.mode < 19) Plant32(w + kWorkCount, 0x5A5A5A5A);
+        const u32 pastRows = w + kWorkRows + kRowBytes * c.count; // the row after the last one built
+        PlantDistinct(pastRows, kRowBytes, 90 + c.mode);
+        const std::vector<u8> past = Bytes(pastRows, kRowBytes);
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         const u32 built = Call(SceneCtlListBuild_routine, {}).r0;
@@ -206,6 +212,7 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
                 }
             }
         EXPECT_EQ(List(w), c.list);
+        EXPECT_EQ(Bytes(pastRows, kRowBytes), past) << "each row copied at its own size";
         EXPECT_EQ(Peek32(w + kWorkRowCount), c.count);
         EXPECT_EQ(Peek16(w + kWorkListView + kViewHalf8), c.half);
         EXPECT_EQ(Peek16(w + kWorkListView + kViewHalf8 + 2), 0u) << "the halfword alone of its pool word";

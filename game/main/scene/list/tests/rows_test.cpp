@@ -74,6 +74,9 @@ TEST_F(SceneRowsTest, StateRecordRowsShowNameOnlyForTheOwnPrinter) {
         watch.ExpectChanges(RowsAsLeft(watch, w, 8));
         ExpectWordStores(watch, w, 8, true);
     }
+    // The view reset once before the rows, the printer byte asked for each row, the last one's too.
+    ExpectCallsTo(SceneCtlListViewReset_routine, {{}});
+    ExpectCallsTo(TextGlobalByte1_routine, std::vector<fentest::ArgList>(8, fentest::ArgList{}));
     EXPECT_EQ(Peek32(w + kWorkRowCount), 8u);
     const u32 heading[] = {2, 1, 1, 2, 3, 4, 4, 2};
     for (u32 i = 0; i < 8; i++) {
@@ -217,6 +220,9 @@ TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     EXPECT_EQ(Peek8(Row(w, 1) + kViewHeading), 1u) << "an equal entry of state 4, flag 0";
     EXPECT_EQ(Peek8(Row(w, 1) + kViewValue), 0u);
     EXPECT_EQ(Bytes(w + kWorkRowFlags, 4), std::vector<u8>(4, 0)) << "the reset clears the flags first";
+    // (entry, its row's flag byte), each position's in turn; the view reset once before them.
+    ExpectCallsTo(kCallback, {{table + 32 * 0x85, w + kWorkRowFlags}, {table + 32 * 2, w + kWorkRowFlags + 1}});
+    ExpectCallsTo(SceneCtlListViewReset_routine, {{}});
     const std::vector<fentest::Call> calls = CallsTo(kCallback);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].r0, table + 32 * 0x85);

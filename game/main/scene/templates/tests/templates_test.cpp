@@ -144,6 +144,16 @@ TEST_F(SceneTemplatesTest, SearchFindsTheFirstAcceptingTemplate) {
     PutTemplate(50, 3, 1, {{14, 0}, {18, 0x8028}, {20, 0}, {26, 0}});
     EXPECT_EQ(CallChanging(TemplateMatchKind3_routine, {Tpl(50), kScratch}, {}), 0u);
     ExpectCallsTo(KindsRelated_routine, {{0xFFFF8028, 0xFFFFFFD8}}); // both kinds signed: template's, id A
+    // Accepted: each open group's kind against its own id, A, B and C in turn.
+    PutTemplate(51, 3, 1, {{14, 0}, {18, 0xFFD8}, {20, 1}, {24, 41}, {26, 1}, {30, 42}});
+    callLog.Reset();
+    Fake(KindsRelated_routine.address, [](u32* r) { return r[0] == r[1] ? 1u : 0u; });
+    EXPECT_EQ(CallChanging(TemplateMatchKind3_routine, {Tpl(51), kScratch}, {}), 1u);
+    ExpectCallsTo(KindsRelated_routine, {{0xFFFFFFD8, 0xFFFFFFD8}, {41, 41}, {42, 42}});
+    // Kind and variant bytes past 0x7F on both sides match as the bytes they are.
+    PutEntry(kScratch + 0x60, {.kind = 0x85, .variant = 0x86, .key = 0x33});
+    PutTemplate(598, 0x85, 0x86, {{8, 1}, {12, 0x33}});
+    EXPECT_EQ(CallChanging(TemplateFindMatch_routine, {1, kScratch + 0x60}, {}), Tpl(598));
     // The first of the 600 is searched too, before the last.
     PutTemplate(0, 4, 0, {{8, 1}, {12, 0x33}});
     EXPECT_EQ(CallChanging(TemplateFindMatch_routine, {1, kScratch + 0x40}, {}), Tpl(0));

@@ -133,6 +133,15 @@ TEST_F(ScenePageTest, CodeGridTwoRowsOfSeventeen) {
     const u32 expectColours[] = {68, 68, 68, 68, 68, 67, 67, 67, 67, 67, 67, 67, 68, 68, 68, 68, 68,
                                  68, 68, 68, 68, 68, 67, 67, 67, 67, 67, 67, 67, 68, 68, 68, 68, 68};
     for (u32 i = 0; i < 34; i++) EXPECT_EQ(colours[i], expectColours[i]) << i;
+    // (window, x, y, symbol, colour): every symbol, each row's last too.
+    std::vector<ArgList> grid;
+    for (u32 i = 0; i < 34; i++)
+        grid.push_back({3, 19 + 11 * (i % 17), i < 17 ? 113u : 126u, 100 + i, expectColours[i]});
+    ExpectCallsTo(TextDrawInWindow_routine, grid);
+    ExpectCallsTo(TextDrawId_routine, {{3, 4, 100, 0x19DC4}}); // the code's label above the grid
+    // (the 34 characters' buffer in the frame below r4-r8 and LR, the entry)
+    constexpr u32 kCodeSp = kStackTop - 6 * 4 - 40;
+    ExpectCallsTo(ShortCodeEncode_routine, {{kCodeSp + 4, kScratch}});
     // No grid for page forms 0 and 9, no entry, or an entry not in state 4.
     symbols.clear();
     PutEntry(kScratch + 0x20, {.state = 5, .kind = 1}); // not in state 4
@@ -199,6 +208,13 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         EXPECT_EQ(std::count(draws.begin(), draws.end(), Draw{4, 58, 0x19C10}), 1) << "the label under the title";
         EXPECT_EQ(twoLines, c.lines9);
         EXPECT_EQ(callLog.Count(PhraseChainDraw_routine.address), c.form == 9 ? 0u : 1u);
+        // Every label in window 3 at x 4: the title, the first value's (no object, not selector 14), the
+        // kind and status labels, the value line's past selector 0, the grade's and the detail's.
+        std::vector<ArgList> labels = {
+            {3, 4, 0, 0x19BE0}, {3, 4, 45, 0x19BF8}, {3, 4, 58, 0x19C10}, {3, 4, 71, 0x19C14}};
+        if (c.sel != 0) labels.push_back({3, 4, 84, 0x19C18});
+        labels.insert(labels.end(), {{3, 4, c.gradeY, 0x19C28}, {3, 4, c.gradeY + 13, 0x19C40}});
+        ExpectCallsTo(TextDrawId_routine, labels);
         // The grade's string and its number formatted into line A, on the grade line; the detail line's tag
         // text in A below it.
         ASSERT_EQ(allocs.size(), 2u);

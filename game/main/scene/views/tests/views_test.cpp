@@ -128,7 +128,9 @@ TEST_F(SceneViewsTest, GradesAndLookups) {
     // The roll keeps the second of two draws.
     Script<IdLevelPickB_routine.address>({111, 222});
     PlantDistinct(kScratch + 0x200, 4);
+    callLog.calls.clear();
     CallChanging(EntryParamRoll_routine, {kScratch, 2, kScratch + 0x200}, {At16(kScratch + 0x200, 222)});
+    ExpectCallsTo(EntryGrade_routine, {{kScratch, 2}}); // the grade of the pair for the kind, once
     // Both draws for the same pair and grade.
     const auto picks = CallsTo(IdLevelPickB_routine.address);
     ASSERT_EQ(picks.size(), 2u);

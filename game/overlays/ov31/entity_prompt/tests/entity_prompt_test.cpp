@@ -17,7 +17,7 @@ constexpr u32 kItemTables = 0x02264100;                                         
 constexpr u32 kTextIds = 0x02264200, kTextsA = 0x02264220, kTextsB = 0x02264240; // 4 bytes a kind
 constexpr u32 kMenuTemplate = 0x02264300, kMenuFlags = 0x4400, kTextTemplate = 0x02264310, kTextFlags = 0x4401,
               kTextDraw = 0x02382F68, kSecondTemplate = 0x02264320, kSecondFlags = 0x4402, kSecondDraw = 0x02383248;
-constexpr u32 kEntityAction = 0x177; // an action id past a byte
+constexpr u32 kEntityAction = 0x8177; // an action id past a byte and past a halfword's sign
 constexpr u32 kTouchState = 0x02264400;
 constexpr u32 kPools[] = {0x02382ED0, 0x02382F64, 0x02382FB4, 0x02383218, 0x02383284, 0x023832EC, 0x02383324};
 
@@ -183,6 +183,7 @@ TEST_F(EntityPromptTest, ChoicesEndThePromptOrWait) {
         const std::vector<u8> was = Bytes(d + kDataAction, 16), leaderWas = Bytes(l + kDataAction, 16);
         const u32 p = Prompt(c.kind);
         menuPlans = {{1, c.item, 0, 0}};
+        Ov29Through(InitActionRecord_routine.address, &InitActionRecord); // its calls recorded, the real one run
         Update();
         EXPECT_EQ(Update(), kProcRunning) << "the menu still open";
         EXPECT_EQ(Update(), c.result);
@@ -194,14 +195,21 @@ TEST_F(EntityPromptTest, ChoicesEndThePromptOrWait) {
         // The build (the kind's items, no parameter block; the text window over a block of the frame,
         // its +452 cleared), the menu asked on each of the two frames, the choice, both windows closed.
         const u32 menu = Sx(Made(0).id), text = Sx(Made(1).id);
-        ExpectCallList({{MenuAOpenTextIds_routine.address, {kMenuTemplate, kMenuFlags, 0, kItemTables + 32 * c.kind}},
-                        {WinKindIFn305b4_routine.address, {kTextTemplate, kTextFlags, Made(1).r2, kTextDraw, 0, 0}},
-                        {WinKindISet452_routine.address, {text, 0}},
-                        {MenuAIsOpen_routine.address, {menu}},
-                        {MenuAIsOpen_routine.address, {menu}},
-                        {MenuASelectedItem_routine.address, {menu}},
-                        {WinKindIClose_routine.address, {text}},
-                        {MenuAClose_routine.address, {menu}}});
+        std::vector<fentest::CallRow> calls{
+            {MenuAOpenTextIds_routine.address, {kMenuTemplate, kMenuFlags, 0, kItemTables + 32 * c.kind}},
+            {WinKindIFn305b4_routine.address, {kTextTemplate, kTextFlags, Made(1).r2, kTextDraw, 0, 0}},
+            {WinKindISet452_routine.address, {text, 0}},
+            {MenuAIsOpen_routine.address, {menu}},
+            {MenuAIsOpen_routine.address, {menu}},
+            {MenuASelectedItem_routine.address, {menu}},
+            {WinKindIClose_routine.address, {text}},
+            {MenuAClose_routine.address, {menu}}};
+        // Then, for one of the four, (action record, action id): the entity's fixed action read unsigned,
+        // then the leader's 38.
+        if (c.actions)
+            calls.insert(calls.end(), {{InitActionRecord_routine.address, {d + kDataAction, kEntityAction}},
+                                       {InitActionRecord_routine.address, {l + kDataAction, 38}}});
+        ExpectCallList(calls);
         if (c.actions) {
             // The entity's action, +0x4E, +0x50, +0x52, +0x54, +0x56 and +0x58
             // cleared, +0x4F and +0x55 kept; the leader's action 38 with its two

@@ -177,6 +177,7 @@ protected:
         MemoryWatch watch = WatchMemory();
         const u32 result = Run(leader, options);
         watch.ExpectChanges(watch.AsLeftWithin(calleesOwn) + rows);
+        ExpectStateWidths(watch.Stores());
         return result;
     }
     // The state word back to 0, and the exit's menu flag.
@@ -596,6 +597,7 @@ TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
         Bag({{kIrInUse, 0, 0x20}});
         category[0x20] = 0;
         Primary(0, c.primary);
+        Ov29Through(ItemClassValue_routine.address, &ItemClassValue); // its call recorded, the real one run
         script = {{0, false, 0, true, 0}};
         menuPlans.push_back({1, c.item, 0xFFFFFFFF, 0}); // open for one frame, then the chosen item
         Put16(Data(leader) + kDataAction, 0);
@@ -655,6 +657,7 @@ TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
             // receivers, the location rule, the category's tests.
             {ActionListReset_routine.address, {}},
             {kCategoryRoutine, {0x20}},
+            {ItemClassValue_routine.address, {item}},
             {kCategoryRoutine, {0x20}},
             {RecordUsableByParty_routine.address, {item}},
             {EntityStatusD8Is6_routine.address, {leader}},

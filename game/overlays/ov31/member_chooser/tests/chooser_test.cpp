@@ -317,6 +317,16 @@ TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
     ExpectOutsideTheHeap(watch, {});
 }
 
+// Three members: the fourth row names no slot, and the frames with the cursor on it follow no member.
+TEST_F(ChooserTest, ACursorPastTheMembersFollowsNoMember) {
+    made.clear(), windows.clear(), ForgetCalls();
+    EXPECT_EQ(Choose(2, 0, 1, {1, -1, 0xFFFFFFFF, 3}), 0u);
+    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), std::vector<u32>{leader}) << "the leader once it is over";
+    ExpectCallsTo(DrawLineHighlight_routine, {});
+    ExpectCallsTo(FormatNameByKind_routine, {});
+    ExpectCallsTo(WinKindISet450_routine, {});
+}
+
 TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
     Put8(Data(member1) + 0xBC, 7);                             // a blocking state
     Put8(Data(member1) + 0xBD, 0x5A);                          // beside a status byte of its own

@@ -184,11 +184,14 @@ TEST_F(MoveSlotsTest, JoiningTheNextChainStart) {
         {"from slot 1", {P, P, P | W, P}, 1, {P, P, P | J, P}, true, 2},
         {"from slot 3", {P, P, P, P}, 3, {P, P, P, P}, false, 0},
         {"the next slot absent", {P, P, 0, 0}, 1, {P, P, 0, 0}, false, 0},
+        // The fifth action slot past the four is present: slot 3 has no next slot to join all the same.
+        {"from slot 3, a fifth slot after it", {P, P, P, P, P}, 3, {P, P, P, P}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
         Slots(member1, {{c.before[0], 10}, {c.before[1], 11}, {c.before[2], 12}, {c.before[3], 13}});
+        if (c.before.size() > 4) Put8(MoveSlotAt(member1, 4) + kEeFlags, c.before[4]);
         Act(JoinNextMoveSlot_routine, {Record(1, c.slot)});
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
         EXPECT_NE(Touched(member1, c.slot), 0u);

@@ -69,8 +69,18 @@ protected:
         MemoryWatch watch = WatchMemory();
         const u32 result = Call(RunMemberMovesScreen_routine, {kEntityWord, link, use, 0xAA}, {0xBB, mode}).r0;
         ExpectFieldWidths(watch, {leader, member1});
+        ExpectEntityWordWhole(watch);
         watch.ExpectChangesWithin(Outputs(), rows);
         return result;
+    }
+    // The entity word is a pointer, stored whole: entities lie close enough that a halfword store of
+    // another's address can leave the same upper half.
+    static void ExpectEntityWordWhole(MemoryWatch& watch) {
+        for (const fentest::BusStore& s : watch.Stores())
+            if (s.address < kEntityWord + 4 && s.address + s.width > kEntityWord) {
+                EXPECT_TRUE(s.address == kEntityWord && s.width == 4)
+                    << "the entity word stored at 0x" << std::hex << s.address << " as " << s.width << " bytes";
+            }
     }
     std::vector<std::pair<u32, u32>> Outputs() {
         std::vector<std::pair<u32, u32>> outputs{{kMovesGlobals, kMovesGlobals + 16}, {kEntityWord, kEntityWord + 4}};
@@ -133,6 +143,7 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(open[0].r1, 2u) << "two members can act";
         EXPECT_EQ(open[0].r2, 1u) << "the member's place";
         ExpectCallsTo(ChooserRowPrepare_routine, {{}});
+        ExpectCallsTo(MenuC3F8Update_routine, {{}, {}, {}}); // one a summary frame, till its code 1
         EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 27}))
             << "the set-up's two, one a summary frame, the exit's eight and one";
         // Each wait with its own tag: the set-up's, one after each summary code, the exit's.
@@ -305,6 +316,10 @@ TEST_F(MovesScreenTest, ActionListByMemberAndSlot) {
         // (entity, the selected slot, 1), for a use and one of the four slots only.
         ExpectCallsTo(EntrySlotUsable_routine,
                       c.use && c.selected < 4 ? std::vector<ArgList>{{e, c.selected, 1}} : std::vector<ArgList>{});
+        // The list emptied and finished once around the adds; counted by the screen and by the menu's fill.
+        ExpectCallsTo(ActionListReset_routine, {{}});
+        ExpectCallsTo(ActionListFinish_routine, {{}});
+        ExpectCallsTo(ActionListCount_routine, {{}, {}});
     }
 }
 
@@ -319,6 +334,8 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         {"a middle slot", 1, {P, P, P, 0}, 0, 0},
         {"no later chain start", 1, {P, P, P | J, 0}, 0, 3},
         {"an absent slot skipped", 1, {P, P, 0, P}, 0, 0},
+        // The fifth action slot is no move slot: the search for a later chain start ends at the fourth.
+        {"the fifth slot past the four", 2, {P, P, P, 0, P}, 0, 3},
     };
     // The items at +0x34, their flags at +0xA4, the menu's 152-byte parameter record at +0xB4.
     constexpr u32 sp = kScreenSp, items = sp + 0x34, flags = sp + 0xA4, params = sp + 0xB4;
@@ -328,6 +345,7 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         ForgetCalls(), made.clear(), windows.clear();
         Plant32(kEntityWord, leader);
         Slots(leader, {{c.slotFlags[0], 10}, {c.slotFlags[1], 11}, {c.slotFlags[2], 12}, {c.slotFlags[3], 13}});
+        if (c.slotFlags.size() > 4) Put8(MoveSlotAt(leader, 4) + kEeFlags, c.slotFlags[4]);
         codes = {2, 1};
         summaryCursor = c.selected;
         menuPlans = {{0, -1, 0xFFFFFFFF, 0}};
@@ -426,6 +444,7 @@ TEST_F(MovesScreenTest, MoveUpAndMoveDown) {
         ExpectCallsTo(Rec68SelectedSet_routine, {{down ? 2u : 0u}});   // (index)
         ExpectCallsTo(EntitySlotsLoad_routine, {{leader}});            // the whole entity word
         ExpectCallsTo(WinKindISet444_routine, {{kSummaryWindow}});
+        ExpectCallsTo(Rec68ModuleFlagSet_routine, {{}}); // the summary's rows rebuilt for the moved slot
         // The move's redraw wait, then the summary's poll again (it leaves) and the exit's.
         ExpectCallsTo(ModeWaitFrame_routine, WaitsThroughMenu(0, {{27}, {30}, {27}}));
     }
@@ -526,6 +545,7 @@ protected:
     void ExpectLoopEffect(MemoryWatch& watch, u32 ar, u32 action, u32 moveSlot, u32 selected) {
         const u32 slots = Data(member1) + kDataObjects;
         ExpectFieldWidths(watch, {leader, member1});
+        ExpectEntityWordWhole(watch);
         watch.ExpectChangesWithin(Outputs(), watch.AsLeftWithin({{slots, slots + 5 * kObjectEntryBytes}}) +
                                                  std::vector<fentest::ChangedBytes>{
                                                      fentest::At16(ar, action), fentest::At8(ar + kAcrRef0, 1),

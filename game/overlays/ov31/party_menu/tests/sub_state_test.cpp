@@ -104,10 +104,12 @@ TEST_F(SubStateTest, CloserClosesWhatIsOpenAndFreesTheBlock) {
 TEST_F(SubStateTest, TitleDrawUsesTheBlocksTextId) {
     const u32 s = kRecords;
     Plant32(kSubStateWord, s);
-    Put16(s + kCsTitle, 0x8455);           // a title id with its top bit set
-    Put16(ov29services::kTextRing + 4, 0); // the scratch ring from its first slot
+    Put16(s + kCsTitle, 0x8455);                                        // a title id with its top bit set
+    Put16(ov29services::kTextRing + 4, 0);                              // the scratch ring from its first slot
+    MainThrough(TextByIdToScratch_routine.address, &TextByIdToScratch); // its call recorded, the real one run
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31SubTextDraw_routine, {0x0D});
+    ExpectCallsTo(TextByIdToScratch_routine, {{0x8455}}); // (text id), the halfword read unsigned
     // Nothing but the text looked up, in the texts' own scratch ring.
     watch.ExpectChanges(watch.AsLeftWithin(
         {{ov29services::kTextRing, ov29services::kTextRing + 8},
