@@ -162,6 +162,11 @@ TEST_F(EntityAnimTest, SpinTurnsThroughEveryDirectionAndBack) {
     Free(e);
     spin(3, 1, {});
     EXPECT_EQ(frames, 0u);
+    // No entity, though the null record's kind word (the ITCM at 0) reads
+    // as kind 1: nothing read through it, no call.
+    Plant32(kEntKind, kKindActor);
+    shown.insert(0);
+    CallDoingNothing(SpinEntity_routine, {0, 1});
 }
 
 class TableSpriteTest : public EntityAnimTest {
