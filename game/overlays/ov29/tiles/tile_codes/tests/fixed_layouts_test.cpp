@@ -159,7 +159,9 @@ TEST_F(FixedLayoutsTest, OpeningRestoresTheInteriorOnce) {
     SetFlags(12, 15, 0x2000 | 0x0100);
     SetFlags(13, 12, 0x0002); // no fixed-layout bit: keeps its words
     Put16(Tile(13, 12) + kTrDisplay, 0x0800);
+    Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames); // real, its calls seen
     Call(OpenSealedRoom_routine, {entity, entrance, kOpenText, kAlreadyText});
+    ExpectCallsTo(ModeWaitFrames_routine, {{20, 60}}); // (frames, tag) after the line
 
     std::vector<Applied> applied;
     std::vector<std::pair<u32, u32>> shaped;
