@@ -529,6 +529,33 @@ TEST_F(ExtraCorridorsTest, AnExcludedAreaStopsALegTurningIntoIt) {
     }
 }
 
+// The start cell is drawn below nx, then below ny. In a 2 x 1 grid the
+// first cell is not the last column: direction 2 (+x)
+// stays, and the walk leaves the room rightward along its row.
+TEST_F(ExtraCorridorsTest, TheCellIsDrawnOverBothBoundsAndPlusXStaysBeforeTheLastColumn) {
+    Floor(28, 8, 29, 9); // floor below the leg's third tile ends the try there
+    PlantDraws({Rand{2, 0}, Rand{1, 0}, Rand{6, 2}, Rand{6, 2}, Rand{4, 1}, Rand{3, 0}});
+    const std::vector<u8> before = Grid();
+    Run(DigExtraCorridors_routine, {kCells, 2, 1, 1});
+    std::vector<u8> want = before;
+    for (u32 x = 26; x <= 28; x++) want[7 * kTileRowBytes + x * kTileBytes + kTrFlags] = 1;
+    EXPECT_TRUE(Grid() == want) << "row 7 dug from column 26 to 28 alone";
+    EXPECT_EQ(DrawsTaken(), 6u) << "the column below 2, the row below 1";
+
+    // In a 1 x 2 grid the row is drawn below 2: the walk starts in the
+    // second cell's room (the first is a maze, which no try takes) and, the
+    // second row being the last, heads up out of it.
+    Walls();
+    SetC8(0, 0, kLcMaze, 1);
+    PutCell(0, 1, 20, 15, 26, 21);
+    SetC8(0, 1, kLcConnected, 1);
+    Floor(20, 15, 26, 21, 1);
+    PlantDraws({Rand{1, 0}, Rand{2, 1}, Rand{6, 2}, Rand{6, 2}, Rand{4, 1}});
+    Run(DigExtraCorridors_routine, {kCells, 1, 2, 1});
+    EXPECT_EQ(Kind(22, 14), 1u) << "the tile above the room's column 22";
+    EXPECT_GT(DrawsTaken(), 5u);
+}
+
 // A leg of five heading down from a room near the bottom digs rows 28 to
 // 30 and stops at row 31, the grid's last, with leg left to dig.
 TEST_F(ExtraCorridorsTest, ALegStopsAtTheLastRow) {
