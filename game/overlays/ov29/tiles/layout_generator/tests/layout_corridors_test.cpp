@@ -210,6 +210,25 @@ TEST_F(LayoutCorridorsTest, ARoomToRoomCorridorEndsAtTheRightRoomsEdge) {
     EXPECT_EQ(DrawsTaken(), 5u); // both rooms' start points and the end y
 }
 
+// The same down a column: the corridor's end x is drawn inside the lower
+// room, a tile in from both its sides, as each start point is in its own.
+TEST_F(LayoutCorridorsTest, ARoomToRoomCorridorDownEndsInsideTheLowerRoom) {
+    Bounds(kXb, {0, 28});
+    Bounds(kYb, {0, 14, 30});
+    PutCell(0, 0, 3, 3, 10, 9);
+    PutCell(0, 1, 12, 18, 20, 26);
+    Floor(3, 3, 10, 9, 0);
+    Floor(12, 18, 20, 26, 1);
+    SetC8(0, 0, kLcLinkDown, 1);
+    SetC8(0, 1, kLcLinkUp, 1);
+    Ov29Through(StreamRandRange_routine.address, &StreamRandRange); // real, its calls seen
+    Run(CarveCellCorridors_routine, {kCells, 1, 2, kXb}, {kYb, 1});
+    // (low, high): the upper room's start x and y, the lower room's end x,
+    // then the lower room's own start x and y.
+    ExpectCallsTo(StreamRandRange_routine, {{4, 9}, {4, 8}, {13, 19}, {13, 19}, {19, 25}});
+    EXPECT_TRUE(Joined(5, 5, 15, 20));
+}
+
 TEST_F(LayoutCorridorsTest, TwoRoomsMergeIntoTheirUnionUnderTheScanningCellsIndex) {
     struct Case {
         std::vector<Rand> draws;
