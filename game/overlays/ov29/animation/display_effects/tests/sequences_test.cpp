@@ -325,6 +325,31 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
     EXPECT_EQ(Call(EntityFacingProjectile_routine, {kEntity}).r0, 0x99u);
     // Its request and positions on its own stack: off it, nothing of its own.
     flight.ExpectStores({});
+    // The request's fields before its parameter record (at the frame's
+    // base, under the seven saved registers), each stored at its width:
+    // the two zero halfwords of the offset are two stores, not one word.
+    {
+        const u32 req = kStackTop - 28 - 56;
+        std::vector<std::pair<u32, u32>> fields;
+        for (const fentest::BusStore& st : flight.StackStores())
+            if (st.address >= req && st.address < req + 28) fields.push_back({st.address - req, st.width});
+        // Then the six moves' stacked word at the same SP, a whole word each.
+        EXPECT_EQ(fields, (std::vector<std::pair<u32, u32>>{{0, 4},
+                                                            {4, 4},
+                                                            {8, 4},
+                                                            {12, 2},
+                                                            {14, 2},
+                                                            {16, 2},
+                                                            {18, 2},
+                                                            {20, 1},
+                                                            {24, 4},
+                                                            {0, 4},
+                                                            {0, 4},
+                                                            {0, 4},
+                                                            {0, 4},
+                                                            {0, 4},
+                                                            {0, 4}}));
+    }
     const std::vector<u8> want = {0xF0, 1, 0, 0, 0,    0, 0, 0, 6,    0,    0,    0,    0xFA, 0,    5, 1, 0, 0, 0, 0,
                                   0xFF, 0, 0, 0, 0x8C, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0};
     // Bytes 21-23 are not written by the routine: compare the fields it sets.

@@ -154,6 +154,14 @@ TEST_F(SoundCuesTest, TheGridKindSoundIsSilentInGridModesAndElseFollowsTheAreaFl
         watch.ExpectUnchanged();
         EXPECT_EQ(heard, c.heard);
     }
+    // An area id past 0x7F is the byte it is: entry 0x85's flag, not the
+    // entry 123 below the table's start.
+    SetMs8(kMsAreaId, 0x85);
+    Plant32(kAreaFlags + 12 * 0x85, 1);
+    Plant32(kAreaFlags - 12 * 123, 0);
+    heard.clear();
+    CallChanging(PlayGridKindSound_routine, {}, {});
+    EXPECT_EQ(heard, (std::vector<Heard>{{0x10501, false}}));
 }
 
 TEST_F(SoundCuesTest, TheTileEffectEndsBeforeItsCueStarts) {

@@ -94,6 +94,7 @@ protected:
         // the game's packs.
         OverlayDouble(10, kStart, [this](u32* r) {
             const u32 q = r[0];
+            requestAt = q;
             std::vector<u8> params;
             for (u32 i = 0; i < 12; i++) params.push_back(RecompRead8(q + 28 + i));
             started.push_back(
@@ -141,6 +142,7 @@ protected:
     s32 Y(u32 block, u32 i) { return static_cast<fen::s16>(Peek16(block + 142 + 4 * i)); }
 
     u32 frames = 0;
+    u32 requestAt = 0; // where the last start found its request
     std::vector<Request> started;
     std::vector<std::pair<u32, s32>> moves; // handle, new x, in the current frame
     std::vector<std::vector<u32>> placed;
@@ -180,6 +182,31 @@ TEST_F(SweepTrackedTest, CreationStartsFourParticlesPerLevelAroundTheLeader) {
             }
         }
         ov29services::ExpectChangesWithHeap(watch, rows);
+        // The last request on the stack after its initialiser's last store
+        // (halfword +38): each field at its own width, so that a store over
+        // a default the initialiser set to 0 still shows.
+        {
+            const std::vector<fentest::BusStore> stack = watch.StackStores();
+            size_t from = stack.size();
+            for (size_t i = 0; i < stack.size(); i++)
+                if (stack[i].address == requestAt + 38 && stack[i].width == 2) from = i + 1;
+            std::vector<std::pair<u32, u32>> fields;
+            for (size_t i = from; i < stack.size(); i++)
+                if (stack[i].address >= requestAt && stack[i].address < requestAt + 44)
+                    fields.push_back({stack[i].address - requestAt, stack[i].width});
+            EXPECT_EQ(fields, (std::vector<std::pair<u32, u32>>{{0, 4},
+                                                                {4, 4},
+                                                                {8, 4},
+                                                                {12, 2},
+                                                                {14, 2},
+                                                                {16, 2},
+                                                                {18, 2},
+                                                                {20, 1},
+                                                                {24, 4},
+                                                                {28, 4},
+                                                                {32, 4},
+                                                                {36, 4}}));
+        }
         EXPECT_EQ(LiveBlocks().back(), (ov29services::Block{block, 204, 7}));
         EXPECT_EQ(Peek32(block), 2u);
         EXPECT_EQ(Peek32(block + 4), 77u);

@@ -187,8 +187,9 @@ TEST_F(WrappersTest, FollowUpStepsComeAfterTheEffect) {
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kPlay, kSound}));
     ForgetCalls();
     played.clear();
-    Wrapped(EntityEffect6424_routine.address, {kEntity});
+    const auto waited = Wrapped(EntityEffect6424_routine.address, {kEntity});
     EXPECT_EQ(played.at(0).id, 432u);
+    EXPECT_EQ(waited.r0, ~0u) << "the effect's result, kept over the wait";
     std::vector<u32> order = {kPlay, kWait};
     order.insert(order.end(), 10, kYield);
     EXPECT_EQ(CallOrder(), order) << "ten frames after the effect";

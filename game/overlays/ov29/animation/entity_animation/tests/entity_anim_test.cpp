@@ -56,16 +56,22 @@ TEST_F(EntityAnimTest, AnimSixSetsTheRequestAndOnlyRealDirections) {
 TEST_F(EntityAnimTest, IfChangedSkipsTheShownPairAndOtherKinds) {
     const struct {
         u32 kind, anim, dir, called;
-        u32 shown = 5; // the animation running
-    } cases[] = {{kKindActor, 5, 2, 0},         {kKindActor, 5, 3, 1},   {kKindActor, 4, 2, 1},
-                 {kKindActor, 0x105, 2, 1},     {kKindObject3, 4, 3, 0}, {0x10000 | kKindActor, 4, 3, 0},
-                 {kKindActor, 0x85, 2, 0, 0x85}}; // the shown pair with an id past 0x7F
+        u32 shown = 5;  // the animation running
+        u32 facing = 2; // and its direction
+    } cases[] = {{kKindActor, 5, 2, 0},
+                 {kKindActor, 5, 3, 1},
+                 {kKindActor, 4, 2, 1},
+                 {kKindActor, 0x105, 2, 1},
+                 {kKindObject3, 4, 3, 0},
+                 {0x10000 | kKindActor, 4, 3, 0},
+                 {kKindActor, 0x85, 2, 0, 0x85},     // the shown pair with an id past 0x7F
+                 {kKindActor, 5, 0x8A, 0, 5, 0x8A}}; // and with a direction byte past 0x7F
     Ov29Through(SetEntityAnimDirect_routine.address, &SetEntityAnimDirect);
     for (const auto& c : cases) {
         ForgetCalls();
         Plant32(e + kEntKind, c.kind);
         Put8(e + kEntAnim, c.shown);
-        Put8(e + kEntFacing, 2);
+        Put8(e + kEntFacing, c.facing);
         Put8(e + kEntAnimRequest, 0x44);
         Put8(e + kEntAnimStep, 9);
         Put8(e + kEntFacingRequest, 0x55);
@@ -156,6 +162,11 @@ TEST_F(EntityAnimTest, SpinTurnsThroughEveryDirectionAndBack) {
     Free(e);
     spin(3, 1, {});
     EXPECT_EQ(frames, 0u);
+    // No entity, though the null record's kind word (the ITCM at 0) reads
+    // as kind 1: nothing read through it, no call.
+    Plant32(kEntKind, kKindActor);
+    shown.insert(0);
+    CallDoingNothing(SpinEntity_routine, {0, 1});
 }
 
 class TableSpriteTest : public EntityAnimTest {

@@ -246,6 +246,23 @@ TEST_F(EntityDisplayTest, RestartArgumentsAndSequence) {
     EXPECT_EQ(Peek16(e + kObjSeq), 0x0123u);
     EXPECT_EQ(CallsTo(kStart).size(), 1u);
     EXPECT_EQ(Peek16(e + kObjState) & 0x4000, 0x4000u) << "paused";
+    // Only that one: not a restart without +0x171, nor a special
+    // sequence's, nor a restart by a step.
+    SetMs32(kMsFollowed, 0);
+    const struct { u32 byte171, d8, step; } unpaused[] = {{0, 0, 0}, {1, 2, 0}, {1, 0, 1}};
+    for (const auto& c : unpaused) {
+        SCOPED_TRACE(testing::Message() << c.byte171 << " " << c.d8 << " " << c.step);
+        ForgetCalls();
+        Steady(3, 4);
+        Put8(e + kEntAnimFlag, 1);
+        Put8(e + kEntAnimStep, c.step);
+        Put8(d + kDataByte171, c.byte171);
+        Put8(d + kDataByteD8, c.d8);
+        Put16(e + kObjState, 0x8000);
+        Frame();
+        EXPECT_EQ(CallsTo(kStart).size(), 1u);
+        EXPECT_EQ(Peek16(e + kObjState) & 0x4000, 0u) << "not paused";
+    }
 }
 
 TEST_F(EntityDisplayTest, StillnessCountsToTen) {

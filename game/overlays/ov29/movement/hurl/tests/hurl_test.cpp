@@ -183,6 +183,32 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     ExpectCallsTo(kVeneerA, {{target}});
 }
 
+// Hurled along row 10, whose centre lies 0x10000 units down, from three
+// units above it: the flight's steps never reach the row, and the
+// touch-down takes the end point whole, not its low half over the running
+// pair's.
+TEST_F(HurlTest, TouchDownTakesTheWholeEndPoint) {
+    Plant32(Tile(kTx, kTy) + kTrOccupant, 0);
+    target = Stand(5, kTx, 10, 3);
+    Plant32(target + kEntPixelY, 0x10000 - 3);
+    const u32 other = Stand(7, kTx + 5, 10, 6);
+    Third(19, other);
+    Third(0, target);
+    Third(2, actor);
+    std::vector<std::pair<u32, u32>> pixels; // at each flight frame
+    Ov29Through(kFrame, &ModeWaitFrame, [&](u32* r) {
+        if (r[0] == kFlightTag) pixels.push_back({Peek32(target + kEntPixelX), Peek32(target + kEntPixelY)});
+    });
+    Hurl(actor);
+    // The end point: the tile's centre less a third of the step back toward
+    // the thrower (256 / 3 units); 80 frames of whole steps toward it.
+    const u32 endX = 16 * 6144 + 3072 - 85, startX = kTx * 6144 + 3072;
+    ASSERT_GE(pixels.size(), 81u);
+    EXPECT_EQ(pixels[79], std::make_pair(startX + 80 * ((endX - startX) / 80), 0x10000u - 3))
+        << "the last step, three units short of the row";
+    EXPECT_EQ(pixels[80], std::make_pair(endX, 0x10000u)) << "the touch-down";
+}
+
 TEST_F(HurlTest, AnExemptEntityIsNotHurtButTheTargetIs) {
     Ov29Through(DirectionBetween_routine.address, &DirectionBetween); // recorded on its way
     const u32 other = Stand(7, kTx + 2, kTy);

@@ -182,6 +182,19 @@ TEST_F(EntityAimTest, SearchReachesEachListsLastSlot) {
     }
 }
 
+// The walk's pointer is a whole word: a list that runs over a 64 KiB line
+// is followed past it to the offset that finds the entity.
+TEST_F(EntityAimTest, SearchListRunsOverA64KiBLine) {
+    constexpr u32 kLineList = 0x0218FFF8;
+    Plant32(kAim + 8 * 2, kLineList);
+    for (auto [at, v] : std::vector<std::pair<u32, u32>>{{0, 3}, {2, 0}, {4, 4}, {6, 0}, {8, 1}, {10, 0}, {12, 99}})
+        Put16(kLineList + at, v);
+    PlantZero(0x02180000, 4); // where a halfword-wide walk would land: an end of the list there too
+    Put16(0x02180000, 99);
+    Put(7, 11, 20, true); // offset (1, 0), the third entry
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{11, 20}));
+}
+
 TEST_F(CountersAimTest, SpriteEntriesTakeTheirBitsFromTheSources) {
     constexpr u32 kHeader = 0x02189000, kGroups = 0x02189100, kPositions = 0x02189300, kSources = 0x02189400;
     Plant32(0x022E9F04, kHeader);

@@ -264,10 +264,13 @@ TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
     target = PlainTarget(5);
     AllTerrain(0);
     seen = [this](u32 e) { return e == target; };
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2); // real, its calls seen
     Warp(leader, 0, pos);
     seen = nullptr;
     EXPECT_EQ(TileOf(target), (Tile2{10, 13}));
     EXPECT_EQ(Logged(), (std::vector<u32>{kGoes, kInPlace}));
+    // Both lines as (user, warped entity, text).
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{leader, target, kGoes}, {leader, target, kInPlace}});
 }
 
 TEST_F(RandomWarpTest, RiseAndDescentOnlyWhereShown) {

@@ -65,7 +65,26 @@ protected:
             rows.push_back(fentest::At16(kTileScratch + kTrDisplay, 3));
         }
         watch.ExpectChanges(rows);
+        // A display halfword or a revealed byte over the same value shows
+        // only its width.
+        watch.ExpectFieldWidths([this](u32 a) -> u32 {
+            const u32 tiles = Tile(0, 0), records = Ms(kMsAreaRecords);
+            if (a >= tiles && a < tiles + 56 * 32 * kTileBytes && (a - tiles) % kTileBytes == kTrDisplay) return 2;
+            if (a >= records && a < records + 28 * 32 && (a - records) % 28 == kArRevealed) return 1;
+            return 0;
+        });
         return static_cast<u32>(CallsTo(kDrawTiles).size());
+    }
+    // The area records' fields and the count, by width.
+    u32 AreaFieldWidth(u32 a) {
+        if (a == Ms(kMsAreaCount)) return 1;
+        const u32 records = Ms(kMsAreaRecords);
+        if (a < records || a >= records + 28 * 32) return 0;
+        const u32 at = (a - records) % 28;
+        return at < kArMinX       ? 1
+               : at < kArEndY + 2 ? (at % 2 == 0 ? 2 : 0)
+               : at >= kArLeft    ? (at % 4 == 0 ? 4 : 0)
+                                  : 0;
     }
     // The tiles with both reveal bits.
     std::set<std::pair<u32, u32>> Revealed() {
@@ -123,6 +142,9 @@ TEST_F(AreasTest, BoundingBoxesAndTheCount) {
                                                              fentest::At32(Rec(a) + kArBottom, (box[3] + 1) * 24)};
     }
     watch.ExpectChanges(rows);
+    // Bytes, halfwords and words each at its own width: the zero bytes and
+    // the box's halfwords over the same values show it no other way.
+    watch.ExpectFieldWidths([this](u32 a) { return AreaFieldWidth(a); });
     Area(55, 0, 55, 0, 0);
     Area(54, 0, 54, 0, 0xFF);
     Fill(Ms(kMsAreaRecords), 28 * 32, 0x77);
@@ -192,6 +214,12 @@ TEST_F(AreasTest, TheSquareOutsideAreasOrWithTheSwitch) {
         EXPECT_EQ(Revealed(), Rect(x - c.radius, y - c.radius, x + c.radius, y + c.radius)) << c.what;
         EXPECT_EQ(Peek8(Rec(3) + kArRevealed), 0u) << c.what;
     }
+    // Without the switch, row 0x106 (its low byte a row of area 3) reads
+    // the default tile, of area 0 here, whose box is empty: only that area
+    // marked revealed.
+    SetMs8(kMsDisplay1A23D, 0);
+    SetMs8(kMsFollowedRangeRule, 0);
+    EXPECT_EQ(Reveal(12, 0x106, {}, 0), 0u);
 }
 
 TEST_F(AreasTest, NothingRevealedWhileTheViewSaysSo) {

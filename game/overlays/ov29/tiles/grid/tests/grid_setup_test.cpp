@@ -117,6 +117,9 @@ protected:
             watch.AsLeftWithin({{kCueRecord, kCueRecord + 16},
                                 {kWalkTable, kWalkTable + 32},
                                 {kWalkEntries, kWalkEntries + 33 * 24}}));
+        // The order table's entries are bytes: a halfword stored at the odd
+        // sixth lands on the fifth as well, both 0 in the pair-26 case.
+        watch.ExpectFieldWidths([](u32 a) { return a >= kOrderTable && a < kOrderTable + 6 ? 1u : 0u; });
     }
     // A loader call's arguments.
     std::vector<u32> Args(u32 address) {

@@ -117,6 +117,15 @@ TEST_F(TileGridTest, InitTileTableBuildsTheTableAndClearsTheGridFields) {
         changes.push_back(fentest::At8(Ms(kMsBytesCD0C + i), 0xFF));
     }
     watch.ExpectChanges(changes);
+    // Each field stored at its own width: the adjacent bytes and halfwords
+    // all end 0, which a wider store would give as well.
+    watch.ExpectFieldWidths([this](u32 a) -> u32 {
+        for (u32 f : {kMsLayoutId, kMsLayoutId2})
+            if (a == Ms(f)) return 2;
+        for (u32 f : {kMsByte12AA8, kMsByte40C8, kMsByte12B24, kMsByte12B25})
+            if (a == Ms(f)) return 1;
+        return a == Ms(kMsContinuedFloor) ? 4 : 0;
+    });
     for (u32 y = 0; y < 32; y++)
         for (u32 x = 0; x < 56; x++)
             ASSERT_EQ(Peek32(Ms(kMsTilePtrTable) + y * 224 + x * 4), Ms(kMsTiles) + y * 1120 + x * 20)

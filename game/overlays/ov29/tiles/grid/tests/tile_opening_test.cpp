@@ -16,6 +16,13 @@ constexpr u32 kShape = UpdateTileShape_routine.address, kMasks = UpdateTileMasks
 
 class TileOpeningTest : public TileGridFixture {
 protected:
+    // The tile halfwords the openings store, by width (0: no field named).
+    u32 TileFieldWidth(u32 a) {
+        const u32 tiles = Tile(0, 0);
+        if (a < tiles || a >= tiles + kGridRows * kTileRowBytes) return 0;
+        const u32 at = (a - tiles) % kTileBytes;
+        return at == kTrFlags || at == kTrDisplay ? 2 : 0;
+    }
     void SetUp() override {
         TileGridFixture::SetUp();
         UseViewRoutines();
@@ -115,6 +122,10 @@ TEST_F(TileOpeningTest, OnlyClassZeroTilesWithoutTheProtectingBitsOpen) {
                 watch.ExpectStores({}); // refused before any store
                 EXPECT_TRUE(CallsTo(kMasks).empty()) << std::hex << c.flags;
                 EXPECT_TRUE(CallsTo(kTileRoutine).empty());
+            } else {
+                // The flags' two stores and the pending mark whole: the
+                // flags' high byte and the display's would hide a narrower one.
+                watch.ExpectFieldWidths([this](u32 a) { return TileFieldWidth(a); });
             }
         }
 }
@@ -178,6 +189,7 @@ TEST_F(TileOpeningTest, DeferredThenFinished) {
         watch.ExpectChanges(std::vector<fentest::ChangedBytes>{fentest::At16(Tile(10, 5) + kTrDisplay, 0x8A00),
                                                                fentest::At8(ActorData(5) + kDataTileClass, 13)} +
                             watch.AsLeftWithin(theirs));
+        watch.ExpectFieldWidths([this](u32 a) { return TileFieldWidth(a); }); // the mark's clear whole
     }
     EXPECT_EQ(Peek16(Tile(10, 5) + kTrDisplay), 0x8A00u);
     EXPECT_EQ(Positions(kShape), Block(10, 5));

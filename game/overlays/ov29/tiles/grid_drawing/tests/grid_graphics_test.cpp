@@ -145,7 +145,25 @@ protected:
         Put8(o + 577, 0x5A);
         Put8(o + 623, 0x5A);
     }
-    void Update() { Call(LayerObjectsUpdate_routine, {}); }
+    // One frame of both layer objects, every store to their motion fields
+    // as wide as the field: their values stay below a halfword here (unless
+    // the test watches the frame itself).
+    void Update() {
+        if (nds->openWatches != 0) {
+            Call(LayerObjectsUpdate_routine, {});
+            return;
+        }
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(LayerObjectsUpdate_routine, {});
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            for (u32 o : {kLayers, kSecond}) {
+                for (u32 field : {580u, 588u, 592u, 604u, 608u})
+                    if (a == o + field) return 4;
+                if (a == o + 620 || a == o + 621) return 1;
+            }
+            return 0;
+        });
+    }
     s32 S32At(u32 a) { return static_cast<s32>(Peek32(a)); }
 
     struct Drawn {

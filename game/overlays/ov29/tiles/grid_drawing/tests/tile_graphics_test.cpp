@@ -23,6 +23,17 @@ u8 Pattern(u32 b, u32 i) { return static_cast<u8>((i * 13 + b * 101 + (i >> 9)) 
 
 class TileGraphicsTest : public TileGridFixture {
 protected:
+    // The queue's count a word, the tiles' flags and the request bytes: an
+    // emptied count of 1 or a cleared flag shows its width no other way.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a == kGfx + kCount) return 4;
+            return (a >= kGfx + kFlags && a < kGfx + kFlags + 28 * 15) || a == kGfx + kRequest ||
+                           a == kGfx + kWholeDone
+                       ? 1
+                       : 0;
+        });
+    }
     void SetUp() override {
         TileGridFixture::SetUp();
         UseGlobalBytes();

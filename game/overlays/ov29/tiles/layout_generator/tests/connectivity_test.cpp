@@ -35,6 +35,13 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         const u32 out = CallLong(CheckGridConnected_routine, {x, y, mode}).r0;
         watch.ExpectChanges(rows());
+        // The count is cleared first: only the width of its last store shows
+        // that store whole.
+        watch.ExpectFieldWidths([this](u32 a) -> u32 {
+            if (a == kPassBlock + 0x24) return 4;
+            const u32 tiles = Tile(0, 0);
+            return a >= tiles && a < tiles + 56 * 32 * kTileBytes && (a - tiles) % kTileBytes == kTrFlags ? 2 : 0;
+        });
         return out;
     }
     // Every tile's flags, a halfword each, as `flags` gives them.

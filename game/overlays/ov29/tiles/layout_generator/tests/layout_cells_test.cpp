@@ -155,6 +155,12 @@ TEST_F(LayoutCellsTest, ANegativeCountGivesExactlyThatManyRoomsAfterOneIgnoredDr
             EXPECT_EQ(DrawsTaken() - before, 1u + 128u);
         }
     }
+    // Past 32 cells (6 x 6) the indicators the shuffle reaches are all set
+    // first, the ones past the rooms to 0: still exactly that many rooms.
+    Reset(6, 6);
+    Choose(6, 6, -2);
+    EXPECT_EQ(Rooms(6, 6), 2u);
+    EXPECT_EQ(Gen32(kLgsRoomCount), 2);
 }
 
 TEST_F(LayoutCellsTest, AZeroOrPositiveCountAddsTheDraw) {

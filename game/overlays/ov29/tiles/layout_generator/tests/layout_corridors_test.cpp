@@ -210,6 +210,25 @@ TEST_F(LayoutCorridorsTest, ARoomToRoomCorridorEndsAtTheRightRoomsEdge) {
     EXPECT_EQ(DrawsTaken(), 5u); // both rooms' start points and the end y
 }
 
+// The same down a column: the corridor's end x is drawn inside the lower
+// room, a tile in from both its sides, as each start point is in its own.
+TEST_F(LayoutCorridorsTest, ARoomToRoomCorridorDownEndsInsideTheLowerRoom) {
+    Bounds(kXb, {0, 28});
+    Bounds(kYb, {0, 14, 30});
+    PutCell(0, 0, 3, 3, 10, 9);
+    PutCell(0, 1, 12, 18, 20, 26);
+    Floor(3, 3, 10, 9, 0);
+    Floor(12, 18, 20, 26, 1);
+    SetC8(0, 0, kLcLinkDown, 1);
+    SetC8(0, 1, kLcLinkUp, 1);
+    Ov29Through(StreamRandRange_routine.address, &StreamRandRange); // real, its calls seen
+    Run(CarveCellCorridors_routine, {kCells, 1, 2, kXb}, {kYb, 1});
+    // (low, high): the upper room's start x and y, the lower room's end x,
+    // then the lower room's own start x and y.
+    ExpectCallsTo(StreamRandRange_routine, {{4, 9}, {4, 8}, {13, 19}, {13, 19}, {19, 25}});
+    EXPECT_TRUE(Joined(5, 5, 15, 20));
+}
+
 TEST_F(LayoutCorridorsTest, TwoRoomsMergeIntoTheirUnionUnderTheScanningCellsIndex) {
     struct Case {
         std::vector<Rand> draws;
@@ -527,6 +546,33 @@ TEST_F(ExtraCorridorsTest, AnExcludedAreaStopsALegTurningIntoIt) {
         EXPECT_EQ(Kind(c.x + 1, 13), c.dug ? 1u : 0u);
         EXPECT_EQ(DrawsTaken(), 8u);
     }
+}
+
+// The start cell is drawn below nx, then below ny. In a 2 x 1 grid the
+// first cell is not the last column: direction 2 (+x)
+// stays, and the walk leaves the room rightward along its row.
+TEST_F(ExtraCorridorsTest, TheCellIsDrawnOverBothBoundsAndPlusXStaysBeforeTheLastColumn) {
+    Floor(28, 8, 29, 9); // floor below the leg's third tile ends the try there
+    PlantDraws({Rand{2, 0}, Rand{1, 0}, Rand{6, 2}, Rand{6, 2}, Rand{4, 1}, Rand{3, 0}});
+    const std::vector<u8> before = Grid();
+    Run(DigExtraCorridors_routine, {kCells, 2, 1, 1});
+    std::vector<u8> want = before;
+    for (u32 x = 26; x <= 28; x++) want[7 * kTileRowBytes + x * kTileBytes + kTrFlags] = 1;
+    EXPECT_TRUE(Grid() == want) << "row 7 dug from column 26 to 28 alone";
+    EXPECT_EQ(DrawsTaken(), 6u) << "the column below 2, the row below 1";
+
+    // In a 1 x 2 grid the row is drawn below 2: the walk starts in the
+    // second cell's room (the first is a maze, which no try takes) and, the
+    // second row being the last, heads up out of it.
+    Walls();
+    SetC8(0, 0, kLcMaze, 1);
+    PutCell(0, 1, 20, 15, 26, 21);
+    SetC8(0, 1, kLcConnected, 1);
+    Floor(20, 15, 26, 21, 1);
+    PlantDraws({Rand{1, 0}, Rand{2, 1}, Rand{6, 2}, Rand{6, 2}, Rand{4, 1}});
+    Run(DigExtraCorridors_routine, {kCells, 1, 2, 1});
+    EXPECT_EQ(Kind(22, 14), 1u) << "the tile above the room's column 22";
+    EXPECT_GT(DrawsTaken(), 5u);
 }
 
 // A leg of five heading down from a room near the bottom digs rows 28 to

@@ -150,6 +150,16 @@ TEST_F(FeatureTest, WithNoUnitLeftEveryRoomStillDraws) {
     EXPECT_TRUE(Secondary().empty());
     EXPECT_EQ(C8(0, 0, kLcFeaturePlaced), 0u);
     EXPECT_EQ(MarkedRoomTiles(kSmFeatureRoom), 0u);
+    // Every other kind drawn: that draw alone, nothing placed or marked.
+    for (u32 kind : {0u, 1u, 2u, 4u, 5u}) {
+        SCOPED_TRACE(kind);
+        Feature(10, 10, 17, 17, {Rand{6, kind}}, 0);
+        EXPECT_TRUE(Secondary().empty());
+        EXPECT_EQ(C8(0, 0, kLcFeaturePlaced), 0u);
+        EXPECT_EQ(MarkedRoomTiles(kSmFeatureRoom), 0u);
+        EXPECT_EQ(Gen32(kLgsFeaturesLeft), 0);
+        EXPECT_EQ(DrawsTaken(), 1u);
+    }
 }
 
 TEST_F(FeatureTest, TheCentreIsAPlusASingleTileOrAMaze) {

@@ -360,7 +360,10 @@ TEST_F(LayoutMarksTest, CountsPast0x7FAreUnsignedBytes) {
     SetPos(kMsKeyPos1, 10, 10);
     SetPos(kMsKeyPos0, 11, 10);
     params(0x85, 0x90, 0x85);
+    Ov29Through(StreamRandRange_routine.address, &StreamRandRange); // real, its calls seen
     Features(1);
+    // The floor's range and then the walls', each (count - 2, count + 2).
+    ExpectCallsTo(StreamRandRange_routine, {{0x83, 0x87}, {0x83, 0x87}});
     EXPECT_EQ(Count(kSmObject) - walls(), 20u) << "0x84 to 0x88 marks over 20 floor tiles";
     EXPECT_GE(Ms16(kObjectCountField), 0x84u);
     EXPECT_LE(Ms16(kObjectCountField), 0x88u);

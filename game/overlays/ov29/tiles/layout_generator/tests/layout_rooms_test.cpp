@@ -2,6 +2,7 @@
 // room's lattice and its open entrance, the maze step's chance and choice,
 // the special area of a 5 x 4 and a 7 x 7 room worked out by hand with its
 // refusals, and the marked room.
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <set>
@@ -275,6 +276,39 @@ TEST_F(SpecialAreaTest, TheRefusalsBeforeTheShufflesCostNoDrawButResetTheCentre)
                                                fentest::At16(kGenState + kLgsSpecialCentreY, 0xFFFF)} +
             watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
         EXPECT_EQ(DrawsTaken(), c.draws) << c.what;
+    }
+}
+
+// Four rooms that all qualify: the cell is the first column below nx of the
+// shuffled column order, then the first row below ny of the shuffled row
+// order, each order fifteen entries swapped 200 times by pairs of draws.
+TEST_F(SpecialAreaTest, TheShuffledOrdersPickTheCell) {
+    RoomCell(0, 0, 3, 3, 10, 10, 0);
+    RoomCell(1, 0, 30, 3, 37, 10, 1);
+    RoomCell(0, 1, 3, 18, 10, 25, 2);
+    RoomCell(1, 1, 30, 18, 37, 25, 3);
+    for (u32 seed : {21u, 22u, 23u}) {
+        SCOPED_TRACE(seed);
+        for (u32 i = 0; i < 2; i++)
+            for (u32 j = 0; j < 2; j++) SetC8(i, j, kLcSpecialArea, 0);
+        SetGen8(kLgsSpecialPlaced, 0);
+        PlantSeed(seed);
+        Stream host = HostStream();
+        host.Below(100);
+        std::vector<u32> columns, rows;
+        for (u32 i = 0; i < 15; i++) columns.push_back(i), rows.push_back(i);
+        for (std::vector<u32>* order : {&columns, &rows})
+            for (u32 k = 0; k < 200; k++) {
+                const u32 a = host.Below(15), b = host.Below(15);
+                std::swap((*order)[a], (*order)[b]);
+            }
+        const u32 ci = *std::find_if(columns.begin(), columns.end(), [](u32 v) { return v < 2; });
+        const u32 cj = *std::find_if(rows.begin(), rows.end(), [](u32 v) { return v < 2; });
+        Place(2, 2, 100);
+        EXPECT_EQ(DrawsTaken(), 1u + 800u);
+        for (u32 i = 0; i < 2; i++)
+            for (u32 j = 0; j < 2; j++)
+                EXPECT_EQ(C8(i, j, kLcSpecialArea), i == ci && j == cj ? 1u : 0u) << i << "," << j;
     }
 }
 

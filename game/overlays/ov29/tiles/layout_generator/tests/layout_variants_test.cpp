@@ -256,12 +256,19 @@ TEST_F(LayoutVariantsTest, TheRingLinksItsOuterCellsAsMarked) {
 }
 
 TEST_F(LayoutVariantsTest, TheJunctionFrameRingsEightRoomsWithAClosedLoop) {
+    // The loop's start: a column below 6, then a row below 4, the two draws
+    // after the cells' 64.
+    Stream host = HostStream();
+    for (u32 k = 0; k < 64; k++) host.Next16();
+    const u32 column = host.Below(6), row = host.Below(4);
+    u32 cellsAt = 0;
     AtStep(LinkLayoutCells_routine, &LinkLayoutCells, [&](u32* r) {
         const u32 cells = r[0];
+        cellsAt = cells;
         EXPECT_EQ(r[1], 6u);
         EXPECT_EQ(r[2], 4u);
-        EXPECT_LT(r[3], 6u);
-        EXPECT_LT(fen::StackArg(0), 4u);
+        EXPECT_EQ(r[3], column);
+        EXPECT_EQ(fen::StackArg(0), row);
         EXPECT_EQ(fen::StackArg(1), Params(0));
         EXPECT_EQ(DrawsTaken(), 16u * 2 + 8u * 4 + 2);
         for (u32 i = 0; i < 6; i++)
@@ -304,9 +311,15 @@ TEST_F(LayoutVariantsTest, TheJunctionFrameRingsEightRoomsWithAClosedLoop) {
         EXPECT_EQ(r[2], 4u);
         EXPECT_EQ(fen::StackArg(1) & 0xFF, 0u) << "no-merge flag";
     });
+    Ov29Through(DigExtraCorridors_routine.address, &DigExtraCorridors);
+    Ov29Through(TrimRoomCorners_routine.address, &TrimRoomCorners);
     RunLayout(BuildJunctionFrameLayout_routine, {Params(0)});
     EXPECT_TRUE(looked);
     EXPECT_TRUE(carved);
+    // The extras over the same cells: (cells, nx, ny, the floor's extra
+    // corridor count), then (cells, nx, ny).
+    ExpectCallsTo(DigExtraCorridors_routine, {{cellsAt, 6, 4, Peek8(Params(kFpExtraCorridors))}});
+    ExpectCallsTo(TrimRoomCorners_routine, {{cellsAt, 6, 4}});
 }
 
 TEST_F(LayoutVariantsTest, TheRoomFrameRingsSixJunctionsWithTenRoomsFourHigh) {

@@ -323,7 +323,17 @@ TEST_F(OverviewPaintTest, UploadQueue) {
     // The byte before the whole-upload byte as the opener leaves it (the
     // display active): only the whole-upload byte itself stops the queue.
     Put8(kDs + 0xE444, 1);
-    Paint(10, 10);
+    // The queue's entries over bytes of their own: each word is stored whole.
+    PlantDistinct(kDs + 0xE1C0, 40 * 16, 0x4D);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Paint(10, 10);
+        // The queue's count a whole word (its value fits a byte), the
+        // block's flag a byte.
+        watch.ExpectFieldWidths([](u32 a) {
+            return a == kDs + 0xE440 ? 4u : a == kDs + 0xE000 + 4 * 28 + 5 ? 1u : 0u;
+        });
+    }
     Paint(11, 11); // the same block
     ASSERT_EQ(Queued(), 1u);
     const u32 entry = kDs + 0xE1C0, block = 4 * 28 + 5;

@@ -34,6 +34,13 @@ using Tile2 = std::pair<s32, s32>;
 
 class TerrainRewritesTest : public MoveFixture {
 protected:
+    // The tile fields the rewrites store, by width (0: no field named).
+    u32 TileFieldWidth(u32 a) {
+        const u32 tiles = Tile(0, 0);
+        if (a < tiles || a >= tiles + kGridRows * kTileRowBytes) return 0;
+        const u32 at = (a - tiles) % kTileBytes;
+        return at == kTrFlags || at == kTrDisplay ? 2 : at == kTrRoom ? 1 : 0;
+    }
     void SetUp() override {
         MoveFixture::SetUp();
         const u32 words[][2] = {{0x0231EDC8, kModeStatePointerWord},
@@ -236,6 +243,8 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
         rows.push_back(fentest::At8(Ms(kMsByte40C4), 1));
         rows.push_back(fentest::At8(Ms(kMsGridDrawState + 0xE445), 1)); // the redraw's whole upload
         watch.ExpectChanges(rows);
+        // A flags halfword stored over its own value shows only its width.
+        watch.ExpectFieldWidths([this](u32 a) { return TileFieldWidth(a); });
     }
     feature = 0x81;
     for (const auto& t : tiles) {
@@ -301,7 +310,13 @@ TEST_F(TerrainRewritesTest, UnreachedOpenedTilesBecomeRingTerrain) {
     Terrain(0, 4, kTerrainOpen | kOpened | kKeep); // kept
     Terrain(0, 6, kOpened);                        // a wall: never unreached
     Put16(Tile(0, 3) + kTrDisplay, 0x0A43);        // beside the flags the ring terrain rewrites
-    Run(RebuildGridTerrain_routine);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(RebuildGridTerrain_routine);
+        // The unreached mark sits above the low byte: a narrower store of
+        // the ring terrain would keep it just the same.
+        watch.ExpectFieldWidths([this](u32 a) { return TileFieldWidth(a); });
+    }
     EXPECT_EQ(Peek16(Tile(0, 3) + kTrDisplay), 0x0A43u) << "the halfword beside the flags kept";
     EXPECT_EQ(Flags(20, 15), 2u | kOpened | kUnreached);
     EXPECT_EQ(Flags(30, 15), kTerrainOpen | kOpened);
@@ -330,7 +345,11 @@ TEST_F(TerrainRewritesTest, OneTriggerTileSpreadsFlag40OverTheGrid) {
     Terrain(30, 20, kTerrainOpen | kTerrainTrigger);
     Terrain(24, 15, kKeep);                 // a flag above the low byte, which the spread keeps
     Put16(Tile(0, 0) + kTrDisplay, 0x0A43); // a border tile's, beside the flags the spread sets
-    Run(RebuildGridTerrain_routine);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(RebuildGridTerrain_routine);
+        watch.ExpectFieldWidths([this](u32 a) { return TileFieldWidth(a); });
+    }
     EXPECT_EQ(Peek16(Tile(0, 0) + kTrDisplay), 0x0A43u);
     EXPECT_EQ(Flags(24, 15), kKeep | kTerrainTrigger);
     EXPECT_EQ(Ms8(kMsAreaIndex), 0u);
@@ -395,6 +414,7 @@ TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
                                                fentest::At16(Tile(50, 1) + kTrFlags, kTerrainOpen),
                                                fentest::At8(Ms(kMsByte78F), 1)} +
                 watch.AsLeftWithin(theirs));
+        watch.ExpectFieldWidths([this](u32 a) { return TileFieldWidth(a); });
     }
     EXPECT_EQ(Flags(3, 4), kTerrainOpen | kFlag08 | 0x2000);
     EXPECT_EQ(Flags(50, 1), kTerrainOpen);

@@ -159,7 +159,20 @@ TEST_F(FixedLayoutsTest, OpeningRestoresTheInteriorOnce) {
     SetFlags(12, 15, 0x2000 | 0x0100);
     SetFlags(13, 12, 0x0002); // no fixed-layout bit: keeps its words
     Put16(Tile(13, 12) + kTrDisplay, 0x0800);
-    Call(OpenSealedRoom_routine, {entity, entrance, kOpenText, kAlreadyText});
+    Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames); // real, its calls seen
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(OpenSealedRoom_routine, {entity, entrance, kOpenText, kAlreadyText});
+        // The template's flags and display copied, the room set, each at its
+        // own width: the display stored after the flags hides a wider copy.
+        watch.ExpectFieldWidths([this](u32 a) -> u32 {
+            const u32 tiles = Tile(0, 0);
+            if (a < tiles || a >= tiles + kGridRows * kTileRowBytes) return 0;
+            const u32 at = (a - tiles) % kTileBytes;
+            return at == kTrFlags || at == kTrDisplay ? 2 : at == kTrRoom ? 1 : 0;
+        });
+    }
+    ExpectCallsTo(ModeWaitFrames_routine, {{20, 60}}); // (frames, tag) after the line
 
     std::vector<Applied> applied;
     std::vector<std::pair<u32, u32>> shaped;

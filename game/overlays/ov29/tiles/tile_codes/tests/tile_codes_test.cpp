@@ -276,7 +276,19 @@ protected:
         Put16(rec + 0x18, static_cast<u32>(c.kind)), Put8(rec + 0x1A, c.level), Put8(rec + 0x1B, c.cls);
     }
     u32 Apply(u32 x, u32 y, u32 code, u32 objectFlag = 1) {
-        return Call(ApplyTileCode_routine, {Tile(x, y), code, x, y}, {objectFlag}).r0;
+        if (nds->openWatches != 0) return Call(ApplyTileCode_routine, {Tile(x, y), code, x, y}, {objectFlag}).r0;
+        // The tile's flags, display and room stored at their widths: a code
+        // that changes only their low bits shows it no other way.
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(ApplyTileCode_routine, {Tile(x, y), code, x, y}, {objectFlag}).r0;
+        watch.ExpectFieldWidths([this](u32 a) { return TileFieldWidth(a); });
+        return result;
+    }
+    u32 TileFieldWidth(u32 a) {
+        const u32 tiles = Tile(0, 0);
+        if (a < tiles || a >= tiles + kGridRows * kTileRowBytes) return 0;
+        const u32 at = (a - tiles) % kTileBytes;
+        return at == kTrFlags || at == kTrDisplay ? 2 : at == kTrRoom ? 1 : 0;
     }
     std::map<s32, u32> categories;
     std::vector<Placed> placed;
@@ -327,6 +339,7 @@ TEST_F(TileCodesTest, PlainCodesSetTerrainFlagsAndRoom) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Apply(9, 7, c.code), 0u);
         watch.ExpectChanges(rows);
+        watch.ExpectFieldWidths([this](u32 a) { return TileFieldWidth(a); });
     }
     EXPECT_EQ(Peek32(kStyleWord), 0x5717u) << "code 7's grid routine ran";
     EXPECT_EQ(Ms16(0xCCE4), 9u) << "codes 8 and 107: the primary feature";

@@ -283,6 +283,27 @@ TEST_F(TriggerWaveTest, WaveSpawnsOnRandomCandidatesAndFadesThemIn) {
     EXPECT_EQ(DrawsTaken(), 7u);
 }
 
+// A fade held up (the height set back above a halfword every frame) ends
+// after its hundred frames all the same, the height put down whole.
+TEST_F(TriggerWaveTest, AHeldUpFadeEndsAfterAHundredFrames) {
+    Open(16, 6);
+    PlantWave(1, 1, 1, {0}, 1);
+    std::vector<u32> fade;
+    onFrame = [&] {
+        const std::vector<u32> born = Born();
+        if (born.size() != 1) return;
+        fade.push_back(Peek32(born[0] + kEntHeight));
+        Plant32(born[0] + kEntHeight, 0x00020000);
+    };
+    Wave(1);
+    ASSERT_EQ(Born().size(), 1u);
+    std::vector<u32> want(100, 0x00020000u * 170 / 256); // 87040, past a halfword
+    want[0] = 34000;
+    EXPECT_EQ(fade, want);
+    EXPECT_EQ(FrameTags(), std::vector<u32>(100, 87));
+    EXPECT_EQ(Peek32(Born()[0] + kEntHeight), 0u);
+}
+
 TEST_F(TriggerWaveTest, SizeIsCappedByTheCandidates) {
     Open(16, 6);
     Open(24, 14);
