@@ -495,16 +495,21 @@ TEST_F(ScriptInterpretTest, GameVariableChanges) {
     // variable 77 is set.
     Plant32(0x022DFE0C, kSpare);
     Plant32(0x022DFE08, kSpare + 0x800);
-    Put8(kSpare + 999, 41);
-    Put8(kSpare + 0x800, 42);
+    // Bit numbers past 0x7F, so a table byte read signed shows.
+    Put8(kSpare + 999, 0xC1);
+    Put8(kSpare + 0x800, 0xD2);
+    Put8(kSpare + 0x803, 0x2A);
     fentest::callLog.Reset();
     Spy(FlagBitSet_routine.address);
     Spy(GameVar4DForward_routine.address);
     Run(124, {999});
-    ExpectCalls({{FlagBitSet_routine.address, {41}}}, "999");
+    ExpectCalls({{FlagBitSet_routine.address, {0xC1}}}, "999");
     ForgetCalls();
     Run(124, {1000});
-    ExpectCalls({{GameVar4DForward_routine.address, {0, 1}}, {FlagBitSet_routine.address, {42}}}, "1000");
+    ExpectCalls({{GameVar4DForward_routine.address, {0, 1}}, {FlagBitSet_routine.address, {0xD2}}}, "1000");
+    ForgetCalls();
+    Run(124, {1003});
+    ExpectCalls({{GameVar4DForward_routine.address, {3, 1}}, {FlagBitSet_routine.address, {0x2A}}}, "1003");
 }
 
 } // namespace
