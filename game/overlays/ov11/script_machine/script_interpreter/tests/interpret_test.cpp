@@ -159,7 +159,12 @@ TEST_F(ScriptInterpretTest, CallsReturnsAndTableScripts) {
     });
     Plant32(kCtx + kRunCodeBase, kCode);
     Plant32(kCtx + kRunDataBase, kItems);
+    ForgetCalls();
     EXPECT_EQ(Run(56, {3}), 2u);
+    // (the interpreter's own start record, the entry).
+    const u32 record = CallsTo(ScriptStartRecordFromTable_routine.address).at(0).r0;
+    EXPECT_EQ(record & 3, 0u);
+    ExpectCallsTo(ScriptStartRecordFromTable_routine, {{record, 3}});
     EXPECT_EQ(Pc(), base + 0x100);
     EXPECT_EQ(Field32(kFrCodeBase), base);
     EXPECT_EQ(Field32(kFrDataBase), base + 0x1000);
@@ -167,7 +172,9 @@ TEST_F(ScriptInterpretTest, CallsReturnsAndTableScripts) {
     EXPECT_EQ(Field32(kFrReturnPc), kCode + 4);
     EXPECT_EQ(Field32(kFrSavedCodeBase), kCode);
     Plant32(kCtx + kRunCodeBase, kCode);
+    ForgetCalls();
     EXPECT_EQ(Run(136, {4}), 6u) << "an entry the table lacks finishes the script";
+    ExpectCallsTo(ScriptStartRecordFromTable_routine, {{record, 4}});
     EXPECT_EQ(Run(56, {4}), 6u);
     EXPECT_EQ(Field32(kFrReturnPc), kCode + 4) << "the call area keeps the caller";
 }
