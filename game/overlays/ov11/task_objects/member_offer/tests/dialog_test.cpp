@@ -43,7 +43,27 @@ protected:
         Put8(kBlock + kMenu, kMenuId);
         ForgetCalls();
     }
-    u32 Update() { return Call(MemberOfferDlgUpdate_routine, {}).r0; }
+    // The block's words and bytes at their widths: a state goes from one small value to another, where a
+    // halfword store leaves the same bytes.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) {
+            switch (a - kBlock) {
+            case kOutcome:
+            case kState:
+            case kNext:
+            case kListCountdown:
+            case kLastChoice:
+            case kPhase:
+            case kCountdown:
+            case kResult: return 4u;
+            case kSoundFlag:
+            case kTextBox:
+            case kMenu: return 1u;
+            default: return 0u;
+            }
+        });
+    }
+    u32 Update() { return CallSeeingWidths(MemberOfferDlgUpdate_routine, {}); }
     // Every state set since the calls were last forgotten, each (state).
     static void ExpectStates(const std::vector<u32>& states) {
         std::vector<ArgList> rows;
