@@ -103,6 +103,16 @@ TEST_F(DecorationsTest, GridKindsWrapAndParkOutsideTheField) {
         Place(2, e.pos, 0);
         EXPECT_EQ(Slot(static_cast<u32>(e.column)), e.slot) << e.pos << " column " << e.column;
     }
+    // The same for y, rows 0 and 200 of column 0 (x 0).
+    struct EdgeY {
+        s32 pos;
+        u32 slot;
+        s32 y;
+    } edgesY[] = {{-56, 5, 256}, {-57, 5, 300}, {256, 0, -256}, {257, 0, 300}};
+    for (const EdgeY& e : edgesY) {
+        Place(2, 0, e.pos);
+        EXPECT_EQ(Slot(e.slot), (std::array<s32, 2>{0, e.y})) << e.pos;
+    }
 
     Place(3, 250, 0); // x rem 240 = 10
     EXPECT_EQ(Slot(1), (std::array<s32, 2>{30, 0}));
