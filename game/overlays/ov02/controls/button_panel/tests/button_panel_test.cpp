@@ -325,6 +325,21 @@ TEST_F(Ov2PanelTest, ButtonsAreChosenByTouchThenKeysAndHighlighted) {
                 << "the highlighted cell's first object";
         }
     }
+    // A touch only in the rectangle of a third layout just past page 1's count of two: never tested, so
+    // the choice byte is stored once, with none.
+    Put8(TableOf(0x023499B4) + 4, 2);
+    Put16(TableOf(0x023499B0) + 16, 60), Put16(TableOf(0x023499B0) + 18, 60);
+    Put16(kInput + 40, 70), Put16(kInput + 42, 70), Put8(kInput + 56, 2), Put16(kInput + 50, 0);
+    Put8(panel + 0x1B, 0xFF);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2PanelButtonHit_routine, {});
+        watch.ExpectChangesWithin({{panel, panel + 0x20}}, {At8(panel + 0x1B, 0xFF)});
+        std::vector<u32> choices;
+        for (const auto& st : watch.Stores())
+            if (st.address == panel + 0x1B) choices.push_back(st.value);
+        EXPECT_EQ(choices, std::vector<u32>{0xFF});
+    }
     Put8(TableOf(0x023499BC) + 2, 5); // A chooses a button the page does not have
     Put16(kInput + 50, 1), Put8(kInput + 56, 0);
     MemoryWatch watch = WatchMemory();

@@ -348,6 +348,8 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
                           {28, true, {32, 36, 40, 44, 48, 52, 56}, 7},
                           {42, true, {46, 50, 54, 56}, 4},
                           {41, false, {37, 33, 29, 28}, 0},
+                          // A first step 6 short of a boundary walks on, as 5 would.
+                          {54, false, {50, 46, 42, 38, 34, 30, 28}, 0},
                           {2, false, {0}, 0},
                           // Past 255: the offset's upper byte changes with the step.
                           {254, true, {258, 262, 266, 270, 274, 278, 280}, 7},
@@ -358,6 +360,7 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
     Through(Ov2PickListIconsPlace_routine.address, &Ov2PickListIconsPlace); // recorded, run as it is
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
+        PlantQueues(8); // each case's task on queues of its own
         PlantList(20, c.start, 0);
         BarLocked(0);
         const u32 node =

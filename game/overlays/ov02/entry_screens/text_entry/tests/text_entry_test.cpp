@@ -320,6 +320,15 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
                                                                 {kRegs, 2, 0xC4F2},
                                                                 {kRegs + 0x1100, 2, 0xC4F3},
                                                                 {kRegs + 0x1102, 2, 0xC4F3}}));
+            // The new sprite's own word there, then the cursor's priority or-ed into attribute 2 alone, as a
+            // halfword: the entry's last halfword untouched.
+            const u32 cursor = Peek32(w + kTextCursor);
+            std::vector<std::vector<u32>> attrStores;
+            for (const auto& st : watch.Stores())
+                if (st.address >= cursor + kSprAttr2 && st.address < cursor + 8)
+                    attrStores.push_back({st.address, st.width, st.value});
+            EXPECT_EQ(attrStores, (std::vector<std::vector<u32>>{{cursor + kSprAttr2, 4, 0x100 + 62},
+                                                                 {cursor + kSprAttr2, 2, 0xC00u | (0x100 + 62)}}));
         }
         ExpectAllocation(w, kTextWorkBytes, 4);
         // The work record's request first, (size, alignment); the loads' own follow.

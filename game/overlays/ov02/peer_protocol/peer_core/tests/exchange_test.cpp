@@ -109,6 +109,10 @@ TEST_F(TlibExchangeTest, NonceRecordsCarryTheAddressAndBigEndianRandomSequences)
     Plant32(kRandom + kRandomMultiplier, kMul), Plant32(kRandom + kRandomIncrement, kInc);
     PlantBytes(kSource, {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
     Fill(kNonces, 32, 0xEE);
+    // The generator for real, recorded: its r1-r3 come back spoilt, as the console's may leave them, so
+    // a store through a register the generator left holding the record shows.
+    MarkPassThrough(TlibRandom16_routine.address);
+    Ov2Double(TlibRandom16_routine.address, [](u32* r) { RunRealSpoilt(r, &TlibRandom16); });
     MemoryWatch watch = WatchMemory();
     Call(TlibNonceRecordsFill_routine, {3, kNonces, kSource});
     u32 x = 1234;

@@ -137,6 +137,12 @@ TEST_F(TlibKeyWrapTest, FramesCarryTypeLengthAndByteSum) {
         EXPECT_EQ(total, keyed ? 40u : 32u);
         // The frame and the message's header only (the frame's parts are checked below).
         build.ExpectChanges({{kFrame, Bytes(kFrame, total)}, {kMsg, {0x00, 0x10, 0, 0, 0, 0, 0, 0}}});
+        // Both headers and the sum are written as halfwords; a wider store would reach into what follows,
+        // which a later store then covers.
+        build.ExpectFieldWidths([total](u32 a) {
+            return (a >= kFrame && a < kFrame + 6) || (a >= kMsg && a < kMsg + 8) || a == kFrame + total - 2 ? 2u
+                                                                                                             : 0u;
+        });
         const Bytes_ frame = Bytes(kFrame, total);
         EXPECT_EQ(Bytes_(frame.begin(), frame.begin() + 6),
                   (Bytes_{0x02, 0x03, 0x00, static_cast<u8>(keyed ? 0x20 : 0x18), 0, 0}));

@@ -149,6 +149,19 @@ TEST_F(TlibRecordsTest, TheTypeOneCheckReadsRecordsOneTwoAndFive) {
     // A frame whose sum is off.
     Put8(kFrame + 8, 0x77);
     EXPECT_EQ(Call(TlibType1FrameCheck_routine, {kFrame, kWords}).r0, 0u);
+    // Records that would pass, only the sum off: the check's 0 alone refuses it, whatever it leaves in r1-r3
+    // (its type and length are stored all the same).
+    const Bytes_ msg = Message({Record(1, {0, 1}), Record(2, {0, 1})});
+    PlantBytes(kMsg, msg);
+    Call(TlibFrameBuild_routine, {kFrame, 1, kMsg, static_cast<u32>(msg.size())}, {0});
+    const u32 sum = kFrame + 6 + static_cast<u32>(msg.size());
+    Put8(sum + 1, Peek8(sum + 1) ^ 1);
+    MarkPassThrough(TlibFrameCheck_routine.address);
+    Ov2Double(TlibFrameCheck_routine.address, [](u32* r) { RunRealSpoilt(r, &TlibFrameCheck); });
+    Plant32(kWords, 0xEEEEEEEE);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(TlibType1FrameCheck_routine, {kFrame, kWords}).r0, 0u);
+    watch.ExpectUnchanged();
 }
 
 class TlibRecordDispatchTest : public TlibRecordsTest {

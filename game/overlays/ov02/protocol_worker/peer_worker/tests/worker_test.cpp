@@ -298,6 +298,10 @@ TEST_F(TlibWorkerTest, StatusClockAndAllocationServices) {
     const auto clock = Call(TlibClockNow_routine, {});
     clockWatch.ExpectUnchanged();
     EXPECT_EQ(fen::u64{clock.r1} << 32 | clock.r0, ClockAt(0x00123456789ABCDEull));
+    // A low word past 0x7FFFFFFF: its top bits carry into the high word as they are.
+    ticks = 0x00123456F89ABCDEull - 0x10000;
+    const auto late = Call(TlibClockNow_routine, {});
+    EXPECT_EQ(fen::u64{late.r1} << 32 | late.r0, ClockAt(0x00123456F89ABCDEull));
     // Zeroed allocation and release, through the callbacks a start keeps.
     Plant32(kControl + 4, kAllocFn), Plant32(kControl + 12, kFreeFn);
     Fill(kArenaStart + 0x800, 64, 0xEE);

@@ -286,6 +286,7 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
                                                           At32(kBarNode + kTaskRoutine, 0x0233ABCD)}
                               : std::vector<ChangedBytes>{},
                   Own());
+        EXPECT_EQ(Started(1), (std::vector<u32>{3, 8, 0x01}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x14}));
         // While either fade runs or the bar still closes, the close step waits: nothing released or stored.
         for (u32 wait = 0; wait < 3; wait++) {

@@ -118,6 +118,9 @@ TEST_F(ConnFormRowsTest, FramesShowAvailabilityAndTheChoicesWithTheirFlash) {
         {"row 6, both by hand: yes unavailable", 6, 0, 0, 0, {0, 0, 0, 0}, Cell(3, 0), 143, 0xFF},
         {"row 6, both by hand, yes flashing", 6, 0, 0, 0, {0, 0, 9, 0}, Cell(3, 0), 143, Cell(2, 1)},
         {"row 6, automatic servers", 6, 1, 1, 0, {0, 0, 0, 1}, Cell(4, 1), 143, Cell(1, 0)},
+        // Yes is unavailable only with both by hand.
+        {"row 6, automatic addresses only", 6, 1, 0, 0, {0, 0, 0, 0}, Cell(3, 0), 143, Cell(2, 0)},
+        {"row 6, automatic servers only", 6, 0, 1, 0, {0, 0, 0, 0}, Cell(4, 0), 143, Cell(1, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -217,6 +217,13 @@ TEST_F(Ov2SndArchiveTest, ReadFileFailures) {
     readResult = 0xFFFFFFFD; // the read's own failure comes back as it is
     EXPECT_EQ(Read(2, 0x02160000, 4, 0), 0xFFFFFFFDu);
     EXPECT_EQ(reads.size(), 1u);
+    // A seek that fails (0, its r1-r3 spoilt): -1, nothing read. It is asked for (file object, the file's
+    // offset in the archive plus the read's, from the start).
+    Fake(FsFileSeek_routine.address, [](u32*) { return 0u; });
+    reads.clear();
+    EXPECT_EQ(Read(2, 0x02160000, 4, 8), 0xFFFFFFFFu);
+    EXPECT_TRUE(reads.empty());
+    ExpectCallsTo(FsFileSeek_routine, {{kArc + kSndArcFile, 0x308, 0}});
 }
 
 } // namespace

@@ -87,6 +87,8 @@ TEST_F(Ov2SndMainTest, InitStartsOnceAndBuildsTheRecords) {
     watch.ExpectChangesWithin({{kState, kState + 48}}, {At8(kState, 0xFF), At32(kState + 4, 1), At32(kState + 12, 1),
                                                         At32(kState + 16, kRoutineA), At32(kState + 20, 0),
                                                         At32(kState + 28, kRoutineB), At32(kState + 32, 0)});
+    // The started word planted 0: only its store's width shows a halfword store of the 1.
+    watch.ExpectFieldWidths([](u32 a) { return a == kState ? 1u : a >= kState + 4 && a < kState + 36 ? 4u : 0u; });
     EXPECT_EQ((V{Peek32(kMasks), Peek32(kMasks + 4), Peek32(kMasks + 8)}), (V{0, 0, 0}));
     EXPECT_EQ((V{Peek32(kCtl + kCapCtlWord0), Peek32(kCtl + kCapCtlActive)}), (V{0, 0}));
     EXPECT_EQ(Peek16(kFree + kListCount), 16u);

@@ -164,6 +164,10 @@ TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
     ExpectCallsTo(Ov2AllocZero_routine, {{16, 4}}); // (size, alignment)
     create.ExpectChanges(HeapBookkeeping() + std::vector<ChangedBytes>{At32(kMarkGlobal, set), ZerosAt(set, 16)});
 
+    // The priority and the place set for real, recorded: each new group whole (index -1) at priority 1,
+    // then moved whole to its corner.
+    OverlayThrough(2, Ov2GroupSetPriority_routine.address, &Ov2GroupSetPriority);
+    OverlayThrough(2, Ov2GroupSetPos_routine.address, &Ov2GroupSetPos), ForgetCalls();
     {
         MemoryWatch watch = WatchMemory();
         Call(Ov2MarkCornersShow_routine, {16, 200, 24, 150});
@@ -172,6 +176,11 @@ TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
         for (u32 i = 0; i < 4; i++) rows.push_back(At32(set + 4 * i, Slot(i)));
         watch.ExpectChanges(rows + PoolsAsLeft(watch) + watch.AsLeftWithin({{EntryAt(0, 64), EntryAt(0, 128)}}));
     }
+    ExpectCallsTo(Ov2GroupSetPriority_routine,
+                  {{Slot(0), ~0u, 1}, {Slot(1), ~0u, 1}, {Slot(2), ~0u, 1}, {Slot(3), ~0u, 1}});
+    ExpectCallsTo(
+        Ov2GroupSetPos_routine,
+        {{Slot(0), ~0u, 16, 24}, {Slot(1), ~0u, 200, 24}, {Slot(2), ~0u, 16, 150}, {Slot(3), ~0u, 200, 150}});
     EXPECT_EQ(FreeGroups(0), 28u);
     const u32 corners[4][2] = {{16, 24}, {200, 24}, {16, 150}, {200, 150}};
     for (u32 i = 0; i < 4; i++) {

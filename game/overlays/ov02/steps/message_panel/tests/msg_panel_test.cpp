@@ -90,6 +90,14 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     });
     EXPECT_EQ(Peek8(panel + kMsgPanelKind), 1u);
     EXPECT_EQ(Peek8(panel + kMsgPanelMode), 1u);
+    // The kind, the answer and the mode set as single bytes: the zeroed record around them would hide a
+    // wider store (the allocation's own zeroing apart).
+    std::vector<std::vector<u32>> byteStores;
+    for (const auto& st : watch.Stores())
+        for (u32 field : {kMsgPanelKind, kMsgPanelAnswer, kMsgPanelMode})
+            if (st.address == panel + field && st.value != 0) byteStores.push_back({field, st.width, st.value});
+    EXPECT_EQ(byteStores, (std::vector<std::vector<u32>>{
+                              {kMsgPanelKind, 1, 1}, {kMsgPanelAnswer, 1, 0xFE}, {kMsgPanelMode, 1, 1}}));
     EXPECT_EQ(static_cast<s32>(Call(Ov2StepWordGet_routine, {}).r0), -2);
     EXPECT_EQ(Call(Ov2StepWordGetB_routine, {}).r0, 1u);
     EXPECT_EQ(Text(24, 3), 55u) << "the digit 7 at 16-bit position 3";

@@ -183,6 +183,11 @@ TEST_F(ActorActivationTest, Slot0Control) {
     const u32 block = Rec(1, 0) + kA1Control;
     using actors::kCbMode, actors::kCbState;
     EXPECT_EQ(CallChanging(EntityKind1Slot0ControlIs1_routine, {}, {}), 0u); // slot 0 free
+    // Free, though its block would answer 1: the block is not asked.
+    Plant32(kLock, 0);
+    Plant32(block + kCbMode, 0);
+    Plant32(block + kCbState, 1);
+    EXPECT_EQ(CallChanging(EntityKind1Slot0ControlIs1_routine, {}, {}), 0u);
     Use(1, 0, 1);
     struct Case {
         u32 lock, mode, state, result;

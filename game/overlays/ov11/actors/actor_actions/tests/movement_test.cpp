@@ -121,6 +121,13 @@ TEST_F(ActorMoveTest, TheTestsInOrder) {
             want.push_back({MainLayerProbeB_routine.address, {origin, origin + 8}});
         ExpectCallList(want);
     }
+    // Kind 2 and the area away from the box: their finders miss (-1), which blocks nothing.
+    Box(2, 0, 0x4000, 0x4000, 0x5000, 0x5000);
+    for (u32 i = 0; i < 4; i++) Plant32(Rec(4, 0) + kAreaBox + 4 * i, i < 2 ? 0x4000 : 0x5000);
+    for (u32 flags : {0x200u, 0x400u, 0x600u}) {
+        Plant32(Rec(1, 1) + 0x128, flags);
+        EXPECT_EQ(Test(1, 1, 0x100, 0x100, 0x200, 0x200), 0u) << std::hex << flags;
+    }
     // An actor never blocks itself; a busy script is never blocked.
     Plant32(Rec(1, 2) + 0x128, 0x100);
     EXPECT_EQ(Test(1, 2, 0x100, 0x100, 0x200, 0x200), 0u);

@@ -67,13 +67,13 @@ protected:
             fen::St32(r[0] + 8, 0);
             fen::St16(r[0] + 0x14, 0);
             fen::St8(r[0] + 0x16, 0);
-            fen::St16(r[0] + 0x18, 7); // the caller sets its own mode
+            fen::St16(r[0] + 0x18, 0x7F07); // the caller sets its own mode, the whole halfword
             r[0] = 1;
         });
         Ov11Double(ScriptStartRecordForEvent_routine.address, [this](u32* r) {
             fen::St32(r[1], kScriptBase);
             fen::St32(r[1] + 4, commonEmpty ? 0 : 0x7000 + r[2]);
-            fen::St16(r[1] + 0x18, 1);
+            fen::St16(r[1] + 0x18, 0x7E01); // the caller sets its own mode over it
         });
         Ov11Double(MainLayerBounds_routine.address, [](u32* r) {
             fen::St32(r[0], 0);

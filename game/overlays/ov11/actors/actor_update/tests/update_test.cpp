@@ -521,6 +521,7 @@ protected:
         Plant32(kW + 8, 0x500);
         Ov11Double(EntityKind1MoveTo_routine.address, [this](u32* r) {
             moves.push_back({S32(r[1]), S32(r[1] + 4)});
+            movers.push_back(r[0]);
             if (refuseMove) {
                 r[0] = 0x40;
                 return;
@@ -546,11 +547,13 @@ protected:
     // One frame with the moves and calls of that frame only.
     void Step() {
         moves.clear();
+        movers.clear();
         ForgetCalls();
         Frame();
     }
 
     std::vector<std::vector<s32>> moves;
+    std::vector<u32> movers; // the record each move was asked for
     bool refuseMove = false;
 };
 
@@ -568,6 +571,7 @@ TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
         {"far behind at 512: 768 runs", 35, 0, 1, 0x200, 2, 0x300, 0x2000, 2, 0xA00, 4},
         {"at the leader's speed: stays", 40, 0, 1, 0x400, 4, 0x400, 0x2300, 4, 0xA00, 4},
         {"close at 512: slows to 256", 5, 2, 3, 0x200, 4, 0x100, 0, 4, 0x800, 4},
+        {"close at 0x10000: slows across the halfword", 5, 2, 3, 0x10000, 5, 0xFF00, 0, 5, 0xA00, 4},
         {"the walk stops at the head", 5, 3, 4, 0x800, 5, 0x700, 0, 5, 0xA00, 4},
         {"59 nodes behind: no jump", 62, 1, 3, 0, 3, 0x100, 0x3C00, 1, 0x800, 4},
         {"60 nodes behind: jumps to 59 behind", 62, 1, 2, 0, 3, 0x100, 0x3C00, 3, 0x800, 4},
@@ -584,6 +588,7 @@ TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
         EXPECT_EQ(EntryOf(1), (std::vector<s32>{c.newSpeed, c.distance, c.newCursor}));
         ASSERT_EQ(moves.size(), 1u);
         EXPECT_EQ(moves[0], (std::vector<s32>{kX + 0x100 * c.movedTo, kY}));
+        EXPECT_EQ(movers, std::vector<u32>{Rec(1, kFollower)});
         EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x180), c.anim);
         EXPECT_EQ(Peek32(Rec(1, kFollower) + 0x17C), c.timer);
         EXPECT_EQ(Peek32(Rec(1, kFollower) + 0x14C), 0u);
@@ -602,7 +607,7 @@ TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
     // halfword too, speeds up toward it. Its node lies far ahead, so the budget ends the walk short of it.
     struct Far {
         s32 speed, leaderSpeed, newSpeed;
-    } fars[] = {{0x10000, 0x10400, 0x10100}, {0x10400, 0x10400, 0x10400}};
+    } fars[] = {{0x10000, 0x10400, 0x10100}, {0x10400, 0x10400, 0x10400}, {0xFF00, 0x10400, 0x10000}};
     for (const Far& c : fars) {
         SCOPED_TRACE(testing::Message() << std::hex << c.speed << " behind " << c.leaderSpeed);
         Node(1, 0x30000, kX + 0x30000, kY);
@@ -613,6 +618,7 @@ TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
         Step();
         EXPECT_EQ(EntryOf(1), (std::vector<s32>{c.newSpeed, 0x30000 - c.speed, 1}));
         EXPECT_EQ(moves, (std::vector<std::vector<s32>>{{kX + c.speed, kY}}));
+        EXPECT_EQ(movers, std::vector<u32>{Rec(1, kFollower)});
         EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x180), 0xA00);
         Straight();
     }

@@ -94,6 +94,26 @@ TEST_F(DecorationsTest, GridKindsWrapAndParkOutsideTheField) {
     EXPECT_EQ(Slot(5), (std::array<s32, 2>{10, 68}));
     EXPECT_EQ(Slot(10), (std::array<s32, 2>{10, 300}));
 
+    // x at the field's edges (256 and -256) stays; past them it parks, also short of the parking line.
+    struct Edge {
+        s32 pos, column;
+        std::array<s32, 2> slot;
+    } edges[] = {{-56, 2, {256, 0}}, {-56, 3, {300, 0}}, {20, 3, {300, 0}}, {-44, 4, {-256, 0}}, {-43, 4, {300, 0}}};
+    for (const Edge& e : edges) {
+        Place(2, e.pos, 0);
+        EXPECT_EQ(Slot(static_cast<u32>(e.column)), e.slot) << e.pos << " column " << e.column;
+    }
+    // The same for y, rows 0 and 200 of column 0 (x 0).
+    struct EdgeY {
+        s32 pos;
+        u32 slot;
+        s32 y;
+    } edgesY[] = {{-56, 5, 256}, {-57, 5, 300}, {256, 0, -256}, {257, 0, 300}};
+    for (const EdgeY& e : edgesY) {
+        Place(2, 0, e.pos);
+        EXPECT_EQ(Slot(e.slot), (std::array<s32, 2>{0, e.y})) << e.pos;
+    }
+
     Place(3, 250, 0); // x rem 240 = 10
     EXPECT_EQ(Slot(1), (std::array<s32, 2>{30, 0}));
     EXPECT_EQ(Slot(0), (std::array<s32, 2>{-10, 0}));

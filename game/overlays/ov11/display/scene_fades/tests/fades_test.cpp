@@ -241,6 +241,14 @@ TEST_F(SceneFadesTest, AFinishedEffectRunsItsCompletionOnceAndEnds) {
         ExpectCallsTo(DisplayLayersReset_routine, {});                        // ended
         ExpectCallsTo(FadeVeneer_routine, {{kTint}, {kScreen0}, {kScreen1}}); // only the transition channels
     }
+    // Screen 0's effect finishing beside screen 1's running one: only its own mode halfword is cleared.
+    Put16(kModes, 1);
+    Level(kEffects, 0);
+    running_[kEffects] = 0;
+    Put16(kModes + 2, 2);
+    running_[kEffects + kFadeRecSize] = 1;
+    Update({At16(kModes, 0)});
+    EXPECT_EQ(Peek16(kModes + 2), 2u);
 }
 
 TEST_F(SceneFadesTest, TheTintShowsWhiteAboveAndBlackBelowZero) {

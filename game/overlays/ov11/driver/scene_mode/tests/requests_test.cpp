@@ -244,6 +244,17 @@ TEST_F(SceneTransitionTest, TheDisplaySetUpLinksThePanelsThatTheReleaseUnlinks) 
                                                   At16(kParams + 0x04, 0x100), At16(kParams + 0x06, 0xC0),
                                                   At16(kParams + 0x2A, 0x20), At8(kParams + 0x3C, 2),
                                                   At8(kParams + 0x3E, 1), At8(kParams + 0x2F, 0)});
+    // Those fields may hold the initialiser's defaults already: the last store to each is the routine's,
+    // at the field's width.
+    const struct {
+        u32 at, width, value;
+    } fields[] = {{0x04, 2, 0x100}, {0x06, 2, 0xC0}, {0x2A, 2, 0x20}, {0x3E, 1, 1}, {0x3C, 1, 2}, {0x2F, 1, 0}};
+    for (const auto& field : fields) {
+        std::vector<u32> last;
+        for (const auto& st : watch.Stores())
+            if (st.address == kParams + field.at) last = {st.width, st.value};
+        EXPECT_EQ(last, (std::vector<u32>{field.width, field.value})) << "params +" << field.at;
+    }
     EXPECT_EQ(Peek32(kTrans + kTransScreenKind), 2u);
     std::vector<u32> starts;
     for (const auto& c : CallsTo(FadeStartWithLayer_routine.address)) starts.insert(starts.end(), {c.r0, c.r1});

@@ -105,6 +105,11 @@ constexpr u32 kFlowPtr = 0x02104200, kFlow = 0x02120000;
 
 class MsgFlowTest : public Ov11Test {
 protected:
+    // The box, window and entry are single bytes over a record filled with zeros, which a wider store
+    // would only show by its width.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) { return a >= kFlow + 4 && a < kFlow + 7 ? 1u : 0u; });
+    }
     void SetUp() override {
         Ov11Test::SetUp();
         for (u32 pool : {0x022E83F0u, 0x022E84E0u, 0x022E86A0u, 0x022E86E0u, 0x022E8744u, 0x022E8770u})

@@ -229,6 +229,13 @@ TEST_F(ScriptFirstTreeTest, OwnerCallbacks) {
     EXPECT_EQ(PairIn(placed.back(), 1), std::make_pair(882u, 892u));
     RunRow(256, {0x0105});
     EXPECT_EQ(Peek8(byteArg), 5);
+    // An owner facing nowhere (-1): the turn gets the facing signed and, as DirApply(-1, op) stays -1, sets -1.
+    Callback(0x14, [](u32* r) { fen::St8(r[1], 0xFF); });
+    Stub(DirApply_routine.address, [](u32* r) { r[0] = 0xFFFFFFFF; });
+    ForgetCalls();
+    EXPECT_EQ(RunRow(338, {2}), 2u);
+    ExpectCalls({{Cb(0x14), {kOwner}}, {DirApply_routine.address, {kNeg1, 2}}, {Cb(0x2C), {kOwner, kNeg1}}},
+                "338, no facing");
 }
 
 TEST_F(ScriptFirstTreeTest, PositionsPathsAndSavedFrames) {

@@ -159,7 +159,12 @@ TEST_F(ScriptInterpretTest, CallsReturnsAndTableScripts) {
     });
     Plant32(kCtx + kRunCodeBase, kCode);
     Plant32(kCtx + kRunDataBase, kItems);
+    ForgetCalls();
     EXPECT_EQ(Run(56, {3}), 2u);
+    // (the interpreter's own start record, the entry).
+    const u32 record = CallsTo(ScriptStartRecordFromTable_routine.address).at(0).r0;
+    EXPECT_EQ(record & 3, 0u);
+    ExpectCallsTo(ScriptStartRecordFromTable_routine, {{record, 3}});
     EXPECT_EQ(Pc(), base + 0x100);
     EXPECT_EQ(Field32(kFrCodeBase), base);
     EXPECT_EQ(Field32(kFrDataBase), base + 0x1000);
@@ -167,7 +172,9 @@ TEST_F(ScriptInterpretTest, CallsReturnsAndTableScripts) {
     EXPECT_EQ(Field32(kFrReturnPc), kCode + 4);
     EXPECT_EQ(Field32(kFrSavedCodeBase), kCode);
     Plant32(kCtx + kRunCodeBase, kCode);
+    ForgetCalls();
     EXPECT_EQ(Run(136, {4}), 6u) << "an entry the table lacks finishes the script";
+    ExpectCallsTo(ScriptStartRecordFromTable_routine, {{record, 4}});
     EXPECT_EQ(Run(56, {4}), 6u);
     EXPECT_EQ(Field32(kFrReturnPc), kCode + 4) << "the call area keeps the caller";
 }
@@ -495,16 +502,21 @@ TEST_F(ScriptInterpretTest, GameVariableChanges) {
     // variable 77 is set.
     Plant32(0x022DFE0C, kSpare);
     Plant32(0x022DFE08, kSpare + 0x800);
-    Put8(kSpare + 999, 41);
-    Put8(kSpare + 0x800, 42);
+    // Bit numbers past 0x7F, so a table byte read signed shows.
+    Put8(kSpare + 999, 0xC1);
+    Put8(kSpare + 0x800, 0xD2);
+    Put8(kSpare + 0x803, 0x2A);
     fentest::callLog.Reset();
     Spy(FlagBitSet_routine.address);
     Spy(GameVar4DForward_routine.address);
     Run(124, {999});
-    ExpectCalls({{FlagBitSet_routine.address, {41}}}, "999");
+    ExpectCalls({{FlagBitSet_routine.address, {0xC1}}}, "999");
     ForgetCalls();
     Run(124, {1000});
-    ExpectCalls({{GameVar4DForward_routine.address, {0, 1}}, {FlagBitSet_routine.address, {42}}}, "1000");
+    ExpectCalls({{GameVar4DForward_routine.address, {0, 1}}, {FlagBitSet_routine.address, {0xD2}}}, "1000");
+    ForgetCalls();
+    Run(124, {1003});
+    ExpectCalls({{GameVar4DForward_routine.address, {3, 1}}, {FlagBitSet_routine.address, {0x2A}}}, "1003");
 }
 
 } // namespace

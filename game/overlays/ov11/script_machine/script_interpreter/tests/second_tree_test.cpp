@@ -170,7 +170,12 @@ TEST_F(ScriptSecondTreeTest, SceneRequestsById) {
         recordClass = c.recordClass, query = c.query;
         EXPECT_EQ(RunRow(c.opcode, {251, 0}), 2u);
         SCOPED_TRACE(testing::Message() << c.opcode << " " << c.recordClass);
-        ExpectCallsTo(post, {{c.script, 0}}); // (script, 0)
+        // The class asked first; 140 with a class other than 2 or 3 asks GameVarQuery8(0) as well.
+        std::vector<CallRow> want = {{RecordByte13Class_routine.address, {}}};
+        if (c.opcode == 140 && c.recordClass != 2 && c.recordClass != 3)
+            want.push_back({GameVarQuery8_routine.address, {0}});
+        want.push_back({post, {c.script, 0}}); // (script, 0)
+        ExpectCallList(want);
     }
     // Id 250 waits without touching any variable.
     ForgetCalls();

@@ -75,8 +75,12 @@ TEST_F(ScriptTableOpsTest, SpeakersAndTexts) {
     EXPECT_EQ(Peek32(kScene + 0x10), 0xFFFFC007u);
     u32 pair = 0;
     Spy(Rec16SetFromTable_routine.address, [this, &pair](u32* r) { pair = Peek32(r[1] + 4) << 16 | Peek32(r[1]); });
+    ForgetCalls();
     EXPECT_EQ(RunRow(153, {1, 2}), 2u);
     EXPECT_EQ(pair, 0x20001u);
+    // (the speaker's descriptor, the pair on the interpreter's stack).
+    const u32 at = CallsTo(Rec16SetFromTable_routine.address).at(0).r1;
+    ExpectCallsTo(Rec16SetFromTable_routine, {{kSpeaker, at}});
 
     // Texts: the style bit 0x20 while the style word is not negative.
     Spy(ScriptMsgSetRec16_routine.address);

@@ -471,7 +471,8 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
     }
 
     // 52: the pick's own state answers; a pick posts its script, none (-1) does not.
-    for (u32 picked : {5u, 0xFFFFu}) {
+    for (u32 picked : {5u, 0xFF85u, 0xFFFFu}) {
+        SCOPED_TRACE(picked);
         ForgetCalls();
         Ov11Double(TaskTablePickQuery_routine.address, [picked](u32* r) {
             fen::St16(r[0], picked);
@@ -483,12 +484,24 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
         EXPECT_EQ(Poll(52), 1u);
         EXPECT_EQ(Word(), static_cast<s16>(picked));
         EXPECT_EQ(Peek8(ready), 1u);
-        // The picked script, posted with no argument.
-        ExpectCallsTo(ScriptHostPostScript_routine,
-                      picked == 5 ? std::vector<fentest::ArgList>{{5, 0}} : std::vector<fentest::ArgList>{});
+        // (the poller's halfword); a pick resets and sets up the new game, then posts its script, signed,
+        // with no argument.
+        std::vector<fentest::CallRow> calls = {{TaskTablePickQuery_routine.address, {PollSp()}}};
+        if (picked != 0xFFFF)
+            calls.insert(calls.end(), {{HalfSet2_routine.address, {}},
+                                       {NewGameSetUp_routine.address, {}},
+                                       {ScriptHostPostScript_routine.address, {fen::Sext16(picked), 0}}});
+        ExpectCallList(calls);
     }
     Ov11Double(TaskTablePickQuery_routine.address, [](u32* r) { r[0] = 0; });
-    EXPECT_EQ(Poll(52), 0u);
+    Put8(ready, 0);
+    Plant32(kWord, kWordBefore);
+    {
+        // No pick: nothing stored, not even the ready flag.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Poll(52), 0u);
+        watch.ExpectUnchanged();
+    }
 
     // 53: as 52 with the name block: a pick puts the block back and posts its kind-6 script with it.
     Spy(HalfSet0B_routine.address);

@@ -149,19 +149,36 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
 }
 
 TEST_F(ScriptSetsTest, ChecksPrintTheNameOnlyWhileDebugOutputIsOn) {
-    // Debug output on: the name is copied out terminated and printed with the check's own format.
-    constexpr u32 kClass2Format = 0x02151030;
-    Plant32(0x022E5308, kClass2Format);
+    // Debug output on: the name (the second argument) is copied out terminated and printed with the
+    // check's own format; the area checks then print the area's id with the area check's format.
+    constexpr u32 kAreaFormat = 0x02151040;
+    Plant32(0x022E5180, kAreaFormat);
     Returns(ReturnZeroB_routine.address, 1);
     Ov11Double(ScriptNameCopyOut_routine.address);
-    State(3, 3, 3, -1);
-    MemoryWatch diff = WatchMemory();
-    EXPECT_EQ(Call(ScriptClass2Check_routine, {3, kData}).r0, 0u) << "the same set";
-    diff.ExpectUnchanged();
-    const u32 buffer = CallsTo(ScriptNameCopyOut_routine.address).at(0).r1;
-    ExpectCallsTo(ScriptNameCopyOut_routine, {{kData, buffer}}); // (source, destination)
-    ExpectCallsTo(DebugPrintStub_routine, {{2, kClass2Format, buffer}});
-    EXPECT_NE(buffer, kData);
+    struct Case {
+        const fen::Routine* routine;
+        u32 formatPool, format, name;
+        bool area;
+    } cases[] = {
+        {&ScriptClass2Check_routine, 0x022E5308, 0x02151030, kData, false},
+        {&ScriptClass2AreaCheck_routine, 0x022E524C, 0x02151050, kData, true},
+        {&ScriptClass3AreaCheck_routine, 0x022E53D8, 0x02151060, kData + 0x10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fentest::RoutineNameAt(c.routine->address));
+        Plant32(c.formatPool, c.format);
+        State(3, 3, 3, -1);
+        ForgetCalls();
+        MemoryWatch diff = WatchMemory();
+        EXPECT_EQ(Call(*c.routine, {3, c.name}).r0, 0u) << "the same set";
+        diff.ExpectUnchanged();
+        const u32 buffer = CallsTo(ScriptNameCopyOut_routine.address).at(0).r1;
+        ExpectCallsTo(ScriptNameCopyOut_routine, {{c.name, buffer}}); // (source, destination)
+        std::vector<ArgList> printed = {{2, c.format, buffer}};
+        if (c.area) printed.push_back({2, kAreaFormat, 3});
+        ExpectCallsTo(DebugPrintStub_routine, printed);
+        EXPECT_NE(buffer, c.name);
+    }
 }
 
 TEST_F(ScriptSetsTest, AreaSet) {

@@ -268,8 +268,36 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
     Stub(GameRecSumId_routine.address, 4);
     EXPECT_EQ(Ask(33, 2), 4);
     EXPECT_EQ(CallsTo(GameRecSumId_routine.address).at(0).r0, 0xFFFFFFF2u) << "the entry's first halfword, signed";
-    Stub(GameStoreRemovePair_routine.address, 0x10);
-    EXPECT_EQ(Ask(42, 1, 2), 1);
+    // 38, 39, 42, 43: the same pair handed to the store's add or removal, which alone is called; any
+    // non-zero result answers 1.
+    struct StorePair {
+        u32 selector, callee, a, result;
+        u32 first;
+        s32 answer;
+    } storePairs[] = {
+        {38, GameStoreAddPair_routine.address, 0x11, 1, 0x11, 1},
+        {39, GameStoreAddPair_routine.address, 5, 0, 0xFFF5, 0},
+        {42, GameStoreRemovePair_routine.address, 0x11, 0x10, 0x11, 1},
+        {43, GameStoreRemovePair_routine.address, 6, 0x80000000, 0xFFF6, 1},
+        {42, GameStoreRemovePair_routine.address, 0x11, 0, 0x11, 0},
+    };
+    for (const StorePair& c : storePairs) {
+        SCOPED_TRACE(c.selector);
+        u32 pair[2] = {};
+        Fake(c.callee, [&pair, &c](u32* r) {
+            pair[0] = fen::Ld16(r[0]), pair[1] = fen::Ld16(r[0] + 2);
+            return c.result;
+        });
+        ForgetCalls();
+        EXPECT_EQ(Ask(c.selector, c.a, 0x22), c.answer);
+        EXPECT_EQ(pair[0], c.first);
+        EXPECT_EQ(pair[1], c.selector & 1 ? 0x99u : 0x22u);
+        const u32 at = CallsTo(c.callee).at(0).r0;
+        std::vector<CallRow> calls;
+        if (c.selector & 1) calls.push_back({PointPairLoad_routine.address, {c.a, at}});
+        calls.push_back({c.callee, {at}});
+        ExpectCallList(calls);
+    }
     // 36 and 37: the record's pair added, answered as a boolean.
     for (u32 added : {0x80u, 0u}) {
         Fake(GameRecAddPair_routine.address, [&seen, added](u32* r) {

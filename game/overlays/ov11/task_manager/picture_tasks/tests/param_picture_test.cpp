@@ -43,6 +43,21 @@ protected:
         Ov11Double(MapLayerClose_routine.address, [](u32* r) { r[0] = 0xDEAD; });
     }
 
+    // The object's fields at their widths: its state words go from one small value to another, where a
+    // halfword store leaves the same bytes.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) {
+            switch (a - kObject) {
+            case kPpDrawn:
+            case kPpBusy:
+            case kPpClose: return 1u;
+            case kPpState:
+            case kPpShown:
+            case kPpPending: return 4u;
+            default: return 0u;
+            }
+        });
+    }
     u32 State() { return Peek32(kObject + kPpState); }
     // What the load routine leaves: the layer opened, the picture loaded.
     void Loaded() {

@@ -7,7 +7,19 @@ namespace {
 
 using namespace tasktest;
 
-class SceneTaskManagerTest : public SceneTaskTest {};
+class SceneTaskManagerTest : public SceneTaskTest {
+protected:
+    // The request, stop and default-start flags are bytes: the stop flag and the default start share a
+    // halfword, so a wider store of one 0 shows by its width alone.
+    static void ExpectFlagBytes(MemoryWatch& watch) {
+        watch.ExpectFieldWidths([](u32 a) {
+            return a == kManager + kMgrRequested || a == kManager + kMgrStopRequest ||
+                           a == kManager + kMgrDefaultPending
+                       ? 1u
+                       : 0u;
+        });
+    }
+};
 
 TEST_F(SceneTaskManagerTest, RequestIsFirstComeAndNeverForTheCurrentTask) {
     const u32 a = Descriptor(1), b = Descriptor(2);
@@ -20,6 +32,7 @@ TEST_F(SceneTaskManagerTest, RequestIsFirstComeAndNeverForTheCurrentTask) {
                             At8(kManager + kMgrStopRequest, 0),
                             At8(kManager + kMgrDefaultPending, 0),
                             {kManager + kMgrRequestedTask, DescriptorBytes(a)}});
+        ExpectFlagBytes(diff);
         ExpectCallsTo(TaskDescEqual_routine, {{a, kManager + kMgrCurrentTask}}); // (asked, current)
     }
     {
@@ -36,6 +49,7 @@ TEST_F(SceneTaskManagerTest, RequestIsFirstComeAndNeverForTheCurrentTask) {
         MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(TaskRequest_routine, {b}).r0, 0u);
         diff.ExpectChanges({At8(kManager + kMgrDefaultPending, 0)});
+        ExpectFlagBytes(diff);
     }
     // A copy that differs only in its busy routine counts as the same task.
     Plant32(b + kDescBusy, 0x12345678);

@@ -159,9 +159,15 @@ TEST_F(CatalogTest, EntriesNameTheirIdsByKind) {
         // The spare byte +5 stays.
         set.ExpectChanges({At16(Entry(4) + kEntryKind, c.kind), At16(Entry(4) + kEntryValue, c.value),
                            At8(Entry(4) + kEntryMark, 0)});
+        ForgetCalls();
         MemoryWatch read = WatchMemory();
         EXPECT_EQ(Call(CatalogEntryId_routine, {4}).r0, c.id);
         read.ExpectUnchanged();
+        // A record or a slot is asked for by the value as a signed halfword; the other kinds ask nothing.
+        std::vector<CallRow> asked;
+        if (c.kind == 2) asked.push_back({GameRecAt_routine.address, {fen::Sext16(c.value)}});
+        if (c.kind == 3) asked.push_back({GameStoreGetId_routine.address, {fen::Sext16(c.value)}});
+        ExpectCallList(asked);
     }
 }
 

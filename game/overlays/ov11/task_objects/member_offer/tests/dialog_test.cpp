@@ -43,7 +43,27 @@ protected:
         Put8(kBlock + kMenu, kMenuId);
         ForgetCalls();
     }
-    u32 Update() { return Call(MemberOfferDlgUpdate_routine, {}).r0; }
+    // The block's words and bytes at their widths: a state goes from one small value to another, where a
+    // halfword store leaves the same bytes.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) {
+            switch (a - kBlock) {
+            case kOutcome:
+            case kState:
+            case kNext:
+            case kListCountdown:
+            case kLastChoice:
+            case kPhase:
+            case kCountdown:
+            case kResult: return 4u;
+            case kSoundFlag:
+            case kTextBox:
+            case kMenu: return 1u;
+            default: return 0u;
+            }
+        });
+    }
+    u32 Update() { return CallSeeingWidths(MemberOfferDlgUpdate_routine, {}); }
     // Every state set since the calls were last forgotten, each (state).
     static void ExpectStates(const std::vector<u32>& states) {
         std::vector<ArgList> rows;
@@ -333,6 +353,13 @@ TEST_F(MemberOfferDialogTest, MemberMenuAndDialogs) {
         EXPECT_EQ(Peek8(kBlock + kSummaryWindow), done ? kNone : 0x89u);
         EXPECT_EQ(Peek8(kBlock + kSummaryWindow + 1), spare) << "the window id is a byte";
         ExpectCallsTo(WindowEraseCells_routine, done ? std::vector<ArgList>{{0xFFFFFF89}} : std::vector<ArgList>{});
+        // The whole frame: the dialog asked; once done its window erased, the dialog closed, back to 16.
+        std::vector<CallRow> calls = {{DlgB252Update_routine.address, {}}};
+        if (done)
+            calls.insert(calls.end(), {{WindowEraseCells_routine.address, {0xFFFFFF89}},
+                                       {DlgB252Close_routine.address, {}},
+                                       {MemberOfferDlgSetState_routine.address, {16}}});
+        ExpectCallList(calls);
     }
     struct Details {
         u32 source, team;
@@ -346,6 +373,12 @@ TEST_F(MemberOfferDialogTest, MemberMenuAndDialogs) {
         Update();
         ExpectStates({16});
         ExpectCallsTo(ForwardTeamIndex_routine, std::vector<ArgList>(d.forwarded ? 1 : 0, {0})); // the team read
+        // The whole frame: the dialog asked and closed; the team asked only without a source.
+        std::vector<CallRow> calls = {{DlgD840Update_routine.address, {}}, {DlgD840Close_routine.address, {}}};
+        if (d.source == 0) calls.push_back({RosterActiveTeamByte_routine.address, {}});
+        if (d.forwarded) calls.push_back({ForwardTeamIndex_routine.address, {0}});
+        calls.push_back({MemberOfferDlgSetState_routine.address, {16}});
+        ExpectCallList(calls);
     }
     Running(16);
     Update();

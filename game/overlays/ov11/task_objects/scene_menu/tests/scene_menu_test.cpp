@@ -109,10 +109,13 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
         PlantMenu();
         RunFrame(); // the request becomes current
         u32 steps = 0;
+        MemoryWatch frames = WatchMemory();
         while (Peek32(kSceneMenuRec + kRecBlock) != 0 && steps < 20) {
             RunFrame();
             steps++;
         }
+        // The block's state goes from one small value to the next: only its stores' width shows a halfword.
+        frames.ExpectFieldWidths([](u32 a) { return a == kBlock + kMenuState ? 4u : 0u; });
         // The frame in which the task group was busy comes first.
         EXPECT_EQ(steps, c.frames + 1);
         EXPECT_FALSE(Requested(kMenuDesc)) << "released and idle";
