@@ -283,6 +283,19 @@ protected:
         Put16(d + 0x52, static_cast<u32>(y));
     }
     void Use() { Call(UseActionItemSequence_routine, {e}); }
+    // The outcome record 32 under the top, stacked for the throws: cleared
+    // as a word, its two flags bytes and its value a halfword, whatever the
+    // bytes beside them already hold.
+    void ExpectOutcomeWidths(fentest::MemoryWatch& watch) {
+        constexpr u32 kOutcome = kStackTop - 32;
+        for (const fentest::BusStore& st : watch.StackStores()) {
+            if (st.address < kOutcome || st.address >= kOutcome + 4) continue;
+            const u32 at = st.address - kOutcome;
+            const bool fits = (at == 0 && (st.width == 4 || st.width == 1)) || (at == 1 && st.width == 1) ||
+                              (at == 2 && st.width == 2);
+            EXPECT_TRUE(fits) << "a store of " << st.width << " bytes at +" << at << " of the outcome record";
+        }
+    }
     // A refusal's whole effect on the items: nothing of the user, its data,
     // the game records or the tiles stored (its message and wait are the
     // log's and the frames').
@@ -646,7 +659,9 @@ TEST_F(ActionItemUseTest, OutcomeRecord) {
         Put8(d + kDataSide, c.side);
         Plant32(d + 0x228 + 4, c.statBit ? 1u << 4 : 0); // bit 36
         condition66 = c.cond66;
+        fentest::MemoryWatch watch = WatchMemory();
         Use();
+        ExpectOutcomeWidths(watch);
         ASSERT_EQ(throws.size(), 1u);
         EXPECT_EQ((std::vector<u32>{throws[0].flag0, throws[0].flag1, throws[0].value}),
                   (std::vector<u32>{c.flag0, c.flag1, c.value}))
