@@ -283,13 +283,20 @@ protected:
         Put16(d + 0x52, static_cast<u32>(y));
     }
     void Use() { Call(UseActionItemSequence_routine, {e}); }
-    // The outcome record 32 under the top, stacked for the throws: cleared
-    // as a word, its two flags bytes and its value a halfword, whatever the
-    // bytes beside them already hold.
+    // The working copy 40 under the top and the outcome record 32 under it,
+    // stacked for the throws, field by field: the copy's flags and holder
+    // bytes, its value and id halfwords; the outcome cleared as a word, its
+    // two flag bytes and its value a halfword. The next field is stored
+    // right after or already holds 0, so only the widths tell.
     void ExpectOutcomeWidths(fentest::MemoryWatch& watch) {
-        constexpr u32 kOutcome = kStackTop - 32;
+        constexpr u32 kCopy = kStackTop - 40, kOutcome = kStackTop - 32;
         for (const fentest::BusStore& st : watch.StackStores()) {
-            if (st.address < kOutcome || st.address >= kOutcome + 4) continue;
+            if (st.address < kCopy || st.address >= kOutcome + 4) continue;
+            if (st.address < kOutcome) {
+                const u32 at = st.address - kCopy;
+                EXPECT_EQ(st.width, at < 2 ? 1u : at == 2 || at == 4 ? 2u : 0u) << "+" << at << " of the copy";
+                continue;
+            }
             const u32 at = st.address - kOutcome;
             const bool fits = (at == 0 && (st.width == 4 || st.width == 1)) || (at == 1 && st.width == 1) ||
                               (at == 2 && st.width == 2);
