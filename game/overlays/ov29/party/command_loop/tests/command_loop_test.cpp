@@ -413,7 +413,11 @@ TEST_F(CommandLoopTest, MenuFromPageZero) {
 TEST_F(CommandLoopTest, DpadStepAndRun) {
     // Nothing held for a frame, then Right: a single step right.
     Put8(LeaderData() + kDataRef0 + 1, 0x5A); // the reference's next byte, not the step's
+    // The second target pair from an earlier turn, each half of it set.
+    SetMs16(kMsHalf1DC, 0x1234), SetMs16(kMsHalf1DE, 0x5678);
     Loop({{}, {kRight, kRight}});
+    EXPECT_EQ((std::vector<u32>{Ms16(kMsHalf1DC), Ms16(kMsHalf1DE)}), (std::vector<u32>{0xFFFF, 0xFFFF}))
+        << "the second target pair set to none";
     EXPECT_EQ(Action(), 2u);
     EXPECT_EQ(Facing(), 2u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u) << "one step";
