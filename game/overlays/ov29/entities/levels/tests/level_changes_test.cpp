@@ -139,6 +139,10 @@ protected:
             if (st.address == d + kDataTotal) {
                 EXPECT_EQ(st.width, 4u) << "a store to the total";
             }
+            // The staged bytes side by side, each stored alone (the next is stored right after).
+            if ((st.address >= kBufA && st.address < kBufA + 2) || (st.address >= kBufB && st.address < kBufB + 2)) {
+                EXPECT_EQ(st.width, 1u) << "a store to the staged byte 0x" << std::hex << st.address;
+            }
         }
     }
     static std::vector<fentest::ChangedBytes> Changed(u32 level, u32 total, u32 points, u32 max, std::array<u32, 4> b,
@@ -633,14 +637,20 @@ TEST_F(LevelFlagReportTest, LogsEachFlagTheLeaderGained) {
     const struct {
         u32 leader, log, area;
         std::vector<u32> want;
+        u32 level = 6, old11 = 1;
     } cases[] = {
         {1, 1, 200, {1, 2}}, // no entry past 179: never quiet
-        {1, 1, 4, {1, 2}},   {1, 1, 3, {}}, {1, 0, 200, {}}, {0, 1, 200, {}},
+        {1, 1, 4, {1, 2}},
+        {1, 1, 3, {}},
+        {1, 0, 200, {}},
+        {0, 1, 200, {}},
+        {1, 1, 200, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 24, 0}, // every flag at level 24, the last one too
     };
     for (const auto& c : cases) {
         Fill(kOld, 12, 0);
         Put8(kOld + 0, 1);
-        Put8(kOld + 11, 1);
+        Put8(kOld + 11, c.old11);
+        Put8(d + kDataLevel, c.level);
         Put8(d + kDataLeader, c.leader);
         SetMs8(kMsAreaId, c.area);
         SCOPED_TRACE(testing::Message() << c.leader << c.log << " area " << c.area);
