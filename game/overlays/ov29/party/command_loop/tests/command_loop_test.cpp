@@ -415,9 +415,11 @@ TEST_F(CommandLoopTest, DpadStepAndRun) {
     Put8(LeaderData() + kDataRef0 + 1, 0x5A); // the reference's next byte, not the step's
     // The second target pair from an earlier turn, each half of it set.
     SetMs16(kMsHalf1DC, 0x1234), SetMs16(kMsHalf1DE, 0x5678);
+    Ov29Through(TurnNonLeadersTowardFrontTile_routine.address, &TurnNonLeadersTowardFrontTile);
     Loop({{}, {kRight, kRight}});
     EXPECT_EQ((std::vector<u32>{Ms16(kMsHalf1DC), Ms16(kMsHalf1DE)}), (std::vector<u32>{0xFFFF, 0xFFFF}))
         << "the second target pair set to none";
+    ExpectCallsTo(TurnNonLeadersTowardFrontTile_routine, {}); // two passes: the start countdown still runs
     EXPECT_EQ(Action(), 2u);
     EXPECT_EQ(Facing(), 2u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u) << "one step";
@@ -425,6 +427,10 @@ TEST_F(CommandLoopTest, DpadStepAndRun) {
     EXPECT_EQ(Ms8(kMsByte78B), 0u);
     EXPECT_EQ(Facings(), std::vector<u32>{2}) << "turned from facing down";
     // With B held and a packed number: a run.
+    // Three passes end the start countdown: the others turn toward the front tile once.
+    Loop({{}, {}, {}, {kRight, kRight}});
+    EXPECT_EQ(Action(), 2u);
+    ExpectCallsTo(TurnNonLeadersTowardFrontTile_routine, {{0}});
     Put16(LeaderData() + kDataHalf146, 1);
     Put8(LeaderData() + kDataRef0 + 1, 0x5B);
     Loop({{}, {kRight | kButtonB, kRight}});
