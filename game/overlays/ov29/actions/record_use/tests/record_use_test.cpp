@@ -469,6 +469,15 @@ TEST_F(AimRepeatsTest, RollFiredAndTheKindThatForbids) {
     Run();
     EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 1u);
     ExpectCallsTo(kHelper, {{e, 0}});
+    // Fired with two steps to take (shielded): the fired flag beside the
+    // moved byte stops neither.
+    Forget();
+    Traits(e, 84);
+    SlotReady();
+    Run();
+    EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 1u);
+    EXPECT_EQ(CallsTo(kSlotUse).size(), 2u);
+    Traits(e, 0);
     Forget();
     KindAllows(0);
     Put8(Data(e) + kDataPreRollFired, 7);
