@@ -221,6 +221,17 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     EXPECT_EQ(CallsTo(kFirstMessage).size(), 1u);
     EXPECT_EQ(ArgsCC0(), (std::vector<u32>{6, 7, 8}));
     ExpectCallsTo(kLogById, {{e, kLevelText}, {e, kLevelText}, {e, kLevelText}});
+
+    // Byte gains past a signed byte add their whole value (level 9's 0x85 and 0x81).
+    std::vector<LevelRecord> records;
+    for (u32 n = 1; n <= 10; n++) records.push_back({100 * (n - 1), n, {static_cast<u8>(n), 1, 2, 3}});
+    records[8] = {800, 9, {0x85, 0x81, 2, 3}};
+    LevelRecords(kKind, records);
+    Level(8, 800);
+    Stats(10, 20, 0, {10, 10, 10, 10});
+    EXPECT_EQ(RaiseTo(0), 1u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 9u);
+    EXPECT_EQ(Bytes4(), (std::array<u32, 4>{10 + 0x85, 10 + 0x81, 12, 13}));
 }
 
 TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
