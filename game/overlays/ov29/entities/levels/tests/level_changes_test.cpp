@@ -139,9 +139,11 @@ protected:
             if (st.address == d + kDataTotal) {
                 EXPECT_EQ(st.width, 4u) << "a store to the total";
             }
-            // The staged bytes side by side, each stored alone (the next is stored right after).
-            if ((st.address >= kBufA && st.address < kBufA + 2) || (st.address >= kBufB && st.address < kBufB + 2)) {
-                EXPECT_EQ(st.width, 1u) << "a store to the staged byte 0x" << std::hex << st.address;
+            // The staged bytes and the attribute bytes they go back to, side
+            // by side, each stored alone (the next is stored right after).
+            const auto inPair = [&](u32 at) { return st.address >= at && st.address < at + 2; };
+            if (inPair(kBufA) || inPair(kBufB) || inPair(d + kDataStatsA) || inPair(d + kDataStatsB)) {
+                EXPECT_EQ(st.width, 1u) << "a store to the attribute byte 0x" << std::hex << st.address;
             }
         }
     }
