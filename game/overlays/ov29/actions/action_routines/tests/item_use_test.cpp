@@ -283,6 +283,26 @@ protected:
         Put16(d + 0x52, static_cast<u32>(y));
     }
     void Use() { Call(UseActionItemSequence_routine, {e}); }
+    // The working copy 40 under the top and the outcome record 32 under it,
+    // stacked for the throws, field by field: the copy's flags and holder
+    // bytes, its value and id halfwords; the outcome cleared as a word, its
+    // two flag bytes and its value a halfword. The next field is stored
+    // right after or already holds 0, so only the widths tell.
+    void ExpectOutcomeWidths(fentest::MemoryWatch& watch) {
+        constexpr u32 kCopy = kStackTop - 40, kOutcome = kStackTop - 32;
+        for (const fentest::BusStore& st : watch.StackStores()) {
+            if (st.address < kCopy || st.address >= kOutcome + 4) continue;
+            if (st.address < kOutcome) {
+                const u32 at = st.address - kCopy;
+                EXPECT_EQ(st.width, at < 2 ? 1u : at == 2 || at == 4 ? 2u : 0u) << "+" << at << " of the copy";
+                continue;
+            }
+            const u32 at = st.address - kOutcome;
+            const bool fits = (at == 0 && (st.width == 4 || st.width == 1)) || (at == 1 && st.width == 1) ||
+                              (at == 2 && st.width == 2);
+            EXPECT_TRUE(fits) << "a store of " << st.width << " bytes at +" << at << " of the outcome record";
+        }
+    }
     // A refusal's whole effect on the items: nothing of the user, its data,
     // the game records or the tiles stored (its message and wait are the
     // log's and the frames').
@@ -646,7 +666,9 @@ TEST_F(ActionItemUseTest, OutcomeRecord) {
         Put8(d + kDataSide, c.side);
         Plant32(d + 0x228 + 4, c.statBit ? 1u << 4 : 0); // bit 36
         condition66 = c.cond66;
+        fentest::MemoryWatch watch = WatchMemory();
         Use();
+        ExpectOutcomeWidths(watch);
         ASSERT_EQ(throws.size(), 1u);
         EXPECT_EQ((std::vector<u32>{throws[0].flag0, throws[0].flag1, throws[0].value}),
                   (std::vector<u32>{c.flag0, c.flag1, c.value}))

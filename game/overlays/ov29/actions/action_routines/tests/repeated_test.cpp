@@ -257,7 +257,15 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
     Shielded(true);
     Forget();
     Put8(d + kDataAimed, 0x5C); // the stop flag's odd address: a halfword clear takes this byte
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UseEffectIdRepeatedly_routine, {e, 0x40});
+    // The initialiser leaves 0 beside the count, so only the width of the
+    // count's store tells it from a halfword: each field at its own.
+    constexpr u32 kInstance = kStackTop - 40, kFieldWidths[8] = {1, 0, 2, 0, 2, 0, 1, 1};
+    for (const fentest::BusStore& st : watch.StackStores())
+        if (st.address >= kInstance && st.address < kInstance + 8) {
+            EXPECT_EQ(st.width, kFieldWidths[st.address - kInstance]) << "a store at +" << st.address - kInstance;
+        }
     EXPECT_EQ(instances.size(), 2u);
     EXPECT_EQ(Peek8(d + kDataAimed), 0x5Cu) << "the stop flag is a byte";
     // DefInstInit's flags 0x05 with 0x0C added, and the count 10 over the definition's.

@@ -128,6 +128,7 @@ protected:
             talks.push_back({r[0], Peek16(r[1]), Peek8(r[1] + 2), String(r[2]), r[3]});
         });
         for (u32 a : {kOwn, kClient, kEscort}) Ov29Double(a);
+        Ov29Through(ClearSpecialC4BDStatus_routine.address, &ClearSpecialC4BDStatus);
         // Translated since the fixture doubled them: the real ones answer.
         RemoveRow(ModeByte12AFC_routine.address);
         UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
@@ -215,15 +216,27 @@ TEST_F(TalkToEntityTest, RefusalsShowOnlyTheMessage) {
 }
 
 TEST_F(TalkToEntityTest, NamesTurningAndTheTargetThatCannotAnswer) {
-    Put8(ActorData(5) + kDataStatusBD, kHeldBD);
-    Talk();
-    // The target named into slots 0 and 1.
-    EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(5));
-    EXPECT_EQ(SlotText(kLogSecond, 1), ActorName(5));
-    EXPECT_EQ(faced, (std::vector<Faced>{{actor, 2}})) << "the actor turns right, to the target";
-    EXPECT_EQ(boxPrints, Box(kNoAnswer, ActorName(5)));
-    EXPECT_EQ(boxWaits, std::vector<u32>{1}) << "the box waits for the player";
-    EXPECT_EQ(Peek8(ActorData(5) + kDataStatusBD), kHeldBD) << "not a special status to clear";
+    // Held by the status gate, or kept from acting by its own +0xBD or
+    // +0xD0 2 (which the gate lets pass).
+    const struct { u32 bd, d0; } cases[] = {{kHeldBD, 0}, {kBlockedBD, 0}, {0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bd << " " << c.d0);
+        const u32 bd = c.bd;
+        Forget();
+        Put8(ActorData(5) + kDataStatusBD, bd);
+        Put8(ActorData(5) + kDataStatusD0, c.d0);
+        Talk();
+        // The target named into slots 0 and 1.
+        EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(5));
+        EXPECT_EQ(SlotText(kLogSecond, 1), ActorName(5));
+        EXPECT_EQ(faced, (std::vector<Faced>{{actor, 2}})) << "the actor turns right, to the target";
+        EXPECT_EQ(boxPrints, Box(kNoAnswer, ActorName(5)));
+        EXPECT_EQ(boxWaits, std::vector<u32>{1}) << "the box waits for the player";
+        EXPECT_EQ(Peek8(ActorData(5) + kDataStatusBD), bd) << "not a special status to clear";
+        // The special statuses are looked for on the target, by the actor.
+        ExpectCallsTo(ClearSpecialC4BDStatus_routine, {{actor, target}});
+    }
+    Put8(ActorData(5) + kDataStatusD0, 0);
 
     // Answering: the target faces the given direction, or back at the actor.
     Put8(ActorData(5) + kDataStatusBD, 0);

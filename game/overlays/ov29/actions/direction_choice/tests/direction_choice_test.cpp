@@ -132,6 +132,8 @@ TEST_F(AimDirectionTest, EarlyRefusalsDecideNothing) {
         ExpectCallsTo(EffectApplicableToUser_routine,
                       c.c8 ? std::vector<fentest::ArgList>{{user, kInst}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(result, 1u) << "weight 1 or nothing decided";
+        // Refused before any candidate: condition 8 of the user was all it asked.
+        if (!c.decided) ExpectCallsTo(EntityHasConditionB_routine, {{user, 8}});
         if (c.decided) {
             EXPECT_EQ(Direction(), 3u);
         }
@@ -452,7 +454,12 @@ TEST_F(AimAdjacentTest, WeighedUnderConditionsNineAndTen) {
     Put16(ActorData(6) + kDataPoints, 300);
     Cond(user, 10);
     PlantDraws({{400, 399}});
+    ForgetCalls();
     EXPECT_EQ(Adjacent(2), 1u);
+    // Weighed by condition 9 or else 10, then condition 8, each of the user;
+    // then each neighbour's weight asks the same two again.
+    ExpectCallsTo(EntityHasConditionB_routine,
+                  {{user, 9}, {user, 10}, {user, 8}, {user, 9}, {user, 10}, {user, 9}, {user, 10}});
     EXPECT_EQ(Peek32(kWord), 2u) << "weights 400 and 200: the heavier";
     PlantDraws({{400, 0}});
     EXPECT_EQ(Adjacent(2), 1u);
@@ -468,8 +475,10 @@ TEST_F(AimAdjacentTest, WeighedUnderConditionsNineAndTen) {
     Cond(Actor(5), 111);
     Cond(Actor(6), 111);
     Cond(user, 9);
+    ForgetCalls();
     EXPECT_EQ(Adjacent(5), 1u);
     EXPECT_EQ(Peek32(kWord), 5u);
+    ExpectCallsTo(EntityHasConditionB_routine, {{user, 9}, {user, 8}}); // condition 9 held: 10 not asked
 }
 
 TEST_F(AimAdjacentTest, LeaderLooksStraightAheadOnly) {

@@ -83,7 +83,15 @@ TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
     // a: 29 < 80 passes; b: its score 0 lets nothing pass.
     PlantDraws({{100, 29}, {100, 60}});
     MainThrough(IntAbs_routine.address, &IntAbs);
+    Ov29Through(EntityConditionState_routine.address, &EntityConditionState);
     CollectTiles(0, {{22, 16}});
+    // The relation of each seen entity asked (self, it, 0, 1): the held-target
+    // rule on, the skip flag off (the sight test's own calls apart).
+    std::vector<std::vector<u32>> related;
+    for (const auto& st : CallsTo(EntityConditionState_routine.address))
+        if (st.r0 == self) related.push_back({st.r1, st.r2, st.r3});
+    EXPECT_EQ(related, (std::vector<std::vector<u32>>{
+                           {Actor(4), 0, 1}, {Actor(5), 0, 1}, {Actor(6), 0, 1}, {Actor(1), 0, 1}}));
     EXPECT_EQ(DrawsTaken(), 2u) << "one roll per entity in reach, c at 11 draws none";
     ExpectCallsTo(kScore, {{Actor(4), kRecord, 1}, {Actor(5), kRecord, 1}});
     // Each seen entity's sight test takes (self - other) x then y; the

@@ -252,14 +252,15 @@ TEST_F(CaseRoutinesTest, DamageOnTheTargetByTheGridKindsAmountAfterEndingItsHold
 }
 
 TEST_F(CaseRoutinesTest, ThePair28TakesTheTargetsPositiveValuesElseTheDefaults) {
+    // The defaults past a byte, so that a narrow read of one shows.
     const u32 defaults = PlantPool(0x0231CE10, 4);
-    Put16(defaults, 6);
-    Put16(defaults + 2, 7);
+    Put16(defaults, 0x106);
+    Put16(defaults + 2, 0x107);
     Plant32(PlantPool(0x0231CE14, 4), 0);
     Plant32(PlantPool(0x0231CE18, 4), 1);
     const struct {
         u32 own, own2A, first, second;
-    } cases[] = {{3, 4, 3, 4}, {0, 0xFFFF, 6, 7}, {0x7FFF, 0, 0x7FFF, 7}};
+    } cases[] = {{3, 4, 3, 4}, {0, 0xFFFF, 0x106, 0x107}, {0x7FFF, 0, 0x7FFF, 0x107}};
     for (const auto& c : cases) {
         Put16(t + 0x28, c.own);
         Put16(t + 0x2A, c.own2A);

@@ -264,6 +264,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
         {1, 1, false, 0, 0, 30, 0, 1, false},  {1, 2, false, 0, 0, 30, 0, 1, false},
         {1, 4, false, 0, 0, 400, 0, 1, false}, {1, 4, false, 0, 0, 410, 0, 1, false},
         {1, 4, false, 0, 0, 399, 0, 1, true},  {1, 4, false, 0, 0, 411, 0, 1, true},
+        {1, 4, false, 0, 0, -400, 0, 1, true}, // a signed id below the range
         {1, 3, false, 0, 0, 400, 0, 1, true},  {0, 3, true, 0, 0, 30, 0, 1, true},
         {0, 3, false, 0, 0, 30, 0, 1, false},  {0, 2, true, 0, 0, 30, 0, 1, false},
         {1, 3, false, 3, 0, 30, 0, 1, false},  {1, 3, false, 0, 1, 30, 0, 1, false},
@@ -540,6 +541,7 @@ TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
         Ov29Double(a);
     UseOverviewWithoutGlyphs();
     Ov29Through(ROUTINE(RedrawGridArea), &RedrawGridArea);
+    Ov29Through(ROUTINE(SetStatusBD_Turns), &SetStatusBD_Turns); // case 84's, seen apart
     constexpr u32 kEfForward = 0x023D5300, kStatusRoutine = 0x023D5310;
     // The routines behind the status veneers' words: (entity, fixed argument).
     for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) Plant32(pool, kStatusRoutine);
@@ -570,6 +572,15 @@ TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
         args.insert(args.end(), row.rest.begin(), row.rest.end());
         SCOPED_TRACE(row.id);
         ExpectCallsTo(row.callee, {args});
+        // Its case ends there: no other case's routine follows from the
+        // routine's own frame (the callees' own calls come at a lower SP).
+        const auto own = CallsTo(row.callee);
+        for (const auto& other : rows)
+            for (const auto& c :
+                 other.callee != row.callee && !own.empty() ? CallsTo(other.callee) : std::vector<fentest::Call>{})
+                EXPECT_NE(c.sp, own[0].sp) << "case " << other.id << "'s routine too";
+        for (const auto& c : own.empty() ? std::vector<fentest::Call>{} : CallsTo(ROUTINE(SetStatusBD_Turns)))
+            EXPECT_NE(c.sp, own[0].sp) << "case 84's setter too";
         EXPECT_EQ(CallsTo(kPending).size(), 1u) << row.id;
         ExpectCallsTo(kPending, {{user}});
     }

@@ -11,6 +11,7 @@
 // routine behind the entity veneer's word and the redraw after a party change
 // (the party's bonus rebuild over the member records) answer by their
 // contracts.
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -183,11 +184,36 @@ protected:
         Put16(kArray + 2, 0x55);
         Put16(kArray + 4, id);
     }
-    void Use() { Call(UseReferencedRec_routine, {e}); }
+    // Every use sees its frame under the five saved words stored at its
+    // fields' widths (a test watching the use itself checks it there).
+    void Use() {
+        std::optional<fentest::MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
+        Call(UseReferencedRec_routine, {e});
+        if (watch) ExpectFrameWidths(*watch);
+    }
+    // The record's copy and the action record's copy in halfwords, the
+    // instance as its initialiser lays it out, the decision's flag and
+    // direction bytes and its word.
+    void ExpectFrameWidths(fentest::MemoryWatch& watch) {
+        constexpr u32 kFrame = kStackTop - 5 * 4 - 0x30;
+        constexpr u32 kInstance[8] = {1, 0, 2, 0, 2, 0, 1, 1};
+        const auto widthOf = [&](u32 off) -> u32 {
+            if (off < 0x1C) return 2;
+            if (off < 0x24) return kInstance[off - 0x1C];
+            return off < 0x26 ? 1 : off == 0x28 ? 4 : 0;
+        };
+        for (const fentest::BusStore& st : watch.StackStores()) {
+            if (st.address < kFrame || st.address >= kFrame + 0x30) continue;
+            const u32 off = st.address - kFrame;
+            EXPECT_EQ(st.width, widthOf(off)) << "a store at the frame's +0x" << std::hex << off;
+        }
+    }
     // The use's whole effect on the entity, its data and the record list.
     void UseChanging(const std::vector<fentest::ChangedBytes>& rows) {
         fentest::MemoryWatch watch = WatchMemory();
         Use();
+        ExpectFrameWidths(watch);
         watch.ExpectChangesWithin(
             {{e, e + kGridEntityBytes}, {Data(e), Data(e) + kDataBytes}, {kArray, kArray + 300}}, rows);
     }
@@ -469,6 +495,15 @@ TEST_F(AimRepeatsTest, RollFiredAndTheKindThatForbids) {
     Run();
     EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 1u);
     ExpectCallsTo(kHelper, {{e, 0}});
+    // Fired with two steps to take (shielded): the fired flag beside the
+    // moved byte stops neither.
+    Forget();
+    Traits(e, 84);
+    SlotReady();
+    Run();
+    EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 1u);
+    EXPECT_EQ(CallsTo(kSlotUse).size(), 2u);
+    Traits(e, 0);
     Forget();
     KindAllows(0);
     Put8(Data(e) + kDataPreRollFired, 7);

@@ -139,6 +139,12 @@ protected:
             if (st.address == d + kDataTotal) {
                 EXPECT_EQ(st.width, 4u) << "a store to the total";
             }
+            // The staged bytes and the attribute bytes they go back to, side
+            // by side, each stored alone (the next is stored right after).
+            const auto inPair = [&](u32 at) { return st.address >= at && st.address < at + 2; };
+            if (inPair(kBufA) || inPair(kBufB) || inPair(d + kDataStatsA) || inPair(d + kDataStatsB)) {
+                EXPECT_EQ(st.width, 1u) << "a store to the attribute byte 0x" << std::hex << st.address;
+            }
         }
     }
     static std::vector<fentest::ChangedBytes> Changed(u32 level, u32 total, u32 points, u32 max, std::array<u32, 4> b,
@@ -217,6 +223,17 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     EXPECT_EQ(CallsTo(kFirstMessage).size(), 1u);
     EXPECT_EQ(ArgsCC0(), (std::vector<u32>{6, 7, 8}));
     ExpectCallsTo(kLogById, {{e, kLevelText}, {e, kLevelText}, {e, kLevelText}});
+
+    // Byte gains past a signed byte add their whole value (level 9's 0x85 and 0x81).
+    std::vector<LevelRecord> records;
+    for (u32 n = 1; n <= 10; n++) records.push_back({100 * (n - 1), n, {static_cast<u8>(n), 1, 2, 3}});
+    records[8] = {800, 9, {0x85, 0x81, 2, 3}};
+    LevelRecords(kKind, records);
+    Level(8, 800);
+    Stats(10, 20, 0, {10, 10, 10, 10});
+    EXPECT_EQ(RaiseTo(0), 1u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 9u);
+    EXPECT_EQ(Bytes4(), (std::array<u32, 4>{10 + 0x85, 10 + 0x81, 12, 13}));
 }
 
 TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
@@ -633,14 +650,20 @@ TEST_F(LevelFlagReportTest, LogsEachFlagTheLeaderGained) {
     const struct {
         u32 leader, log, area;
         std::vector<u32> want;
+        u32 level = 6, old11 = 1;
     } cases[] = {
         {1, 1, 200, {1, 2}}, // no entry past 179: never quiet
-        {1, 1, 4, {1, 2}},   {1, 1, 3, {}}, {1, 0, 200, {}}, {0, 1, 200, {}},
+        {1, 1, 4, {1, 2}},
+        {1, 1, 3, {}},
+        {1, 0, 200, {}},
+        {0, 1, 200, {}},
+        {1, 1, 200, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 24, 0}, // every flag at level 24, the last one too
     };
     for (const auto& c : cases) {
         Fill(kOld, 12, 0);
         Put8(kOld + 0, 1);
-        Put8(kOld + 11, 1);
+        Put8(kOld + 11, c.old11);
+        Put8(d + kDataLevel, c.level);
         Put8(d + kDataLeader, c.leader);
         SetMs8(kMsAreaId, c.area);
         SCOPED_TRACE(testing::Message() << c.leader << c.log << " area " << c.area);

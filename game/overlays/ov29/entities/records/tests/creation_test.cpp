@@ -54,9 +54,16 @@ protected:
         Plant32(entity + kEntKind, kKindFree);
         if (data) Fill(data, kDataBytes, 0xA5);
     }
-    // The kind is a word: a small kind over a free record's 0 shows its width no other way.
+    // The kind is a word: a small kind over a free record's 0 shows its width
+    // no other way; the animation bytes side by side each a byte (the next
+    // is stored right after).
     static void ExpectKindWord(fentest::MemoryWatch& watch, u32 entity) {
-        watch.ExpectFieldWidths([entity](u32 a) { return a == entity + kEntKind ? 4u : 0u; });
+        watch.ExpectFieldWidths([entity](u32 a) -> u32 {
+            if (a == entity + kEntKind) return 4;
+            for (u32 f : {kEntAnimStep, kEntAnimRequest, kEntAnim, kEntFacingRequest, kEntFacing, kEntAnimFlag})
+                if (a == entity + f) return 1;
+            return 0;
+        });
     }
 };
 

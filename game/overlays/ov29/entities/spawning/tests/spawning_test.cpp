@@ -482,18 +482,24 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     // Area 103 adds its four bonus bytes to the stat pairs, one byte each (the
     // byte after them is no bonus).
     const u32 kBonus = kSpawnValues + 4;
-    // Bonus bytes past a signed byte add their whole value (0x90 adds 144).
-    constexpr std::array<u8, 4> kBonusBytes = {0x83, 0x85, 0x90, 0x89};
-    PlantBytes(kBonus, {kBonusBytes[0], kBonusBytes[1], kBonusBytes[2], kBonusBytes[3], 0x77});
-    Record(kKind, 0, 3, 4, 4);
-    e = Spawn(1);
-    const std::vector<u8> plain = Bytes(Data(e) + kDataStatsA, 4);
-    SetMs8(kMsAreaId, 103);
-    Record(kKind, 0, 3, 4, 5);
-    e = Spawn(1);
-    std::vector<u8> raised = plain;
-    for (u32 i = 0; i < 4; i++) raised[i] = static_cast<u8>(std::min(255, plain[i] + kBonusBytes[i]));
-    EXPECT_EQ(Bytes(Data(e) + kDataStatsA, 4), raised) << "each stat by its own bonus byte";
+    // Bonus bytes past a signed byte add their whole value (0x90 adds 144);
+    // small ones stay below the cap of 255, so that each byte is seen as it is.
+    u32 tile = 4;
+    for (const std::array<u8, 4>& kBonusBytes :
+         {std::array<u8, 4>{0x83, 0x85, 0x90, 0x89}, std::array<u8, 4>{0x03, 0x05, 0x07, 0x09}}) {
+        SCOPED_TRACE(kBonusBytes[0]);
+        PlantBytes(kBonus, {kBonusBytes[0], kBonusBytes[1], kBonusBytes[2], kBonusBytes[3], 0x77});
+        SetMs8(kMsAreaId, 0);
+        Record(kKind, 0, 3, 4, tile++);
+        e = Spawn(1);
+        const std::vector<u8> plain = Bytes(Data(e) + kDataStatsA, 4);
+        SetMs8(kMsAreaId, 103);
+        Record(kKind, 0, 3, 4, tile++);
+        e = Spawn(1);
+        std::vector<u8> raised = plain;
+        for (u32 i = 0; i < 4; i++) raised[i] = static_cast<u8>(std::min(255, plain[i] + kBonusBytes[i]));
+        EXPECT_EQ(Bytes(Data(e) + kDataStatsA, 4), raised) << "each stat by its own bonus byte";
+    }
     SetMs8(kMsAreaId, 0);
     PlantBytes(kBonus, {0, 0, 0, 0, 0});
 

@@ -230,12 +230,13 @@ TEST_F(ModeFrameUpdateTest, StepsInOrderWithTheirArguments) {
     Plant32(kMapA + 4, 0xDEAD);
     SetMs8(kMsSecondLayerScroll, 1);
     SetMs32(kMsViewOffsetY, 0xFFFF0040); // a y difference of 0x10000 is cut to 16 bits
+    SetMs16(kViewOffset, 0xFFF8);        // the view left of the origin: x is signed
     Plant32(kMapB + 8, 0xBEEF);
-    UpdateChanging({At32(kMapB + 4, 0x123), At32(kMapB + 8, 0), At32(kMapA + 4, 0x123), At32(kMapA + 8, 0),
+    UpdateChanging({At32(kMapB + 4, 0xFFFFFFF8), At32(kMapB + 8, 0), At32(kMapA + 4, 0xFFFFFFF8), At32(kMapA + 8, 0),
                     At8(Ms(kMsIconPriority), 2), At32(kFrameRecord, 43)},
                    {{kFlags, kFlags + 16}, {Ms(kMsFloorStart01C), Ms(kMsFloorStart01C) + 2}});
     EXPECT_EQ(Ms8(kMsIconPriority), 2u);
-    EXPECT_EQ(Peek32(kMapA + 4), 0x123u);
+    EXPECT_EQ(Peek32(kMapA + 4), 0xFFFFFFF8u);
     EXPECT_EQ(Peek32(kMapA + 8), 0u);
     EXPECT_EQ(Peek32(kMapB + 8), 0u);
 }

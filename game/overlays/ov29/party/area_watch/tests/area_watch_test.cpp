@@ -335,6 +335,11 @@ TEST_F(AreaWatchTest, WatcherBroughtBesideTheLeaderAndPaid) {
     SetMs8(kMsByte7C8, 1);
     Place(leader, 13, 8);
     Place(watcher, 20, 20);
+    // Before it in the list, one of the group that keeps no watch: passed over.
+    const u32 other = SecondActor(5);
+    Put8(ActorData(5) + kDataKeep, 0);
+    Put8(other + 0x25, 0x83);
+    Place(other, 30, 20);
     // The first candidate, (12, 7), cannot take an entity; the next two are
     // walls; the fourth, (13, 7), is free.
     Put8(TileAt(12, 7) + 7, 255);

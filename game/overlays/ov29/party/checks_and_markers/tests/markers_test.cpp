@@ -53,6 +53,7 @@ protected:
         UseOverviewWithoutGlyphs();
         Ov29Through(kRedraw, &RedrawGridArea);
         Ov29Through(kByteF1, &EntityByteF1Is4);
+        Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
         Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
     }
     u32 Allowed(s32 id) { return CallChanging(MarkIdAllowed_routine, {static_cast<u32>(id)}, {}); }
@@ -237,6 +238,7 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
         if (c.area != 0xFF) order.insert(order.begin(), kByteF1);
         EXPECT_EQ(Order(), order) << c.area;
         EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T" + std::to_string(kMarkedMessage)}}));
+        ExpectCallsTo(LogMessageIfSeen_routine, {{e, kMarkedMessage}}); // and not the other message after it
     }
     // A row from the top edge, in no area: the square starts above the grid
     // and still takes the rows below it.
@@ -263,6 +265,7 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
     watch.ExpectChangesWithin({{inCorner, inCorner + 6 * kGridEntityBytes}}, {});
     EXPECT_TRUE(Order().empty());
     EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T" + std::to_string(kNothingMessage)}}));
+    ExpectCallsTo(LogMessageIfSeen_routine, {{e, kNothingMessage}});
     // Out of sight the message goes untold.
     shown.clear();
     Call(MarkKind2AroundEntity_routine, {e});

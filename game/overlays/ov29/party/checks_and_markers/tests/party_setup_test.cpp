@@ -377,6 +377,14 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     }
     ExpectCallsTo(kAnnounce, {{0x123, instance, 0, targets, 0, 1}});
     ExpectCallsTo(kDispatch, {{targets, 0x123, instance, 0, 0}});
+    // The instance field by field, as wide as its fields: its count byte
+    // and the byte after it each alone.
+    constexpr u32 kInstanceWidths[8] = {1, 0, 2, 0, 2, 0, 1, 1};
+    for (const fentest::BusStore& st : watch.StackStores()) {
+        if (st.address >= instance && st.address < instance + 8) {
+            EXPECT_EQ(st.width, kInstanceWidths[st.address - instance]) << "+" << st.address - instance;
+        }
+    }
     ASSERT_EQ(seen.size(), 2u);
     for (const Seen& s : seen) {
         EXPECT_EQ(std::vector<u32>(s.list.begin(), s.list.begin() + 4), (std::vector<u32>{leader, two, three, 0}));

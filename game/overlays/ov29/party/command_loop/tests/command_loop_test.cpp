@@ -21,6 +21,7 @@
 // planted here), the menu, and the routines that are not translated, each
 // as its contract gives it.
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -241,7 +242,11 @@ protected:
         // Nor is the mode's byte before the marker byte, in its halfword.
         const std::vector<u32> kept = {Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId),
                                        Ms8(kMsFollowedRangeRule)};
+        // A test that watches the run itself keeps the store log.
+        std::optional<fentest::MemoryWatch> watch;
+        if (nds->openWatches == 0) watch.emplace(*nds);
         Call(ProcessActionLarge_routine, {});
+        if (watch) ExpectFrameWidths(*watch);
         EXPECT_EQ((std::vector<u32>{Peek8(d + kDataDirection + 1), Peek8(d + kDataRef0 + 1), Peek16(d + kDataId),
                                     Ms8(kMsFollowedRangeRule)}),
                   kept);
@@ -259,6 +264,27 @@ protected:
         if (!boxAsked.empty())
             ExpectCallsTo(TouchPointInRect_routine.address,
                           std::vector<fentest::ArgList>(CallsTo(TouchPointInRect_routine.address).size(), boxAsked));
+    }
+    // The loop's frame under its nine saved words, its fields side by side:
+    // a flag stored too wide would land on the next one, which the loop sets
+    // right after, so only the width shows it. The stacked argument and the
+    // flag and pointer words; the pad mask's halfwords (the packing scratch
+    // among them), the tile pairs and the target point; the menu request's
+    // bytes (the touch boxes are their filler's).
+    void ExpectFrameWidths(fentest::MemoryWatch& watch) {
+        constexpr u32 kFrame = kStackTop - 9 * 4 - 0xDC;
+        const auto widthOf = [](u32 off) -> u32 {
+            if (off < 0x90) return 4;
+            if (off < 0xB6) return 2;
+            return off < 0xBB ? 1 : 0;
+        };
+        for (const fentest::BusStore& st : watch.StackStores()) {
+            if (st.address < kFrame || st.address >= kFrame + 0xDC) continue;
+            const u32 width = widthOf(st.address - kFrame);
+            if (width != 0) {
+                EXPECT_EQ(st.width, width) << "a store at the frame's +0x" << std::hex << st.address - kFrame;
+            }
+        }
     }
     u32 Front(u32 d) { return Tile(kLx + kDx[d & 7], kLy + kDy[d & 7]); }
     // Every tile empty open floor, the leader free to leave its tile.
@@ -387,7 +413,13 @@ TEST_F(CommandLoopTest, MenuFromPageZero) {
 TEST_F(CommandLoopTest, DpadStepAndRun) {
     // Nothing held for a frame, then Right: a single step right.
     Put8(LeaderData() + kDataRef0 + 1, 0x5A); // the reference's next byte, not the step's
+    // The second target pair from an earlier turn, each half of it set.
+    SetMs16(kMsHalf1DC, 0x1234), SetMs16(kMsHalf1DE, 0x5678);
+    Ov29Through(TurnNonLeadersTowardFrontTile_routine.address, &TurnNonLeadersTowardFrontTile);
     Loop({{}, {kRight, kRight}});
+    EXPECT_EQ((std::vector<u32>{Ms16(kMsHalf1DC), Ms16(kMsHalf1DE)}), (std::vector<u32>{0xFFFF, 0xFFFF}))
+        << "the second target pair set to none";
+    ExpectCallsTo(TurnNonLeadersTowardFrontTile_routine, {}); // two passes: the start countdown still runs
     EXPECT_EQ(Action(), 2u);
     EXPECT_EQ(Facing(), 2u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u) << "one step";
@@ -395,6 +427,10 @@ TEST_F(CommandLoopTest, DpadStepAndRun) {
     EXPECT_EQ(Ms8(kMsByte78B), 0u);
     EXPECT_EQ(Facings(), std::vector<u32>{2}) << "turned from facing down";
     // With B held and a packed number: a run.
+    // Three passes end the start countdown: the others turn toward the front tile once.
+    Loop({{}, {}, {}, {kRight, kRight}});
+    EXPECT_EQ(Action(), 2u);
+    ExpectCallsTo(TurnNonLeadersTowardFrontTile_routine, {{0}});
     Put16(LeaderData() + kDataHalf146, 1);
     Put8(LeaderData() + kDataRef0 + 1, 0x5B);
     Loop({{}, {kRight | kButtonB, kRight}});
@@ -766,6 +802,7 @@ TEST_F(CommandLoopTest, TouchTargets) {
             watch.AsLeftWithin({{record, record + 0x14}, {LeaderData() + 0x10C, LeaderData() + 0x10D}}) +
                 std::vector<fentest::ChangedBytes>{fentest::At16(Ms(kMsHalf1D8), static_cast<u32>(c.targetX)),
                                                    fentest::At16(Ms(kMsHalf1DA), static_cast<u32>(c.targetY))});
+        ExpectFrameWidths(watch);
         EXPECT_EQ(Action(), c.action) << c.tx << "," << c.ty;
         EXPECT_EQ(Facing(), c.facing) << c.tx << "," << c.ty;
         EXPECT_EQ(Sounds(), c.sounds) << c.tx << "," << c.ty;

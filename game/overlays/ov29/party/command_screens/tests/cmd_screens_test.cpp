@@ -141,13 +141,14 @@ protected:
         seenDisplay.clear();
         Put8(kGlobalBytes + 1, byte1);
         Put8(kGlobalBytes + 2, 0x5A);
+        Put8(kDisplayByte + 1, 0x6C); // beside the display byte, not the loop's
         ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         Call(GridOverviewLoop_routine, {flag});
         // Its own two bytes as it leaves them: the display byte back at 1 and
         // the overview's mode byte cleared (the screen's and the input's
-        // bytes are their routines').
-        watch.ExpectChangesWithin({{kDisplayByte, kDisplayByte + 1}, {Ms(kMsDisplay1A249), Ms(kMsDisplay1A249) + 1}},
+        // bytes are their routines'); the byte after the display byte never stored.
+        watch.ExpectChangesWithin({{kDisplayByte, kDisplayByte + 2}, {Ms(kMsDisplay1A249), Ms(kMsDisplay1A249) + 1}},
                                   {fentest::At8(kDisplayByte, 1), fentest::At8(Ms(kMsDisplay1A249), 0)});
         EXPECT_EQ(entryFrames, kEntryFrames);
     }

@@ -123,7 +123,22 @@ protected:
         for (s32 y = 0; y < 32; y++)
             for (s32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTrRoom, 1);
     }
-    u32 Check() { return Call(RunContinueCheck_routine, {}).r0; }
+    // Every check sees the routine's frame under its nine saved words stored
+    // at its fields' widths: the probe and the three tiles behind as
+    // halfword pairs, the facing a word, the leader's tile a halfword pair
+    // (written and never read back, so only its stores show it).
+    u32 Check() {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 out = Call(RunContinueCheck_routine, {}).r0;
+        constexpr u32 kFrame = kStackTop - 9 * 4 - 0x18;
+        for (const fentest::BusStore& st : watch.StackStores()) {
+            if (st.address < kFrame || st.address >= kFrame + 0x18) continue;
+            const u32 off = st.address - kFrame;
+            EXPECT_EQ(st.width, off >= 0x10 && off < 0x14 ? 4u : 2u)
+                << "a store at the frame's +0x" << std::hex << off;
+        }
+        return out;
+    }
 };
 
 TEST_F(RunCheckTest, OpenRoomContinuesAndTheFlagGates) {

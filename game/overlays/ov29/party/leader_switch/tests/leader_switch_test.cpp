@@ -200,6 +200,7 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     // The halfwords after them are not theirs.
     Put16(LeaderData() + kDataAreaHandled + 2, 0x5A6A), Put16(ActorData(2) + kDataAreaHandled + 2, 0x5B6A);
     SetMs8(kMsByte799, 1);
+    SetMs8(kMsRunKind, 0x5B); // the other byte of its halfword, not the switch's
     // The party on a marked area: the event sequence notes it.
     Place(next, 11, 10);
     Put16(Tile(10, 10), kMarkedArea), Put16(Tile(11, 10), kMarkedArea);
@@ -221,6 +222,7 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     EXPECT_EQ(Peek8(ActorData(2) + kDataLeader), 1u);
     EXPECT_EQ(Peek8(LeaderData() + kDataLeader), 0u);
     EXPECT_EQ(Ms8(kMsByte799), 0u);
+    EXPECT_EQ(Ms8(kMsRunKind), 0x5Bu) << "the byte cleared alone";
     EXPECT_EQ(Bytes(ActorData(2) + kDataAction, 20), Bytes(LeaderData() + kDataAction, 20));
     EXPECT_EQ(Peek16(ActorData(2) + kDataAction + 20), 0x6E5Eu) << "ten halfwords";
     EXPECT_EQ(

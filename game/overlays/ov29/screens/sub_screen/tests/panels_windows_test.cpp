@@ -794,6 +794,10 @@ TEST_F(WindowSetsTest, TheTextPanelRedrawsOnceWhenAsked) {
     constexpr u32 kPanelText = 0x4D2, kFlag = kSet + 0x40;
     Plant32(0x022E8FC8, kPanelText);
     ov29services::texts[kPanelText] = "Floor 3";
+    // Slot 0 held by another window: the panel's window is 1, told from the
+    // draw's 0 arguments.
+    constexpr u32 kWindow = 1;
+    Put8(ov29services::kWindowSlots + windows::kSlotState, windows::kSlotStateHidden);
     Call(TextPanelOpen_routine, {});
     ForgetCalls();
     drawn.clear();
@@ -801,6 +805,9 @@ TEST_F(WindowSetsTest, TheTextPanelRedrawsOnceWhenAsked) {
     CallChanging(TextPanelRedraw_routine, {kFlag}, {});
     EXPECT_TRUE(drawn.empty());
     Put8(kFlag, 0x80);
+    // The slot's text position left past its content, so that its rewind shows.
+    const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * kWindow;
+    Plant32(slot + windows::kSlotSource, Peek32(slot + windows::kSlotContent) + 0x40);
     fentest::MemoryWatch watch = WatchMemory();
     Call(TextPanelRedraw_routine, {kFlag});
     // The request taken; the text's scratch and the slot's rewind.
@@ -811,8 +818,7 @@ TEST_F(WindowSetsTest, TheTextPanelRedrawsOnceWhenAsked) {
     EXPECT_EQ(drawn, std::vector<std::string>{"Floor 3"});
     const auto draw = CallsTo(TextDrawString_routine.address);
     ASSERT_EQ(draw.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({kTextPanelWindow, 0, 0}));
-    const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * kTextPanelWindow;
+    EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({kWindow, 0, 0}));
     EXPECT_EQ(Peek32(slot + windows::kSlotSource), Peek32(slot + windows::kSlotContent)) << "rewound";
 }
 
