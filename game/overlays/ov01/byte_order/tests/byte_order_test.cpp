@@ -199,13 +199,16 @@ TEST_F(Ov1MemberCodecTest, WriteFollowsTheLayoutWithTheOwnOrTheDefaultName) {
         u32 choice;
         std::string sent;
         u32 kind = kKind;
+        u32 terminator = 10; // the code the closing zero is stored at, 10 for none
     } cases[] = {
-        {"ABC", 1, "ABC"},               // the record's own name
+        {"ABC", 1, "ABC", kKind, 4},     // the record's own name: its zero code copied, one more behind
         {"ABCDEFGHIJ", 1, "ABCDEFGHIJ"}, // ten characters: no zero code
         {"ABC", 0, "Defaultnam"},        // the kind's name, cut at ten codes
-        {"ABC", 0, "Kin", 611},          // a shorter kind's name ends in zero codes
-        {"ABC", 0, "Minus", 0xFFF6},     // the kind is signed: -10 names text 0x221F - 10
+        {"ABC", 0, "Kin", 611, 3},       // a shorter kind's name ends in zero codes
+        {"ABC", 0, "Minus", 0xFFF6, 5},  // the kind is signed: -10 names text 0x221F - 10
     };
+    // The name is built in the frame below the five saved registers.
+    constexpr u32 kFrameName = kStackTop - 20 - 36 + 12;
     ov29services::texts[0x221F + 11] = "Kin";
     ov29services::texts[0x221F - 10] = "Minus";
     for (const Case& c : cases) {
@@ -219,6 +222,13 @@ TEST_F(Ov1MemberCodecTest, WriteFollowsTheLayoutWithTheOwnOrTheDefaultName) {
         changes.push_back({kStreamBuf, Model(c.sent)});
         for (const fentest::ChangedBytes& h : ServiceBytes(watch)) changes.push_back(h);
         watch.ExpectChanges(changes); // the record as it was
+        // The frame is cleared first, so the closing zero shows by its width alone.
+        if (c.terminator < 10) {
+            fentest::BusStore last{};
+            for (const fentest::BusStore& st : watch.StackStores())
+                if (st.address == kFrameName + 2 * c.terminator) last = st;
+            EXPECT_EQ(last, (fentest::BusStore{kFrameName + 2 * c.terminator, 2, 0}));
+        }
     }
     EXPECT_TRUE(LiveBlocks().empty()) << "the 20-byte buffer is given back";
 }
