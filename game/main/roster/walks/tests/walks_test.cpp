@@ -31,18 +31,19 @@ protected:
 };
 
 TEST_F(WalksTest, PredicateWalkSkipsTheSpecialsOutOfPlay) {
+    Put16(Member(11) + kMemKind, 0x1F4); // a kind past a byte: the halfword whole
     Mode(0);
     Returns(kPredicate1, 0);
     // (kind, the caller's argument), to the last member.
     EXPECT_EQ(CallChanging(RosterAnyMemberMatch_routine, {77, 1}, {}), 0u);
-    EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{105, 106, 108, 109, 110, 111}));
+    EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{105, 106, 108, 109, 110, 0x1F4}));
     std::vector<ArgList> asked;
-    for (u32 k : {105u, 106u, 108u, 109u, 110u, 111u}) asked.push_back({k, 77});
+    for (u32 k : {105u, 106u, 108u, 109u, 110u, 0x1F4u}) asked.push_back({k, 77});
     ExpectCallsTo(kPredicate1, asked);
     callLog.calls.clear();
     Mode(3);
     EXPECT_EQ(CallChanging(RosterAnyMemberMatch_routine, {77, 1}, {}), 0u);
-    EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{100, 101, 105, 106, 108, 109, 110, 111}));
+    EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{100, 101, 105, 106, 108, 109, 110, 0x1F4}));
     callLog.calls.clear();
     Fake(kPredicate0, [](u32* r) { return r[0] == 106 ? 5u : 0u; });
     EXPECT_EQ(CallChanging(RosterAnyMemberMatch_routine, {0, 0}, {}), 1u);
@@ -159,7 +160,8 @@ TEST_F(WalksTest, KindIndexListHoldsDistinctIndexesInOrder) {
         std::vector<ArgList> asked, mapped, back, names;
         for (u32 m = 0; m < kCount; m++) asked.push_back({m});
         for (u32 m : usable)
-            if (!leaveOutPair || (100 + m != 104 && 100 + m != 105)) mapped.push_back({100 + m, 1});
+            if (const u32 kind = Peek16(Member(m) + kMemKind); !leaveOutPair || (kind != 104 && kind != 105))
+                mapped.push_back({kind, 1});
         for (u32 k : kinds) back.push_back({indexOf(k), 1}), names.push_back({kStackTop - 28 - 104, k});
         ExpectCallsTo(RosterMemberUsable_routine, asked);
         ExpectCallsTo(ItcmIdCallB_routine, mapped);
@@ -205,6 +207,7 @@ TEST_F(WalksTest, KindIndexListHoldsDistinctIndexesInOrder) {
     // An index outside 0..639 is left out rather than set past the set; 639 itself is held.
     Fake(RosterMemberUsable_routine.address, [](u32* r) { return r[0] == 5 || r[0] == 6 ? 1u : 0u; });
     Fake(ItcmIdCallB_routine.address, [](u32* r) { return r[0] == 105 ? 640u : 639u; });
+    Put16(Member(6) + kMemKind, 0x1F4); // a kind past a byte is mapped whole
     Fake(ItcmIdCallA_routine.address, [](u32* r) { return r[0] == 639 ? 106u : 0u; });
     indexList(0, {106}, {5, 6}, [](u32) { return 639u; });
     ExpectCallsTo(ItcmIdCallA_routine, {{639, 1}});
