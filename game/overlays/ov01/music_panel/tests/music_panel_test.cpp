@@ -234,8 +234,12 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     EXPECT_EQ(grids[0].stack[1], 1u);
     // (file, character offset, first row, palette bank; stack: layer, engine)
     ExpectCallsTo(DisplayLayerLoadImage_routine, {{kGrid, 0, 0, 0, 1, 1}});
-    // The show step raises the frame flag; the frame step applies it.
-    EXPECT_EQ(Call(Ov1PanelEShow_routine, {}).r0, 0u);
+    // The show step raises the frame flag (and moves the state on, a word); the frame step applies it.
+    {
+        fentest::MemoryWatch show = WatchMemory();
+        EXPECT_EQ(Call(Ov1PanelEShow_routine, {}).r0, 0u);
+        ExpectPanelWidths(show);
+    }
     EXPECT_EQ(State(), 5u);
     fentest::callLog.calls.clear();
     fentest::MemoryWatch frame = WatchMemory();
