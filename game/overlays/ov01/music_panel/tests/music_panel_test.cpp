@@ -93,6 +93,15 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
                                       fentest::At8(panel + o1::kPeCloseRequest, 0)};
             watch.ExpectChanges(rows);
             ExpectPanelWidths(watch);
+            // Each figure's word +56 cleared last as its halfword (the activation cleared it byte by byte
+            // before, so only the width shows).
+            for (u32 i = 0; i < 4; i++) {
+                const u32 at = panel + kFigures[i] + o1::kFigWord56;
+                fentest::BusStore last{};
+                for (const fentest::BusStore& st : watch.Stores())
+                    if (st.address == at) last = st;
+                EXPECT_EQ(last, (fentest::BusStore{at, 2, 0})) << "figure " << i;
+            }
         }
         ExpectCallsTo(MemAlloc_routine, {{648, 15}}); // (size, heap kind)
         ExpectCallsTo(Rand16Below_routine, {{3}});    // (bound): one of the three extra figures
