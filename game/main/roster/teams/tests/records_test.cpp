@@ -642,6 +642,9 @@ TEST_F(TeamRecordsTest, KindSwapAndRestore) {
     Plant32(0x020586EC, 400);
     Put16(Record(0, 1) + kRecKind, 536);
     CallChanging(RosterTeamKindRestore_routine, {kNone, 3}, {});
+    // A reserved index has no record to restore, even where one in use would lie.
+    const u32 beyond = Record(0, 0) + 0x3E8 * kTeamRecSize;
+    Put8(beyond + kRecFlags, 1), Put16(beyond + kRecKind, 536);
     CallChanging(RosterTeamKindRestore_routine, {0x3E8, 3}, {});
 
     // Every record to the last (record 3 not in use).
