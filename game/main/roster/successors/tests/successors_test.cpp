@@ -492,6 +492,15 @@ TEST_F(KindChangeTest, KindsPastAByteKeepTheirWholeIds) {
     ASSERT_EQ(put.size(), kMemberSize);
     EXPECT_EQ(put[kMemKind] | put[kMemKind + 1] << 8, kNew);
     EXPECT_EQ(Name(put), TextOf(0x221F + kNew)) << "named after its old kind, so renamed";
+
+    // An old kind below 0: the name it is compared with is the signed kind's (-10 gives text 0x221F - 10).
+    Put16(m + kMemKind, 0xFFF6);
+    Fill(m + kMemName, 10, 0);
+    PlantString(m + kMemName, TextOf(0x221F - 10));
+    put.clear();
+    Call(RosterKindChangeApply_routine, {kData, kNew});
+    ASSERT_EQ(put.size(), kMemberSize);
+    EXPECT_EQ(Name(put), TextOf(0x221F + kNew)) << "named after its old kind -10, so renamed";
 }
 
 } // namespace
