@@ -103,8 +103,9 @@ TEST_F(KindListsTest, ListAGathersOneCompanionByteInOrder) {
     EXPECT_EQ(gather(1, 10, kData + 0x80, 0), 3u) << "a count of 0 excludes nothing";
     EXPECT_EQ(gather(1, 10, kData + 0x80, -2), 3u);
     watch.reset();
-    EXPECT_EQ(Call(KindListAGather_routine, {kData, 599, 1, 10}, {0, 0}).r0, 0u);
-    EXPECT_EQ(Call(KindListAGather_routine, {kData, 0, 1, 10}, {0, 0}).r0, 0u);
+    // The excluded kind and kind 0 gather nothing: no list is looked at, nothing is written.
+    EXPECT_EQ(CallDoingNothing(KindListAGather_routine, {kData, 599, 1, 10}).r0, 0u);
+    EXPECT_EQ(CallDoingNothing(KindListAGather_routine, {kData, 0, 1, 10}).r0, 0u);
 
     std::vector<u8> many;
     for (u8 id = 1; id <= 20; id++) many.push_back(id), many.push_back(1);

@@ -75,6 +75,8 @@ TEST_F(KindSpritesTest, SetupPreparesTheSixEntries) {
             entries.push_back(At16(a + 6, 0xFFFC));
         }
     watch.ExpectChanges(entries);
+    // Each entry's halfwords stored whole: the last one keeps its high byte, so only its width shows.
+    watch.ExpectFieldWidths([](u32 a) { return a >= kEntries && a < kEntries + 48 ? 2u : 0u; });
     for (u32 g = 0; g < 3; g++) {
         for (u32 e = 0; e < 2; e++) {
             SCOPED_TRACE(g * 2 + e);

@@ -294,7 +294,19 @@ TEST_F(MemberTableTest, TransferFormBothWays) {
     std::memcpy(&m[58], name, 10);
     PlantBytes(Member(9), m);
     Fill(xfer, 76, 0xCC);
-    CallChanging(RosterMemberToTransfer_routine, {xfer, Member(9)}, {{xfer, TransferOf(m, 0xCC)}});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(RosterMemberToTransfer_routine, {xfer, Member(9)});
+        watch.ExpectChanges({{xfer, TransferOf(m, 0xCC)}});
+        // The zero fields at their widths (bytes at +2, +3 and +37, halfwords at +38 and +40): a zero beside a
+        // zero shows its width only here; the four bytes from +16 end where the word at +20 begins, which a
+        // byte store there would leave as it shows.
+        watch.ExpectFieldWidths([xfer](u32 a) -> u32 {
+            if (a == xfer + 2 || a == xfer + 3 || a == xfer + 37) return 1;
+            if (a >= xfer + 20 && a < xfer + 36) return 4;
+            return a == xfer + 38 || a == xfer + 40 ? 2 : 0;
+        });
+    }
 
     Fill(back, 68, 0xDD);
     std::vector<u8> expect = m;

@@ -382,15 +382,24 @@ TEST_F(MembersTest, CellAdditions) {
         const u32 cell = m + kMemCells + 6 * c;
         return std::vector<fentest::ChangedBytes>{At8(cell, 5), At16(cell + 2, 0x132), At8(cell + 4, 0)};
     };
+    // The slot routines run for real, their calls recorded: (slot, id) and (four-slot block, id).
+    Through(DefSlotInit_routine.address, &DefSlotInit);
+    Through(DefSlotFindId_routine.address, &DefSlotFindId);
     Put16(m + kMemKind, 328);
     cells({1, 2});
     callLog.calls.clear();
     addForKind(written(2));
     EXPECT_EQ(held(), (std::vector<u16>{1, 2, 0x132, 0}));
     ExpectCallsTo(KindsRelated_routine, {{328, 328}});
+    // A free cell taken ends it, even for the replacing kind: no search for id R.
+    ExpectCallsTo(DefSlotInit_routine, {{m + kMemCells + 12, 0x132}});
+    ExpectCallsTo(DefSlotFindId_routine, std::vector<fentest::ArgList>{});
     cells({1, 2, 3, 4});
+    callLog.calls.clear();
     addForKind(written(2)); // the cell holding id 3, its flags cleared and set again
     EXPECT_EQ(held(), (std::vector<u16>{1, 2, 0x132, 4}));
+    ExpectCallsTo(DefSlotFindId_routine, {{m + kMemCells, 3}});
+    ExpectCallsTo(DefSlotInit_routine, {{m + kMemCells + 12, 0x132}});
     PlantBytes(table, {0x49, 0x01, 0x32, 0x01, 0, 0, 0, 0});
     Put16(m + kMemKind, 329);
     cells({1, 2, 3, 4});

@@ -96,6 +96,8 @@ TEST_F(StateTableTest, SearchesAndCounts) {
     PutId(Entry(3) + kStId, 7, 0x40009), PutId(Entry(5) + kStId, 0x20007, 9), PutId(Entry(31) + kStId, 7, 9);
     const u32 id = 0x02110300;
     PutId(id, 7, 9);
+    // Past the last of the 32 entries, a record each search must not reach: first of kind 8.
+    PutEntry(32, 8);
     EXPECT_EQ(CallChanging(StateTableEntryAt_routine, {3}, {}), Entry(3));
     EXPECT_EQ(CallChanging(StateEntryFindFree_routine, {}, {}), 2u);
     EXPECT_EQ(CallChanging(StateTableFindKind_routine, {4}, {}), 3u);
@@ -104,8 +106,10 @@ TEST_F(StateTableTest, SearchesAndCounts) {
     EXPECT_EQ(CallChanging(StateTableFindKind_routine, {8}, {}), kNone);
     EXPECT_EQ(CallChanging(StateTableFindKindId_routine, {4, id}, {}), 31u);
     EXPECT_EQ(CallChanging(StateTableHasKindId_routine, {4, id}, {}), 1u);
+    PutEntry(32, 6), PutId(Entry(32) + kStId, 7, 9); // then of kind 6 with the id
     EXPECT_EQ(CallChanging(StateTableHasKindId_routine, {6, id}, {}), 0u);
     PutId(id, 7, 10);
+    PutEntry(32, 4), PutId(Entry(32) + kStId, 7, 10); // then of kind 4 with the new id, in use
     EXPECT_EQ(CallChanging(StateTableFindKindId_routine, {4, id}, {}), kNone);
     EXPECT_EQ(CallChanging(StateTableCountKind_routine, {4, 0}, {}), 3u);
     EXPECT_EQ(CallChanging(StateTableCountKind_routine, {0, 1}, {}), 26u) << "free entries among 2..31";

@@ -382,6 +382,7 @@ protected:
 };
 
 TEST_F(KindChangeTest, ChangingIntoQAddsAKind320CopyOfTheMemberAsItWas) {
+    Through(TextCopyUnescapeBounded_routine.address, &TextCopyUnescapeBounded);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(RosterKindChangeApply_routine, {kData, kQ + 600}).r0, 1u);
     ExpectOnlyCallees(watch);
@@ -409,6 +410,14 @@ TEST_F(KindChangeTest, ChangingIntoQAddsAKind320CopyOfTheMemberAsItWas) {
     ExpectCallsTo(RosterMemberPut_routine, {{9, changed}});
     ExpectCallsTo(RosterMemberAdd_routine, {{changed}});
     ExpectCallsTo(StateBlockEntryAt_routine, {{9}});
+    // The copy named after kind 320 (the bounded copy after the change's own renaming of the member): its
+    // name field, the kind's text, ten bytes at most.
+    const auto copies = CallsTo(TextCopyUnescapeBounded_routine.address);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_GT(copies[1].r0, changed);
+    EXPECT_LT(copies[1].r0, CallChecks().outerSp);
+    EXPECT_EQ(String(copies[1].r1), TextOf(0x221F + 320));
+    EXPECT_EQ(copies[1].r2, 10u);
 
     // A copy added at an index past 0xFF (its low byte 0xFF is not -1) is still marked seen.
     callLog.calls.clear();
@@ -483,6 +492,15 @@ TEST_F(KindChangeTest, KindsPastAByteKeepTheirWholeIds) {
     ASSERT_EQ(put.size(), kMemberSize);
     EXPECT_EQ(put[kMemKind] | put[kMemKind + 1] << 8, kNew);
     EXPECT_EQ(Name(put), TextOf(0x221F + kNew)) << "named after its old kind, so renamed";
+
+    // An old kind below 0: the name it is compared with is the signed kind's (-10 gives text 0x221F - 10).
+    Put16(m + kMemKind, 0xFFF6);
+    Fill(m + kMemName, 10, 0);
+    PlantString(m + kMemName, TextOf(0x221F - 10));
+    put.clear();
+    Call(RosterKindChangeApply_routine, {kData, kNew});
+    ASSERT_EQ(put.size(), kMemberSize);
+    EXPECT_EQ(Name(put), TextOf(0x221F + kNew)) << "named after its old kind -10, so renamed";
 }
 
 } // namespace

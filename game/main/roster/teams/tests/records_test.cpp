@@ -470,6 +470,15 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
     // The pairs drawn again for the three records left in use, each at its own record's +90.
     ExpectCallsTo(RandomWordPick_routine, {{Record(0, 0) + 90}, {Record(0, 1) + 90}, {Record(0, 2) + 90}});
 
+    // A record not in use (placed though) gets no fresh member.
+    plant();
+    PutRecord(0, 3, 2, 8);
+    callLog.calls.clear();
+    Call(RosterTeamRefreshForId_routine, {10});
+    std::vector<ArgList> inUse;
+    for (u32 k = 0; k < 3; k++) inUse.push_back({tmpl, 0x177 + k, 0, pair, 0});
+    ExpectCallsTo(RosterMemberInitA_routine, inUse);
+
     // 255 refreshes nothing but still trims; cap 1 keeps only the lead.
     plant();
     PutRecord(0, 3, 1, 8); // bit 1 clear: neither counted nor removed
@@ -642,6 +651,9 @@ TEST_F(TeamRecordsTest, KindSwapAndRestore) {
     Plant32(0x020586EC, 400);
     Put16(Record(0, 1) + kRecKind, 536);
     CallChanging(RosterTeamKindRestore_routine, {kNone, 3}, {});
+    // A reserved index has no record to restore, even where one in use would lie.
+    const u32 beyond = Record(0, 0) + 0x3E8 * kTeamRecSize;
+    Put8(beyond + kRecFlags, 1), Put16(beyond + kRecKind, 536);
     CallChanging(RosterTeamKindRestore_routine, {0x3E8, 3}, {});
 
     // Every record to the last (record 3 not in use).

@@ -224,8 +224,12 @@ TEST_F(TeamsTest, ReorderSwapsRefillsAndRenumbers) {
     PutRecord(0, 3, 1, 5), Put8(Record(0, 3) + 62, 1), Put8(Record(0, 3) + 63, 4);
     std::vector<u8> rec[4];
     for (u32 k = 0; k < 4; k++) rec[k] = Bytes(Record(0, k), kTeamRecSize);
+    // The order list is built for real into the frame's order buffer (at the SP below nine saved
+    // registers), its call recorded.
+    Through(RosterTeamOrderList_routine.address, &RosterTeamOrderList);
     MemoryWatch reorder = WatchMemory();
     Call(RosterTeamReorder_routine, {0});
+    ExpectCallsTo(RosterTeamOrderList_routine, {{kStackTop - 9 * 4 - (24 + kTeamRecSize), 0}}); // (buffer, team)
     // Records in member order: 7's stays, 5's swaps in from record 3, 6's is refilled in record 2, the fourth
     // freed. Each placed one takes its position, the placed flag, the selection and a renumbered holder.
     auto placed = [](std::vector<u8> b, u32 k, u32 selected) {

@@ -1,5 +1,7 @@
 // Walks over the member table: the predicate walk, the load finish, the kind
 // tally and the kind index list.
+#include <functional>
+
 #include "game/main/roster/tests/roster_fixture.h"
 
 namespace walks_test {
@@ -29,18 +31,19 @@ protected:
 };
 
 TEST_F(WalksTest, PredicateWalkSkipsTheSpecialsOutOfPlay) {
+    Put16(Member(11) + kMemKind, 0x1F4); // a kind past a byte: the halfword whole
     Mode(0);
     Returns(kPredicate1, 0);
     // (kind, the caller's argument), to the last member.
     EXPECT_EQ(CallChanging(RosterAnyMemberMatch_routine, {77, 1}, {}), 0u);
-    EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{105, 106, 108, 109, 110, 111}));
+    EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{105, 106, 108, 109, 110, 0x1F4}));
     std::vector<ArgList> asked;
-    for (u32 k : {105u, 106u, 108u, 109u, 110u, 111u}) asked.push_back({k, 77});
+    for (u32 k : {105u, 106u, 108u, 109u, 110u, 0x1F4u}) asked.push_back({k, 77});
     ExpectCallsTo(kPredicate1, asked);
     callLog.calls.clear();
     Mode(3);
     EXPECT_EQ(CallChanging(RosterAnyMemberMatch_routine, {77, 1}, {}), 0u);
-    EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{100, 101, 105, 106, 108, 109, 110, 111}));
+    EXPECT_EQ(Asked(kPredicate1), (std::vector<u32>{100, 101, 105, 106, 108, 109, 110, 0x1F4}));
     callLog.calls.clear();
     Fake(kPredicate0, [](u32* r) { return r[0] == 106 ? 5u : 0u; });
     EXPECT_EQ(CallChanging(RosterAnyMemberMatch_routine, {0, 0}, {}), 1u);
@@ -139,7 +142,10 @@ TEST_F(WalksTest, KindIndexListHoldsDistinctIndexesInOrder) {
     const u32 pair = kData + 0x600;
     // The whole effect: the count, a new list of that many halfwords (in index order), nothing else; one
     // debug line, then one a kind with its name from the frame's buffer (7 pushed, then 80 and 24).
-    auto indexList = [&](u32 leaveOutPair, const std::vector<u32>& kinds) {
+    // Every member asked whether it is usable; each usable one's kind (less the pair's when they are left
+    // out) mapped to its index, each index held mapped back, and that kind's name copied.
+    auto indexList = [&](u32 leaveOutPair, const std::vector<u32>& kinds, const std::vector<u32>& usable,
+                         const std::function<u32(u32)>& indexOf) {
         callLog.calls.clear();
         const u32 list = heapTop;
         MemoryWatch watch = WatchMemory();
@@ -151,7 +157,18 @@ TEST_F(WalksTest, KindIndexListHoldsDistinctIndexesInOrder) {
         std::vector<ArgList> lines = {{kData + 0x500}};
         for (u32 i = 0; i < kinds.size(); i++) lines.push_back({kData + 0x520, i, kinds[i], kStackTop - 28 - 104});
         ExpectCallsTo(DebugFormat256_routine, lines);
+        std::vector<ArgList> asked, mapped, back, names;
+        for (u32 m = 0; m < kCount; m++) asked.push_back({m});
+        for (u32 m : usable)
+            if (const u32 kind = Peek16(Member(m) + kMemKind); !leaveOutPair || (kind != 104 && kind != 105))
+                mapped.push_back({kind, 1});
+        for (u32 k : kinds) back.push_back({indexOf(k), 1}), names.push_back({kStackTop - 28 - 104, k});
+        ExpectCallsTo(RosterMemberUsable_routine, asked);
+        ExpectCallsTo(ItcmIdCallB_routine, mapped);
+        ExpectCallsTo(ItcmIdCallA_routine, back);
+        ExpectCallsTo(KindNameCopy_routine, names);
     };
+    const std::vector<u32> usable = {2, 3, 4, 5, 6, 8, 9, 10, 11};
     std::vector<u32> inOrder, withoutPair;
     {
         std::vector<std::pair<u32, u32>> byIndex;
@@ -162,7 +179,7 @@ TEST_F(WalksTest, KindIndexListHoldsDistinctIndexesInOrder) {
             if (k != 104 && k != 105) withoutPair.push_back(k);
         }
     }
-    indexList(0, inOrder);
+    indexList(0, inOrder, usable, index);
     // Usable kinds 102..111 without 107; 102 and 108 share index 539.
     std::vector<std::pair<u32, u32>> byIndex;
     for (u32 k : {102u, 103u, 104u, 105u, 106u, 109u, 110u, 111u}) byIndex.push_back({index(k), k});
@@ -180,18 +197,19 @@ TEST_F(WalksTest, KindIndexListHoldsDistinctIndexesInOrder) {
     EXPECT_EQ(lines[3].r2, byIndex[2].second);
     EXPECT_EQ(String(lines.back().r3), TextOf(0x221F + byIndex.back().second)) << "the last name in the buffer";
 
-    indexList(1, withoutPair); // the pool pair's kinds left out
+    indexList(1, withoutPair, usable, index); // the pool pair's kinds left out
     EXPECT_EQ(Peek16(pair), byIndex.size() - 2);
 
     Fake(RosterMemberUsable_routine.address, [](u32*) { return 0u; });
-    indexList(0, {});
+    indexList(0, {}, {}, index);
     EXPECT_EQ(allocs.back().size, 0u);
 
     // An index outside 0..639 is left out rather than set past the set; 639 itself is held.
     Fake(RosterMemberUsable_routine.address, [](u32* r) { return r[0] == 5 || r[0] == 6 ? 1u : 0u; });
     Fake(ItcmIdCallB_routine.address, [](u32* r) { return r[0] == 105 ? 640u : 639u; });
+    Put16(Member(6) + kMemKind, 0x1F4); // a kind past a byte is mapped whole
     Fake(ItcmIdCallA_routine.address, [](u32* r) { return r[0] == 639 ? 106u : 0u; });
-    indexList(0, {106});
+    indexList(0, {106}, {5, 6}, [](u32) { return 639u; });
     ExpectCallsTo(ItcmIdCallA_routine, {{639, 1}});
 }
 

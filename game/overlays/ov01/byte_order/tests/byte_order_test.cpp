@@ -129,6 +129,10 @@ protected:
         Plant32(0x02059B04, BitStreamWriteBits_routine.address);
         Plant32(0x0232E588, kPair);
         Put16(kPair, 0xFD55);
+        // The name's conversions run for real, their arguments recorded.
+        Through(TextCharsToWide_routine.address, &TextCharsToWide);
+        Through(TextWideToCharsUnescaped_routine.address, &TextWideToCharsUnescaped);
+        Through(TextCopyUnescapeBounded_routine.address, &TextCopyUnescapeBounded);
         Put16(kPair + 2, 0x02AA);
         for (u32 i = 0; i < 76; i++) Put8(kRecord + i, (i * 37 + 11) & 0xFF);
         Put16(kRecord + 8, kKind);
@@ -199,13 +203,16 @@ TEST_F(Ov1MemberCodecTest, WriteFollowsTheLayoutWithTheOwnOrTheDefaultName) {
         u32 choice;
         std::string sent;
         u32 kind = kKind;
+        u32 terminator = 10; // the code the closing zero is stored at, 10 for none
     } cases[] = {
-        {"ABC", 1, "ABC"},               // the record's own name
+        {"ABC", 1, "ABC", kKind, 4},     // the record's own name: its zero code copied, one more behind
         {"ABCDEFGHIJ", 1, "ABCDEFGHIJ"}, // ten characters: no zero code
         {"ABC", 0, "Defaultnam"},        // the kind's name, cut at ten codes
-        {"ABC", 0, "Kin", 611},          // a shorter kind's name ends in zero codes
-        {"ABC", 0, "Minus", 0xFFF6},     // the kind is signed: -10 names text 0x221F - 10
+        {"ABC", 0, "Kin", 611, 3},       // a shorter kind's name ends in zero codes
+        {"ABC", 0, "Minus", 0xFFF6, 5},  // the kind is signed: -10 names text 0x221F - 10
     };
+    // The name is built in the frame below the five saved registers.
+    constexpr u32 kFrameName = kStackTop - 20 - 36 + 12;
     ov29services::texts[0x221F + 11] = "Kin";
     ov29services::texts[0x221F - 10] = "Minus";
     for (const Case& c : cases) {
@@ -213,12 +220,29 @@ TEST_F(Ov1MemberCodecTest, WriteFollowsTheLayoutWithTheOwnOrTheDefaultName) {
         Stream();
         Name(c.name);
         Put16(kRecord + 8, c.kind);
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1MemberWrite_routine, {kStream, kRecord, c.choice});
         std::vector<fentest::ChangedBytes> changes = StreamAt(468);
         changes.push_back({kStreamBuf, Model(c.sent)});
         for (const fentest::ChangedBytes& h : ServiceBytes(watch)) changes.push_back(h);
         watch.ExpectChanges(changes); // the record as it was
+        // The frame is cleared first, so the closing zero shows by its width alone.
+        if (c.terminator < 10) {
+            fentest::BusStore last{};
+            for (const fentest::BusStore& st : watch.StackStores())
+                if (st.address == kFrameName + 2 * c.terminator) last = st;
+            EXPECT_EQ(last, (fentest::BusStore{kFrameName + 2 * c.terminator, 2, 0}));
+        }
+        // The own name: its ten characters widened into the 20-byte block (the block the heap gave).
+        const std::vector<fentest::Call> widened = CallsTo(TextCharsToWide_routine.address);
+        if (c.choice == 0) {
+            EXPECT_TRUE(widened.empty());
+        } else {
+            ASSERT_EQ(widened.size(), 1u);
+            EXPECT_GE(widened[0].r0, ov29services::kHeapRegion);
+            ExpectCallsTo(TextCharsToWide_routine, {{widened[0].r0, kRecord + 66, 10}});
+        }
     }
     EXPECT_TRUE(LiveBlocks().empty()) << "the 20-byte buffer is given back";
 }
@@ -233,8 +257,25 @@ TEST_F(Ov1MemberCodecTest, ReadKeepsTheFieldsClearsTheSenderPairAndTakesTheNameB
         Plant32(kStream, kStreamBuf);
         Plant32(kStream + 8, 0);
         Plant32(kStream + 12, 0);
+        fentest::callLog.calls.clear();
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1MemberRead_routine, {kStream, kRecordB, code});
+        // Ten codes at most into the record's name: from the 20-byte block under the local text code,
+        // else the kind's default name.
+        using Rows = std::vector<fentest::ArgList>;
+        const std::vector<fentest::Call> narrowed = CallsTo(TextWideToCharsUnescaped_routine.address),
+                                         copied = CallsTo(TextCopyUnescapeBounded_routine.address);
+        if (code == kLocalCode) {
+            // (The conversion unescapes through the bounded copy itself.)
+            ASSERT_EQ(narrowed.size(), 1u);
+            EXPECT_GE(narrowed[0].r1, ov29services::kHeapRegion);
+            ExpectCallsTo(TextWideToCharsUnescaped_routine, {{kRecordB + 66, narrowed[0].r1, 10}});
+        } else {
+            ASSERT_EQ(copied.size(), 1u);
+            EXPECT_EQ(String(copied[0].r1), "Defaultname");
+            ExpectCallsTo(TextCopyUnescapeBounded_routine, {{kRecordB + 66, copied[0].r1, 10}});
+            ExpectCallsTo(TextWideToCharsUnescaped_routine, Rows{});
+        }
         // Each field's bytes as sent, masked to its width; the bytes between
         // the fields keep the 0xCC they had.
         std::vector<fentest::ChangedBytes> changes = StreamAt(468);

@@ -280,6 +280,7 @@ TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAn
     const u32 closed = CreateFresh(0);
     DriverState(2);
     Put8(closed + kXwModuleOpen, 0);
+    Put8(closed + kXwModuleOpen + 1, 0xA5); // the padding behind the flag is none of it
     ForgetCalls();
     {
         MemoryWatch watch = WatchMemory();
@@ -327,11 +328,13 @@ TEST_F(Ov1ExchangeTest, LinkStateAndReadinessFollowTheLinkAndTheDriversStateWord
     }
     struct Ready {
         u32 role, driver, ready;
-    } ready[] = {{0, 9, 1}, {0, 5, 0}, {1, 5, 1}, {1, 9, 0}, {2, 9, 0}, {2, 5, 0}, {0, 10, 0}, {1, 0, 0}};
+    } ready[] = {{0, 9, 1}, {0, 5, 0},  {1, 5, 1}, {1, 9, 0},       {2, 9, 0},
+                 {2, 5, 0}, {0, 10, 0}, {1, 0, 0}, {0x10000, 9, 0}, {0x10001, 5, 0}}; // the role is a whole word
     for (const Ready& c : ready) {
         SCOPED_TRACE(testing::Message() << c.role << " " << c.driver);
         LiveWork(c.role);
         DriverState(c.driver);
+        Put16(kDrvStatus + 2, 0x8001); // the field behind the state is none of it
         // The driver's shared data is copied onto its frame.
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1ExchangeLinkReady_routine, {}).r0, c.ready);

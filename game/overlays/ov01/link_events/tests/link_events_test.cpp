@@ -479,6 +479,16 @@ TEST_F(Ov1ScanTest, ScanEventsByTargetAndKind) {
         if (!c.calls.empty() && c.calls.back() == kReset) rows.push_back(fentest::At32(kState + kLsState, kLinkBusy));
         ExpectLink(rows);
     }
+    // An unknown kind marks the link busy itself: seen where the reset ends at sharing that will not end.
+    onRestart = [&] {
+        Plant32(kState + kLsSharingOn, 1);
+        Put16(kShare1At + kRingMask, 0);
+    };
+    Plant32(kRequest + kReqHostRecord, 0);
+    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 2), kLinkIdle, 5, DriverFor(V{})), V{});
+    ExpectLink({fentest::At32(kState + kLsTarget, 0), fentest::At32(kState + kLsState, kLinkBusy)});
+    onRestart = {};
+    Plant32(kState + kLsSharingOn, 0);
     Allow(0);
     EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 4), kLinkBusy, 5, DriverFor(V{})), V{})
         << "no channel left";
@@ -510,6 +520,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         u32 result, kind, state, target;
         V calls;
         u32 targetAfter, stateAfter, error, disconnect;
+        bool sharing = false; // sharing on, its ring without stations: the reset ends at its refused end
     } cases[] = {
         {0, 7, kLinkBusy, 5, {kExchange}, 5, kLinkBusy, 0, 0},
         {0, 7, kLinkBusy, 5, {kExchange, kReset}, 0, kLinkBusy, 0, 0}, // the exchange refused: towards stopped
@@ -523,6 +534,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         {0, 8, kLinkBusy, 5, {}, 5, kLinkBusy, 0, 0},
         {0, 26, kLinkChild, 5, {}, 5, kLinkChild, 0, 0},
         {0, 3, kLinkChild, 5, {kReset}, 0, kLinkBusy, 0, 0},
+        {0, 3, kLinkChild, 5, {}, 0, kLinkBusy, 0, 0, true},      // the event marks the link busy itself
         {0, 0x0107, kLinkChild, 5, {kReset}, 0, kLinkBusy, 0, 0}, // a halfword kind: 0x0107 is no join
         {0, 7, kLinkChild, 0, {kReset}, 0, kLinkBusy, 0, 0},
         {0, 7, kLinkBusy, 4, {}, 4, kLinkBusy, 0, 0},
@@ -536,6 +548,10 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         Plant32(kStatus + kStatusDisconnect, 0x5A5A0000);
         Put16(kState + kLsOwnSlot, 0x0A0A);
         Put16(kState + kLsOwnSlot + 2, 0x5C5C); // past the slot: a store too wide shows
+        onRestart = [&] {
+            Plant32(kState + kLsSharingOn, c.sharing ? 1 : 0);
+            Put16(kShare1At + kRingMask, 0);
+        };
         EXPECT_EQ(
             Complete(Ov1OnConnectEvent_routine, Event(c.result, 0, c.kind, 3), c.state, c.target, DriverFor(c.calls)),
             c.calls);
@@ -566,6 +582,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
             EXPECT_EQ(Peek16(kState + kLsOwnSlot), 3u);
         }
     }
+    onRestart = {};
 }
 
 TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheLink) {
@@ -686,6 +703,15 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventToleratesSomeCodesAndIgnoresOtherKinds) {
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Target(), c.targetAfter);
     }
+    // A failure marks the link busy itself: seen where the reset ends at sharing that will not end.
+    onRestart = [&] {
+        Plant32(kState + kLsSharingOn, 1);
+        Put16(kShare1At + kRingMask, 0);
+    };
+    Plant32(kState + kLsSharing, 0);
+    EXPECT_EQ(Complete(Ov1OnExchangeEvent_routine, Event(5, 10), kLinkHost, 4, DriverFor(V{})), V{});
+    ExpectLink({fentest::At32(kState + kLsTarget, 0), fentest::At32(kState + kLsState, kLinkBusy)});
+    onRestart = {};
 }
 
 TEST_F(Ov1LinkEventsTest, SendAndCommand33CompletionsTellTheApplication) {

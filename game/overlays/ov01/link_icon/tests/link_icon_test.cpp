@@ -136,6 +136,11 @@ TEST_F(Ov1LinkIconTest, FigureShowAndPoseTakeTheDirectionsSignedRemainder) {
                                         fentest::At16(kFigureObject + kObjY, 0xFF70),
                                         fentest::At16(kFigureState, 0x0101)});
         ExpectShowWidths(watch, kFigureObject);
+        // The attribute's bit set over the high byte the activation left: a store as the halfword it is.
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == kFigureObject + kObjAttr && (st.value & 0x20) != 0) {
+                EXPECT_EQ(st.width, 2u);
+            }
         ExpectCallList({{ObjRecSetup_routine.address, {kFigureObject, 0, c.remainder, 32, 13, 0, 1, 0}}});
         EXPECT_EQ(Peek16(kFigureObject + kObjX), 0x134u);
         EXPECT_EQ(Peek16(kFigureObject + kObjY), 0xFF70u);

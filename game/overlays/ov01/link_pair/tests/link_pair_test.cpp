@@ -138,8 +138,10 @@ TEST_F(Ov1LinkPairTest, AnotherPairIsAdoptedAndTheOldPairProposed) {
         SCOPED_TRACE(c.name);
         ResetQueue();
         Pair(c.x, c.y, 0);
-        Answer(c.received,
-               {fentest::At32(kLinkHandle + kHandleLinkWord8, 0), fentest::At32(kLink + kLwPairY, c.newY)});
+        // The other value is stored only when it is not the one held already.
+        std::vector<fentest::ChangedBytes> link = {fentest::At32(kLinkHandle + kHandleLinkWord8, 0)};
+        if (c.newY != c.y) link.push_back(fentest::At32(kLink + kLwPairY, c.newY));
+        Answer(c.received, link);
         EXPECT_EQ(Sent(), (std::vector<std::vector<u8>>{c.message}));
     }
 }

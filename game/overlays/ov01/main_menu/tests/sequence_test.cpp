@@ -256,7 +256,7 @@ TEST_F(Ov1SequenceTest, TheHubPicksTheEntryToResumeAt) {
         // A delay below 0 holds nothing; going on to another menu clears the whole word.
         constexpr u32 kOldDelay = 0xFFFF0000;
         Enter(2, c.pending, kOldDelay);
-        Frame();
+        EXPECT_EQ(Frame(), kProcContinue);
         EXPECT_EQ(Peek32(kWork + kMwPending), c.pendingAfter);
         EXPECT_EQ(Peek32(kWork + kMwDelay), c.state == 3 ? kOldDelay : 0u);
         if (c.state == 3) {
@@ -279,7 +279,7 @@ TEST_F(Ov1SequenceTest, TheHubPicksTheEntryToResumeAt) {
     ListA({3, 25, 29});
     for (u32 slot = 0; slot < 4; slot++) Put8(kWork + slot, kNoWindow);
     Enter(2, 28);
-    Frame();
+    EXPECT_EQ(Frame(), kProcContinue);
     EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 29u);
 }
 
@@ -320,7 +320,7 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
     ASSERT_EQ(Peek8(Object(main) + 416), 1u);
     const u32 object = Object(main);
     Enter(2, 0, 0xFFFFFFFF); // a delay below 0 holds nothing
-    Frame();
+    EXPECT_EQ(Frame(), kProcContinue);
     EXPECT_EQ(Peek8(kWork + kMwMainMenu), main);
     EXPECT_EQ(Object(main), object) << "the same menu";
     EXPECT_EQ(Peek8(object + 416), 0u) << "its outcome cleared";
@@ -333,7 +333,7 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     Put8(kWork + kMwTextBox, kTextBox);
     const u32 spare = OpenA(kMwListB); // slot 0 taken while the main menu opens, then let go
     Enter(2);
-    Frame();
+    EXPECT_EQ(Frame(), kProcContinue);
     const u32 main = Peek8(kWork + kMwMainMenu);
     ASSERT_LT(main, windows::kSlotCount);
     ASSERT_NE(main, spare);
@@ -401,7 +401,7 @@ TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
         Put8(kWork + kMwNoCurrent, c.noCurrent);
         Plant32(kGlobal + kSgExitAction, 0);
         Enter(2);
-        Frame();
+        EXPECT_EQ(Frame(), kProcContinue);
         ASSERT_EQ(State(), 3u);
         // A delay below 0 and an old fixed value past a halfword: what the
         // choice stores replaces each whole word.
@@ -525,7 +525,7 @@ TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
         Plant32(kGlobal + kSgExitAction, 0);
         Put8(kWork + kMwFixedMenu, kNoWindow);
         Enter(6);
-        Frame();
+        EXPECT_EQ(Frame(), kProcContinue);
         const u32 fixed = Peek8(kWork + kMwFixedMenu);
         ASSERT_LT(fixed, windows::kSlotCount);
         EXPECT_EQ(Peek8(Slot(fixed) + windows::kSlotX) + Peek8(Slot(fixed) + windows::kSlotWidth), 30u)
@@ -566,7 +566,7 @@ TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
         Plant32(kGlobal + kSgExitAction, 0);
         Put8(kWork + kMwListCMenu, kNoWindow);
         Enter(8);
-        Frame();
+        EXPECT_EQ(Frame(), kProcContinue);
         const u32 listC = Peek8(kWork + kMwListCMenu);
         ASSERT_LT(listC, windows::kSlotCount);
         EXPECT_EQ(Peek8(Slot(listC) + windows::kSlotX), 4u) << "at list C's template";

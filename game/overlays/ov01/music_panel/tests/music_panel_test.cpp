@@ -93,6 +93,15 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
                                       fentest::At8(panel + o1::kPeCloseRequest, 0)};
             watch.ExpectChanges(rows);
             ExpectPanelWidths(watch);
+            // Each figure's word +56 cleared last as its halfword (the activation cleared it byte by byte
+            // before, so only the width shows).
+            for (u32 i = 0; i < 4; i++) {
+                const u32 at = panel + kFigures[i] + o1::kFigWord56;
+                fentest::BusStore last{};
+                for (const fentest::BusStore& st : watch.Stores())
+                    if (st.address == at) last = st;
+                EXPECT_EQ(last, (fentest::BusStore{at, 2, 0})) << "figure " << i;
+            }
         }
         ExpectCallsTo(MemAlloc_routine, {{648, 15}}); // (size, heap kind)
         ExpectCallsTo(Rand16Below_routine, {{3}});    // (bound): one of the three extra figures
@@ -234,8 +243,12 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     EXPECT_EQ(grids[0].stack[1], 1u);
     // (file, character offset, first row, palette bank; stack: layer, engine)
     ExpectCallsTo(DisplayLayerLoadImage_routine, {{kGrid, 0, 0, 0, 1, 1}});
-    // The show step raises the frame flag; the frame step applies it.
-    EXPECT_EQ(Call(Ov1PanelEShow_routine, {}).r0, 0u);
+    // The show step raises the frame flag (and moves the state on, a word); the frame step applies it.
+    {
+        fentest::MemoryWatch show = WatchMemory();
+        EXPECT_EQ(Call(Ov1PanelEShow_routine, {}).r0, 0u);
+        ExpectPanelWidths(show);
+    }
     EXPECT_EQ(State(), 5u);
     fentest::callLog.calls.clear();
     fentest::MemoryWatch frame = WatchMemory();

@@ -82,8 +82,13 @@ protected:
         Plant32(0x0202FA54, Template(4, 4, 8, 3, 0, -1, 0, 0, kKindHTemplate));
         Plant32(0x0202FA58, WinKindHHandler_routine.address);
     }
-    // The process's step alone; a frame: the step, then the window manager.
-    u32 Step() { return Call(Ov1EntryProcUpdate_routine, {}).r0; }
+    // The state and the state after the entry are words: a small state over a small one shows its
+    // width only here.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([this](u32 a) -> u32 { return a == work || a == work + 4 ? 4 : 0; });
+    }
+    // The process's step alone (its stores at their widths); a frame: the step, then the window manager.
+    u32 Step() { return CallSeeingWidths(Ov1EntryProcUpdate_routine); }
     u32 Frame() {
         const u32 result = Step();
         WindowScreensTest::Frame();
@@ -96,6 +101,7 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Step();
         watch.ExpectChanges(changes);
+        CheckStoreWidths(watch);
         ExpectCallList(calls);
         WindowScreensTest::Frame();
         return result;

@@ -147,7 +147,7 @@ TEST_F(Ov1PacketPumpTest, ReceivedPacketsGoToTheModuleAndOweASendWhileOneIsGoing
 }
 
 TEST_F(Ov1PacketPumpTest, PacketsBeforeTheExchangeRunsAreKeptUpTo512Bytes) {
-    for (u32 length : {40u, 512u, 600u}) {
+    for (u32 length : {40u, 300u, 512u, 513u, 600u}) { // below, at and past the limit
         for (u32 role : {0u, 1u}) {
             SCOPED_TRACE(testing::Message() << length << " role " << role);
             Forget();

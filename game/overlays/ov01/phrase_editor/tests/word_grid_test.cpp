@@ -164,6 +164,13 @@ TEST_F(Ov1WordGridTest, ADefinitionWhoseBracketLiesBeyondItsNameIsUsedWhole) {
     text = "[" + std::string(80, 'x') + "]y";
     const std::string label = Label(336, listB);
     EXPECT_EQ(label.substr(0, 6), "fit:[x") << "the whole text, counted as one character";
+    // The name ends before a closing bracket: a bracket the buffer still holds past its end is none of it.
+    Fake(IdNameWithValue_routine.address, [](u32* r) {
+        fentest::PutGuestString(r[0], "[ab");
+        fentest::PutGuestString(r[0] + 4, "]zz");
+        return 0u;
+    });
+    EXPECT_EQ(Label(336, listB), "fit:[ab");
 }
 
 TEST_F(Ov1WordGridTest, CommandCellsAndTheActivePhrase) {
@@ -274,6 +281,7 @@ TEST_F(Ov1PhraseDrawTest, ThePhraseWindowShowsBothPhrasesWithoutSpaces) {
     Plant32(kWork + kPwActive, 1);
     Insert(listB, "0123456789abcdefgh");
     Insert(listB, "ij k\x81\x47");
+    Through(Ov1WordListToChars_routine.address, &Ov1WordListToChars);
     ForgetCalls();
     ResetWindow();
     {
@@ -293,6 +301,9 @@ TEST_F(Ov1PhraseDrawTest, ThePhraseWindowShowsBothPhrasesWithoutSpaces) {
     for (u32 i = 0; i < b.size(); i++)
         if (b[i] != ' ') expected.push_back({12 * (i % 18), 20 + 16 * (i / 18), b[i]});
     EXPECT_EQ(glyphs, expected);
+    // Both phrases into the one code buffer of the frame (below six saved registers, 8 bytes above its SP).
+    const u32 codes = kStackTop - 6 * 4 - (8 + 512) + 8;
+    ExpectCallsTo(Ov1WordListToChars_routine, {{codes, listA}, {codes, listB}});
     // Each glyph whole: (window, x, y, code; stack: colour 23).
     std::vector<fentest::ArgList> draws;
     for (const std::vector<u32>& g : expected) draws.push_back({kPhraseWindow, g[0], g[1], g[2], 23});

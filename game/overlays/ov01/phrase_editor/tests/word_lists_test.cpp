@@ -38,6 +38,11 @@ TEST_F(Ov1WordListTest, CharactersCountAsTheyAreShown) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1TextCharCount_routine, {kStatics + 0x3400}).r0, c.count) << c.word;
         watch.ExpectUnchanged();
+        // The read pointer in the frame (below three saved registers) is a word, however it moves on.
+        for (const fentest::BusStore& st : watch.StackStores())
+            if (st.address == kStackTop - 12 - 8) {
+                EXPECT_EQ(st.width, 4u) << c.word;
+            }
     }
 }
 

@@ -81,7 +81,8 @@ protected:
     void Answers(std::vector<u32> values, u32 after = 0) {
         Script<Address>(std::move(values), after);
     }
-    u32 Step() { return Call(Ov1SessionStep_routine, {}).r0; }
+    // One step, its stores checked at their widths (CheckStoreWidths) outside a test's own watch.
+    u32 Step() { return CallSeeingWidths(Ov1SessionStep_routine); }
     void State(u32 state) { SetS32(kSwState, state); }
     // The session's end by itself: detail 6, end marker 8, with `result`.
     void ExpectEnded(u32 result) {

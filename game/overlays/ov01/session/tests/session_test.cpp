@@ -8,7 +8,10 @@ namespace session_test {
 namespace {
 using namespace ov01sessiontest;
 
-class Ov1SessionTest : public SessionTest {};
+class Ov1SessionTest : public SessionTest {
+protected:
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override { ExpectSessionWidths(watch); }
+};
 
 // What the end words hold before a step: a store too narrow leaves its upper half.
 constexpr u32 kOldWord = 0x5A5A0000;
