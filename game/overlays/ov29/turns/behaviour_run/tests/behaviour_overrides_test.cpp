@@ -42,6 +42,7 @@ protected:
         Plant32(0x02324618, kStateTable);
         Targetable(0);
         Ov29Through(kTargetCheck, &EffectTargetCheckB, [this](u32* r) { EXPECT_EQ(r[0], e); });
+        Ov29Through(PresetAction20_routine.address, &PresetAction20);
         PlantStepTest(0x02300F24, 0x02300F28, 0x02300F2C);
         e = Stand(6, kX, kY);
         d = Data(e);
@@ -246,9 +247,17 @@ TEST_F(BehaviourOverridesTest, SlotChosenByD4WithItsChain) {
         Set({0, 0, 0, 3});
         Put8(d + kDataChosenRecord, c.chosen);
         Put8(d + kDataChosenRecord + 1, 0x5A); // status D5 beside the index: the index is its byte alone
+        Put8(d + kDataRef0 + 1, 0xA7);         // the byte after the first reference code: no part of it
         const u32 ref0 = Peek8(d + kDataRef0);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, 1u);
+        // Each record up to the chosen one asked about (entity, record), the
+        // walk ending there.
+        std::vector<fentest::ArgList> asked;
+        for (u32 i = 0; i <= c.chosen; i++) asked.push_back({e, Action(d, i)});
+        ExpectCallsTo(kTargetCheck, asked);
+        // PresetAction20: (record, first reference code, second reference code).
+        ExpectCallsTo(PresetAction20_routine, {{d + kDataAction, 0, c.want}});
         // In the data block: action 20 on the chosen record (its first
         // reference kept), nothing else.
         watch.ExpectChangesWithin({{d, d + kDataBytes}},
@@ -262,6 +271,13 @@ TEST_F(BehaviourOverridesTest, SlotChosenByD4WithItsChain) {
         Set({0, 0, 0, 3});
         Put8(d + kDataChosenRecord, 2);
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, 0u) << flags;
+        // Only records in use are asked about, and the walk runs to the last.
+        ExpectCallsTo(kTargetCheck,
+                      flags ? std::vector<fentest::ArgList>{{e, Action(d, 0)},
+                                                            {e, Action(d, 1)},
+                                                            {e, Action(d, 2)},
+                                                            {e, Action(d, 3)}}
+                            : std::vector<fentest::ArgList>{{e, Action(d, 0)}, {e, Action(d, 1)}, {e, Action(d, 3)}});
         EXPECT_EQ(Peek8(d + kDataStatusD2), 0u) << "its status D2 cleared";
     }
 }
