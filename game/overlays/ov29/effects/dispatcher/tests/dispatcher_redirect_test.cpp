@@ -280,10 +280,15 @@ TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnP
     Condition(n, 0x20);
     Put16(t + kDataPoints, 9); // below a quarter of 40
     List({target, target});
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
     Dispatch(kId);
     EXPECT_EQ(HandledTargets(), (std::vector<u32>{n, target})) << "the second target keeps it";
-    ExpectCallsTo(kNeighbour, {{target, 0x20, 1}}); // (entity, condition, mode): the first target only
-    ExpectCallsTo(kSpin, {{n, 3}});                 // (entity, turns)
+    // The user in slot 0 for each target; for the first, the target in slot 1
+    // and the neighbour in slot 2 for the swap's message: (slot, entity, flag).
+    ExpectCallsTo(FormatEntityName_routine, {{0, user, 0}, {1, target, 0}, {2, n, 0}, {0, user, 0}});
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{user, n, 0xEC0}}); // (A, B, text)
+    ExpectCallsTo(kNeighbour, {{target, 0x20, 1}});               // (entity, condition, mode): the first target only
+    ExpectCallsTo(kSpin, {{n, 3}});                               // (entity, turns)
     EXPECT_EQ(Logged().front(), 0xEC0u);
     // Refused by the veto, the neighbour's lock, a code or enough points.
     const struct {
@@ -303,6 +308,7 @@ TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnP
         Dispatch(kId);
         EXPECT_EQ(HandledTarget(), target);
         ExpectCallsTo(kSpin, {});
+        ExpectCallsTo(FormatEntityName_routine, {{0, user, 0}}); // no one named for a swap
         c.reset();
     }
     TargetCode(kId, 0x90);
