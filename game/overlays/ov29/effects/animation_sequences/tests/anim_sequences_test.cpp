@@ -419,6 +419,8 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     // The lead's value by the animation, the fade test by the effect id.
     ExpectCallsTo(kLeadValue, {{40}});
     ExpectCallsTo(kFadeTest, {{40}});
+    // The animation id worked out for the user at each of its four uses: (entity).
+    ExpectCallsTo(AmbientIndexFor_routine.address, {{user}, {user}, {user}, {user}});
     // The point index comes with the variant forced on.
     point = 2;
     ObjectPoints(user);
