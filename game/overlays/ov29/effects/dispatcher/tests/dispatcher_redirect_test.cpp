@@ -216,6 +216,15 @@ TEST_F(DispatcherRedirectTest, TheNeighbourScanStartsPastTheTargetsFacingAndEnds
     EXPECT_EQ(Peek16(t + kDataHalf146), 9u - 2 * 3) << "paid for the two swaps that took place";
     Dispatch(kE1);
     EXPECT_EQ(Logged().front(), kNoNeighbourTextE1);
+    // Either test alone lets the neighbour take it: a keep byte other than 1
+    // for a party-side target, a foe-side target whatever the keep byte.
+    for (const auto& [side, keep] : {std::pair{0u, 2u}, {1u, 1u}}) {
+        Put8(t + kDataSide, side);
+        Put8(Data(user) + kDataKeep, keep);
+        Put16(t + kDataHalf146, 9);
+        Dispatch(kId);
+        EXPECT_EQ(HandledTarget(), user) << side << " " << keep;
+    }
 }
 
 TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeedsAPlainEffect) {
