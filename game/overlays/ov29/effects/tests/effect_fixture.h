@@ -367,6 +367,8 @@ public:
         if (passThroughInR3) {
             for (const fentest::Call& c : self().CallsTo(EffectHandlerCommon_routine.address)) {
                 EXPECT_EQ(c.stack[0], passThrough) << "the shared hit's pass-through value";
+                EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2}), (std::vector<u32>{user, target, self().entry}))
+                    << "the shared hit's user, target and entry";
             }
         }
         return result;
