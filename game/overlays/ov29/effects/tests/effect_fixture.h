@@ -354,13 +354,26 @@ public:
     u32 ChanceDraws() { return self().DrawsTaken() - drawsBefore - (hitRolls - rollsBefore); }
 
     // Runs a handler with the handler arguments (user, target, entry, value).
+    // Every shared hit it makes takes the pass-through value (r3, unless
+    // `passThroughInR3` is cleared for a handler that takes it stacked) as its
+    // fifth argument, the word EffectOutcomeId turns into the outcome's id.
     u32 RunHandler(const fen::Routine& handler, u32 passThrough = 0, const std::vector<u32>& stack = {}) {
         self().Forget();
         resolves.clear();
         applies.clear();
         Before();
-        return self().CallWith(handler.address, {user, target, self().entry, passThrough}, stack).r0;
+        self().Ov29Through(EffectHandlerCommon_routine.address, &EffectHandlerCommon);
+        const u32 result = self().CallWith(handler.address, {user, target, self().entry, passThrough}, stack).r0;
+        if (passThroughInR3) {
+            for (const fentest::Call& c : self().CallsTo(EffectHandlerCommon_routine.address)) {
+                EXPECT_EQ(c.stack[0], passThrough) << "the shared hit's pass-through value";
+                EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2}), (std::vector<u32>{user, target, self().entry}))
+                    << "the shared hit's user, target and entry";
+            }
+        }
+        return result;
     }
+    bool passThroughInR3 = true;
     // The handler called as the dispatcher calls it, nothing forgotten; its r0.
     u32 Run(const fen::Routine& handler, u32 pass = kPassKeepsId) {
         Before();

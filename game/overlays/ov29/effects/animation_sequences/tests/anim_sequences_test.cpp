@@ -419,6 +419,8 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     // The lead's value by the animation, the fade test by the effect id.
     ExpectCallsTo(kLeadValue, {{40}});
     ExpectCallsTo(kFadeTest, {{40}});
+    // The animation id worked out for the user at each of its four uses: (entity).
+    ExpectCallsTo(AmbientIndexFor_routine.address, {{user}, {user}, {user}, {user}});
     // The point index comes with the variant forced on.
     point = 2;
     ObjectPoints(user);
@@ -556,7 +558,9 @@ TEST_F(EffectAnimTest, HitOnABareTileOrAlongTheUser) {
     Put16(position + 2, 3);
     Record24(40, 0, 0, 6);
     Free(target);
+    Ov29Through(EntityNearViewCentre_routine.address, &EntityNearViewCentre);
     Run(PlayEffectTargetAnimation_routine, {user, target, kEntry, position});
+    ExpectCallsTo(EntityNearViewCentre_routine, {{position}}); // the bare tile's position
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].request, (Request{40, 1, 24 * 4 + 12, 24 * 3 + 16, 0x170, 0x171, 0, 0}));
     // Not near the view centre: nothing.

@@ -185,10 +185,21 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
          {0xF82C}},
         {"missed", kId, [&] { DefByte(kId, 10, 0); }, [&] { DefByte(kId, 10, 0xFF); }, {}},
     };
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
+    Ov29Through(EntityExists_at_0232E840_routine.address, &EntityExists);
     for (const Case& c : cases) {
         c.set();
         Dispatch(c.id);
+        // Who is asked to exist, (entity): the user and the target at the
+        // start; for the refused one no handler, then the user for the
+        // closing, the turn-back after a refusal and each request.
+        ExpectCallsTo(EntityExists_at_0232E840_routine.address, {{user}, {target}, {user}, {user}, {user}, {user}});
         EXPECT_TRUE(CallsTo(c.id == 25 ? 0x023265A4u : kHandler).empty()) << c.what;
+        // The user named into slot 0 at the start, then each reason names the
+        // target into slot 1: (slot, entity, flag).
+        std::vector<fentest::ArgList> named{{0, user, 0}};
+        named.resize(1 + c.texts.size(), {1, target, 0});
+        ExpectCallsTo(FormatEntityName_routine, named);
         std::vector<u32> texts = c.texts;
         texts.push_back(kRefusedText);
         EXPECT_EQ(Logged(), texts) << c.what;

@@ -216,6 +216,15 @@ TEST_F(DispatcherRedirectTest, TheNeighbourScanStartsPastTheTargetsFacingAndEnds
     EXPECT_EQ(Peek16(t + kDataHalf146), 9u - 2 * 3) << "paid for the two swaps that took place";
     Dispatch(kE1);
     EXPECT_EQ(Logged().front(), kNoNeighbourTextE1);
+    // Either test alone lets the neighbour take it: a keep byte other than 1
+    // for a party-side target, a foe-side target whatever the keep byte.
+    for (const auto& [side, keep] : {std::pair{0u, 2u}, {1u, 1u}}) {
+        Put8(t + kDataSide, side);
+        Put8(Data(user) + kDataKeep, keep);
+        Put16(t + kDataHalf146, 9);
+        Dispatch(kId);
+        EXPECT_EQ(HandledTarget(), user) << side << " " << keep;
+    }
 }
 
 TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeedsAPlainEffect) {
@@ -280,10 +289,15 @@ TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnP
     Condition(n, 0x20);
     Put16(t + kDataPoints, 9); // below a quarter of 40
     List({target, target});
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
     Dispatch(kId);
     EXPECT_EQ(HandledTargets(), (std::vector<u32>{n, target})) << "the second target keeps it";
-    ExpectCallsTo(kNeighbour, {{target, 0x20, 1}}); // (entity, condition, mode): the first target only
-    ExpectCallsTo(kSpin, {{n, 3}});                 // (entity, turns)
+    // The user in slot 0 for each target; for the first, the target in slot 1
+    // and the neighbour in slot 2 for the swap's message: (slot, entity, flag).
+    ExpectCallsTo(FormatEntityName_routine, {{0, user, 0}, {1, target, 0}, {2, n, 0}, {0, user, 0}});
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{user, n, 0xEC0}}); // (A, B, text)
+    ExpectCallsTo(kNeighbour, {{target, 0x20, 1}});               // (entity, condition, mode): the first target only
+    ExpectCallsTo(kSpin, {{n, 3}});                               // (entity, turns)
     EXPECT_EQ(Logged().front(), 0xEC0u);
     // Refused by the veto, the neighbour's lock, a code or enough points.
     const struct {
@@ -303,6 +317,7 @@ TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnP
         Dispatch(kId);
         EXPECT_EQ(HandledTarget(), target);
         ExpectCallsTo(kSpin, {});
+        ExpectCallsTo(FormatEntityName_routine, {{0, user, 0}}); // no one named for a swap
         c.reset();
     }
     TargetCode(kId, 0x90);

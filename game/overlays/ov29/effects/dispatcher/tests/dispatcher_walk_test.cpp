@@ -158,6 +158,7 @@ TEST_F(DispatcherWalkTest, TheUserTurnsBackAfterARefusalOrAFailureOnly) {
 
 TEST_F(DispatcherWalkTest, TheOneShotRequestsRunWhenTheModeGoesOn) {
     Ov29Through(kWarp, &WarpEntityToRandomTile);
+    Ov29Through(EntityExists_at_0232E840_routine.address, &EntityExists);
     for (bool ending : {false, true}) {
         Put8(u + kDataWarpRequest, 1);
         Put8(u + kDataStageRequest, 1);
@@ -168,6 +169,14 @@ TEST_F(DispatcherWalkTest, TheOneShotRequestsRunWhenTheModeGoesOn) {
         SetMs8(kMsTurnsBlocked, 0);
         EXPECT_EQ(Peek8(u + kDataWarpRequest), ending ? 1u : 0u) << ending;
         EXPECT_EQ(Peek8(u + kDataStageRequest), ending ? 1u : 0u) << ending;
+        // Who is asked to exist, (entity): the user and the target at the
+        // start, the guard's swapped-out one (none), the target after its
+        // handler, then the user for the closing and each request; a mode
+        // that stops after the handler asks only for the closing.
+        ExpectCallsTo(EntityExists_at_0232E840_routine.address,
+                      ending
+                          ? std::vector<fentest::ArgList>{{user}, {target}, {user}}
+                          : std::vector<fentest::ArgList>{{user}, {target}, {0}, {target}, {user}, {user}, {user}});
         ASSERT_EQ(CallsTo(kWarp).size(), ending ? 0u : 1u);
         ASSERT_EQ(CallsTo(kStageDrop).size(), ending ? 0u : 1u);
         if (!ending) {

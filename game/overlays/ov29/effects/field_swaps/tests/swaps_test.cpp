@@ -113,7 +113,14 @@ TEST_F(UpkSwapsTest, OwnBlockExchangesFactorsAndFirstStages) {
     watch.ExpectChanges({fentest::At32(ActorData(1) + 0x34, 0x567800C0),
                          fentest::At32(ActorData(1) + 0x3C, 0x12340180), fentest::At16(ActorData(1) + 0x24, 0x0603),
                          fentest::At16(ActorData(1) + 0x28, 0x0E14)});
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
+    Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
+    const size_t from = fentest::callLog.calls.size();
     Call(SwapOwnWordsAndHalfwords_routine, {user, target, 1});
+    // The first entity named into slot 0 (slot, entity, flag); the message
+    // about the pair (A, B, text).
+    ExpectCallsTo(FormatEntityName_routine.address, {{0, user, 0}}, from);
+    ExpectCallsTo(LogMessageIfSeen2_routine.address, {{user, target, kOwnText}}, from);
     const std::vector<ov29real::Logged> lines = TakeLogged();
     EXPECT_EQ(lines, std::vector<ov29real::Logged>{Line(user, kOwnText)});
     EXPECT_NE(SlotName(0).find("K11"), std::string::npos) << SlotName(0);

@@ -69,9 +69,11 @@ TEST_F(ChooseEffectTest, GridRowPicksTheEffectAndItsRoutine) {
         return 0u;
     });
     fentest::MemoryWatch other = WatchMemory();
-    EXPECT_EQ(Handle(EffectHandler119_routine), 0u);
+    EXPECT_EQ(Handle(EffectHandler119_routine, 0x4567), 0u);
     other.ExpectUnchanged();
     EXPECT_EQ(seen[4], 60u);
+    // (user, target, the frame's entry, the pass-through value), as for row 2.
+    ExpectCallsTo(0x0228F500, {{user, target, sp, 0x4567}});
     // A row's id past a byte is the entry's whole id.
     Put16(kIdRows, 0x13C);
     Handle(EffectHandler119_routine);

@@ -140,6 +140,7 @@ TEST_F(HitComputedPowerTest, Id118SetsTheModesWordsBeforeItsHitDoubledAgainstD2V
 TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD2StateOffTheOpenTile) {
     const u32 power = PlantVariable(0x02328D3C, 0x181);
     Plant32(0x02328D40, 0x8D40);
+    Ov29Through(EffectHandlerCommon_routine.address, &EffectHandlerCommon);
     const struct {
         u32 code, state; // state 1: the user holds the prepared +0xD2 value 2
         u32 powerWord;
@@ -169,6 +170,10 @@ TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD
         // (user, the entry): whether the entry may act on its target.
         ExpectCallsTo(kStateTest,
                       c.asksState ? std::vector<fentest::ArgList>{{user, entry}} : std::vector<fentest::ArgList>{});
+        // The shared hit: (user, target, entry, power; the pass-through value).
+        ExpectCallsTo(EffectHandlerCommon_routine,
+                      c.hits ? std::vector<fentest::ArgList>{{user, target, entry, c.power, 0x7}}
+                             : std::vector<fentest::ArgList>{});
         if (c.hits) {
             EXPECT_EQ(Power(), c.power);
             ExpectCallsTo(ClearStatusD2_routine.address, {{user}});

@@ -278,6 +278,7 @@ TEST_F(HitSecondEffectTest, Ids244And325RaiseTheUsersStageByTheDispatchersValueA
     } members[] = {{"244", EffectHandler244_routine, 0x0232A63C, 0x28, RaiseTargetHalfword28_routine, false},
                    {"325", EffectHandler325_routine, 0x0232B9CC, 0x24, RaiseTargetHalfword24_routine, true}};
     Put8(Data(user) + kDataAimed, 1); // a user testing itself must be aimed at too
+    passThroughInR3 = false;          // r3 is the stage here
     for (const auto& m : members) {
         SCOPED_TRACE(m.name);
         PlantVariable16(m.percentPool, 40);

@@ -94,6 +94,7 @@ TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwis
     PlantVariable16(0x02327AEC, 100);
     Plant32(0x02327AF0, 0x7AF0);
     const u32 u = Data(user);
+    Ov29Through(EffectHandlerCommon_routine.address, &EffectHandlerCommon);
     // In place: the game's power, +0xD0 value 1 behind the chance, the state
     // ended after a hit and after a miss alike.
     for (bool landed : {true, false}) {
@@ -109,6 +110,8 @@ TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwis
                                 (landed ? ChangeRows(C::kD0Value1) : std::vector<fentest::ChangedBytes>{}));
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x180u);
+        // The shared hit: (user, target, entry, power; the pass-through value).
+        ExpectCallsTo(EffectHandlerCommon_routine, {{user, target, entry, 0x180, 0x4}});
         EXPECT_EQ(Changed(C::kD0Value1), landed);
         ExpectCallsTo(ClearStatusD2_routine.address, {{user}});
         EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
@@ -125,6 +128,7 @@ TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwis
     EXPECT_EQ(Handle(EffectHandler100_routine, 0x4), 1u);
     ExpectBlocks(watch, D2SetRows(u, 3));
     EXPECT_TRUE(resolves.empty());
+    ExpectCallsTo(EffectHandlerCommon_routine, {});
     ExpectCallsTo(kStateTest, {{user}}); // the user's state
     const auto set = Args(SetStatusD2_routine.address, 1);
     ASSERT_EQ(set.size(), 1u);

@@ -127,6 +127,7 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
         GameRec(4, 0, 0, 5, 187);         // not in use
         GameRec(49, 9, 0, 0xFFFE, 187);   // converted (+2 + 188 = 186), no holder: nowhere copied
         GameRec(5, 1, 0, 5, 187 + 0x100); // the id's whole halfword: another id
+        GameRec(50, 1, 0, 5, 187);        // past the list's 50 records: not one of them
     };
     fill();
     Put8(t + kDataSide, 0);
@@ -187,6 +188,7 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
         Put8(t + kDataSide, c.targetSide);
         Fill(kGameRecords, 50 * 6, 0);
         GameRec(49, c.listFlags, 0x81, 0x1234, 0x8002); // the last of the fifty
+        GameRec(50, 0x09, 0x84, 0x4321, 0x8004);        // past them: not one of the list
         Held(Data(member), c.heldFlags, 0x82, 0x5678, 0x9003);
         Held(Data(after), 0x09, 0x83, 0x1111, 0x2222);
         Put8(kPanelsShown, 0);
@@ -199,6 +201,7 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
         EXPECT_EQ(Bytes(Data(member) + kDataHeldItem, 6),
                   (std::vector<u8>{static_cast<u8>(c.heldAfter), 0x82, 0x78, 0x56, 0x03, 0x90}));
         EXPECT_EQ(Peek8(Data(after) + kDataHeldItem), 0x09u);
+        EXPECT_EQ(Peek8(kGameRecords + 6 * 50), 0x09u);
         EXPECT_EQ(Logged(), std::vector<u32>{c.result ? 0xC6B0u : 3840u});
         ExpectLoggedForTarget(std::vector<u32>{c.result ? 0xC6B0u : 3840u});
         // Reset, then end, in every case.

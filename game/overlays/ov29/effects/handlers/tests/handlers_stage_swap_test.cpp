@@ -23,6 +23,7 @@ protected:
 TEST_F(StageSwapTest, TargetStagesAndFactorsCopiedAsTheyAre) {
     const u32 stages[6] = {0xFFFB, 300, 0, 20, 7, 0x8000};
     const u32 factors[4] = {0x80000000, 2, 0xFFFFFFFF, 0x100};
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
     for (u32 i = 0; i < 6; i++) Put16(d + 0x24 + 2 * i, stages[i]);
     for (u32 i = 0; i < 4; i++) Plant32(d + 0x34 + 4 * i, factors[i]);
     Put16(u + 0x30, 0x1234); // past the stages: not part of the copy
@@ -39,6 +40,8 @@ TEST_F(StageSwapTest, TargetStagesAndFactorsCopiedAsTheyAre) {
     EXPECT_EQ(Texts(), std::vector<u32>{0x7F30});
     ExpectLoggedForTarget(std::vector<u32>{0x7F30});
     EXPECT_TRUE(Named(0)) << "the target named into slot 0";
+    ExpectCallsTo(FormatEntityName_routine.address, {{0, target, 0}});          // (slot, entity, flag)
+    ExpectCallsTo(LogMessageIfSeen2_routine.address, {{user, target, 0x7F30}}); // (A, B, text)
     // Equal already: the message and result all the same; a mark of 2 stays.
     Put8(u + kDataUseMark, 2);
     fentest::MemoryWatch again = WatchMemory();
@@ -106,6 +109,7 @@ TEST_F(StageSwapTest, TraitPairsSwappedThenBothStatusesChecked) {
     EXPECT_EQ(Peek8(record + 0x0E), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{0x8790});
     ExpectLoggedForTarget(std::vector<u32>{0x8790});
+    ExpectCallsTo(LogMessageIfSeen2_routine, {{user, target, 0x8790}}); // (A, B, text)
     EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
     const auto checks = CallsTo(kTraitClear);
     ASSERT_EQ(checks.size(), 2u);

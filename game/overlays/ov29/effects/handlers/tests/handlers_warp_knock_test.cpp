@@ -88,14 +88,15 @@ TEST_F(WarpKnockTest, PartySideWarpsItsOtherMembersTowardTheTarget) {
     // stops at its own refusal.
     const u32 a = Put(0), b = Put(2), c = Put(3), far = Put(6);
     for (u32 e : {a, b, c, far, user}) held[e] = {14};
-    Put8(Data(b) + kDataByteBC, 7);   // staying
+    Put8(Data(a) + kDataByteBC, 7);   // staying
+    Put8(Data(b) + kDataByteBC, 8);   // the state after it: not staying
     Put8(Data(c) + kDataStatus, 250); // status 250
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Handle(EffectHandler269_routine), 1u);
     // The user's use mark only: the warp stopped at its refusal moves no one.
     watch.ExpectChangesWithin(BlocksButMasks({u, d, Data(a), Data(b), Data(c), Data(far)}),
                               {fentest::At8(u + kDataUseMark, 1)});
-    EXPECT_EQ(Warps(), (std::vector<std::vector<u32>>{{user, a, 2, target + kEntTileX}}))
+    EXPECT_EQ(Warps(), (std::vector<std::vector<u32>>{{user, b, 2, target + kEntTileX}}))
         << "slots 0..3 only, neither the user nor the staying or status-250 member";
     EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{0x10E8}) << "the warp's own refusal";

@@ -147,6 +147,12 @@ TEST_F(CreatureNamesTest, FormattedNameBySource) {
     Put8(kMembers + 104 * 0x102 + 1, 0);
     Put16(d + kDataMember, 0x102);
     EXPECT_EQ(Alt(), "M:Tam:0");
+    // The member number is signed: -1 is no record, whose look-up gives the
+    // null record, named from its bytes in the ITCM at 0.
+    PlantString(94, "Ned");
+    Put8(1, 3);
+    Put16(d + kDataMember, 0xFFFF);
+    EXPECT_EQ(Alt(), "M:Ned:1");
     Put16(d + kDataMember, 2);
     Mode(1, 0, 1);
     Put8(d + kDataHidden, 1);

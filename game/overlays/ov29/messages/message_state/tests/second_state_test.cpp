@@ -37,10 +37,21 @@ TEST_F(Ov29SecondStateTest, AllocationResetsADirtyBlockAndASecondFreeFreesNothin
     Put8(kHolder + kHolderGroup, 0);
     Plant32(kHolder + kHolderKey, 77);
     PlantDistinct(kHolder + 12, 4, 3);
+    MainThrough(MemZero8_routine.address, &MemZero8);
+    // MemAlloc by its row, (bytes, kind) -> block, over the game heap: r1 is
+    // not the size afterwards, so the zeroing must be given it again.
+    Fake(MemAlloc_routine.address, [](u32* r) {
+        const u32 block = ov29services::GuestCall(HeapAlloc_routine.address, {0, r[0], r[1]});
+        r[1] = 0xD0DE1111;
+        return block;
+    });
     fentest::MemoryWatch watch = WatchMemory();
     Call(SecondStateAlloc_routine, {});
+    ExpectCallsTo(MemAlloc_routine, {{kSecondBytes, 0}});
     const u32 block = Peek32(kHolder + kHolderState);
     EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{block, kSecondBytes, 0}}));
+    // The whole block zeroed before the reset: (address, bytes).
+    ExpectCallsTo(MemZero8_routine, {{block, kSecondBytes}});
     std::vector<u8> expected(kSecondBytes, 0);
     expected[kSsRowWindow] = 0xFE;
     expected[kSsHalfC92] = 4;

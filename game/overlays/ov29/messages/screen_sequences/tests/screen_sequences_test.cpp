@@ -342,8 +342,15 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
         bool byId;
         s32 member = 2;
     };
+    // Member 0x102 (past a byte), named from its own record, roster index 9
+    // as well.
+    const u32 wide = kNameMembers + roster::kTeamRecSize * 0x102;
+    Fill(wide, roster::kTeamRecSize, 0);
+    Put16(wide + 8, 9);
+    PlantString(wide + roster::kRecName, "M258");
     // No member (-1): the flags take the member sign-extended.
-    for (const Case& c : {Case{1, 0, true}, Case{0, 9, true}, Case{0, 0, false}, Case{0, 0, false, -1}}) {
+    for (const Case& c :
+         {Case{1, 0, true}, Case{0, 9, true}, Case{0, 0, false}, Case{0, 0, false, 0x102}, Case{0, 0, false, -1}}) {
         Forget();
         Put8(d + kDataSide, c.side);
         Put16(d + kDataMember, static_cast<u32>(c.member));
@@ -364,8 +371,8 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
             EXPECT_EQ(Peek32(kSecondState + kSsParamFlags), 0x123u);
         } else if (c.member >= 0) {
             // The member's own name.
-            EXPECT_EQ(SlotText(kSecondState, 1), "M2");
-            EXPECT_EQ(Peek32(kSecondState + kSsParamFlags), 0x30002u);
+            EXPECT_EQ(SlotText(kSecondState, 1), "M" + std::to_string(c.member));
+            EXPECT_EQ(Peek32(kSecondState + kSsParamFlags), 0x30000u | static_cast<u32>(c.member));
         }
         EXPECT_EQ(printed, std::vector<std::string>{"T1792"});
         ExpectCallsTo(kPrint,

@@ -42,6 +42,7 @@ protected:
         Plant32(0x02324618, kStateTable);
         Targetable(0);
         Ov29Through(kTargetCheck, &EffectTargetCheckB, [this](u32* r) { EXPECT_EQ(r[0], e); });
+        Ov29Through(PresetAction20_routine.address, &PresetAction20);
         PlantStepTest(0x02300F24, 0x02300F28, 0x02300F2C);
         e = Stand(6, kX, kY);
         d = Data(e);
@@ -164,8 +165,16 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
         Put16(d + kDataFrontY, 0x5A5A);
         Put8(d + kDataDirection + 1, 0x6D);
         Put16(d + kDataFrontY + 2, 0x3C5A);
+        Ov29Through(FormatEntityName_routine.address, &FormatEntityName);
+        Ov29Through(InitActionRecord_routine.address, &InitActionRecord);
+        Ov29Through(InitActionRecordForKind_routine.address, &InitActionRecordForKind);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, 1u);
+        // The entity named into slot 0 (slot, entity, flag); its record set
+        // idle (record, action 1), then fresh for its kind (record, kind).
+        ExpectCallsTo(FormatEntityName_routine, {{0, e, 0}});
+        ExpectCallsTo(InitActionRecord_routine, {{d + kDataAction, 1}});
+        ExpectCallsTo(InitActionRecordForKind_routine, {{d + kDataAction, 33}});
         watch.ExpectChangesWithin({{d, d + kDataBytes}},
                                   {fentest::At16(d + kDataAction, 1), fentest::At8(d + kDataRef0, 0),
                                    fentest::At8(d + kDataRef1, 0), fentest::At8(d + kDataDirection, 5),
@@ -198,6 +207,8 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
         {1, 0, 0, 0, 1, {2}, true},     // blocked, heads: the skill routine
         {1, 0, 0, 1, 1, {2, 8}, false}, // blocked, tails: a random direction
     };
+    Ov29Through(NeighbourTileTestF_routine.address, &NeighbourTileTestF);
+    Ov29Through(kLeaderTest, &EntityKind1LeaderTest);
     for (const auto& c : cases) {
         Set({0, 0, 0, 0});
         Led(c.leader != 0);
@@ -206,10 +217,15 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
         std::vector<Draw> script;
         for (u32 bound : c.draws) script.push_back({bound, bound == 2 ? c.coin : 5});
         PlantDraws(script);
-        Put8(d + kDataDirection, 0);
+        Put8(d + kDataDirection, 3);
         Put8(d + kDataDirection + 1, 0x6D);
         Put8(d + kDataByteF1, c.f1);
         EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, c.result) << c.leader << c.f1 << c.open << c.coin;
+        // The leader test (entity, 1), then for the leader's kind the step
+        // toward its facing (entity, direction).
+        ExpectCallsTo(kLeaderTest, {{e, 1}});
+        ExpectCallsTo(NeighbourTileTestF_routine,
+                      c.leader ? std::vector<fentest::ArgList>{{e, 3}} : std::vector<fentest::ArgList>{});
         EXPECT_EQ(DrawsTaken(), c.draws.size()) << c.leader << c.f1 << c.open << c.coin;
         if (!c.draws.empty() && c.draws.back() == 8) {
             EXPECT_EQ(Peek8(d + kDataDirection), 5u) << "the direction drawn";
@@ -246,9 +262,17 @@ TEST_F(BehaviourOverridesTest, SlotChosenByD4WithItsChain) {
         Set({0, 0, 0, 3});
         Put8(d + kDataChosenRecord, c.chosen);
         Put8(d + kDataChosenRecord + 1, 0x5A); // status D5 beside the index: the index is its byte alone
+        Put8(d + kDataRef0 + 1, 0xA7);         // the byte after the first reference code: no part of it
         const u32 ref0 = Peek8(d + kDataRef0);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, 1u);
+        // Each record up to the chosen one asked about (entity, record), the
+        // walk ending there.
+        std::vector<fentest::ArgList> asked;
+        for (u32 i = 0; i <= c.chosen; i++) asked.push_back({e, Action(d, i)});
+        ExpectCallsTo(kTargetCheck, asked);
+        // PresetAction20: (record, first reference code, second reference code).
+        ExpectCallsTo(PresetAction20_routine, {{d + kDataAction, 0, c.want}});
         // In the data block: action 20 on the chosen record (its first
         // reference kept), nothing else.
         watch.ExpectChangesWithin({{d, d + kDataBytes}},
@@ -262,6 +286,13 @@ TEST_F(BehaviourOverridesTest, SlotChosenByD4WithItsChain) {
         Set({0, 0, 0, 3});
         Put8(d + kDataChosenRecord, 2);
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, 0u) << flags;
+        // Only records in use are asked about, and the walk runs to the last.
+        ExpectCallsTo(kTargetCheck,
+                      flags ? std::vector<fentest::ArgList>{{e, Action(d, 0)},
+                                                            {e, Action(d, 1)},
+                                                            {e, Action(d, 2)},
+                                                            {e, Action(d, 3)}}
+                            : std::vector<fentest::ArgList>{{e, Action(d, 0)}, {e, Action(d, 1)}, {e, Action(d, 3)}});
         EXPECT_EQ(Peek8(d + kDataStatusD2), 0u) << "its status D2 cleared";
     }
 }

@@ -70,6 +70,7 @@ protected:
         SetMs8(kMsGridKind, 0);     // a grid kind without fixed-kind flags: the warp allowed
         UsePartyPanels();
         Ov29Double(kResolve); // ResolveEffectLarge (entity)
+        Ov29Through(ApplyQueuedTileObject_routine.address, &ApplyQueuedTileObject);
         for (auto [a, fn] : {std::pair{kBlocks, &TileBlocksEntity},
                              {kSelfEffect, &TryEffectOnSelf},
                              {kPending, &ApplyPendingPoints},
@@ -246,6 +247,7 @@ protected:
         ExpectCallsTo(WaitMessageBoxFree_routine.address,
                       acts && Peek8(d + kDataLeader) == 0 ? std::vector<fentest::ArgList>{{10}} : none);
         ExpectCallsTo(kStatusPass, {{1}});
+        ExpectCallsTo(ApplyQueuedTileObject_routine.address, entity);
         ExpectCallsTo(ModeByte0CClear_routine.address, modeGoesOn ? std::vector<fentest::ArgList>{{}} : none);
         ExpectCallsTo(kBlocks, {{e, e + kEntTileX}});
         ExpectCallsTo(kResolve, entity);
@@ -266,6 +268,7 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
         {0, 0, true, true},  {6, 0, true, true},  {7, 0, true, false}, {2, 0, true, false},  {5, 0, true, false},
         {3, 0, true, false}, {4, 0, true, false}, {1, 0, true, true},  {0, 0, false, false}, {0, 0x8000, false, true},
     };
+    Ov29Through(NeighbourTileTestF_routine.address, &NeighbourTileTestF);
     for (const auto& c : cases) {
         Home();
         Put8(d + kDataStatusC4, c.statusC4);
@@ -276,6 +279,11 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(2, 3);
         EXPECT_EQ(Peek8(d + kDataTurnBlocked), 0u) << "a step does not block the turn";
+        // The tile test (entity, direction) unless a status refused the step
+        // first or the flag skips it.
+        const bool tested = (c.statusC4 < 2 || c.statusC4 == 6) && c.flags == 0;
+        ExpectCallsTo(NeighbourTileTestF_routine,
+                      tested ? std::vector<fentest::ArgList>{{e, 3}} : std::vector<fentest::ArgList>{});
         const std::vector<fentest::BusStore> stores = watch.Stores();
         EXPECT_EQ(TileOf(e), c.moved ? Tile2(kX + 1, kY - 1) : Tile2(kX, kY)) << c.statusC4 << " " << c.flags;
         EXPECT_EQ(Peek16(d + kDataMoveCount), c.moved ? 1u : 0u);
@@ -695,8 +703,10 @@ TEST_F(BehaviourRunTest, ActionRoutineStopsTheTurnThroughTheGlobalByte) {
     // A mover's step played: the global byte +1 stops the turn with 1.
     u32 mover = GiveMoverAStep();
     Put8(kG + 1, 1);
+    Ov29Through(EntityExists_at_022FED98_routine.address, &EntityExists);
     EXPECT_EQ(Run(35), 1u);
     EXPECT_EQ(handled, 0u);
+    ExpectCallsTo(EntityExists_at_022FED98_routine, {{e}}); // the acting entity still there after the steps
     EXPECT_EQ(Peek16(Data(mover) + kDataMoveCount), 0u) << "the mover's step played";
     EXPECT_EQ(TileOf(mover), Tile2(21, 5));
     // Without the byte the handler runs.
