@@ -337,6 +337,18 @@ TEST_F(PartyRecordsTest, ANewRecordsMarkAndValueIndex) {
         Changing(GameRecInitRandom_routine, {rec, c.id, 4, c.mode},
                  {R(rec, {c.flags, 0, 4, static_cast<s32>(c.id)})});
     }
+    // The mark goes into the flags byte alone: the owner byte beside it,
+    // which the init has just cleared, is no part of that store.
+    {
+        PlantDistinct(rec, 6, 3);
+        PlantDraws({ov29generator::Draw{100, 10}});
+        MemoryWatch watch = WatchMemory();
+        Call(GameRecInitRandom_routine, {rec, 30, 4, 1});
+        std::vector<fentest::BusStore> marks;
+        for (const auto& st : watch.Stores())
+            if (st.address == rec + kGameRecFlags && st.value == 0x09) marks.push_back(st);
+        EXPECT_EQ(marks, (std::vector<fentest::BusStore>{{rec + kGameRecFlags, 1, 0x09}}));
+    }
     SetMs8(0x286BC, 200); // a percentage byte past 0x7F: every roll marks
     PlantDistinct(rec, 6, 99);
     PlantDraws({ov29generator::Draw{100, 99}});

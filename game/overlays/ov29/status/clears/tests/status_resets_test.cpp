@@ -142,6 +142,9 @@ TEST_F(StatusResetsTest, C4EndedOnlyForValueOne) {
         const bool ended = value == 1;
         if (ended) {
             records->ExpectChanges({At8(t + 0xC4, 0), ZerosAt(t + 0xCC, 2), MaskAsRebuilt()});
+            // Byte stores: a halfword at +0xCD lands on +0xCC as well, which the bytes cannot show.
+            records->ExpectFieldWidths(
+                [this](u32 a) { return a == t + 0xC4 || a == t + 0xCC || a == t + 0xCD ? 1u : 0u; });
         } else {
             records->ExpectUnchanged();
         }
