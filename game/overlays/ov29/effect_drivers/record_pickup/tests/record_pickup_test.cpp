@@ -193,6 +193,9 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     // The picked-up count is a whole halfword too: 0x101 onto 75 caps at 99.
     Lay({0x01, 0, 0x101, 6});
     PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(0) + kGameRecValue, 99)});
+    // And unsigned: 0x8000 onto the 30 stack (the 99 one no longer taken) caps at 99 as well.
+    Lay({0x01, 0, 0x8000, 6});
+    PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(1) + kGameRecValue, 99)});
 }
 
 TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {

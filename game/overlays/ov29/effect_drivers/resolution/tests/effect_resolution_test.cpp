@@ -319,14 +319,17 @@ TEST_F(ResolveEffectMidTest, TheRelaxedFlagOrIds25And227PassAnBDHoldBy) {
 
 TEST_F(ResolveEffectMidTest, RequestsBesideTheStopFlagsStopNoPass) {
     // The D0 request (+0) and the C4 clear (+5) sit next to the two stop
-    // bytes: a handler leaving them set still gets its second pass.
+    // bytes: a handler leaving them set still gets its second pass. Byte +3,
+    // beside the D0 follow-up's byte +2, asks for no follow-up.
     onDispatch = [](u32*) {
         RecompWrite8(kRunState + 0, 1);
+        RecompWrite8(kRunState + 3, 1);
         RecompWrite8(kRunState + 5, 1);
     };
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 2u);
     EXPECT_EQ(Peek32(kRunState + 0x10), 2u);
+    ExpectCallsTo(kD0, {});
 }
 
 TEST_F(ResolveEffectMidTest, Condition44RepeatsAPassThatCameToSomething) {
