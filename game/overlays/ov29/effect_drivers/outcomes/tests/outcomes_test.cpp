@@ -182,6 +182,12 @@ TEST_F(OutcomesTest, TheModifiersMoveTheStagesAndCondition106Neutralises) {
     Plant32(Data(y) + kDataStatsBits + 8, 1u << 19);
     EXPECT_EQ(Roll(100, 73), 1u); // 100 x 190 / 256 = 74
     EXPECT_EQ(Roll(100, 74), 0u);
+    // The table's bit numbers are unsigned bytes: 144 is bit 16 of the bit set's fifth word.
+    Put8(kBitTable + 0, 144);
+    Plant32(Data(y) + kDataStatsBits + 8, 0);
+    Plant32(Data(y) + kDataStatsBits + 16, 1u << 16);
+    EXPECT_EQ(Roll(100, 73), 1u);
+    EXPECT_EQ(Roll(100, 74), 0u);
 }
 
 // The target's stage modifiers one by one, on base 100 between neutral
