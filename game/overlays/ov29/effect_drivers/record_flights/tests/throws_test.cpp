@@ -111,8 +111,8 @@ protected:
         Params(pierce, noSteer, range);
         Call(ThrowObjectInDirection_routine, {thrower, rec, kStart, dir}, {kParams});
     }
-    void ThrowTo(s32 x, s32 y, u32 pierce = 0) {
-        Params(pierce, 0, 99);
+    void ThrowTo(s32 x, s32 y, u32 pierce = 0, u32 noSteer = 0) {
+        Params(pierce, noSteer, 99);
         Put16(kTarget, static_cast<u32>(x));
         Put16(kTarget + 2, static_cast<u32>(y));
         Call(ThrowObjectToTile_routine, {thrower, rec, kStart, kTarget}, {kParams});
@@ -311,6 +311,14 @@ TEST_F(ThrowTest, AContactIsRolledForAndAHitHandsTheRecordOver) {
     EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
     applies.clear();
     ThrowTo(12, 10);
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
+    // A piercing throw to a tile hands it over as guided; the byte beside
+    // the pierce byte is no pierce.
+    applies.clear();
+    ThrowTo(12, 10, 1);
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 1, 0, thrower, t, rec}}));
+    applies.clear();
+    ThrowTo(12, 10, 0, 1);
     EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
 }
 
