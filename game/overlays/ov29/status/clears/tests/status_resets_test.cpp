@@ -61,8 +61,11 @@ TEST_F(StatusResetsTest, WholeResetOfAnEntity) {
     Put16(t + 0x12E, 0x0101); // not in use: left
     Put8(t + 0x13C, 1);       // the last of the four
     Put16(t + 0x13E, 0x8003);
+    // The existence test recorded: an entity a byte off reads the same kind word.
+    Ov29Through(EntityExists_at_02305C04_routine.address, &EntityExists);
     fentest::MemoryWatch watch = WatchMemory();
     Call(ResetEntityStatuses_routine, {0xDEAD, target});
+    ExpectCallsTo(EntityExists_at_02305C04_routine.address, {{target}});
     // Its own stores there, each at its field's width: the two bytes, then
     // the in-use records' mark halfwords.
     std::vector<fentest::BusStore> own;
