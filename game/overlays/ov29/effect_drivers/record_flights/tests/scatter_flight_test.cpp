@@ -22,7 +22,7 @@ protected:
         FlightFixture::SetUp();
         PlantTexts({kSeveral, kLost, kSome});
         Plant32(0x023467D4, kExtra);
-        Fill(kExtra, 12, 0x33);
+        PlantExtraWords(kExtra, 0x33333331);
         actor = Named(1, 5);
         shown.insert(actor);
         for (u32 i = 0; i < 4; i++) {
@@ -190,7 +190,7 @@ TEST_F(ScatterFlightTest, NoTileForAnyRecordThrowsNothingAndSaysSo) {
     EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kLost)}));
     EXPECT_EQ(ArgWord(0), 0x40000u);
     EXPECT_EQ(SlotRecord(0), GetRec(kRecs));
-    EXPECT_EQ(SlotExtra(0), 0x33333333u);
+    ExpectSlotExtras(0, 0x33333331);
     EXPECT_EQ(frames, 0u);
     ASSERT_EQ(ScatterChanging(2, {}), 0u);
     EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kSeveral)}));

@@ -48,7 +48,7 @@ protected:
         Plant32(0x02344B6C, kExtraA);
         Fill(kExtraA, 12, 0xAA);
         Plant32(0x02344B98, kExtraB);
-        Fill(kExtraB, 12, 0xBB);
+        PlantExtraWords(kExtraB, 0xBBBBBBB1);
         Plant32(0x02345D6C, kNearExtra);
         OffsetList(0x02345D68, kNearList, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}});
         // Every pair of entities foes in EntityConditionState's table.
@@ -272,7 +272,7 @@ TEST_F(ThrowTest, AThrowOffTheGridLosesTheRecord) {
         Throw(c.dir);
         EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kLostText)}));
         EXPECT_EQ(SlotRecord(0), GetRec(rec));
-        EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
+        ExpectSlotExtras(0, 0xBBBBBBB1);
         EXPECT_TRUE(sprites.empty());
         EXPECT_TRUE(redrawn.empty());
     }
@@ -284,7 +284,7 @@ TEST_F(ThrowTest, AContactIsRolledForAndAHitHandsTheRecordOver) {
     EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{kHitText}));
     EXPECT_EQ(SlotRecord(0), GetRec(rec));
-    EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
+    ExpectSlotExtras(0, 0xBBBBBBB1);
     EXPECT_EQ(Flown(), (Pos{12, 10}));
     EXPECT_EQ(ObjectOn(12, 10), 0u) << "no landing";
     // A thrower carrying id 49 hands it over as guided.
@@ -509,7 +509,7 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kToTileHit)}));
     ov29log::ExpectLog2Calls({Id(kToTileHit)}, thrower, t); // the thrower's message about the one hit
     EXPECT_EQ(Peek8(t + kEntAnimRequest), 6u) << "the hit pose";
-    EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
+    ExpectSlotExtras(0, 0xBBBBBBB1);
 }
 
 TEST_F(ThrowTest, ATargetThrowTowardANegativeXArcsLeft) {

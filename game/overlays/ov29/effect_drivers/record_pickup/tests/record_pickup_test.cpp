@@ -35,7 +35,7 @@ protected:
         UseRecordRoutines();
         PlantTexts({kRefused, kHeld, kValueText, kOwnText, kStoredText, kNotStored});
         Plant32(0x02345510, kExtra);
-        Fill(kExtra, 12, 0x44);
+        PlantExtraWords(kExtra, 0x44444441);
         Plant32(0x0234551C, kValueSound);
         Plant32(0x02345528, kPickSound);
         Plant32(0x02017C74 + 8, kSoundTarget); // the veneer's word behind its two instructions
@@ -101,7 +101,7 @@ protected:
     void ExpectNamed(Rec rec) {
         EXPECT_EQ(ArgWord(0), 0x40000u);
         EXPECT_EQ(SlotRecord(0), rec);
-        EXPECT_EQ(SlotExtra(0), 0x44444444u);
+        ExpectSlotExtras(0, 0x44444441);
     }
     static fentest::ChangedBytes R(u32 at, Rec r) {
         const u32 id = static_cast<u32>(r.id);
