@@ -534,11 +534,14 @@ TEST_F(ResolveEffectMidTest, Id9FacesADrawnDirectionBeforeEachPass) {
         facings.push_back(RecompRead8(u + kDataDirection));
         RecompWrite32(Tile(11, 10) + kTrOccupant, 0);
     };
+    Ov29Through(ComputeFrontTile_routine.address, &ComputeFrontTile); // recorded: whose front tile
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     ASSERT_EQ(dispatched.size(), 2u);
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
     EXPECT_EQ(dispatched[1].list, std::vector<u32>{});
     EXPECT_EQ(facings, (std::vector<u32>{2, 4}));
+    // The user's front tile worked out afresh after each turn.
+    ExpectCallsTo(ComputeFrontTile_routine.address, {{user}, {user}});
 }
 
 // An entity an effect names as its secondary during a pass (here at the
