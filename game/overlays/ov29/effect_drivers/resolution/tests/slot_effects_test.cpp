@@ -461,7 +461,12 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     const u32 names = kSecond + ov29::kSsParams + 0x38;
     PlantZero(names, 8);
     Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord);
+    // The two cues recorded: whose each is.
+    Ov29Through(EntityEffect4C84_routine.address, &EntityEffect4C84);
+    Ov29Through(EntityEffect4CD4_routine.address, &EntityEffect4CD4);
     EXPECT_EQ(Run(0), 1u);
+    ExpectCallsTo(EntityEffect4C84_routine.address, {{f}}); // the supplier's
+    ExpectCallsTo(EntityEffect4CD4_routine.address, {{user}});
     EXPECT_NE(Peek32(names), 0u) << "the user named in slot 0";
     {
         const auto mids = CallsTo(kMid);
