@@ -486,10 +486,12 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
     std::vector<u32> flying;
     onFrame = [&] { flying.push_back(Peek8(kLogSecond + 0xC8A)); };
     Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
-    SetMs8(kMsRestoreByte1A245, 1); // the draw flag every sprite of the arc takes
+    SetMs8(kMsRestoreByte1A245, 1);                             // the draw flag every sprite of the arc takes
+    Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame); // recorded: each frame's tag
     // The record handed over: nothing lands; the target takes the hit pose.
     ThrowToChanging(12, 10, {}, {fentest::At8(t + kEntAnimRequest, 6), fentest::At8(t + kEntAnimStep, 0)},
                     EntityRecord(t));
+    ExpectCallsTo(ModeWaitFrame_routine.address, std::vector<fentest::ArgList>(21, {23})); // the arc's own tag
     // n = 2: 21 frames, amplitude 36, the phase 0x80000 / 24 a frame, 512 a frame in x.
     ASSERT_EQ(sprites.size(), 21u);
     for (u32 k = 0; k < 21; k++) {
