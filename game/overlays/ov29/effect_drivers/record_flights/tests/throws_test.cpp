@@ -195,8 +195,15 @@ TEST_F(ThrowTest, AThrowFliesSixFramesATileToItsRangeAndLandsWhereItStopped) {
         set.push_back({Peek32(o + kEntKind), Peek8(o + kEntSlot), Peek8(o + kEntActive), Peek8(o + kEntByte22),
                        Peek32(o + kEntData), Peek16(o + kEntSerial)});
     };
-    SetMs8(kMsRestoreByte1A245, 1); // the draw flag every sprite of the flight takes
+    SetMs8(kMsRestoreByte1A245, 1);                             // the draw flag every sprite of the flight takes
+    Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame); // recorded: each frame's tag
     Throw(kEast, 0, 0, 3);
+    {
+        // The flight's frames with the throw's tag, the landing's with the hop's.
+        std::vector<fentest::ArgList> waits(18, {18});
+        waits.insert(waits.end(), 25, {19});
+        ExpectCallsTo(ModeWaitFrame_routine.address, waits);
+    }
     ASSERT_FALSE(set.empty());
     EXPECT_EQ(set[0], (std::vector<u32>{kKindObject3, 0, 1, 0, rec, 0}));
     EXPECT_EQ(RecordOn(13, 10), (Rec{0x01, 0, 4, 21}));
