@@ -20,6 +20,7 @@ class PlacementTest : public FlightFixture {
 protected:
     void SetUp() override {
         FlightFixture::SetUp();
+        Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame); // recorded: each frame's tag
         PlantTexts({0x02345D78, 0x02345D70, 0x02345D74, 0x02345D7C, kKind2Text, kNearLost, kFallPlaced, kFallLost});
         for (u32 pool : {0x02345D6Cu, 0x02346054u}) Plant32(pool, kExtra);
         PlantExtraWords(kExtra, 0x5A5A5A51);
@@ -376,6 +377,7 @@ TEST_F(PlacementTest, TheFallingObjectIsDrawnAtThirtyThreeHeightsOneFrameEach) {
         EXPECT_EQ(sprites[k].depth, 0u);
     }
     EXPECT_EQ(frames, 33u);
+    ExpectCallsTo(ModeWaitFrame_routine.address, std::vector<fentest::ArgList>(33, {19})); // the hop's tag
     EXPECT_NE(ObjectOn(11, 10), 0u);
 }
 

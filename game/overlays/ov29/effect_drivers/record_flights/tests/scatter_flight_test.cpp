@@ -20,6 +20,7 @@ class ScatterFlightTest : public FlightFixture {
 protected:
     void SetUp() override {
         FlightFixture::SetUp();
+        Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame); // recorded: each frame's tag
         PlantTexts({kSeveral, kLost, kSome});
         Plant32(0x023467D4, kExtra);
         PlantExtraWords(kExtra, 0x33333331);
@@ -86,6 +87,7 @@ TEST_F(ScatterFlightTest, RecordsTakeTheFreeRowsInListOrderAndNeverOneRowTwice) 
     EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}, {10, 12}, {12, 10}}));
     EXPECT_TRUE(LoggedIds().empty());
     EXPECT_EQ(frames, 24u);
+    ExpectCallsTo(ModeWaitFrame_routine.address, std::vector<fentest::ArgList>(24, {19})); // the hop's tag
     EXPECT_EQ(sprites.size(), 72u) << "three records a frame";
 }
 
