@@ -477,6 +477,8 @@ TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
         EXPECT_EQ(Texts(), c.texts);
         EXPECT_EQ(Rebuilt(), c.rebuilt);
         EXPECT_EQ(Cues().size(), 1u) << "the effect once";
+        // On the target: the setter's effect id for a kind-14 target, the type's own effect else.
+        EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, c.kindByte == 14 ? 122u : 14u}}));
     }
     for (u32 kindByte : {14u, 3u}) {
         Put8(d + kDataKindBytes, kindByte);
