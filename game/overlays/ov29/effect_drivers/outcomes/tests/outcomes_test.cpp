@@ -348,8 +348,11 @@ protected:
 TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     Put8(Data(x) + 0x166, 1);
     Put8(Data(x) + kDataRefusedNote, 1); // both refusal bytes set: a hit clears them
+    // The existence test before the mark recorded: an entity a byte off reads the same kind word.
+    Ov29Through(EntityExists_at_0232E840_routine.address, &EntityExists);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0x7FFF}).r0, 77u);
+    ExpectCallsTo(EntityExists_at_0232E840_routine.address, {{y}});
     // On the mode's block and its entities a hit only clears the user's two
     // miss bytes and marks the target (the log's words as they were).
     watch.ExpectChangesWithin(
