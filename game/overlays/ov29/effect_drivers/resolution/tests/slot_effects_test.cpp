@@ -464,6 +464,7 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     // The two cues recorded: whose each is.
     Ov29Through(EntityEffect4C84_routine.address, &EntityEffect4C84);
     Ov29Through(EntityEffect4CD4_routine.address, &EntityEffect4CD4);
+    Ov29Through(EntryUsable_routine.address, &EntryUsable); // recorded: which entry is asked about
     EXPECT_EQ(Run(0), 1u);
     ExpectCallsTo(EntityEffect4C84_routine.address, {{f}}); // the supplier's
     ExpectCallsTo(EntityEffect4CD4_routine.address, {{user}});
@@ -473,6 +474,8 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
         ASSERT_EQ(mids.size(), 1u);
         // The swap's copy marked as it resolves, then the user's own entry.
         ExpectCallsTo(MarkActionRecord_routine.address, {{user, mids[0].stack[1]}, {user, Entry(0)}});
+        // The user's entry asked about by the swap, then the copy by the use.
+        ExpectCallsTo(EntryUsable_routine, {{user, Entry(0), 1}, {user, mids[0].stack[1], 1}});
     }
     EXPECT_EQ(Peek32(names + 4), 0u) << "slot 1 left unnamed";
     EXPECT_EQ(MidIds(), std::vector<u32>{kSupplied});
