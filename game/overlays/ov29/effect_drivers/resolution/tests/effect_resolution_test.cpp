@@ -534,8 +534,15 @@ TEST_F(ResolveEffectMidTest, Id9FacesADrawnDirectionBeforeEachPass) {
         facings.push_back(RecompRead8(u + kDataDirection));
         RecompWrite32(Tile(11, 10) + kTrOccupant, 0);
     };
-    Ov29Through(ComputeFrontTile_routine.address, &ComputeFrontTile); // recorded: whose front tile
+    Ov29Through(ComputeFrontTile_routine.address, &ComputeFrontTile);       // recorded: whose front tile
+    Ov29Through(MoveEntityToListEnd_routine.address, &MoveEntityToListEnd); // recorded: whose place in the list
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    {
+        // Each pass's list (the one dispatched) with the user put last in it.
+        const auto lists = CallsTo(DispatchEffectById_routine.address);
+        ASSERT_EQ(lists.size(), 2u);
+        ExpectCallsTo(MoveEntityToListEnd_routine.address, {{lists[0].r0, user}, {lists[1].r0, user}});
+    }
     ASSERT_EQ(dispatched.size(), 2u);
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
     EXPECT_EQ(dispatched[1].list, std::vector<u32>{});
