@@ -211,7 +211,13 @@ TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {
         stored.clear();
         notices.clear();
         Lay(c.taken);
+        const u32 record = Peek32(ObjectOn(11, 10) + kEntData);
+        // The goal's state test and action recorded: the record, and the state the test gave.
+        Ov29Through(GoalObjectState_routine.address, &GoalObjectState);
+        Ov29Through(GoalObjectAction_routine.address, &GoalObjectAction);
         PickUpChanging({{RecAt(0), RecAt(50)}}, {}); // no merge
+        ExpectCallsTo(GoalObjectState_routine.address, {{record}});
+        ExpectCallsTo(GoalObjectAction_routine.address, {{record, 0}}); // no goal: state 0
         EXPECT_EQ(notices, (std::vector<s32>{static_cast<s32>(c.taken.id)})) << "the goal action answered 0";
         EXPECT_EQ(GetRec(RecAt(0)).value, 10u);
         EXPECT_EQ(stored, (std::vector<Rec>{c.taken})) << "handed to the store";
