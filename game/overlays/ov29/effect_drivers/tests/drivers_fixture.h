@@ -133,6 +133,15 @@ public:
     Rec SlotRecord(u32 slot) { return GetRec(kTextSlotHalves + 20 * slot); }
     u32 SlotFlag(u32 slot) { return self().Peek8(kTextSlotFlags + 20 * slot); }
     u32 SlotExtra(u32 slot) { return self().Peek32(kTextSlotWords + 20 * slot); }
+    // An extra block of three words of their own (base, base + 1, base + 2),
+    // and slot `slot`'s three extra words checked against it: a block pointer
+    // a byte off would read the same words of a block filled with one byte.
+    void PlantExtraWords(u32 at, u32 base) {
+        for (u32 k = 0; k < 3; k++) self().Plant32(at + 4 * k, base + k);
+    }
+    void ExpectSlotExtras(u32 slot, u32 base) {
+        for (u32 k = 0; k < 3; k++) EXPECT_EQ(self().Peek32(kTextSlotWords + 20 * slot + 4 * k), base + k) << k;
+    }
     // The message argument word of slot `slot` (SecondState +0xCAC).
     u32 ArgWord(u32 slot) { return self().Peek32(Self::kLogSecond + ov29::kSsWordsCAC + 4 * slot); }
 

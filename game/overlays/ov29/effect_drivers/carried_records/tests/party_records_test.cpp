@@ -224,12 +224,14 @@ TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
     const u32 freed = Party(1);
     PutRec(Carried(1), {0x03, 0x13, 1, 431});
     Plant32(freed + kEntKind, 0);
+    MainThrough(ProgressMarkId_routine.address, &ProgressMarkId); // recorded: whose id is marked
     Changing(CarriedRecordsUpdate85_routine, {},
              {R(Carried(3), {0x03, 0x12, 2, 430}), R(kMembers + 104 * 2 + 0x3E, {0x03, 0x07, 2, 440}),
               R(RecAt(5), {0x03, 0x09, 2, 450})},
              true);
     // Party, roster, persistent records in turn: (record, 85, 0) through the veneer.
     ExpectCallsTo(kUpdate, {{Carried(3), 85, 0, 0}, {kMembers + 104 * 2 + 0x3E, 85, 0, 0}, {RecAt(5), 85, 0, 0}});
+    ExpectCallsTo(ProgressMarkId_routine.address, {{RecAt(5)}}); // the persistent record's id alone
     EXPECT_EQ(GetRec(Carried(3)), (Rec{0x03, 0x12, 2, 430}));
     EXPECT_EQ(GetRec(kMembers + 104 * 2 + 0x3E), (Rec{0x03, 0x07, 2, 440}));
     EXPECT_EQ(GetRec(RecAt(5)), (Rec{0x03, 0x09, 2, 450}));
@@ -336,6 +338,18 @@ TEST_F(PartyRecordsTest, ANewRecordsMarkAndValueIndex) {
         PlantDraws({ov29generator::Draw{100, c.roll}});
         Changing(GameRecInitRandom_routine, {rec, c.id, 4, c.mode},
                  {R(rec, {c.flags, 0, 4, static_cast<s32>(c.id)})});
+    }
+    // The mark goes into the flags byte alone: the owner byte beside it,
+    // which the init has just cleared, is no part of that store.
+    {
+        PlantDistinct(rec, 6, 3);
+        PlantDraws({ov29generator::Draw{100, 10}});
+        MemoryWatch watch = WatchMemory();
+        Call(GameRecInitRandom_routine, {rec, 30, 4, 1});
+        std::vector<fentest::BusStore> marks;
+        for (const auto& st : watch.Stores())
+            if (st.address == rec + kGameRecFlags && st.value == 0x09) marks.push_back(st);
+        EXPECT_EQ(marks, (std::vector<fentest::BusStore>{{rec + kGameRecFlags, 1, 0x09}}));
     }
     SetMs8(0x286BC, 200); // a percentage byte past 0x7F: every roll marks
     PlantDistinct(rec, 6, 99);

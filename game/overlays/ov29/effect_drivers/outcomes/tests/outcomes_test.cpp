@@ -182,6 +182,12 @@ TEST_F(OutcomesTest, TheModifiersMoveTheStagesAndCondition106Neutralises) {
     Plant32(Data(y) + kDataStatsBits + 8, 1u << 19);
     EXPECT_EQ(Roll(100, 73), 1u); // 100 x 190 / 256 = 74
     EXPECT_EQ(Roll(100, 74), 0u);
+    // The table's bit numbers are unsigned bytes: 144 is bit 16 of the bit set's fifth word.
+    Put8(kBitTable + 0, 144);
+    Plant32(Data(y) + kDataStatsBits + 8, 0);
+    Plant32(Data(y) + kDataStatsBits + 16, 1u << 16);
+    EXPECT_EQ(Roll(100, 73), 1u);
+    EXPECT_EQ(Roll(100, 74), 0u);
 }
 
 // The target's stage modifiers one by one, on base 100 between neutral
@@ -342,8 +348,11 @@ protected:
 TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     Put8(Data(x) + 0x166, 1);
     Put8(Data(x) + kDataRefusedNote, 1); // both refusal bytes set: a hit clears them
+    // The existence test before the mark recorded: an entity a byte off reads the same kind word.
+    Ov29Through(EntityExists_at_0232E840_routine.address, &EntityExists);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0x7FFF}).r0, 77u);
+    ExpectCallsTo(EntityExists_at_0232E840_routine.address, {{y}});
     // On the mode's block and its entities a hit only clears the user's two
     // miss bytes and marks the target (the log's words as they were).
     watch.ExpectChangesWithin(

@@ -20,9 +20,10 @@ class PlacementTest : public FlightFixture {
 protected:
     void SetUp() override {
         FlightFixture::SetUp();
+        Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame); // recorded: each frame's tag
         PlantTexts({0x02345D78, 0x02345D70, 0x02345D74, 0x02345D7C, kKind2Text, kNearLost, kFallPlaced, kFallLost});
         for (u32 pool : {0x02345D6Cu, 0x02346054u}) Plant32(pool, kExtra);
-        Fill(kExtra, 12, 0x5A);
+        PlantExtraWords(kExtra, 0x5A5A5A51);
         // Own tile, east, south, west, north.
         OffsetList(0x02345D68, kNearList, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}});
         // The fall's list passes an off-grid row whose low byte is its end mark.
@@ -48,7 +49,7 @@ protected:
     void ExpectRecordNamed() {
         EXPECT_EQ(ArgWord(0), 0x40000u);
         EXPECT_EQ(SlotRecord(0), GetRec(rec));
-        EXPECT_EQ(SlotExtra(0), 0x5A5A5A5Au);
+        ExpectSlotExtras(0, 0x5A5A5A51);
     }
     static constexpr s32 Centre(s32 tile) { return (tile * 24 + 12) * 256; }
     // Of the carrier and its record, the grid and the object pool: the rows
@@ -376,6 +377,7 @@ TEST_F(PlacementTest, TheFallingObjectIsDrawnAtThirtyThreeHeightsOneFrameEach) {
         EXPECT_EQ(sprites[k].depth, 0u);
     }
     EXPECT_EQ(frames, 33u);
+    ExpectCallsTo(ModeWaitFrame_routine.address, std::vector<fentest::ArgList>(33, {19})); // the hop's tag
     EXPECT_NE(ObjectOn(11, 10), 0u);
 }
 

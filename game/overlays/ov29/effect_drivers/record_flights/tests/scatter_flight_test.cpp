@@ -20,9 +20,10 @@ class ScatterFlightTest : public FlightFixture {
 protected:
     void SetUp() override {
         FlightFixture::SetUp();
+        Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame); // recorded: each frame's tag
         PlantTexts({kSeveral, kLost, kSome});
         Plant32(0x023467D4, kExtra);
-        Fill(kExtra, 12, 0x33);
+        PlantExtraWords(kExtra, 0x33333331);
         actor = Named(1, 5);
         shown.insert(actor);
         for (u32 i = 0; i < 4; i++) {
@@ -86,6 +87,7 @@ TEST_F(ScatterFlightTest, RecordsTakeTheFreeRowsInListOrderAndNeverOneRowTwice) 
     EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}, {10, 12}, {12, 10}}));
     EXPECT_TRUE(LoggedIds().empty());
     EXPECT_EQ(frames, 24u);
+    ExpectCallsTo(ModeWaitFrame_routine.address, std::vector<fentest::ArgList>(24, {19})); // the hop's tag
     EXPECT_EQ(sprites.size(), 72u) << "three records a frame";
 }
 
@@ -190,7 +192,7 @@ TEST_F(ScatterFlightTest, NoTileForAnyRecordThrowsNothingAndSaysSo) {
     EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kLost)}));
     EXPECT_EQ(ArgWord(0), 0x40000u);
     EXPECT_EQ(SlotRecord(0), GetRec(kRecs));
-    EXPECT_EQ(SlotExtra(0), 0x33333333u);
+    ExpectSlotExtras(0, 0x33333331);
     EXPECT_EQ(frames, 0u);
     ASSERT_EQ(ScatterChanging(2, {}), 0u);
     EXPECT_EQ(LoggedIdsAbout(actor), (std::vector<u32>{Id(kSeveral)}));

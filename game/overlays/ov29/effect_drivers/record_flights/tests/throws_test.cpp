@@ -48,7 +48,7 @@ protected:
         Plant32(0x02344B6C, kExtraA);
         Fill(kExtraA, 12, 0xAA);
         Plant32(0x02344B98, kExtraB);
-        Fill(kExtraB, 12, 0xBB);
+        PlantExtraWords(kExtraB, 0xBBBBBBB1);
         Plant32(0x02345D6C, kNearExtra);
         OffsetList(0x02345D68, kNearList, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}});
         // Every pair of entities foes in EntityConditionState's table.
@@ -111,8 +111,8 @@ protected:
         Params(pierce, noSteer, range);
         Call(ThrowObjectInDirection_routine, {thrower, rec, kStart, dir}, {kParams});
     }
-    void ThrowTo(s32 x, s32 y, u32 pierce = 0) {
-        Params(pierce, 0, 99);
+    void ThrowTo(s32 x, s32 y, u32 pierce = 0, u32 noSteer = 0) {
+        Params(pierce, noSteer, 99);
         Put16(kTarget, static_cast<u32>(x));
         Put16(kTarget + 2, static_cast<u32>(y));
         Call(ThrowObjectToTile_routine, {thrower, rec, kStart, kTarget}, {kParams});
@@ -195,8 +195,15 @@ TEST_F(ThrowTest, AThrowFliesSixFramesATileToItsRangeAndLandsWhereItStopped) {
         set.push_back({Peek32(o + kEntKind), Peek8(o + kEntSlot), Peek8(o + kEntActive), Peek8(o + kEntByte22),
                        Peek32(o + kEntData), Peek16(o + kEntSerial)});
     };
-    SetMs8(kMsRestoreByte1A245, 1); // the draw flag every sprite of the flight takes
+    SetMs8(kMsRestoreByte1A245, 1);                             // the draw flag every sprite of the flight takes
+    Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame); // recorded: each frame's tag
     Throw(kEast, 0, 0, 3);
+    {
+        // The flight's frames with the throw's tag, the landing's with the hop's.
+        std::vector<fentest::ArgList> waits(18, {18});
+        waits.insert(waits.end(), 25, {19});
+        ExpectCallsTo(ModeWaitFrame_routine.address, waits);
+    }
     ASSERT_FALSE(set.empty());
     EXPECT_EQ(set[0], (std::vector<u32>{kKindObject3, 0, 1, 0, rec, 0}));
     EXPECT_EQ(RecordOn(13, 10), (Rec{0x01, 0, 4, 21}));
@@ -272,7 +279,7 @@ TEST_F(ThrowTest, AThrowOffTheGridLosesTheRecord) {
         Throw(c.dir);
         EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kLostText)}));
         EXPECT_EQ(SlotRecord(0), GetRec(rec));
-        EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
+        ExpectSlotExtras(0, 0xBBBBBBB1);
         EXPECT_TRUE(sprites.empty());
         EXPECT_TRUE(redrawn.empty());
     }
@@ -284,7 +291,7 @@ TEST_F(ThrowTest, AContactIsRolledForAndAHitHandsTheRecordOver) {
     EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{kHitText}));
     EXPECT_EQ(SlotRecord(0), GetRec(rec));
-    EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
+    ExpectSlotExtras(0, 0xBBBBBBB1);
     EXPECT_EQ(Flown(), (Pos{12, 10}));
     EXPECT_EQ(ObjectOn(12, 10), 0u) << "no landing";
     // A thrower carrying id 49 hands it over as guided.
@@ -311,6 +318,14 @@ TEST_F(ThrowTest, AContactIsRolledForAndAHitHandsTheRecordOver) {
     EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
     applies.clear();
     ThrowTo(12, 10);
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
+    // A piercing throw to a tile hands it over as guided; the byte beside
+    // the pierce byte is no pierce.
+    applies.clear();
+    ThrowTo(12, 10, 1);
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 1, 0, thrower, t, rec}}));
+    applies.clear();
+    ThrowTo(12, 10, 0, 1);
     EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
 }
 
@@ -478,10 +493,12 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
     std::vector<u32> flying;
     onFrame = [&] { flying.push_back(Peek8(kLogSecond + 0xC8A)); };
     Ov29Through(LogMessageIfSeen2_routine.address, &LogMessageIfSeen2);
-    SetMs8(kMsRestoreByte1A245, 1); // the draw flag every sprite of the arc takes
+    SetMs8(kMsRestoreByte1A245, 1);                             // the draw flag every sprite of the arc takes
+    Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame); // recorded: each frame's tag
     // The record handed over: nothing lands; the target takes the hit pose.
     ThrowToChanging(12, 10, {}, {fentest::At8(t + kEntAnimRequest, 6), fentest::At8(t + kEntAnimStep, 0)},
                     EntityRecord(t));
+    ExpectCallsTo(ModeWaitFrame_routine.address, std::vector<fentest::ArgList>(21, {23})); // the arc's own tag
     // n = 2: 21 frames, amplitude 36, the phase 0x80000 / 24 a frame, 512 a frame in x.
     ASSERT_EQ(sprites.size(), 21u);
     for (u32 k = 0; k < 21; k++) {
@@ -501,7 +518,7 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kToTileHit)}));
     ov29log::ExpectLog2Calls({Id(kToTileHit)}, thrower, t); // the thrower's message about the one hit
     EXPECT_EQ(Peek8(t + kEntAnimRequest), 6u) << "the hit pose";
-    EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
+    ExpectSlotExtras(0, 0xBBBBBBB1);
 }
 
 TEST_F(ThrowTest, ATargetThrowTowardANegativeXArcsLeft) {

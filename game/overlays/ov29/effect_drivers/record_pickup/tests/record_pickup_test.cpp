@@ -35,7 +35,7 @@ protected:
         UseRecordRoutines();
         PlantTexts({kRefused, kHeld, kValueText, kOwnText, kStoredText, kNotStored});
         Plant32(0x02345510, kExtra);
-        Fill(kExtra, 12, 0x44);
+        PlantExtraWords(kExtra, 0x44444441);
         Plant32(0x0234551C, kValueSound);
         Plant32(0x02345528, kPickSound);
         Plant32(0x02017C74 + 8, kSoundTarget); // the veneer's word behind its two instructions
@@ -101,7 +101,7 @@ protected:
     void ExpectNamed(Rec rec) {
         EXPECT_EQ(ArgWord(0), 0x40000u);
         EXPECT_EQ(SlotRecord(0), rec);
-        EXPECT_EQ(SlotExtra(0), 0x44444444u);
+        ExpectSlotExtras(0, 0x44444441);
     }
     static fentest::ChangedBytes R(u32 at, Rec r) {
         const u32 id = static_cast<u32>(r.id);
@@ -193,6 +193,9 @@ TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     // The picked-up count is a whole halfword too: 0x101 onto 75 caps at 99.
     Lay({0x01, 0, 0x101, 6});
     PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(0) + kGameRecValue, 99)});
+    // And unsigned: 0x8000 onto the 30 stack (the 99 one no longer taken) caps at 99 as well.
+    Lay({0x01, 0, 0x8000, 6});
+    PickUpChanging({{RecAt(0), RecAt(50)}}, {fentest::At16(RecAt(1) + kGameRecValue, 99)});
 }
 
 TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {
@@ -208,7 +211,13 @@ TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {
         stored.clear();
         notices.clear();
         Lay(c.taken);
+        const u32 record = Peek32(ObjectOn(11, 10) + kEntData);
+        // The goal's state test and action recorded: the record, and the state the test gave.
+        Ov29Through(GoalObjectState_routine.address, &GoalObjectState);
+        Ov29Through(GoalObjectAction_routine.address, &GoalObjectAction);
         PickUpChanging({{RecAt(0), RecAt(50)}}, {}); // no merge
+        ExpectCallsTo(GoalObjectState_routine.address, {{record}});
+        ExpectCallsTo(GoalObjectAction_routine.address, {{record, 0}}); // no goal: state 0
         EXPECT_EQ(notices, (std::vector<s32>{static_cast<s32>(c.taken.id)})) << "the goal action answered 0";
         EXPECT_EQ(GetRec(RecAt(0)).value, 10u);
         EXPECT_EQ(stored, (std::vector<Rec>{c.taken})) << "handed to the store";

@@ -319,14 +319,17 @@ TEST_F(ResolveEffectMidTest, TheRelaxedFlagOrIds25And227PassAnBDHoldBy) {
 
 TEST_F(ResolveEffectMidTest, RequestsBesideTheStopFlagsStopNoPass) {
     // The D0 request (+0) and the C4 clear (+5) sit next to the two stop
-    // bytes: a handler leaving them set still gets its second pass.
+    // bytes: a handler leaving them set still gets its second pass. Byte +3,
+    // beside the D0 follow-up's byte +2, asks for no follow-up.
     onDispatch = [](u32*) {
         RecompWrite8(kRunState + 0, 1);
+        RecompWrite8(kRunState + 3, 1);
         RecompWrite8(kRunState + 5, 1);
     };
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 2u);
     EXPECT_EQ(Peek32(kRunState + 0x10), 2u);
+    ExpectCallsTo(kD0, {});
 }
 
 TEST_F(ResolveEffectMidTest, Condition44RepeatsAPassThatCameToSomething) {
@@ -531,11 +534,21 @@ TEST_F(ResolveEffectMidTest, Id9FacesADrawnDirectionBeforeEachPass) {
         facings.push_back(RecompRead8(u + kDataDirection));
         RecompWrite32(Tile(11, 10) + kTrOccupant, 0);
     };
+    Ov29Through(ComputeFrontTile_routine.address, &ComputeFrontTile);       // recorded: whose front tile
+    Ov29Through(MoveEntityToListEnd_routine.address, &MoveEntityToListEnd); // recorded: whose place in the list
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    {
+        // Each pass's list (the one dispatched) with the user put last in it.
+        const auto lists = CallsTo(DispatchEffectById_routine.address);
+        ASSERT_EQ(lists.size(), 2u);
+        ExpectCallsTo(MoveEntityToListEnd_routine.address, {{lists[0].r0, user}, {lists[1].r0, user}});
+    }
     ASSERT_EQ(dispatched.size(), 2u);
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
     EXPECT_EQ(dispatched[1].list, std::vector<u32>{});
     EXPECT_EQ(facings, (std::vector<u32>{2, 4}));
+    // The user's front tile worked out afresh after each turn.
+    ExpectCallsTo(ComputeFrontTile_routine.address, {{user}, {user}});
 }
 
 // An entity an effect names as its secondary during a pass (here at the

@@ -38,6 +38,11 @@ protected:
         SetMs8(kMsFloorFlag00F, 0);
         PlantZero(u + kDataStatusBD, 1);
         PlantZero(u + kDataByte104, 1);
+        // The log wrapper returns nothing its callers use: r0 comes back spoilt.
+        Ov29Double(LogMessageIfSeen_routine.address, [](u32* r) {
+            fentest::RunReal(&LogMessageIfSeen);
+            r[0] = 0xD0DE0000;
+        });
         Forget();
     }
     u32 Entry(u32 k) { return u + kDataObjects + 8 * k; }
@@ -68,7 +73,7 @@ TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {
     const struct {
         u32 field, value, text;
     } holds[] = {{kDataStatusD0, 1, 0x02321A48}, {kDataStatusD0, 7, 0x02321A4C}, {kDataStatusBF, 4, 0x02321A50}};
-    Ov29Through(LogMessageIfSeen_routine.address, &LogMessageIfSeen);
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName); // recorded: which slot names whom
     for (const auto& h : holds) {
         // The hold's text id past a halfword: the log call takes the pool's
         // whole word (the log's own lookup reads its halfword).
@@ -82,6 +87,7 @@ TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {
         watch.ExpectChangesWithin({{kRunState, kRunState + 0x20}}, {});
         EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(h.text)});
         ExpectCallsTo(LogMessageIfSeen_routine.address, {{user, 0x30000 | Id(h.text)}});
+        ExpectCallsTo(FormatEntityName_routine.address, {{0, user, 0}}); // (slot, entity, style)
         EXPECT_TRUE(CallsTo(kMid).empty());
         Put8(u + h.field, 0);
         PlantDistinct(u + 0x188, 0x18, 4);
@@ -455,13 +461,21 @@ TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     const u32 names = kSecond + ov29::kSsParams + 0x38;
     PlantZero(names, 8);
     Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord);
+    // The two cues recorded: whose each is.
+    Ov29Through(EntityEffect4C84_routine.address, &EntityEffect4C84);
+    Ov29Through(EntityEffect4CD4_routine.address, &EntityEffect4CD4);
+    Ov29Through(EntryUsable_routine.address, &EntryUsable); // recorded: which entry is asked about
     EXPECT_EQ(Run(0), 1u);
+    ExpectCallsTo(EntityEffect4C84_routine.address, {{f}}); // the supplier's
+    ExpectCallsTo(EntityEffect4CD4_routine.address, {{user}});
     EXPECT_NE(Peek32(names), 0u) << "the user named in slot 0";
     {
         const auto mids = CallsTo(kMid);
         ASSERT_EQ(mids.size(), 1u);
         // The swap's copy marked as it resolves, then the user's own entry.
         ExpectCallsTo(MarkActionRecord_routine.address, {{user, mids[0].stack[1]}, {user, Entry(0)}});
+        // The user's entry asked about by the swap, then the copy by the use.
+        ExpectCallsTo(EntryUsable_routine, {{user, Entry(0), 1}, {user, mids[0].stack[1], 1}});
     }
     EXPECT_EQ(Peek32(names + 4), 0u) << "slot 1 left unnamed";
     EXPECT_EQ(MidIds(), std::vector<u32>{kSupplied});

@@ -215,7 +215,11 @@ TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
     for (u32 pool : {0x022F88BCu, 0x022F89A8u}) Plant32(pool, kStepTable + 2);
     EXPECT_EQ(Build(0x42), std::vector<u32>{below});
     Plant32(Tile(10, 11) + kTrOccupant, 0);
+    Ov29Through(FrontTileOccupantC_routine.address, &FrontTileOccupantC); // recorded: whose front
+    Ov29Through(SecondTileOccupantC_routine.address, &SecondTileOccupantC);
     EXPECT_EQ(Build(0x42), std::vector<u32>{far}) << "the second only when the front gave none";
+    ExpectCallsTo(FrontTileOccupantC_routine.address, {{user}});
+    ExpectCallsTo(SecondTileOccupantC_routine.address, {{user}});
     EXPECT_EQ(Build(0x82), std::vector<u32>{}) << "0x80: the front only";
     Put16(Tile(10, 11) + kTrFlags, 1 | kTerrainClosed);
     EXPECT_EQ(Build(0x42), std::vector<u32>{}) << "no second tile past a closed front";

@@ -43,6 +43,8 @@ protected:
             Plant32(pool, Id(pool));
         Ov29Through(kAnim, &SetEntityAnimation);
         Ov29Through(kRefresh, &RefreshStatusMask);
+        // The existence test recorded: an entity a byte off reads the same kind word.
+        Ov29Through(EntityExists_at_02305C04_routine.address, &EntityExists);
         // The slot level: the number of non-zero counters +0x119..+0x11D.
         Ov29Fake(kSlotLevel, [](u32* r) {
             u32 n = 0;
@@ -191,6 +193,7 @@ TEST_F(ClearAllTest, TargetGoneBeforeOrDuringTheClears) {
     EXPECT_EQ(Run(1, 0), 0u);
     EXPECT_TRUE(Logged().empty());
     EXPECT_TRUE(CallsTo(kRefresh).empty());
+    ExpectCallsTo(EntityExists_at_02305C04_routine.address, {{target}});
 
     Plant32(target + kEntKind, kKindActor);
     Put8(t + 0xBD, 3);
@@ -201,6 +204,8 @@ TEST_F(ClearAllTest, TargetGoneBeforeOrDuringTheClears) {
     EXPECT_TRUE(Logged().empty());
     EXPECT_TRUE(CallsTo(kRefresh).empty());
     EXPECT_EQ(Peek8(t + 0xBF), 1u);
+    // Asked again after the BD clear (whose own test asks first).
+    ExpectCallsTo(EntityExists_at_02305C04_routine.address, {{target}, {target}, {target}});
     // ClearStatusBD(user, target, 0, 0, stacked 1).
     const auto c = CallsTo(kClearBD).at(0);
     EXPECT_EQ(std::vector<u32>({c.r0, c.r1, c.r2, c.r3, c.stack[0]}), std::vector<u32>({user, target, 0, 0, 1}));

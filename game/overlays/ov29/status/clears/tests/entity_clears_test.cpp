@@ -349,15 +349,19 @@ TEST_F(EntityClearsTest, D8ValueWorkRunsWhateverTheLogFlag) {
 }
 
 TEST_F(EntityClearsTest, D8ThreeCleanupOnlyForValueThree) {
+    // The existence test recorded: an entity a byte off reads the same kind word.
+    Ov29Through(EntityExists_at_02305C04_routine.address, &EntityExists);
     for (u32 value : {3u, 2u}) {
         Plant32(kLinkBlock + kMsWord19904, 5);
         Plant32(kLinkBlock + kMsWord19908, 7);
         Plant32(kLinkBlock + kMsWord1990C, 6);
         Put8(d + 0xD8, value);
+        Forget();
         CallChanging(StatusD8ThreeCleanup_routine, {user, e},
                      value == 3 ? std::vector<fentest::ChangedBytes>{fentest::At32(kLinkBlock + kMsWord19904, 0),
                                                                      fentest::At32(kLinkBlock + kMsWord1990C, 0)}
                                 : std::vector<fentest::ChangedBytes>{});
+        ExpectCallsTo(EntityExists_at_02305C04_routine.address, {{e}});
     }
 }
 

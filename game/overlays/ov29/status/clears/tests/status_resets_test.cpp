@@ -16,7 +16,7 @@ using fentest::ZerosAt;
 
 constexpr u32 kInit = InitEntityData_routine.address, kRefresh = RefreshStatusMask_routine.address,
               kF7 = ClearStatusF7_routine.address, kD5 = ClearStatusD5_routine.address,
-              kDecide = EntityDecideMove_routine.address;
+              kDecide = EntityDecideMove_routine.address, kExists = EntityExists_at_02305C04_routine.address;
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
 class StatusResetsTest : public StatusClearFixture {
@@ -30,6 +30,8 @@ protected:
         for (u32 a : {kDecide, kF7}) Ov29Double(a);
         Ov29Through(kInit, &InitEntityData);
         Ov29Through(kRefresh, &RefreshStatusMask);
+        // The existence test recorded: an entity a byte off reads the same kind word.
+        Ov29Through(kExists, &EntityExists);
         user = Healthy(0);
         target = Healthy(5);
         t = Data(target);
@@ -63,6 +65,7 @@ TEST_F(StatusResetsTest, WholeResetOfAnEntity) {
     Put16(t + 0x13E, 0x8003);
     fentest::MemoryWatch watch = WatchMemory();
     Call(ResetEntityStatuses_routine, {0xDEAD, target});
+    ExpectCallsTo(kExists, {{target}});
     // Its own stores there, each at its field's width: the two bytes, then
     // the in-use records' mark halfwords.
     std::vector<fentest::BusStore> own;
@@ -142,12 +145,16 @@ TEST_F(StatusResetsTest, C4EndedOnlyForValueOne) {
         const bool ended = value == 1;
         if (ended) {
             records->ExpectChanges({At8(t + 0xC4, 0), ZerosAt(t + 0xCC, 2), MaskAsRebuilt()});
+            // Byte stores: a halfword at +0xCD lands on +0xCC as well, which the bytes cannot show.
+            records->ExpectFieldWidths(
+                [this](u32 a) { return a == t + 0xC4 || a == t + 0xCC || a == t + 0xCD ? 1u : 0u; });
         } else {
             records->ExpectUnchanged();
         }
         EXPECT_EQ(Logged(), ended ? std::vector<u32>{Id(0x02307CDC)} : std::vector<u32>{}) << value;
         ExpectLogCalls(ended ? std::vector<u32>{Id(0x02307CDC)} : std::vector<u32>{});
         ExpectCallsTo(kRefresh, ended ? std::vector<fentest::ArgList>{{target}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kExists, {{target}});
         if (ended) {
             EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
         }
@@ -169,6 +176,9 @@ TEST_F(StatusResetsTest, D5EndedOnlyForValueSeven) {
         const auto records = Watch();
         Call(ClearStatusD5Seven_routine, {user, target});
         ASSERT_EQ(CallsTo(kD5).size(), value == 7 ? 1u : 0u);
+        // Asked first; the clear asks again.
+        ExpectCallsTo(kExists, value == 7 ? std::vector<fentest::ArgList>{{target}, {target}}
+                                          : std::vector<fentest::ArgList>{{target}});
         if (value == 7) {
             records->ExpectChanges({At8(t + 0xD5, 0), MaskAsRebuilt()});
         } else {

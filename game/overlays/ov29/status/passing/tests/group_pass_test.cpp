@@ -18,7 +18,8 @@ namespace group_pass_test {
 namespace {
 using namespace status_clear_fixture;
 
-constexpr u32 kAnim = SetEntityAnimation_routine.address, kRefresh = RefreshStatusMask_routine.address;
+constexpr u32 kAnim = SetEntityAnimation_routine.address, kRefresh = RefreshStatusMask_routine.address,
+              kExists = EntityExists_at_02305C04_routine.address;
 // The setters the pass asks by the value they give; all but C4_2 real.
 constexpr u32 kBF1 = SetStatusBF_B_routine.address, kBF2 = SetStatusBF_A_routine.address,
               kBF3 = SetStatusBF_D_routine.address, kBF4 = SetStatusBF_C_routine.address,
@@ -50,6 +51,8 @@ protected:
         Ov29Fake(kC4_2, [this](u32*) { return accept; });
         Ov29Through(kAnim, &SetEntityAnimation);
         Ov29Through(kRefresh, &RefreshStatusMask);
+        // The existence test recorded: an entity a byte off reads the same kind word.
+        Ov29Through(kExists, &EntityExists);
         // The real setters' gates: no action-tile class (the real
         // AmbientIndexFor over the mode's code 0), no shield bit, no condition
         // (the ROM's test behind the veneer's word), no held record (the real
@@ -262,6 +265,7 @@ TEST_F(GroupPassTest, NamesAndExistence) {
     Pass(PassStatusBF_routine);
     // The pass's two names, then the setter's own name slot for the target.
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, u}, {1, t}, {0, t}}));
+    ExpectCallsTo(kExists, {{user}, {target}});
 
     // C4 names nobody.
     Put8(u + 0xC4, 2);
@@ -273,6 +277,7 @@ TEST_F(GroupPassTest, NamesAndExistence) {
     Put8(u + 0xBD, 1);
     Put8(t + kDataStatusD5, 2);
     EXPECT_EQ(Pass(PassStatusBD_routine), 0x11u);
+    ExpectCallsTo(kExists, {{target}});
     Put8(t + kDataStatusD5, 0);
     for (const fen::Routine* member :
          {&PassStatusBF_routine, &PassStatusC4_routine, &PassStatusEC_routine, &PassStatusF3_routine}) {

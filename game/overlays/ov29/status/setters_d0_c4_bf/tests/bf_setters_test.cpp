@@ -78,6 +78,9 @@ protected:
                                    : m.address == kC ? &SetStatusBF_C
                                                      : &SetStatusBF_D);
         Ov29Through(kAnim6, &SetEntityAnim6);
+        // A's and D's displays are one effect through two wrappers: recorded.
+        Ov29Through(PlayEffect314_routine.address, &PlayEffect314);
+        Ov29Through(PlayEffect314B_routine.address, &PlayEffect314B);
         Ov29Through(kSlotLevel, &EntityShownCheck1);
         Ov29Through(kRefresh, &RefreshStatusMask);
         Ov29Through(StreamRandChance_routine.address, &StreamRandChance);
@@ -142,6 +145,9 @@ TEST_F(BFSettersTest, EachSetterWritesItsValueWithADrawnCounter) {
         // level again; B does neither.
         using Args = std::vector<fentest::ArgList>;
         ExpectCallsTo(kAnim6, m.value == 2 || m.value == 3 ? Args{{target, 8}} : Args{});
+        // (entity): A plays effect 314 through its own wrapper, D through the second one.
+        ExpectCallsTo(PlayEffect314_routine.address, m.value == 2 ? Args{{target}} : Args{});
+        ExpectCallsTo(PlayEffect314B_routine.address, m.value == 3 ? Args{{target}} : Args{});
         ExpectCallsTo(kSlotLevel, m.value == 4 ? Args{{target}} : Args{});
         EXPECT_TRUE(Rebuilt(target));
     }

@@ -54,6 +54,8 @@ protected:
     u32 Put(u32 slot) { return FreshPut(slot); }
     void SetUp() override {
         StatusGateFixture::SetUp();
+        // Status +0x106's empty effect hook, recorded for its entity.
+        Ov29Through(EffectHookStub4714_routine.address, &EffectHookStub4714);
         SetMs8(kMsEventByteCD38, 0);
         UseClass15();
         UseFormatter(); // the string copies of the stage raises' texts
@@ -215,6 +217,9 @@ TEST_F(GuardedSettersTest, EachMemberSetsItsValueThenSaysAlready) {
         ExpectCallsTo(ModeWaitFrame_routine.address,
                       waits ? std::vector<fentest::ArgList>{{49}} : std::vector<fentest::ArgList>{});
         EXPECT_TRUE(CallsTo(kStack114).empty()) << "no condition 109";
+        ExpectCallsTo(EffectHookStub4714_routine.address, m.routine.address == StatusSetterE_routine.address
+                                                              ? std::vector<fentest::ArgList>{{target}}
+                                                              : std::vector<fentest::ArgList>{});
         if (m.routine.address == SetStatusF1To2_routine.address) {
             ExpectCallsTo(kStack112, {{user, target, kDuration + 1}});
             ExpectCallsTo(kUpdateView, {{1}});
@@ -472,6 +477,8 @@ TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
         EXPECT_EQ(Texts(), c.texts);
         EXPECT_EQ(Rebuilt(), c.rebuilt);
         EXPECT_EQ(Cues().size(), 1u) << "the effect once";
+        // On the target: the setter's effect id for a kind-14 target, the type's own effect else.
+        EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, c.kindByte == 14 ? 122u : 14u}}));
     }
     for (u32 kindByte : {14u, 3u}) {
         Put8(d + kDataKindBytes, kindByte);

@@ -76,8 +76,17 @@ protected:
         // Translated since the fixture doubled them: the real ones answer.
         RemoveRow(EntityFlags62_routine.address);
     }
-    // Text argument `slot` of the next message, as text.
-    std::string TextArg(u32 slot) { return String(Peek32(kSecond + 0xCD4 + 4 * slot)); }
+    // Text argument `slot` of the next message, as text. Those of the field
+    // and the amount point into the text printer's scratch slots (an address
+    // cut to its low half would reach the ITCM, whose mirror reads the same text).
+    std::string TextArg(u32 slot) {
+        const u32 at = Peek32(kSecond + 0xCD4 + 4 * slot);
+        if (slot != 0) {
+            EXPECT_GE(at, ov29services::kTextScratch) << "text argument " << slot;
+            EXPECT_LT(at, ov29services::kTextScratch + 8 * ov29services::kTextSlotBytes) << "text argument " << slot;
+        }
+        return String(at);
+    }
     void Run(u32 routine, u32 index, u32 amount, std::vector<u32> stacked = {}) {
         Forget();
         CallWith(routine, {user, target, index, amount}, stacked);

@@ -80,12 +80,20 @@ TEST_F(IdChangeTest, ForwardAnnouncedAndMarkedBackSilent) {
         Put8(entity + kEntObject + objects::kObjPaletteLoaded, 0x77);
         Forget();
         std::vector<u32> reloads; // the values stored to the palette-loaded byte
+        // The pair's ids share their high byte, so only the stores' widths
+        // show a halfword id stored as a byte.
+        std::vector<fentest::BusStore> idStores;
         {
             fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(ChangeEntityId_routine, {entity, direction}).r0, 3u) << direction;
             for (const auto& st : watch.AllStores())
                 if (st.address == entity + kEntObject + objects::kObjPaletteLoaded) reloads.push_back(st.value);
+            for (const auto& st : watch.Stores())
+                if (st.address == d + kDataId || st.address == d + kDataKindId || st.address == record + 0x0C)
+                    idStores.push_back(st);
         }
+        EXPECT_EQ(idStores, (std::vector<fentest::BusStore>{
+                                {d + kDataId, 2, to}, {d + kDataKindId, 2, to}, {record + 0x0C, 2, to}}));
         // The reload first (the announcement's animation resets it later).
         EXPECT_EQ(reloads.empty() ? 0u : reloads.front(), forward ? 0x31u : 0u)
             << "the palette reloaded but for display byte 2";
