@@ -158,10 +158,19 @@ TEST_F(SockApiTest, ADescriptorIsValidOnlyOnTheLiveList) {
         EXPECT_EQ(CallChanging(SockListFindLink_routine, {kLive, x.record}, {}), x.link) << std::hex << x.record;
         EXPECT_EQ(CallChanging(SockIsInvalid_routine, {x.record}, {}), x.link == 0 ? 1u : 0u);
     }
-    // Zero and negative descriptors (a record at 0x80000000 would be one).
+    // Zero and negative descriptors (a record at 0x80000000 would be one) never reach the list:
+    // its head left as poison, a walk of it loads from unmapped memory. 1 is searched.
     Plant32(c + kSockNext, 0x80000000);
-    for (u32 d : {0u, Err(-5), 0x80000000u})
-        EXPECT_EQ(CallChanging(SockIsInvalid_routine, {d}, {}), 1u) << std::hex << d;
+    const u32 head = Peek32(kLive);
+    const struct {
+        u32 d;
+        bool searched;
+    } rows[] = {{0, false}, {Err(-5), false}, {0x80000000, false}, {1, true}};
+    for (const auto& x : rows) {
+        Plant32(kLive, x.searched ? head : fentest::PoisonWord(kLive));
+        EXPECT_EQ(CallChanging(SockIsInvalid_routine, {x.d}, {}), 1u) << std::hex << x.d;
+    }
+    Plant32(kLive, head);
     Plant32(kLive, 0);
     EXPECT_EQ(CallChanging(SockListFindLink_routine, {kLive, a}, {}), 0u) << "an empty list";
 }
