@@ -113,6 +113,17 @@ TEST_F(SockApiTest, TheForwardersJumpWithEveryArgumentUnchanged) {
     }
 }
 
+TEST_F(SockApiTest, APlainReceiveHandsTheCoreNoPortAndNoAddress) {
+    // (socket, buffer, length, port out, address out, flags): no sender wanted, the
+    // core's result handed back as it came.
+    Fake(SockRecvCore_routine.address, [](u32* r) { r[0] = 0xFFFFFFFA; });
+    for (u32 flags : {kSockCallNoWait, 2u}) {
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(CallChanging(SockRecv_routine, {kSock, 0x02103000, 0x123, flags}, {}), 0xFFFFFFFAu);
+        ExpectCallsTo(SockRecvCore_routine, {{kSock, 0x02103000, 0x123, 0, 0, flags}});
+    }
+}
+
 TEST_F(SockApiTest, TheSocketNameCarriesThePortOnlyOnceTheInterfaceHasAnAddress) {
     Put16(kSock + kSockLocalPort, 0x0450); // port 1104
     Fill(kAddr, 12, 0xEE);                 // the eight bytes and not one past
