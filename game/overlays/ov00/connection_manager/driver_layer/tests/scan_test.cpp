@@ -230,6 +230,7 @@ TEST_F(ConnMgrScanTest, ConfigureCopiesTheAccessPointAndKeysThenSendsCommand29) 
         SCOPED_TRACE(c.sec * 10 + c.mode);
         Planted(kCmsIdle);
         Fill(kRecord + kCmWepKeys, 82, 0xEE);
+        Fill(kRecord + kCmWepKeys + 82, 14, 0x5C); // the gap behind the index: no clear reaches it
         nds->ARM9Write8(kSecurity + 0, c.mode);
         nds->ARM9Write8(kSecurity + 1, c.index);
         nds->Load(kSecurity + 2, keys);
@@ -239,6 +240,7 @@ TEST_F(ConnMgrScanTest, ConfigureCopiesTheAccessPointAndKeysThenSendsCommand29) 
         EXPECT_EQ(Bytes(kRecord + kCmWepKeys, 80), c.keysCopied ? keys : std::vector<u8>(80, 0));
         EXPECT_EQ(nds->ARM9Read8(kRecord + kCmWepMode), c.mode);
         EXPECT_EQ(nds->ARM9Read8(kRecord + kCmWepKeyIndex), c.index);
+        EXPECT_EQ(Bytes(kRecord + kCmWepKeys + 82, 14), std::vector<u8>(14, 0x5C));
         EXPECT_EQ(Bytes(kApDesc, 46), Bytes(kDesc, 46));
         EXPECT_EQ(Rd16(kApDesc + kCdJoinFlags), 0x0413u);
         EXPECT_EQ(Bytes(kApDesc + 50, 142), Bytes(kDesc + 50, 142));

@@ -251,6 +251,13 @@ TEST_F(DnsTest, ANameIsSkippedToItsZeroByteOrPastItsPointer) {
              return b;
          }(),
          0x82},
+        {"a label, then a length of 0x90",
+         [] {
+             std::vector<u8> b(2 + 1 + 0x90 + 1, 'z');
+             b[0] = 1, b[2] = 0x90, b.back() = 0;
+             return b;
+         }(),
+         0x94},
     };
     for (const auto& c : cases) {
         PlantBytes(kName, c.bytes);

@@ -113,6 +113,17 @@ TEST_F(SockApiTest, TheForwardersJumpWithEveryArgumentUnchanged) {
     }
 }
 
+TEST_F(SockApiTest, APlainReceiveHandsTheCoreNoPortAndNoAddress) {
+    // (socket, buffer, length, port out, address out, flags): no sender wanted, the
+    // core's result handed back as it came.
+    Fake(SockRecvCore_routine.address, [](u32* r) { r[0] = 0xFFFFFFFA; });
+    for (u32 flags : {kSockCallNoWait, 2u}) {
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(CallChanging(SockRecv_routine, {kSock, 0x02103000, 0x123, flags}, {}), 0xFFFFFFFAu);
+        ExpectCallsTo(SockRecvCore_routine, {{kSock, 0x02103000, 0x123, 0, 0, flags}});
+    }
+}
+
 TEST_F(SockApiTest, TheSocketNameCarriesThePortOnlyOnceTheInterfaceHasAnAddress) {
     Put16(kSock + kSockLocalPort, 0x0450); // port 1104
     Fill(kAddr, 12, 0xEE);                 // the eight bytes and not one past
@@ -158,10 +169,19 @@ TEST_F(SockApiTest, ADescriptorIsValidOnlyOnTheLiveList) {
         EXPECT_EQ(CallChanging(SockListFindLink_routine, {kLive, x.record}, {}), x.link) << std::hex << x.record;
         EXPECT_EQ(CallChanging(SockIsInvalid_routine, {x.record}, {}), x.link == 0 ? 1u : 0u);
     }
-    // Zero and negative descriptors (a record at 0x80000000 would be one).
+    // Zero and negative descriptors (a record at 0x80000000 would be one) never reach the list:
+    // its head left as poison, a walk of it loads from unmapped memory. 1 is searched.
     Plant32(c + kSockNext, 0x80000000);
-    for (u32 d : {0u, Err(-5), 0x80000000u})
-        EXPECT_EQ(CallChanging(SockIsInvalid_routine, {d}, {}), 1u) << std::hex << d;
+    const u32 head = Peek32(kLive);
+    const struct {
+        u32 d;
+        bool searched;
+    } rows[] = {{0, false}, {Err(-5), false}, {0x80000000, false}, {1, true}};
+    for (const auto& x : rows) {
+        Plant32(kLive, x.searched ? head : fentest::PoisonWord(kLive));
+        EXPECT_EQ(CallChanging(SockIsInvalid_routine, {x.d}, {}), 1u) << std::hex << x.d;
+    }
+    Plant32(kLive, head);
     Plant32(kLive, 0);
     EXPECT_EQ(CallChanging(SockListFindLink_routine, {kLive, a}, {}), 0u) << "an empty list";
 }

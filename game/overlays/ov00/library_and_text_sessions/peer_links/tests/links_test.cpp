@@ -324,6 +324,14 @@ TEST_F(DocLinkStepTest, CloseRelaysUserMessagesAndFreesEverything) {
     fentest::callLog.calls.clear();
     CallChanging(DocLinkClose_routine, {kHandle, stray}, {});
     ExpectCallList({});
+    // No link, or a session with no links: nothing either.
+    const struct { u32 head, link; } idle[] = {{kept, 0}, {0, stray}, {0, 0}};
+    for (const auto& x : idle) {
+        Plant32(kSession + kDocSessionLinks, x.head);
+        fentest::callLog.calls.clear();
+        CallChanging(DocLinkClose_routine, {kHandle, x.link}, {});
+        ExpectCallList({});
+    }
 }
 
 TEST_F(DocLinkStepTest, CloseUnlinksFromTheMiddleOfTheList) {

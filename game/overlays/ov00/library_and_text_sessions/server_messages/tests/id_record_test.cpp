@@ -301,13 +301,14 @@ TEST_F(DocIdRecordTest, KeptRecordsAndWaitingLinks) {
         EXPECT_EQ(Peek32(copy + kDocIdRecordKind), kOther);
 
         // The next record of the id replaces this one and its texts.
-        const u32 oldNick = Peek32(copy);
+        const u32 oldNick = Peek32(copy), oldText = Peek32(e + kDocEntryLastText);
         NewRequest(0);
         EXPECT_EQ(Handle(Reply({{0, "Other"}}, "again")), 0u);
         const u32 renewed = Peek32(e + kDocEntryIdRecord);
         EXPECT_EQ(String(Peek32(renewed)), "Other");
         EXPECT_EQ(live.count(copy), 0u);
         EXPECT_EQ(live.count(oldNick), 0u);
+        EXPECT_EQ(live.count(oldText), 0u) << "the last text's old copy is freed";
         EXPECT_EQ(String(Peek32(e + kDocEntryLastText)), "again");
     }
 }

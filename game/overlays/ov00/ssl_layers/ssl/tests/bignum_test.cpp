@@ -143,7 +143,11 @@ TEST_F(SslBigNumberTest, ProductsMatchTheModelAndTruncate) {
         };
         Put(kA, a), Put(kB, b), Put(kR, Num(n + 1, 0xAAAA));
         run(BnMul_routine, {kR, kA, kB, nn}, Mul(a, b));
-        Put(kR, Num(n, 0xAAAA));
+        // Stale digits in every place, or in the low one only: the square's length is a's,
+        // never the result area's.
+        Num stale(n, round % 2 == 0 ? 0xAAAA : 0);
+        stale[0] = 0xAAAA;
+        Put(kR, stale);
         run(BnSquare_routine, {kR, kA, nn}, Mul(a, a));
         const u32 d = rng() & 0xFFFF;
         Num dn(n, 0);

@@ -124,6 +124,21 @@ TEST_F(UpStepTest, UrlsAreTakenApartIntoSchemeHostPortAndPath) {
     }
     Plant32(req + kUhrUrl, 0);
     EXPECT_EQ(Call(UpHttpsParseUrl_routine, {req}).r0, 0u);
+    // No copy of the host: 0 there and nothing after it (no port read, no path).
+    Fake(ULibStrDup_routine.address, [](u32* r) { r[0] = 0; });
+    Url("http://c.example:8080/p");
+    Plant32(req + kUhrUrlSecure, 0xA5A5A5A5);
+    Plant32(req + kUhrHost, 0x5A5A5A5A);
+    Put16(req + kUhrHostPort, 0x1234);
+    Plant32(req + kUhrPath, 0x6B6B6B6B);
+    const u32 url = Peek32(req + kUhrUrl);
+    const size_t from = fentest::callLog.calls.size();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(UpHttpsParseUrl_routine, {req}).r0, 0u);
+    watch.ExpectChangesWithin(
+        {{req, req + kUpHttpsRequestBytes}, {url, url + 24}},
+        {watch.Kept(url, 24), fentest::At32(req + kUhrUrlSecure, 0), fentest::At32(req + kUhrHost, 0)});
+    ExpectCallsTo(ULibStrDup_routine, {{url + 7}}, from); // (text): the host, cut at the colon
 }
 
 TEST_F(UpStepTest, ADottedHostGoesFromTheUrlToTheConnectionInOneStep) {

@@ -108,6 +108,7 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseMessages) {
         {"accept", false, 0, 0, {7, 0, kTag0, kTag1, 4, 0x01, 0x02, 0x0A, 0x0B}},
         {"refuse, no reason", true, 0, 0, {7, 0, kTag0, kTag1, 5, 0x01, 0x02, 0x0A, 0x0B}},
         {"refuse", true, kText, 3, {10, 0, kTag0, kTag1, 5, 0x01, 0x02, 0x0A, 0x0B, 'n', 'o', 0}},
+        {"refuse, a one-byte reason", true, kText, 1, {8, 0, kTag0, kTag1, 5, 0x01, 0x02, 0x0A, 0x0B, 'n'}},
     };
     std::vector<u32> results;
     Start([&] {
@@ -125,7 +126,7 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseMessages) {
         }
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(results, (std::vector<u32>{1, 1, 1}));
+    EXPECT_EQ(results, (std::vector<u32>{1, 1, 1, 1}));
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), cases.size());
     for (size_t i = 0; i < cases.size(); i++) {

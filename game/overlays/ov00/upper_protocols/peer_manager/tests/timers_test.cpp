@@ -66,12 +66,15 @@ TEST_F(PeerTimersIpTest, TheTickRunsItsChecksInOrderUntilOneStops) {
     struct Case {
         u32 timeout, keepAlive, ackSent, result;
         std::vector<u32> ran;
+        u32 resendAge = 2000, ackAge = 200; // how long the message and the acknowledgement wait by now
     };
     const Case cases[] = {
         {1, 1, 1, 1, {check, keep, ack}},
         {1, 1, 0, 0, {check, keep, ack}},
         {1, 0, 1, 0, {check, keep}},
         {0, 1, 1, 0, {check}},
+        // Both just not due yet at the tick's time (the checks are handed that time, not a later one).
+        {1, 1, 1, 1, {check, keep}, kUpPeerResendMs, kUpPeerAckDelayMs},
     };
     bool ran = false;
     Start([&] {
@@ -80,9 +83,9 @@ TEST_F(PeerTimersIpTest, TheTickRunsItsChecksInOrderUntilOneStops) {
         for (const Case& c : cases) {
             fentest::callLog.calls.clear();
             const u32 e = NewEntry(kUpPeerStateConnected, kPeerAddress, port++);
-            PlantPending(e, 4, Plain(4, 0, 0xA4), kNow - 2000);
+            PlantPending(e, 4, Plain(4, 0, 0xA4), kNow - c.resendAge);
             Wr(e + kUpPeerEntryAckPending, 1);
-            Wr(e + kUpPeerEntryAckSince, kNow - 200);
+            Wr(e + kUpPeerEntryAckSince, kNow - c.ackAge);
             timeoutResult = c.timeout, keepAliveResult = c.keepAlive, ackResult = c.ackSent;
             ms = kNow;
             fentest::MemoryWatch watch = WatchMemory();
@@ -90,7 +93,7 @@ TEST_F(PeerTimersIpTest, TheTickRunsItsChecksInOrderUntilOneStops) {
             // A check that stops leaves everything; past the resend (the link's
             // own effect, seen below) the entry's send stamp, and the sent
             // acknowledgement clears its flag.
-            if (c.timeout == 0 || c.keepAlive == 0) {
+            if (c.timeout == 0 || c.keepAlive == 0 || c.resendAge == kUpPeerResendMs) {
                 watch.ExpectUnchanged();
             } else {
                 std::vector<fentest::ChangedBytes> rows{fentest::At32(e + kUpPeerEntryLastSend, kNow)};

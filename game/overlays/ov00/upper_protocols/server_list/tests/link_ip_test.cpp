@@ -106,6 +106,10 @@ TEST_F(SrvListLinkIpTest, StreamReceiveKeepsTheHandshakeInTheClearAndFollowsTheR
         Wr(kConn + kUlcState, kUlcMessages);
         return 0u;
     });
+    // The receive runs for real; what it is handed goes into the buffer behind what it holds.
+    std::vector<u32> heldBefore;
+    Through(ULibSockRecv_routine.address, &ULibSockRecv,
+            [&](u32*) { heldBefore.push_back(Rd(kConn + kUlcRecvCount)); });
     Start([&] {
         Open();
         Wr(kConn + kUlcState, kUlcAwaiting);
@@ -124,6 +128,10 @@ TEST_F(SrvListLinkIpTest, StreamReceiveKeepsTheHandshakeInTheClearAndFollowsTheR
     EXPECT_EQ(echoed, (Bytes_{0x00, 0x04, 0x03, 0x77}));
     EXPECT_EQ(second, 5u) << "the processor's error is passed on";
     EXPECT_EQ(seen, (std::vector<Bytes_>{clear, {1}})) << "nothing deciphered before the handshake is read";
+    // (socket, area, n, flags): waiting allowed, the room left in the buffer.
+    ASSERT_EQ(heldBefore.size(), 2u);
+    ExpectCallsTo(ULibSockRecv_routine, {{socket, buffer + heldBefore[0], kUlcRecvBytes - heldBefore[0], 0},
+                                         {socket, buffer + heldBefore[1], kUlcRecvBytes - heldBefore[1], 0}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SrvListLinkIpEndTest, testing::Values(kTcpFin | kTcpAckFlag, kTcpRst | kTcpAckFlag),

@@ -85,6 +85,11 @@ TEST_F(DrvStatusTest, FindPeerEntryWalksTheRecordByItsStride) {
         u32 peer, result;
     } cases[] = {{4, kRecord + 10}, {6, kRecord + 34}, {7, 0}, {2, 0}, {0, 0}, {16, 0}};
     for (const Case& c : cases) EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, c.peer}), c.result) << c.peer;
+    // The first and last peer numbers are looked for.
+    Wr16(kRecord + 10 + 4, 1), Wr16(kRecord + 34 + 4, 15);
+    for (const Case& c : {Case{1, kRecord + 10}, Case{15, kRecord + 34}})
+        EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, c.peer}), c.result) << c.peer;
+    Wr16(kRecord + 10 + 4, 4), Wr16(kRecord + 34 + 4, 6);
     // Count and peer numbers are whole halfwords: a count of 0x100 walks on, peer 0x104 is not peer 4.
     Wr16(kRecord + 4, 0x100);
     EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, 4}), kRecord + 10);

@@ -265,7 +265,10 @@ TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
     EXPECT_EQ(Alloc(1), 0u);
     EXPECT_EQ(Rd(kOvlState + 20), total + 1);
     Free(h + 32);
-    Free(0);
+    // A null block: no interrupt lock, no header read below the null, nothing changed.
+    fentest::callLog.calls.clear();
+    RunChanging(Ovl0HeapFree_routine.address, {0x1234, 0}, {});
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "a null free calls nothing";
     EXPECT_EQ(Blocks(), (std::vector<Block>{{0, total, -1}}));
     EXPECT_EQ(irqDepth, 0);
 }
