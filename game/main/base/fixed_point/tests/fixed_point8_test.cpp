@@ -202,8 +202,8 @@ TEST_F(FixedPoint8Test, SignedRoutinesHandTheCoreMagnitudesOnly) {
         ExpectCallsTo(c.core, c.calls);
     }
     // Each of the 64 steps compares the remainder so far, high word first, with (0, b): a divisor past the
-    // sign bit, and a dividend whose shifted-out bits reach the remainder's high word.
-    for (const auto& [a, b] : {std::pair<u32, u32>{0x180, 0x80000001}, {0xFFFFFFFF, 3}}) {
+    // sign bit, and ones where the shifted remainder reaches its high word.
+    for (const auto& [a, b] : {std::pair<u32, u32>{0x180, 0x80000001}, {0xFFFFFF80, 0xFFFFFFF1}, {0xFFFFFFFF, 3}}) {
         SCOPED_TRACE(testing::Message() << std::hex << a << " / " << b);
         u64 dividend = u64{a} << 8, remainder = 0;
         u32 quotient = 0;
