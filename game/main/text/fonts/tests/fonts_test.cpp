@@ -198,6 +198,13 @@ TEST_F(TextFontsTest, SwapLoadAndRestore) {
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[1].r0, kSwapBuffer);
     EXPECT_EQ(loads[1].r2, 1u);
+    // Both names printed into the one path buffer at the frame's SP, from the shared format, entry 1 of
+    // each name table.
+    const auto prints = CallsTo(StrPrintFormat_routine.address);
+    ASSERT_EQ(prints.size(), 2u);
+    EXPECT_EQ(prints[0].r0, prints[0].sp);
+    ExpectCallsTo(StrPrintFormat_routine, {{prints[0].r0, Peek32(0x02025C04), Peek32(names1 + 4)},
+                                           {prints[0].r0, Peek32(0x02025C04), Peek32(names2 + 4)}});
 
     order.clear();
     freed.clear();
