@@ -387,12 +387,28 @@ TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
     watch.ExpectChanges(rows);
     // Whole file in slices: one post after the open, one per slice; no semaphore, no posts.
     Act(kBegin, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
+    // The steps are the real ones; each is handed the handle and the reply as they came (a reply pointer a
+    // byte off still lands its words).
+    const fen::Routine* steps[] = {&FileOpOpen_routine, &FileOpBegin_routine, &FileOpReadSliced_routine,
+                                   &FileOpEnd_routine, &FileOpClose_routine};
+    Through(FileOpOpen_routine.address, &FileOpOpen);
+    Through(FileOpBegin_routine.address, &FileOpBegin);
+    Through(FileOpReadSliced_routine.address, &FileOpReadSliced);
+    Through(FileOpEnd_routine.address, &FileOpEnd);
+    Through(FileOpClose_routine.address, &FileOpClose);
     for (u32 sem : {kSem, 0u}) {
         doubles.events.clear();
+        fentest::callLog.calls.clear();
         file = FakeFile{};
         file.size = 300;
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FileOpReadWholeSliced_routine, {kHandle, kReply, kDst, 0}, {kPath, sem, 128}).r0, 300u);
+        const ArgList stepArgs[] = {{kHandle, kReply, kPath},
+                                    {kHandle, kReply},
+                                    {kHandle, kReply, kDst, 300, sem, 128},
+                                    {kHandle, kReply},
+                                    {kHandle, kReply}};
+        for (size_t i = 0; i < 5; i++) ExpectCallsTo(steps[i]->address, {stepArgs[i]});
         // The file in the destination, the handle's and the reply's published words (their
         // values the slice tests above check) and nothing else.
         watch.ExpectChanges(watch.AsLeftWithin({{kHandle, kHandle + 40}, {kReply, kReply + 40}}) +

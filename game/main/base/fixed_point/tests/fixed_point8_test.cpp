@@ -201,6 +201,25 @@ TEST_F(FixedPoint8Test, SignedRoutinesHandTheCoreMagnitudesOnly) {
         EXPECT_EQ(GameTest::Call(c.routine, {c.a, c.b}).r0, c.result);
         ExpectCallsTo(c.core, c.calls);
     }
+    // Each of the 64 steps compares the remainder so far, high word first, with (0, b): a divisor past the
+    // sign bit, and ones where the shifted remainder reaches its high word.
+    for (const auto& [a, b] : {std::pair<u32, u32>{0x180, 0x80000001}, {0xFFFFFF80, 0xFFFFFFF1}, {0xFFFFFFFF, 3}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << a << " / " << b);
+        u64 dividend = u64{a} << 8, remainder = 0;
+        u32 quotient = 0;
+        std::vector<ArgList> steps;
+        for (int i = 0; i < 64; i++) {
+            remainder = remainder << 1 | dividend >> 63;
+            dividend <<= 1;
+            steps.push_back({static_cast<u32>(remainder >> 32), static_cast<u32>(remainder), 0, b});
+            const bool fits = remainder >= b;
+            if (fits) remainder -= b;
+            quotient = quotient << 1 | (fits ? 1 : 0);
+        }
+        callLog.calls.clear();
+        EXPECT_EQ(GameTest::Call(Fixed8DivU_routine, {a, b}).r0, quotient);
+        ExpectCallsTo(U64Less_routine, steps);
+    }
 }
 
 TEST_F(FixedPoint8Test, MultiplyAndDivideMatchHostArithmetic) {

@@ -189,6 +189,8 @@ TEST_F(NumberTest, ScannerHonoursItsLimit) {
                              At32(kWords + 4, negative), At32(kWords + 8, c.overflow)});
         // Each flag is set over the scanner's own 0: only the widths show a flag stored as less than a word.
         watch.ExpectFieldWidths([](u32 a) { return a >= kWords && a < kWords + 12 ? 4u : 0u; });
+        // Its frame's cut-off, space count and limit are words too, as the registers it saves.
+        for (const BusStore& st : watch.StackStores()) EXPECT_EQ(st.width, 4u) << HexWord(st.address);
         // Each character taken is one read (r1 = 0, action 0), then the one in hand goes back (action 1):
         // the terminator's -1, or, where nothing was read, whatever r6 held on entry.
         std::vector<ArgList> reads(static_cast<size_t>(c.readerAt + 1), ArgList{kRecord, 0, 0});

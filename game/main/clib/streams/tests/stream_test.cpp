@@ -648,6 +648,19 @@ TEST_F(StreamTest, CloseAndOrientation) {
     OpenFile("x");
     Plant32(kStream + 8, 8); // closing reports failure
     EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, static_cast<u32>(-1));
+    // A failed flush or close procedure alone, the state clean, fails the close too.
+    u32 flushResult = 0, closeResult = 0;
+    Fake(StreamFlushBody_routine.address, [&](u32*) { return flushResult; });
+    Fake(kProcClose, [&](u32*) { return closeResult; });
+    for (const auto& [flush, close] : {std::pair<u32, u32>{1, 0}, {0, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "flush " << flush << ", close " << close);
+        OpenFile("x");
+        Plant32(kStream + 8, 0);
+        flushResult = flush, closeResult = close;
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, static_cast<u32>(-1));
+        ExpectCallList({{StreamFlushBody_routine.address, {kStream}}, {kProcClose, {kDevice}}});
+    }
     EXPECT_EQ(CallChanging(StreamFlushAll_routine, {}, {}), 0u) << "no standard stream is open";
 }
 

@@ -256,9 +256,24 @@ TEST_F(FixedMathTest, LookAtBuildsTheViewMatrix) {
         for (const BusStore& st : units) EXPECT_EQ(st.address - 0x04000280u < 0x40, true) << HexWord(st.address);
     }
 
-    // Looking down the x axis from x = 2: the view z axis is +x.
+    // Looking down the x axis from x = 2: the view z axis is +x. The products' operands in their order (the
+    // dot is symmetric in its effect, not in its arguments): z, x and y are the frame's three vectors.
+    Through(SysVecNormalize_routine.address, &SysVecNormalize);
+    Through(SysVecCross_routine.address, &SysVecCross);
+    Through(SysVecDot_routine.address, &SysVecDot);
     SetVec(kA, 8192, 0, 0);
     Call(SysMtxLookAt_routine, {kA, kB, kOut, kMatrix});
+    const auto normalised = CallsTo(SysVecNormalize_routine.address);
+    ASSERT_FALSE(normalised.empty());
+    const u32 z = normalised[0].r0, x = z + 12, y = z + 24;
+    EXPECT_EQ(normalised[0].sp, z) << "the frame's first vector at its SP";
+    ExpectCallList({{SysVecNormalize_routine.address, {z, z}},
+                    {SysVecCross_routine.address, {kB, z, x}},
+                    {SysVecNormalize_routine.address, {x, x}},
+                    {SysVecCross_routine.address, {z, x, y}},
+                    {SysVecDot_routine.address, {kA, x}},
+                    {SysVecDot_routine.address, {kA, y}},
+                    {SysVecDot_routine.address, {kA, z}}});
     EXPECT_EQ(Vec(kMatrix, 12), (std::vector<s32>{0, 0, 4096, 0, 4096, 0, -4096, 0, 0, 0, 0, -8192}));
     // Axes with negative components, each column seen whole: from x = -2 the view z axis is -x; with the
     // up vector turned down, the view y and x axes are negative.

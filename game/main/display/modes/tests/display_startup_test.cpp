@@ -224,6 +224,18 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
                                            {0x04001014, 0, 4},
                                            {0x04001018, 0, 4},
                                            {0x0400101C, 0, 4}}));
+    // The window rectangles of both engines emptied, each halfword on its own after the register clear's.
+    std::vector<Store> rects;
+    for (const Store& s : setUp)
+        if ((s.address & ~0x1000u) >= 0x04000040 && (s.address & ~0x1000u) < 0x04000048) rects.push_back(s);
+    EXPECT_EQ(rects, (std::vector<Store>{{0x04000040, 0, 2},
+                                         {0x04000044, 0, 2},
+                                         {0x04000042, 0, 2},
+                                         {0x04000046, 0, 2},
+                                         {0x04001040, 0, 2},
+                                         {0x04001044, 0, 2},
+                                         {0x04001042, 0, 2},
+                                         {0x04001046, 0, 2}}));
     EXPECT_EQ(last(0x04000048), 0u); // the cleared window records
     EXPECT_EQ(last(0x04001048), 0u);
     EXPECT_EQ(last(0x04000350), 0x3F0003FFu); // K6 >> 22, polygon id 63

@@ -198,6 +198,13 @@ TEST_F(TextFontsTest, SwapLoadAndRestore) {
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[1].r0, kSwapBuffer);
     EXPECT_EQ(loads[1].r2, 1u);
+    // Both names printed into the one path buffer at the frame's SP, from the shared format, entry 1 of
+    // each name table.
+    const auto prints = CallsTo(StrPrintFormat_routine.address);
+    ASSERT_EQ(prints.size(), 2u);
+    EXPECT_EQ(prints[0].r0, prints[0].sp);
+    ExpectCallsTo(StrPrintFormat_routine, {{prints[0].r0, Peek32(0x02025C04), Peek32(names1 + 4)},
+                                           {prints[0].r0, Peek32(0x02025C04), Peek32(names2 + 4)}});
 
     order.clear();
     freed.clear();
@@ -312,6 +319,11 @@ TEST_F(TextFontsTest, FrameStyleSetAndWindowSystemInit) {
     // A later store covers a flag stored too wide or too narrow: only the widths show it. The flags up to +5
     // are bytes, +6 to +11 halfwords.
     init.ExpectFieldWidths([](u32 a) -> u32 { return a < kFlags || a >= kFlags + 12 ? 0 : a < kFlags + 6 ? 1 : 2; });
+    // The palette load's 1 covers the start-up's clear of +4: only the order of the stores there shows it.
+    std::vector<u32> paletteA;
+    for (const BusStore& s : init.AllStores())
+        if (s.address == kFlags + kFlagPaletteA) paletteA.push_back(s.width << 8 | s.value);
+    EXPECT_EQ(paletteA, (std::vector<u32>{0x100, 0x101, 0x101})) << "a byte of 0, then the load's bytes of 1";
     std::vector<ArgList> cursors;
     for (u32 i = 0; i < 20; i++) cursors.push_back({records + 48 * i + 4});
     ExpectCallsTo(WindowCursorStateReset_routine, cursors);

@@ -23,6 +23,7 @@ protected:
         Window(3, 4);
         Fake<WindowGetPixelSize_routine.address>([this](u32* r) {
             EXPECT_EQ(r[0], 2u);
+            EXPECT_EQ(r[1], r[13]) << "the size goes to the drawing routine's frame, at its SP";
             RecompWrite32(r[1], 8 * tilesW);
             RecompWrite32(r[1] + 4, 8 * tilesH);
             return r[0];

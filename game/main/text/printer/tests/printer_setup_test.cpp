@@ -172,6 +172,7 @@ TEST_F(PrinterTest, LineWidthOfTheRestOfALine) {
         {"\nAB", 0, {}, {}},
         {"AB\nCD", 16, {{'A'}, {'B'}}, {}},
         {"AB\rCD", 16, {{'A'}, {'B'}}, {}},
+        {"AB~0DCD", 16, {{'A'}, {'B'}}, {}},             // so does an escaped carriage return
         {"AB\x1B" "CD", 16, {{'A'}, {'B'}}, {}},       // ESC ends the measure
         {"A[SADD:5]B", 21, {{'A'}, {'B'}}, {}},
         {"A[MSP:2]", 20, {{'A'}}, {}},

@@ -33,6 +33,7 @@ protected:
         Fake<TextCharToGlyph_routine.address>([](u32* r) { return 0x100 + r[0]; });
         // One character from a cursor, '~' escapes decoded.
         Fake<TextNextChar_routine.address>([](u32* r) {
+            EXPECT_EQ(r[0], r[13]) << "the cursor is the converter's frame slot at its SP";
             u32 p = RecompRead32(r[0]);
             u32 c = RecompRead8(p++);
             if (c == '~') {
