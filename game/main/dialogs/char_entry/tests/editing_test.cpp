@@ -101,6 +101,17 @@ TEST_F(CharEditTest, KeysEditTheText) {
         {"mode 8 is no name: over 60 pixels is fine", 8, "WWWWWA", nullptr, 6, 0, 264, 3, "WWWWWA", 6, {0}},
         {"confirm a name of 60 pixels", 0, "AAAAAAAAAA", nullptr, 9, 0, 264, 3, "AAAAAAAAAA", 9, {0}},
         {"mode 7 pads a short first row", 7, "ABCDE", nullptr, 5, 0, 264, 0, "ABCDE" + std::string(13, ' '), 18, {2}},
+        {"mode 7 pads a first row of 17 too",
+         7,
+         "ABCDEFGHIJKLMNOPQ",
+         nullptr,
+         17,
+         0,
+         264,
+         0,
+         "ABCDEFGHIJKLMNOPQ ",
+         18,
+         {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -619,6 +619,7 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
         SCOPED_TRACE(item);
         answers.bItem = item;
         Put8(w + 1286, kOptionsId);
+        if (item != 2) Plant32(kOwner + 12, 0xFFFF0000); // a picked order replaces the whole word
         ClearCalls();
         MemoryWatch watch = WatchMemory();
         Call(IdListSortMenuStep_routine, {});

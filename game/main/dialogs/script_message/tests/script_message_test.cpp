@@ -228,6 +228,9 @@ TEST_F(ScriptMessageTest, PostsWhileNotRunning) {
     EXPECT_EQ(CallChanging(ScriptMsgPostCommand3_routine, {0}, {At32(kRecord + 12, 0)}), 1u);
     ExpectCallList({{MemFree_routine.address, {work}}});
     ClearCalls();
+    // Zero at the fields a freed work object of 0 would show in the ITCM window: a post read through it
+    // would store its command there.
+    PlantZero(1152, 1), PlantZero(16, 4);
     EXPECT_EQ(CallChanging(ScriptMsgPostCommand3_routine, {0}, {}), 1u) << "nothing left to free";
     ExpectCallList({});
     EXPECT_EQ(CallChanging(ScriptMsgPostCommand4_routine, {0}, {}), 1u) << "no work object";

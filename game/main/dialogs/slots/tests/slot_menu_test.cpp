@@ -336,6 +336,13 @@ TEST_F(SlotMenuTest, BarredIdsBarTheirChain) {
     Entries({{1, 0x800B}, {3, 11}, {1, 0x0177}, {1, 13}});
     Open(3, 0, 0, kIdList);
     EXPECT_EQ(Bytes(Work() + 992, 4), (std::vector<u8>{3, 3, 3, 0}));
+    // Past an absent entry, a row's dim comes from its own entry's state, not the row's number.
+    Entries({{0, 10}, {1, 12}, {1, 0x800B}, {1, 13}});
+    for (u32 i = 0; i < 4; i++) Put8(kEntries + 8 * i + 6, 5 + i);
+    Open(3, 0, 0, kIdList);
+    EXPECT_EQ(Bytes(Work() + 992, 4), (std::vector<u8>{0, 0, 3, 0}));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ((std::vector<u32>{records[0][2], records[1][2], records[2][2]}), (std::vector<u32>{0, 1, 0}));
 }
 
 TEST_F(SlotMenuTest, UpdateResultCodes) {

@@ -443,6 +443,8 @@ TEST_F(SlotsTest, ListWindowListsAChain) {
     EXPECT_EQ(CallChanging(Rec68ListDone_routine, {}, {}), 1u);
     // Nothing listed: start at the end, or an absent start.
     EXPECT_EQ(static_cast<s32>(CallChanging(Rec68ListBuild_routine, {kEntries, 2, 2, 0}, {})), -2);
+    EXPECT_EQ(static_cast<s32>(CallChanging(Rec68ListBuild_routine, {kEntries, 1, 1, 0}, {})), -2)
+        << "a present entry at the count is past the end";
     EXPECT_EQ(static_cast<s32>(CallChanging(Rec68ListBuild_routine, {kEntries, 4, 2, 0}, {})), -2);
     // One entry: the one-page window; the name id in 16 bits.
     Put16(kEntries + 4, 60000);

@@ -355,6 +355,8 @@ TEST_F(SndInstBanksTest, LoadRefusals) {
         watch.ExpectChanges({watch.Kept(kIme, 2)});
         return code;
     };
+    // A report leaves r0 as the game's error routine left it: each code is set again after it.
+    Fake(SndMgrEntryA_routine.address, [](u32*) { return 0x5A5A5A5Au; });
     EXPECT_EQ(refused(0x21), err::kNotFromFile);
     EXPECT_EQ(Errors(), Reports{});
     EXPECT_EQ(refused(0x55), err::kNoInstBank);
@@ -371,6 +373,7 @@ TEST_F(SndInstBanksTest, LoadRefusals) {
     EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {noFile, kDest}), err::kNoSampleFile);
     parts.ExpectChanges({parts.Kept(kIme, 2)});
     EXPECT_EQ(Errors(), (Reports{{err::kNoSampleFile, 0, 0}}));
+    RecordErrors();
 
     // Unregistering: an unknown id quietly, a known one unlinked and freed.
     const auto banks = Banks();

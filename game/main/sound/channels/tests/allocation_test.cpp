@@ -115,18 +115,20 @@ TEST_F(AllocationTest, GroupLimitStealsTheGroupsWeakestVoice) {
         {"a limit above 0x7F is far from full: a free channel", 200, 0, 10, 9},
         {"a low byte above 0x7F: no channel in range, none", 2, 200, 10, -1},
     };
-    for (const Case& c : cases) {
-        PlantEngine();
-        Values({0x00300150, 0x00300100, 0x00300100, 0x00300100, 0x00300120, 0x00300100, 0x00300130, 0x00300100,
-                0x00300100, 0, 0x00300100, 0x00300100, 0x00300100});
-        Group(1, kOwner, key), Group(4, kOwner, key), Group(6, kOwner, key);
-        Group(2, kOwner, key + 1), Group(3, kOwner ^ 1, key); // other groups
-        Plant32(Channel(1) + kChAlloc, 0x00100150);
-        Plant32(Channel(4) + kChAlloc, 0x00100120);
-        Plant32(Channel(6) + kChAlloc, 0x00100110);
-        Info(1, c.voices, 0x10, c.low, c.high);
-        EXPECT_EQ(Alloc(key, 0x10), c.expected) << c.what;
-    }
+    // A key with its top bit set is the halfword it is.
+    for (const u32 k : {key, 0x8307u})
+        for (const Case& c : cases) {
+            PlantEngine();
+            Values({0x00300150, 0x00300100, 0x00300100, 0x00300100, 0x00300120, 0x00300100, 0x00300130, 0x00300100,
+                    0x00300100, 0, 0x00300100, 0x00300100, 0x00300100});
+            Group(1, kOwner, k), Group(4, kOwner, k), Group(6, kOwner, k);
+            Group(2, kOwner, k + 1), Group(3, kOwner ^ 1, k); // other groups
+            Plant32(Channel(1) + kChAlloc, 0x00100150);
+            Plant32(Channel(4) + kChAlloc, 0x00100120);
+            Plant32(Channel(6) + kChAlloc, 0x00100110);
+            Info(1, c.voices, 0x10, c.low, c.high);
+            EXPECT_EQ(Alloc(k, 0x10), c.expected) << c.what << " " << std::hex << k;
+        }
     // A full group whose voices all lie above the threshold gives up channel[high].
     PlantEngine();
     Values({});

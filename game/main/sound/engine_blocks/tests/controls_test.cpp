@@ -85,10 +85,11 @@ TEST_F(SndEngineControlsTest, VolumeScalesEachTrackAndMarksItsVoices) {
         u32 scale, volume, trackByte[2];
         s32 trackVolume[2];
     } cases[] = {
-        {127, 127, {127, 127}, {127, 127}}, {100, 90, {64, 127}, {120, -5}}, {255, 127, {255, 1}, {32767, -32768}},
+        {127, 127, {127, 127}, {127, 127}}, {100, 90, {64, 127}, {120, -5}},    {255, 127, {255, 1}, {32767, -32768}},
         {127, 0x80, {127, 100}, {127, 50}}, // a volume byte above 127 is taken as signed
         {100, 0x80, {127, 100}, {127, 50}}, // the signed product shows off the scale of 127
-        {0, 127, {127, 127}, {127, 127}},
+        {0, 127, {127, 127}, {127, 127}},   {200, 100, {127, 127}, {127, 127}}, // the scale byte is unsigned: 157,
+                                                                                // not -44
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume * 1000 + c.scale);

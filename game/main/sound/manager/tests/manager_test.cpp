@@ -352,6 +352,7 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     Wr(kState + mgr::kCleared1820 + 16, 0xC1C2C3C4), Wr(kInitWords + 12, 0xD1D2D3D4);
     Wr(kParams + params::kInitWords + 12, 0xE1E2E3E4);
     for (u32 o : {mgr::kWord3784, mgr::kWord3788, mgr::kWord3772, mgr::kWord3776}) Wr(kThreadPart + o, 0xA5A5A5A5);
+    Wr8(kThreadPart + mgr::kByte3792, 0xA5);
     // A last channel below the 16 the count is capped at: the count is exactly one more.
     {
         MemoryWatch watch = WatchMemory();
@@ -364,6 +365,7 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     EXPECT_EQ(Rd(kState + mgr::kCleared1820 + 16), 0xC1C2C3C4u);
     EXPECT_EQ(Rd(kInitWords + 12), 0xD1D2D3D4u);
     for (u32 o : {mgr::kWord3784, mgr::kWord3772, mgr::kWord3776}) EXPECT_EQ(Rd(kThreadPart + o), 0u) << o;
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kByte3792), 0u);
     // The aux module cleared and its effect thread started.
     EXPECT_EQ(Rd16(kAux + tick::kAuxWork), 0u);
     EXPECT_EQ(Rd16(kAux + tick::kAuxCounter), 0u);

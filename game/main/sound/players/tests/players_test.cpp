@@ -208,7 +208,8 @@ TEST_F(PlayersTest, TrackResetGivesEveryStartValueAndReturnsTheNotes) {
 
 TEST_F(PlayersTest, ProgramTakesTheInstrumentsDescriptionsAndABanklessTrackGetsNone) {
     const std::vector<u8> pitchLfo{0, 1, 1, 3, 0x40, 0, 0, 0, 100, 0, 5, 0, 6, 0, 9, 0};
-    const std::vector<u8> emptyLfo(16, 0);
+    std::vector<u8> emptyLfo(16, 0x5A); // empty by its kind byte alone: the bytes beside it are set
+    emptyLfo[kDescKind] = 0;
     Instrument plain{127, {Region{}}, {}};
     Instrument withLfo{127, {Region{}}, {emptyLfo, pitchLfo}};
     MakeBank(kBankAt, kBankId, {Wave{}}, {plain, withLfo}, {{0, 0, 0, 5, 0, 3, 0, 0}});

@@ -570,6 +570,15 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
         watch.ExpectChanges({watch.Kept(kIme, 2)});
         ExpectCallList({{SndPlayerApplyParams_routine.address, {first, kParams}}}); // (player, block)
     }
+    // A stop hands its fade time on, mode 0.
+    Quiet({SndPlayerStop_routine.address});
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndDedicatedStop_routine.address, {0x10007, 300}), 0u);
+        watch.ExpectChanges({watch.Kept(kIme, 2)});
+        ExpectCallList({{SndPlayerStop_routine.address, {first, 300, 0}}}); // (player, fade, mode)
+    }
     callLog.calls.clear();
     {
         MemoryWatch watch = WatchMemory();

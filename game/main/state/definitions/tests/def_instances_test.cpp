@@ -243,6 +243,11 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
     PutInst(kInst + 16, 1, 0, 52, 0, 0);
     PutInst(kEight, 1, 0, 53, 0, 0);
     EXPECT_EQ(CallChanging(DefInstsHasId_routine, {kInst, kEight}, {}), 1u);
+    // The block holds four: a used entry just past them is none of it.
+    PutInst(kInst + 32, 1, 0, 54, 0, 0);
+    PutInst(kInst + 40, 1, 0, 54, 0, 0);
+    PutInst(kEight, 1, 0, 54, 0, 0);
+    EXPECT_EQ(CallChanging(DefInstsHasId_routine, {kInst, kEight}, {}), 0u);
     // The probe's id is a whole unsigned halfword.
     PutInst(kInst + 0, 1, 0, 0x8150, 0, 0);
     PutInst(kInst + 8, 1, 0, 0x151, 0, 0);

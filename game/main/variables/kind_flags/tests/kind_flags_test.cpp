@@ -66,6 +66,9 @@ TEST_F(KindFlagsTest, BitsFlagsValuesAndCounter) {
     EXPECT_EQ(Call(KindFlagBit94Test_routine, {4}).r0, 0u);
     EXPECT_EQ(Call(KindFlagBit94Test_routine, {0xFFFFFFFF}).r0, 0u);
     flags.ExpectUnchanged();
+    // n is compared signed: -32 is no n of 31 or more, it reads bit 0 of the word before.
+    Plant32(kBlock + 0x90, 1);
+    EXPECT_EQ(CallChanging(KindFlagBit94Test_routine, {0xFFFFFFE0}, {}), 1u);
     // The word index is not bounded: lands in array B.
     CallChanging(KindFlagBit94Set_routine, {33}, {At32(kBlock + 0x98, 0x22)});
     // Ordinary ids 0 to 179 (unsigned) take a byte; the others store nothing.

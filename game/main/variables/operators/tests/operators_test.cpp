@@ -149,6 +149,7 @@ TEST_F(OperatorsTest, ApplyAndCompareOverVariables) {
     EXPECT_EQ(CallChanging(GameVarCompare_routine, {0, 0x11, 1, 3}, {}), 0u);
     EXPECT_EQ(CallChanging(GameVarCompareVar_routine, {kContext, 0x401, 0x10, 3}, {}), 1u); // 78 > 13
     EXPECT_EQ(CallChanging(GameVarCompareVar_routine, {kContext, 0x10, 0x401, 3}, {}), 0u);
+    leaves({kContext, 0x401, 5, 2}, GameVarApply_routine, At32(kContext + 4, 83)); // a local, through the context
     // Values equal or a low bit apart, both orders: a value or the code off by its low bit flips the answer.
     struct Row {
         u32 a, b, idA, idB, code, holds;

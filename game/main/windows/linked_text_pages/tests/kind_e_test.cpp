@@ -298,8 +298,10 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     constexpr u32 kFarPage = 0x10000;
     Plant32(Entry(2) + 4, kFarPage);
     Plant32(object + kPageStarts + 4 * kFarPage, object + kBodyBuf);
+    doubles.sounds.clear();
     Step(kInB);
     EXPECT_EQ(Depth(), 2u);
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel}) << "through the list's own sound gate";
     EXPECT_EQ(Peek32(object + kStateF), 3u);
     Frame();
     EXPECT_EQ(Peek32(object + kBodyPage), kFarPage);
