@@ -41,6 +41,7 @@ protected:
                 return std::find(tiles.begin(), tiles.end(), std::pair{x, y}) != tiles.end() ? 1u : 0u;
             },
             [](u32, u32) { return kTrNoRoom; }));
+        ExpectLayoutWidths(watch);
     }
     // Every cell's corridors due cleared and its links (up, down, left,
     // right as bits 3..0) as given: those out of the grid dropped.
@@ -170,6 +171,7 @@ TEST_F(LayoutCorridorsTest, TheCorridorBetweenTwoLinkedJunctions) {
             },
             [](u32 x, u32 y) { return (x == 5 && y == 4) || (x == 20 && y == 7) ? kRoomJunction : kTrNoRoom; }) +
         CellBytes(2, 1, kLcConnected, [](u32, u32) { return 1u; }) + DueAndLinks({{0b0001, 0b0010}}));
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(FloorTiles(), corridor);
     EXPECT_EQ(C8(0, 0, kLcLinkUp), 0u);
     for (u32 i = 0; i < 2; i++) {
@@ -302,6 +304,7 @@ TEST_F(LayoutCorridorsTest, ACellThatCannotMergeTakesPartInNoMerge) {
             fentest::MemoryWatch watch = WatchMemory();
             Run(CarveCellCorridors_routine, {kCells, 2, 1, kXb}, {kYb, 0});
             watch.ExpectChanges(StreamAsLeft(watch) + DueAndLinks({{0, 0}}));
+            ExpectLayoutWidths(watch);
             EXPECT_EQ(DrawsTaken(), draws.size());
         }
 }
@@ -329,6 +332,7 @@ TEST_F(StrandedTest, ConnectedCellsCostNothing) {
     fentest::MemoryWatch watch = WatchMemory();
     Connect(2, 1);
     watch.ExpectUnchanged();
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(DrawsTaken(), 0u);
 }
 
@@ -456,6 +460,7 @@ TEST_F(ExtraCorridorsTest, NoTriesNoDrawsAndACellThatDoesNotQualifyCostsTwo) {
     fentest::MemoryWatch watch = WatchMemory();
     Dig(0);
     watch.ExpectUnchanged();
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(DrawsTaken(), 0u);
     SetC8(0, 0, kLcMaze, 1);
     const std::vector<u8> before = Grid();

@@ -57,6 +57,7 @@ protected:
                     return eaten ? 0u : watch.Before(Tile(x, y) + kTrFlags) & 3u;
                 },
                 [&](u32 x, u32 y) { return static_cast<u32>(watch.Before(Tile(x, y) + kTrRoom)); }));
+        ExpectLayoutWidths(watch);
     }
     // The pass draw at the lowest that trims, then four corners: 0, 0, 1, 1.
     void PlantCorners() { PlantDraws({Rand{100, 60}, Rand{4, 0}, Rand{4, 0}, Rand{4, 1}, Rand{4, 1}}); }
@@ -296,6 +297,7 @@ TEST_F(LayoutFeaturesTest, TheFeatureRoomMarkCoversTheRectangle) {
     fentest::MemoryWatch watch = WatchMemory();
     Run(MarkFeatureRoomTiles_routine, {Cell(0, 0)});
     watch.ExpectChanges(rows);
+    ExpectLayoutWidths(watch);
     for (u32 x = 2; x < 7; x++)
         for (u32 y = 3; y < 7; y++) {
             const bool in = x >= 3 && x < 6 && y >= 4 && y < 6;

@@ -176,6 +176,7 @@ protected:
         Run(GenerateGridLayout_routine, {});
         watch.ExpectChanges(LayoutAsLeft(
             watch, {{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}, {kGenState, kGenState + 0x2000}}));
+        ExpectLayoutWidths(watch);
         // Its own frame: the cell counts and the open-tile count are words
         // (the counts reach the variant from there), the area-seen flags bytes.
         const auto first = CallsTo(kVeneerA);

@@ -38,6 +38,7 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         Pass(routine);
         watch.ExpectChanges({fentest::ChangedBytes{Tile(0, 0), want}});
+        ExpectLayoutWidths(watch);
     }
 };
 
@@ -69,6 +70,7 @@ TEST_F(LayoutPassesTest, TheGridResetLeavesWallsInNoRoomWithABorderRing) {
     fentest::MemoryWatch watch = WatchMemory();
     Pass(ResetLayoutGrid_routine);
     watch.ExpectChanges(rows);
+    ExpectLayoutWidths(watch);
     for (u32 x = 0; x < 56; x++)
         for (u32 y = 0; y < 32; y++) {
             const bool ring = x == 0 || y == 0 || x == 55 || y == 31;
@@ -240,6 +242,7 @@ TEST_F(LayoutPassesTest, RoomTilesBesideCorridorsBecomeExitsAndTheExitTableIsReb
     fentest::MemoryWatch watch = WatchMemory();
     Pass(MarkRoomExits_routine);
     watch.ExpectChanges(rows);
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(Flags(50, 30) & kTfRoomExit, kTfRoomExit);
     EXPECT_EQ(Flags(14, 12), 0x0009u) << "secondary terrain beside the corridor: floor and exit";
     for (u32 y = 10; y < 15; y++) EXPECT_EQ(Flags(14, y) & kTfRoomExit, y == 12 ? kTfRoomExit : 0u) << y;
@@ -282,6 +285,7 @@ TEST_F(LayoutPassesTest, CorridorTilesWithThreeFloorNeighboursAreBranches) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(MarkCorridorBranches_routine, {0, 0, 56, 32});
         watch.ExpectChanges({fentest::ChangedBytes{Tile(0, 0), want}});
+        ExpectLayoutWidths(watch);
     }
     std::vector<std::pair<u32, u32>> branches;
     for (u32 x = 0; x < 56; x++)
@@ -296,6 +300,7 @@ TEST_F(LayoutPassesTest, CorridorTilesWithThreeFloorNeighboursAreBranches) {
     fentest::MemoryWatch watch = WatchMemory();
     Run(MarkCorridorBranches_routine, {20, 0, 56, 32});
     watch.ExpectChanges({fentest::ChangedBytes{Tile(0, 0), unchanged}});
+    ExpectLayoutWidths(watch);
     EXPECT_NE(Flags(12, 10) & kTfRingMark, 0u);
 }
 
