@@ -419,7 +419,7 @@ TEST_F(LayoutCellsTest, RoomsAreNumberedRowByRowAndGetTheirFeatureChoices) {
         std::vector<Rand> draws = {Rand{1, 0}, Rand{1, 0}, Rand{1, 0}, Rand{1, 0}, Rand{100, c.first}};
         if (c.draws == 6) draws.push_back(Rand{100, c.second});
         PlantDraws(draws);
-        Run(PlaceRoomsAndJunctions_routine, {kCells, 1, 1, kXb}, {kYb, c.flags});
+        SeeingLayoutWidths([&] { Run(PlaceRoomsAndJunctions_routine, {kCells, 1, 1, kXb}, {kYb, c.flags}); });
         EXPECT_EQ(C8(0, 0, kLcCornerTrim), c.trim) << c.flags << " " << c.left << " " << c.first;
         EXPECT_EQ(C8(0, 0, kLcTerrainFeature), c.feature) << c.flags << " " << c.left << " " << c.first;
         EXPECT_EQ(DrawsTaken(), c.draws);

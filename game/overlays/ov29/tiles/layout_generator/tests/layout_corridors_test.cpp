@@ -250,7 +250,7 @@ TEST_F(LayoutCorridorsTest, TwoRoomsMergeIntoTheirUnionUnderTheScanningCellsInde
         SetC8(0, 0, kLcLinkRight, 1);
         SetC8(1, 0, kLcLinkLeft, 1);
         PlantDraws(c.draws);
-        Run(CarveCellCorridors_routine, {kCells, 2, 1, kXb}, {kYb, 0});
+        SeeingLayoutWidths([&] { Run(CarveCellCorridors_routine, {kCells, 2, 1, kXb}, {kYb, 0}); });
         // The union, corners between the rooms included, with the index of
         // the cell whose draw merged (7 from the left, 9 from the right).
         const u32 index = n == 0 ? 7 : 9;
@@ -316,7 +316,9 @@ protected:
         Bounds(kXb, {0, 14, 28});
         Bounds(kYb, {0, 10, 20, 30});
     }
-    void Connect(u32 nx, u32 ny) { Run(ConnectStrandedRooms_routine, {kCells, nx, ny, kXb}, {kYb}); }
+    void Connect(u32 nx, u32 ny) {
+        SeeingLayoutWidths([&] { Run(ConnectStrandedRooms_routine, {kCells, nx, ny, kXb}, {kYb}); });
+    }
     // A room cell (i, j) with its tiles in room `room`.
     void RoomCell(u32 i, u32 j, u32 room, bool connected) {
         const u32 x0 = 14 * i + 3, y0 = 10 * j + 2;
@@ -452,7 +454,9 @@ protected:
         SetC8(0, 0, kLcConnected, 1);
         Floor(20, 5, 26, 11, 0);
     }
-    void Dig(u32 tries) { Run(DigExtraCorridors_routine, {kCells, 1, 1, tries}); }
+    void Dig(u32 tries) {
+        SeeingLayoutWidths([&] { Run(DigExtraCorridors_routine, {kCells, 1, 1, tries}); });
+    }
     std::vector<u8> Grid() { return Bytes(Tile(0, 0), kGridRows * kTileRowBytes); }
 };
 
@@ -514,13 +518,18 @@ TEST_F(ExtraCorridorsTest, ALegTurnsToPlusXBelowHalfAndToMinusXFromHalfUp) {
     };
     const Case cases[] = {
         {Rand{100, 0, 49}, 23, 21}, {Rand{100, 50, 99}, 21, 23}, {Rand{100, 49}, 23, 21}, {Rand{100, 50}, 21, 23}};
+    Ov29Through(StreamRandBelow_routine.address, &StreamRandBelow); // real, its calls seen
     for (const Case& c : cases) {
         Walls();
         Floor(20, 5, 26, 11, 0);
         Floor(20, 13, 21, 14);
         Floor(24, 13, 25, 14);
         PlantDraws({Rand{1, 0}, Rand{1, 0}, Rand{6, 2}, Rand{6, 2}, Rand{4, 0}, Rand{3, 0}, Rand{3, 0}, c.turn});
+        ForgetCalls();
         Dig(1);
+        // The cell over nx and ny, the direction over 4, both legs over 3,
+        // then the turn over 100.
+        ExpectCallsTo(StreamRandBelow_routine, {{1}, {1}, {4}, {3}, {3}, {100}});
         for (u32 y = 11; y <= 13; y++) EXPECT_EQ(Kind(22, y), 1u) << y;
         EXPECT_EQ(Kind(c.dug, 13), 1u) << c.turn.value;
         EXPECT_EQ(Kind(c.kept, 13), 0u) << c.turn.value;
