@@ -253,7 +253,23 @@ TEST_F(LayoutRoomsTest, TheMazeStepDrawsItsChanceButBuildsOnlyOnNegativeAttempts
 
 class SpecialAreaTest : public LayoutRoomsTest {
 protected:
-    void Place(u32 nx, u32 ny, u32 chance) { Run(PlaceSpecialArea_routine, {kCells, nx, ny, chance}); }
+    // Outside a test's own watch, each store at its field's width; the
+    // column and row orders in its frame (fifteen halfwords each, below the
+    // nine saved registers and the 64-byte frame's top) as halfwords.
+    void Place(u32 nx, u32 ny, u32 chance) {
+        if (nds->openWatches != 0) {
+            Run(PlaceSpecialArea_routine, {kCells, nx, ny, chance});
+            return;
+        }
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(PlaceSpecialArea_routine, {kCells, nx, ny, chance});
+        ExpectLayoutWidths(watch);
+        const u32 orders = kStackTop - 9 * 4 - 64;
+        for (const fentest::BusStore& s : watch.StackStores())
+            if (s.address >= orders && s.address < orders + 60) {
+                EXPECT_EQ(s.width, 2u) << "order entry at frame +" << s.address - orders;
+            }
+    }
 };
 
 TEST_F(SpecialAreaTest, TheRefusalsBeforeTheShufflesCostNoDrawButResetTheCentre) {
