@@ -481,6 +481,12 @@ protected:
             }
         watch.ExpectChanges(rows + more);
         ExpectLayoutWidths(watch);
+        // The 256 room indicators in its frame, below the nine saved registers, as bytes.
+        const u32 indicators = kStackTop - 9 * 4 - 256;
+        for (const fentest::BusStore& s : watch.StackStores())
+            if (s.address >= indicators && s.address < indicators + 256) {
+                EXPECT_EQ(s.width, 1u) << "indicator " << s.address - indicators;
+            }
     }
 };
 
