@@ -49,7 +49,8 @@ TEST_F(LayoutPassesTest, TheGridResetLeavesWallsInNoRoomWithABorderRing) {
     SetMs16(kMsKeyPos1, 4);
     SetMs16(kMsKeyPos1 + 2, 5);
     SetMs16(kMsKind3Count, 0x1234);
-    for (u32 k = 0; k < 64; k++) Plant32(Peek32(Ms(kMsPoolTableB) + 4 * k), 2);
+    // Each record's kind word with its upper half set too: the clear is a word.
+    for (u32 k = 0; k < 64; k++) Plant32(Peek32(Ms(kMsPoolTableB) + 4 * k), 0x00030002);
     // The whole effect: every tile and template record, KeyPos1, the kind-3
     // count and the 64 object records' kinds.
     std::vector<u8> grid(kGridRows * kTileRowBytes, 0);
