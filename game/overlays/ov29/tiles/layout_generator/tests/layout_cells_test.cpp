@@ -41,6 +41,7 @@ protected:
             StreamAsLeft(watch) + CellBytes(nx, ny, kLcIsRoom, isRoom) +
             std::vector<fentest::ChangedBytes>{fentest::At32(kGenState + kLgsRoomCount, static_cast<u32>(count))} +
             more);
+        ExpectLayoutWidths(watch);
     }
     // A link walk under a watch: the four link bytes of every cell as
     // `links` gives them (up, down, left, right as bits 3..0), the stream's
@@ -53,6 +54,7 @@ protected:
         for (u32 k = 0; k < 4; k++)
             rows = rows + CellBytes(nx, ny, fields[k], [&](u32 i, u32 j) { return links(i, j) >> (3 - k) & 1; });
         watch.ExpectChanges(rows);
+        ExpectLayoutWidths(watch);
     }
     u32 Links(u32 i, u32 j) {
         return C8(i, j, kLcLinkUp) << 3 | C8(i, j, kLcLinkDown) << 2 | C8(i, j, kLcLinkLeft) << 1 |
@@ -81,6 +83,7 @@ TEST_F(LayoutCellsTest, BoundariesCutTheGridIntoEqualCells) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(ComputeCellBoundaries_routine, {kXb, kYb, c.nx, c.ny});
         watch.ExpectChanges(rows);
+        ExpectLayoutWidths(watch);
         for (u32 k = 0; k < c.xb.size(); k++)
             EXPECT_EQ(static_cast<s32>(Peek32(kXb + 4 * k)), c.xb[k]) << c.nx << " x" << k;
         for (u32 k = 0; k < c.yb.size(); k++)
@@ -113,6 +116,7 @@ TEST_F(LayoutCellsTest, TheResetEmptiesTheExcludedColumnsAndClearsEveryFlag) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(ResetLayoutCells_routine, {kCells, c.nx, 3});
         watch.ExpectChanges(rows);
+        ExpectLayoutWidths(watch);
         for (u32 i = 0; i < c.nx; i++)
             for (u32 j = 0; j < 3; j++) {
                 SCOPED_TRACE(testing::Message() << "nx " << c.nx << " mode " << c.mode << " cell " << i << "," << j);
@@ -310,6 +314,7 @@ TEST_F(LayoutCellsTest, ARoomIsPlacedOddSizedAndClampedFromItsDraws) {
                             fentest::At16(Cell(0, 0) + kLcX1, 10), fentest::At16(Cell(0, 0) + kLcY1, 7),
                             fentest::At8(Cell(0, 0) + kLcCornerTrim, 0),
                             fentest::At8(Cell(0, 0) + kLcTerrainFeature, 0)});
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(C16(0, 0, kLcX0), 3);
     EXPECT_EQ(C16(0, 0, kLcY0), 2);
     EXPECT_EQ(C16(0, 0, kLcX1), 10);
@@ -366,6 +371,7 @@ TEST_F(LayoutCellsTest, AJunctionLiesOneTileCloserToTheGridEdgeInTheOuterCells) 
                               fentest::At8(Cell(i, j) + kLcCornerTrim, 0),
                               fentest::At8(Cell(i, j) + kLcTerrainFeature, 0)};
     watch.ExpectChanges(want);
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(DrawsTaken(), 8u);
     for (u32 j = 0; j < 2; j++)
         for (u32 i = 0; i < 2; i++) {
@@ -413,7 +419,7 @@ TEST_F(LayoutCellsTest, RoomsAreNumberedRowByRowAndGetTheirFeatureChoices) {
         std::vector<Rand> draws = {Rand{1, 0}, Rand{1, 0}, Rand{1, 0}, Rand{1, 0}, Rand{100, c.first}};
         if (c.draws == 6) draws.push_back(Rand{100, c.second});
         PlantDraws(draws);
-        Run(PlaceRoomsAndJunctions_routine, {kCells, 1, 1, kXb}, {kYb, c.flags});
+        SeeingLayoutWidths([&] { Run(PlaceRoomsAndJunctions_routine, {kCells, 1, 1, kXb}, {kYb, c.flags}); });
         EXPECT_EQ(C8(0, 0, kLcCornerTrim), c.trim) << c.flags << " " << c.left << " " << c.first;
         EXPECT_EQ(C8(0, 0, kLcTerrainFeature), c.feature) << c.flags << " " << c.left << " " << c.first;
         EXPECT_EQ(DrawsTaken(), c.draws);

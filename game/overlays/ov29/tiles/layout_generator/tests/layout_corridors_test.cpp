@@ -41,6 +41,7 @@ protected:
                 return std::find(tiles.begin(), tiles.end(), std::pair{x, y}) != tiles.end() ? 1u : 0u;
             },
             [](u32, u32) { return kTrNoRoom; }));
+        ExpectLayoutWidths(watch);
     }
     // Every cell's corridors due cleared and its links (up, down, left,
     // right as bits 3..0) as given: those out of the grid dropped.
@@ -170,6 +171,7 @@ TEST_F(LayoutCorridorsTest, TheCorridorBetweenTwoLinkedJunctions) {
             },
             [](u32 x, u32 y) { return (x == 5 && y == 4) || (x == 20 && y == 7) ? kRoomJunction : kTrNoRoom; }) +
         CellBytes(2, 1, kLcConnected, [](u32, u32) { return 1u; }) + DueAndLinks({{0b0001, 0b0010}}));
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(FloorTiles(), corridor);
     EXPECT_EQ(C8(0, 0, kLcLinkUp), 0u);
     for (u32 i = 0; i < 2; i++) {
@@ -248,7 +250,7 @@ TEST_F(LayoutCorridorsTest, TwoRoomsMergeIntoTheirUnionUnderTheScanningCellsInde
         SetC8(0, 0, kLcLinkRight, 1);
         SetC8(1, 0, kLcLinkLeft, 1);
         PlantDraws(c.draws);
-        Run(CarveCellCorridors_routine, {kCells, 2, 1, kXb}, {kYb, 0});
+        SeeingLayoutWidths([&] { Run(CarveCellCorridors_routine, {kCells, 2, 1, kXb}, {kYb, 0}); });
         // The union, corners between the rooms included, with the index of
         // the cell whose draw merged (7 from the left, 9 from the right).
         const u32 index = n == 0 ? 7 : 9;
@@ -302,6 +304,7 @@ TEST_F(LayoutCorridorsTest, ACellThatCannotMergeTakesPartInNoMerge) {
             fentest::MemoryWatch watch = WatchMemory();
             Run(CarveCellCorridors_routine, {kCells, 2, 1, kXb}, {kYb, 0});
             watch.ExpectChanges(StreamAsLeft(watch) + DueAndLinks({{0, 0}}));
+            ExpectLayoutWidths(watch);
             EXPECT_EQ(DrawsTaken(), draws.size());
         }
 }
@@ -313,7 +316,9 @@ protected:
         Bounds(kXb, {0, 14, 28});
         Bounds(kYb, {0, 10, 20, 30});
     }
-    void Connect(u32 nx, u32 ny) { Run(ConnectStrandedRooms_routine, {kCells, nx, ny, kXb}, {kYb}); }
+    void Connect(u32 nx, u32 ny) {
+        SeeingLayoutWidths([&] { Run(ConnectStrandedRooms_routine, {kCells, nx, ny, kXb}, {kYb}); });
+    }
     // A room cell (i, j) with its tiles in room `room`.
     void RoomCell(u32 i, u32 j, u32 room, bool connected) {
         const u32 x0 = 14 * i + 3, y0 = 10 * j + 2;
@@ -329,6 +334,7 @@ TEST_F(StrandedTest, ConnectedCellsCostNothing) {
     fentest::MemoryWatch watch = WatchMemory();
     Connect(2, 1);
     watch.ExpectUnchanged();
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(DrawsTaken(), 0u);
 }
 
@@ -448,7 +454,9 @@ protected:
         SetC8(0, 0, kLcConnected, 1);
         Floor(20, 5, 26, 11, 0);
     }
-    void Dig(u32 tries) { Run(DigExtraCorridors_routine, {kCells, 1, 1, tries}); }
+    void Dig(u32 tries) {
+        SeeingLayoutWidths([&] { Run(DigExtraCorridors_routine, {kCells, 1, 1, tries}); });
+    }
     std::vector<u8> Grid() { return Bytes(Tile(0, 0), kGridRows * kTileRowBytes); }
 };
 
@@ -456,6 +464,7 @@ TEST_F(ExtraCorridorsTest, NoTriesNoDrawsAndACellThatDoesNotQualifyCostsTwo) {
     fentest::MemoryWatch watch = WatchMemory();
     Dig(0);
     watch.ExpectUnchanged();
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(DrawsTaken(), 0u);
     SetC8(0, 0, kLcMaze, 1);
     const std::vector<u8> before = Grid();
@@ -509,13 +518,18 @@ TEST_F(ExtraCorridorsTest, ALegTurnsToPlusXBelowHalfAndToMinusXFromHalfUp) {
     };
     const Case cases[] = {
         {Rand{100, 0, 49}, 23, 21}, {Rand{100, 50, 99}, 21, 23}, {Rand{100, 49}, 23, 21}, {Rand{100, 50}, 21, 23}};
+    Ov29Through(StreamRandBelow_routine.address, &StreamRandBelow); // real, its calls seen
     for (const Case& c : cases) {
         Walls();
         Floor(20, 5, 26, 11, 0);
         Floor(20, 13, 21, 14);
         Floor(24, 13, 25, 14);
         PlantDraws({Rand{1, 0}, Rand{1, 0}, Rand{6, 2}, Rand{6, 2}, Rand{4, 0}, Rand{3, 0}, Rand{3, 0}, c.turn});
+        ForgetCalls();
         Dig(1);
+        // The cell over nx and ny, the direction over 4, both legs over 3,
+        // then the turn over 100.
+        ExpectCallsTo(StreamRandBelow_routine, {{1}, {1}, {4}, {3}, {3}, {100}});
         for (u32 y = 11; y <= 13; y++) EXPECT_EQ(Kind(22, y), 1u) << y;
         EXPECT_EQ(Kind(c.dug, 13), 1u) << c.turn.value;
         EXPECT_EQ(Kind(c.kept, 13), 0u) << c.turn.value;

@@ -30,6 +30,15 @@ class LayoutDataTest : public TileGridFixture,
                        public fentest::ClibFormat<LayoutDataTest>,
                        public ov29services::MainServices<LayoutDataTest> {
 protected:
+    // The tiles' flags and display are halfwords, their code and room bytes.
+    void CheckStoreWidths(fentest::MemoryWatch& watch) override {
+        const u32 tiles = Tile(0, 0);
+        watch.ExpectFieldWidths([tiles](u32 a) -> u32 {
+            if (a < tiles || a >= tiles + kGridRows * kTileRowBytes) return 0;
+            const u32 o = (a - tiles) % kTileBytes;
+            return o < kTrFeatureCode ? 2 : o < kTrOccupant ? 1 : 4;
+        });
+    }
     void SetUp() override {
         TileGridFixture::SetUp();
         UseGameHeap();
@@ -287,6 +296,7 @@ TEST_F(LayoutDataTest, FeatureCodesFrom16Applied) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(FeatureCodeTilePass_routine, {});
     watch.ExpectChanges(rows);
+    CheckStoreWidths(watch);
     const auto calls = CallsTo(kApply);
     ASSERT_EQ(calls.size(), 3u);
     const u32 want[3][4] = {{Tile(4, 0), 16, 4, 0}, {Tile(1, 2), 0xC8, 1, 2}, {Tile(55, 31), 0xFF, 55, 31}};

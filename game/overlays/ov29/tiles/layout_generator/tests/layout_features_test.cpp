@@ -42,7 +42,9 @@ protected:
         RoomCell(10, 10, 15, 14);
         SetC8(0, 0, kLcCornerTrim, 1);
     }
-    void Trim() { Run(TrimRoomCorners_routine, {kCells, 1, 1}); }
+    void Trim() {
+        SeeingLayoutWidths([&] { Run(TrimRoomCorners_routine, {kCells, 1, 1}); });
+    }
     // The trim under a watch: the walled tiles' terrain kind 0 (their room
     // and other bits kept), every other tile as it was, the stream's own bytes.
     void TrimChanging(const std::vector<std::pair<u32, u32>>& walled) {
@@ -57,6 +59,7 @@ protected:
                     return eaten ? 0u : watch.Before(Tile(x, y) + kTrFlags) & 3u;
                 },
                 [&](u32 x, u32 y) { return static_cast<u32>(watch.Before(Tile(x, y) + kTrRoom)); }));
+        ExpectLayoutWidths(watch);
     }
     // The pass draw at the lowest that trims, then four corners: 0, 0, 1, 1.
     void PlantCorners() { PlantDraws({Rand{100, 60}, Rand{4, 0}, Rand{4, 0}, Rand{4, 1}, Rand{4, 1}}); }
@@ -124,7 +127,7 @@ protected:
         SetGen32(kLgsFeaturesLeft, left);
         SetGen8(kLgsMazeMade, 0);
         PlantDraws(draws);
-        Run(AddRoomTerrainFeatures_routine, {kCells, 1, 1});
+        SeeingLayoutWidths([&] { Run(AddRoomTerrainFeatures_routine, {kCells, 1, 1}); });
     }
     std::vector<std::pair<u32, u32>> Secondary() {
         std::vector<std::pair<u32, u32>> out;
@@ -229,7 +232,7 @@ TEST_F(FeatureTest, TheDividingLineAndTheCorridorThatForbidsIt) {
     SetC8(0, 0, kLcTerrainFeature, 1);
     SetGen32(kLgsFeaturesLeft, 3);
     PlantDraws({Rand{6, 5}, Rand{2, 0}});
-    Run(AddRoomTerrainFeatures_routine, {kCells, 1, 1});
+    SeeingLayoutWidths([&] { Run(AddRoomTerrainFeatures_routine, {kCells, 1, 1}); });
     EXPECT_TRUE(Secondary().empty());
     EXPECT_EQ(Gen32(kLgsFeaturesLeft), 2);
     EXPECT_EQ(MarkedRoomTiles(kSmFeatureRoom), 49u);
@@ -259,7 +262,7 @@ TEST_F(FeatureTest, TheScatterAndTheRectangleAndTheRoomsThatGetNothing) {
         SetC8(0, 0, kLcTerrainFeature, 1);
         SetC8(0, 0, field, 1);
         PlantSeed(1);
-        Run(AddRoomTerrainFeatures_routine, {kCells, 1, 1});
+        SeeingLayoutWidths([&] { Run(AddRoomTerrainFeatures_routine, {kCells, 1, 1}); });
         EXPECT_EQ(DrawsTaken(), 0u);
     }
     Feature(10, 10, 15, 17, {Rand{6, 4}});
@@ -296,6 +299,7 @@ TEST_F(LayoutFeaturesTest, TheFeatureRoomMarkCoversTheRectangle) {
     fentest::MemoryWatch watch = WatchMemory();
     Run(MarkFeatureRoomTiles_routine, {Cell(0, 0)});
     watch.ExpectChanges(rows);
+    ExpectLayoutWidths(watch);
     for (u32 x = 2; x < 7; x++)
         for (u32 y = 3; y < 7; y++) {
             const bool in = x >= 3 && x < 6 && y >= 4 && y < 6;

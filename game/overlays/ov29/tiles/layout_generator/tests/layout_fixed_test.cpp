@@ -68,6 +68,7 @@ TEST_F(LayoutFixedTest, TheFixedRoomTakesNoDrawsAndTheOtherRoomsTheWiderBounds) 
     fentest::MemoryWatch watch = WatchMemory();
     Place(0, 20, 13);
     watch.ExpectChangesWithin({{Tile(0, 0), Tile(0, 32)}, {kCells, Cell(2, 0)}}, rows);
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(DrawsTaken(), 4u);
 }
 

@@ -201,6 +201,44 @@ public:
         return watch.AsLeftWithin(ranges);
     }
 
+    // The width of the generator's field a store lands in, 0 off them: the
+    // tile records' halfword flags, display and shape, their bytes and
+    // words; the cells' halfword rectangles and byte flags; the generator
+    // state's fields and the special area's box. A small value stored over a small one shows its
+    // width no other way.
+    u32 LayoutFieldWidth(u32 a) {
+        const u32 tiles = self().Tile(0, 0);
+        if (a >= tiles && a < tiles + kGridRows * kTileRowBytes) {
+            const u32 o = (a - tiles) % kTileBytes;
+            return o < kTrFeatureCode ? 2 : o < kTrOccupant ? 1 : 4;
+        }
+        const u32 box = self().Ms(kMsSpecialBox);
+        if (a >= box && a < box + 16) return 4;
+        if (a >= kCells && a < kCells + kLayoutCellGridBytes)
+            return (a - kCells) % kLayoutColumnBytes % kLayoutCellBytes < kLcEmpty ? 2 : 1;
+        if (a >= kGenState && a < kGenState + 0x40) {
+            const u32 o = a - kGenState;
+            if (o < kLgsRunRepeats) return 1;
+            if (o < kLgsRoomCount) return 2;
+            if (o < kLgsHiddenX) return 4;
+            if (o < kLgsSpecialCentreY + 2) return 2;
+            return o >= kLgsLayoutKind ? 4 : 0;
+        }
+        return 0;
+    }
+    void ExpectLayoutWidths(fentest::MemoryWatch& watch) {
+        watch.ExpectFieldWidths([this](u32 a) { return LayoutFieldWidth(a); });
+    }
+    // `run` under a watch of its own where the test has none open, every
+    // store checked at its field's width.
+    template <class Run>
+    void SeeingLayoutWidths(Run run) {
+        if (self().nds->openWatches != 0) return run();
+        fentest::MemoryWatch watch(*self().nds);
+        run();
+        ExpectLayoutWidths(watch);
+    }
+
     // The cell grid.
     static constexpr u32 Cell(u32 i, u32 j) { return kCells + i * kLayoutColumnBytes + j * kLayoutCellBytes; }
     u32 C8(u32 i, u32 j, u32 field) { return self().Peek8(Cell(i, j) + field); }

@@ -39,6 +39,8 @@ const std::vector<u32> kVariants = {kStandard, kHall, kV3, kV4, kV5, kV6, kV7, k
 constexpr u32 kScanCalls = kGridColumns * kGridRows;
 constexpr u32 kFixedTable = 0x02255000;
 constexpr u32 kGenRejected = 0x05; // LayoutGenState: the attempt is rejected
+// The generator's frame: cell columns, rows and open tiles, then 64 area-seen flags.
+constexpr u32 kFrAreaSeen = 0x0C, kFrameBytes = kFrAreaSeen + 64;
 
 class LayoutGenerationTest : public LayoutFixture {
 protected:
@@ -174,6 +176,17 @@ protected:
         Run(GenerateGridLayout_routine, {});
         watch.ExpectChanges(LayoutAsLeft(
             watch, {{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}, {kGenState, kGenState + 0x2000}}));
+        ExpectLayoutWidths(watch);
+        // Its own frame: the cell counts and the open-tile count are words
+        // (the counts reach the variant from there), the area-seen flags bytes.
+        const auto first = CallsTo(kVeneerA);
+        ASSERT_FALSE(first.empty());
+        const u32 frame = first[0].sp;
+        for (const fentest::BusStore& s : watch.StackStores()) {
+            if (s.address < frame || s.address >= frame + kFrameBytes) continue;
+            EXPECT_EQ(s.width, s.address - frame < kFrAreaSeen ? 4u : 1u)
+                << "frame +" << std::hex << s.address - frame;
+        }
     }
     u32 watched = 0;
     // The calls the generator itself made (at its own frame's SP; the steps'

@@ -52,12 +52,14 @@ protected:
             for (u32 x = 0; x < kGridColumns; x++)
                 ranges.push_back({Tile(x, y) + kTrFlags, Tile(x, y) + kTrFlags + 2});
         watch.ExpectChanges(StreamAsLeft(watch) + MarksAsLeft(watch) + watch.AsLeftWithin(ranges));
+        ExpectLayoutWidths(watch);
     }
     // The occupant marks under a watch: only the marks and the stream change.
     void Occupants(u32 skip) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(PlaceOccupantMarks_routine, {Params(0), skip});
         watch.ExpectChanges(StreamAsLeft(watch) + MarksAsLeft(watch));
+        ExpectLayoutWidths(watch);
     }
     u32 Count(u32 bits) {
         u32 n = 0;
@@ -77,6 +79,7 @@ TEST_F(LayoutMarksTest, TheShuffleSwapsTwiceAsOftenAsTheListIsLong) {
     Run(ShuffleCoordList_routine, {kList, 10});
     // The list's ten entries as swapped, nothing past them; the stream's own bytes.
     watch.ExpectChanges(StreamAsLeft(watch) + watch.AsLeftWithin({{kList, kList + 20}}));
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(DrawsTaken(), 40u);
     std::multiset<u32> seen;
     for (u32 i = 0; i < 10; i++) seen.insert(Peek16(kList + 2 * i));
@@ -99,6 +102,7 @@ TEST_F(LayoutMarksTest, AFeatureTileRecordsItsPositionOrStaysHidden) {
         Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 0});
         watch.ExpectChanges({fentest::At16(Tile(12, 6) + kTrSpawnMarks, 0x5A09), fentest::At16(Ms(kMsKeyPos1), 12),
                              fentest::At16(Ms(kMsKeyPos1) + 2, 6), fentest::At8(kGenState + kLgsFeatureRoom, 5)});
+        ExpectLayoutWidths(watch);
     }
 
     // Under the floor rule the feature's whole room becomes the marked room.
@@ -121,6 +125,7 @@ TEST_F(LayoutMarksTest, AFeatureTileRecordsItsPositionOrStaysHidden) {
         Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 3});
         watch.ExpectChanges({fentest::At16(Tile(21, 7) + kTrSpawnMarks, marks), fentest::At16(Ms(kMsKeyPos2), 21),
                              fentest::At16(Ms(kMsKeyPos2) + 2, 7), fentest::At32(Ms(kMsWord40CC), 3)});
+        ExpectLayoutWidths(watch);
     }
     Put8(kHiddenFlag, 1);
     Unset(kMsKeyPos2);
@@ -131,6 +136,7 @@ TEST_F(LayoutMarksTest, AFeatureTileRecordsItsPositionOrStaysHidden) {
     Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 4});
     watch.ExpectChanges({fentest::At16(Tile(20, 8) + kTrSpawnMarks, marks),
                          fentest::At16(kGenState + kLgsHiddenX, 20), fentest::At16(kGenState + kLgsHiddenY, 8)});
+    ExpectLayoutWidths(watch);
 }
 
 TEST_F(LayoutMarksTest, NoFloorObjectsAskedStillGivesOneMarkAndTheBonusASecond) {
@@ -148,6 +154,7 @@ TEST_F(LayoutMarksTest, NoFloorObjectsAskedStillGivesOneMarkAndTheBonusASecond) 
         // The marks, the object count, the stream; nothing else.
         watch.ExpectChanges(StreamAsLeft(watch) + MarksAsLeft(watch) +
                             std::vector<fentest::ChangedBytes>{fentest::At16(Ms(kObjectCountField), 1 + bonus)});
+        ExpectLayoutWidths(watch);
         EXPECT_EQ(Count(kSmObject), 1u + bonus);
         EXPECT_EQ(Ms16(kObjectCountField), 1u + bonus);
         // The floor list's shuffle and start, nothing for the walls, the
@@ -181,6 +188,7 @@ TEST_F(LayoutMarksTest, WithOneCandidateBothFeaturesShareTheTile) {
                                 fentest::At16(Ms(kMsKeyPos1) + 2, 10), fentest::At16(Ms(kMsKeyPos2), 10),
                                 fentest::At16(Ms(kMsKeyPos2) + 2, 10), fentest::At32(Ms(kMsWord40CC), 2),
                                 fentest::At16(Ms(kObjectCountField), Ms16(kObjectCountField))});
+        ExpectLayoutWidths(watch);
     }
     EXPECT_EQ(Ms16(kMsKeyPos1), 10u);
     EXPECT_EQ(Ms16(kMsKeyPos2), 10u);
@@ -503,6 +511,7 @@ TEST_F(ShrinkAreaTest, AnAreaTrimmedToItsTargetWidthWithObjectsAtItsCentre) {
     fentest::MemoryWatch watch = WatchMemory();
     Shrink();
     watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(DrawsTaken(), 3u + (16 - 10 - (x2 - x1)) + 8u);
 }
 
@@ -555,6 +564,7 @@ TEST_F(ShrinkAreaTest, AWideAreaIsTrimmedOnlyTheDrawnNumberOfTimes) {
     fentest::MemoryWatch watch = WatchMemory();
     Shrink();
     watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
+    ExpectLayoutWidths(watch);
 }
 
 // A tall area loses whole rows, each of its own columns only: the special
@@ -582,6 +592,7 @@ TEST_F(ShrinkAreaTest, ATallAreaLosesRowsOfItsOwnColumnsOnly) {
     fentest::MemoryWatch watch = WatchMemory();
     Shrink();
     watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
+    ExpectLayoutWidths(watch);
 }
 
 TEST_F(ShrinkAreaTest, ANarrowAreaIsNeverTrimmedAndZeroChancesNeverMark) {
@@ -593,6 +604,7 @@ TEST_F(ShrinkAreaTest, ANarrowAreaIsNeverTrimmedAndZeroChancesNeverMark) {
     Shrink();
     // Not a bound, flag or mark changed: only the generator drew.
     watch.ExpectChanges(watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
+    ExpectLayoutWidths(watch);
     // RR(3, 1) twice and RR(2, 4), then the nine centre draws.
     EXPECT_EQ(DrawsTaken(), 3u + 9u);
 }

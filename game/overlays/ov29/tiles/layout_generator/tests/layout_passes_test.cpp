@@ -38,6 +38,7 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         Pass(routine);
         watch.ExpectChanges({fentest::ChangedBytes{Tile(0, 0), want}});
+        ExpectLayoutWidths(watch);
     }
 };
 
@@ -48,7 +49,8 @@ TEST_F(LayoutPassesTest, TheGridResetLeavesWallsInNoRoomWithABorderRing) {
     SetMs16(kMsKeyPos1, 4);
     SetMs16(kMsKeyPos1 + 2, 5);
     SetMs16(kMsKind3Count, 0x1234);
-    for (u32 k = 0; k < 64; k++) Plant32(Peek32(Ms(kMsPoolTableB) + 4 * k), 2);
+    // Each record's kind word with its upper half set too: the clear is a word.
+    for (u32 k = 0; k < 64; k++) Plant32(Peek32(Ms(kMsPoolTableB) + 4 * k), 0x00030002);
     // The whole effect: every tile and template record, KeyPos1, the kind-3
     // count and the 64 object records' kinds.
     std::vector<u8> grid(kGridRows * kTileRowBytes, 0);
@@ -69,6 +71,7 @@ TEST_F(LayoutPassesTest, TheGridResetLeavesWallsInNoRoomWithABorderRing) {
     fentest::MemoryWatch watch = WatchMemory();
     Pass(ResetLayoutGrid_routine);
     watch.ExpectChanges(rows);
+    ExpectLayoutWidths(watch);
     for (u32 x = 0; x < 56; x++)
         for (u32 y = 0; y < 32; y++) {
             const bool ring = x == 0 || y == 0 || x == 55 || y == 31;
@@ -240,6 +243,7 @@ TEST_F(LayoutPassesTest, RoomTilesBesideCorridorsBecomeExitsAndTheExitTableIsReb
     fentest::MemoryWatch watch = WatchMemory();
     Pass(MarkRoomExits_routine);
     watch.ExpectChanges(rows);
+    ExpectLayoutWidths(watch);
     EXPECT_EQ(Flags(50, 30) & kTfRoomExit, kTfRoomExit);
     EXPECT_EQ(Flags(14, 12), 0x0009u) << "secondary terrain beside the corridor: floor and exit";
     for (u32 y = 10; y < 15; y++) EXPECT_EQ(Flags(14, y) & kTfRoomExit, y == 12 ? kTfRoomExit : 0u) << y;
@@ -282,6 +286,7 @@ TEST_F(LayoutPassesTest, CorridorTilesWithThreeFloorNeighboursAreBranches) {
         fentest::MemoryWatch watch = WatchMemory();
         Run(MarkCorridorBranches_routine, {0, 0, 56, 32});
         watch.ExpectChanges({fentest::ChangedBytes{Tile(0, 0), want}});
+        ExpectLayoutWidths(watch);
     }
     std::vector<std::pair<u32, u32>> branches;
     for (u32 x = 0; x < 56; x++)
@@ -296,6 +301,7 @@ TEST_F(LayoutPassesTest, CorridorTilesWithThreeFloorNeighboursAreBranches) {
     fentest::MemoryWatch watch = WatchMemory();
     Run(MarkCorridorBranches_routine, {20, 0, 56, 32});
     watch.ExpectChanges({fentest::ChangedBytes{Tile(0, 0), unchanged}});
+    ExpectLayoutWidths(watch);
     EXPECT_NE(Flags(12, 10) & kTfRingMark, 0u);
 }
 

@@ -60,6 +60,7 @@ TEST_F(LayoutRoomsTest, AMazeKeepsItsLatticeOfFloorAndItsCorridorEntranceOpen) {
                 [&](u32 x, u32 y) { return static_cast<u32>(watch.Before(Tile(x, y) + kTrRoom)); }) +
             std::vector<fentest::ChangedBytes>{fentest::At8(kGenState + kLgsMazeMade, 1),
                                                fentest::At8(Cell(0, 0) + kLcMaze, 1)});
+        ExpectLayoutWidths(watch);
         EXPECT_EQ(Gen8(kLgsMazeMade), 1u);
         EXPECT_EQ(C8(0, 0, kLcMaze), 1u);
         u32 walls = 0;
@@ -121,6 +122,7 @@ TEST_F(LayoutRoomsTest, AMazeInsideOpenFloorGrowsFromItsInteriorSeedOnly) {
                                                 {kTileScratch, kTileScratch + kTileBytes}}) +
                             std::vector<fentest::ChangedBytes>{fentest::At8(kGenState + kLgsMazeMade, 1),
                                                                fentest::At8(Cell(0, 0) + kLcMaze, 1)});
+        ExpectLayoutWidths(watch);
     }
     EXPECT_EQ(Kind(6, 13), 0u);
     EXPECT_EQ(Kind(7, 13), 0u);
@@ -152,6 +154,7 @@ TEST_F(LayoutRoomsTest, AMazeWallTileIsWallOrTheRoomsSecondaryTerrain) {
         Run(MazeWallTile_routine, {Tile(3, 3), c.mode, c.index});
         SCOPED_TRACE(testing::Message() << c.flags << " " << c.room << " " << c.mode << " " << c.index);
         watch.ExpectChanges({fentest::At16(Tile(3, 3) + kTrFlags, c.flagsAfter)});
+        ExpectLayoutWidths(watch);
     }
 }
 
@@ -207,6 +210,7 @@ TEST_F(LayoutRoomsTest, AMazeWallWalksTwoTilesAtATimeOverTheRoomsFloorOnly) {
             TileRows(
                 watch, [&](u32 tx, u32 ty) { return kind[tx * 32 + ty]; },
                 [&](u32 tx, u32 ty) { return static_cast<u32>(watch.Before(Tile(tx, ty) + kTrRoom)); }));
+        ExpectLayoutWidths(watch);
         EXPECT_EQ(Peek32(ov29generator::kState + ov29generator::kMainSeed), s.seed) << "one draw per step";
         // Every wall tile is handed the mode and the whole room index.
         const auto walls = CallsTo(MazeWallTile_routine.address);
@@ -227,6 +231,7 @@ TEST_F(LayoutRoomsTest, TheMazeStepDrawsItsChanceButBuildsOnlyOnNegativeAttempts
         fentest::MemoryWatch watch = WatchMemory();
         Run(TryMakeMazeRoom_routine, {kCells, 3, 1, 0});
         watch.ExpectUnchanged(); // no chance: not even a draw
+        ExpectLayoutWidths(watch);
     }
     SetMs16(kMsLayoutAttempt, 0);
     Run(TryMakeMazeRoom_routine, {kCells, 3, 1, 100});
@@ -248,7 +253,23 @@ TEST_F(LayoutRoomsTest, TheMazeStepDrawsItsChanceButBuildsOnlyOnNegativeAttempts
 
 class SpecialAreaTest : public LayoutRoomsTest {
 protected:
-    void Place(u32 nx, u32 ny, u32 chance) { Run(PlaceSpecialArea_routine, {kCells, nx, ny, chance}); }
+    // Outside a test's own watch, each store at its field's width; the
+    // column and row orders in its frame (fifteen halfwords each, below the
+    // nine saved registers and the 64-byte frame's top) as halfwords.
+    void Place(u32 nx, u32 ny, u32 chance) {
+        if (nds->openWatches != 0) {
+            Run(PlaceSpecialArea_routine, {kCells, nx, ny, chance});
+            return;
+        }
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(PlaceSpecialArea_routine, {kCells, nx, ny, chance});
+        ExpectLayoutWidths(watch);
+        const u32 orders = kStackTop - 9 * 4 - 64;
+        for (const fentest::BusStore& s : watch.StackStores())
+            if (s.address >= orders && s.address < orders + 60) {
+                EXPECT_EQ(s.width, 2u) << "order entry at frame +" << s.address - orders;
+            }
+    }
 };
 
 TEST_F(SpecialAreaTest, TheRefusalsBeforeTheShufflesCostNoDrawButResetTheCentre) {
@@ -275,6 +296,7 @@ TEST_F(SpecialAreaTest, TheRefusalsBeforeTheShufflesCostNoDrawButResetTheCentre)
             std::vector<fentest::ChangedBytes>{fentest::At16(kGenState + kLgsSpecialCentreX, 0xFFFF),
                                                fentest::At16(kGenState + kLgsSpecialCentreY, 0xFFFF)} +
             watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
+        ExpectLayoutWidths(watch);
         EXPECT_EQ(DrawsTaken(), c.draws) << c.what;
     }
 }
@@ -351,6 +373,7 @@ TEST_F(SpecialAreaTest, RoomsOfFiveByFourAndSevenBySevenWorkedOutByHand) {
         fentest::MemoryWatch watch = WatchMemory();
         Place(1, 1, 100);
         watch.ExpectChanges(rows + watch.AsLeftWithin({{ov29generator::kState, ov29generator::kStreams + 0x40}}));
+        ExpectLayoutWidths(watch);
         EXPECT_EQ(DrawsTaken(), 801u);
     }
 }
@@ -432,6 +455,7 @@ TEST_F(LayoutRoomsTest, TheMazeRoomIsTheShufflesPickOfTheEligibleRooms) {
                                     {kGenState, kGenState + 0x30},
                                     {kTileScratch, kTileScratch + kTileBytes}}) +
                 std::vector<fentest::ChangedBytes>{fentest::At8(Cell(pick == 0 ? 0 : 2, 0) + kLcMaze, 1)});
+            ExpectLayoutWidths(watch);
         }
         EXPECT_EQ(C8(0, 0, kLcMaze), pick == 0 ? 1u : 0u) << seed;
         EXPECT_EQ(C8(2, 0, kLcMaze), pick == 1 ? 1u : 0u) << seed;
@@ -456,6 +480,13 @@ protected:
                 rows.push_back(fentest::At16(at, flags | (in ? kTfMarkedRoom : 0u)));
             }
         watch.ExpectChanges(rows + more);
+        ExpectLayoutWidths(watch);
+        // The 256 room indicators in its frame, below the nine saved registers, as bytes.
+        const u32 indicators = kStackTop - 9 * 4 - 256;
+        for (const fentest::BusStore& s : watch.StackStores())
+            if (s.address >= indicators && s.address < indicators + 256) {
+                EXPECT_EQ(s.width, 1u) << "indicator " << s.address - indicators;
+            }
     }
 };
 

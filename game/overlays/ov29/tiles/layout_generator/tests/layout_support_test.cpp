@@ -35,6 +35,7 @@ TEST_F(LayoutSupportTest, TheFixedLayoutFileIsFreedOnceAndItsTableCleared) {
     fentest::MemoryWatch none = WatchMemory();
     Run(FreeFixedLayoutFile_routine, {});
     none.ExpectUnchanged();
+    ExpectLayoutWidths(none);
     EXPECT_EQ(RunPure(GetFixedLayoutTable_routine, {}), 0x1234u);
 
     const u32 data = Call(MemAlloc_routine, {0x40, 0}).r0;
@@ -89,6 +90,7 @@ TEST_F(LayoutSupportTest, TheSmallAccessorsAndThePercentRoll) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(RollPercent_routine, {7}).r0, 0xFFFFFFF3u);
         watch.ExpectUnchanged();
+        ExpectLayoutWidths(watch);
     }
     EXPECT_EQ(rollBounds, std::vector<u32>{100});
 
@@ -121,6 +123,7 @@ protected:
         watch.ExpectChanges(StreamAsLeft(watch) +
                             std::vector<fentest::ChangedBytes>{fentest::At8(kHiddenFlag, hidden),
                                                                fentest::At8(Ms(kMsByte12B25), request)});
+        ExpectLayoutWidths(watch);
         return kind;
     }
     u32 Hidden() { return Peek8(kHiddenFlag); }

@@ -32,6 +32,7 @@ protected:
             TileRows(
                 watch, [this](u32 x, u32 y) { return Kind(x, y); },
                 [&watch](u32 x, u32 y) { return static_cast<u32>(watch.Before(Tile(x, y) + kTrRoom)); }));
+        ExpectLayoutWidths(watch);
     }
     std::vector<u8> Grid() { return Bytes(Tile(0, 0), kGridRows * kTileRowBytes); }
 };
@@ -46,6 +47,7 @@ TEST_F(LayoutTerrainTest, OnlyAWallWithoutTheBorderFlagBecomesSecondaryTerrain) 
         fentest::MemoryWatch watch = WatchMemory();
         Run(MakeSecondaryTerrain_routine, {kScratch});
         watch.ExpectChanges({fentest::At16(kScratch, c.after)}); // the flags halfword alone
+        ExpectLayoutWidths(watch);
     }
 }
 

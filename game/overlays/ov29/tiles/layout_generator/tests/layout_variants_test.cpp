@@ -30,6 +30,7 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         Run(routine, args);
         watch.ExpectChanges(LayoutAsLeft(watch, {{Ms(kMsAreaIndex), Ms(kMsAreaIndex) + 1}}));
+        ExpectLayoutWidths(watch);
     }
     // Runs `look` with the cell grid and the registers a step is entered with.
     void AtStep(const fen::Routine& step, void (*real)(), std::function<void(u32*)> look) {
@@ -83,6 +84,7 @@ TEST_F(LayoutVariantsTest, TheSingleHallIsOneMarkedRoom) {
                         std::vector<fentest::ChangedBytes>{fentest::ChangedBytes{Tile(0, 0), grid},
                                                            fentest::At8(Ms(kMsAreaIndex), 0),
                                                            fentest::At8(kGenState + kLgsMarkedRoom, 1)});
+    ExpectLayoutWidths(watch);
     for (u32 x = 0; x < 56; x++)
         for (u32 y = 0; y < 32; y++) {
             const bool hall = x >= 2 && x < 54 && y >= 2 && y < 30;
@@ -186,6 +188,7 @@ TEST_F(LayoutVariantsTest, TwoCellsRoomsMergeIntoTheFirstsRectangleAndRoom) {
                 fentest::At16(Cell(1, 0) + kLcY1, static_cast<u32>(c.merged.y1)),
                 fentest::At8(Cell(1, 0) + kLcMerged, 1), fentest::At8(Cell(1, c.dj) + kLcMerged, 1),
                 fentest::At8(Cell(1, c.dj) + kLcConnected, 0), fentest::At8(Cell(1, c.dj) + kLcAbsorbed, 1)});
+        ExpectLayoutWidths(watch);
         EXPECT_EQ(RectOf(kCells, 1, c.dj), c.b);
         // The cells' stores, each at its field's width, in order.
         std::vector<fentest::BusStore> cellStores;
