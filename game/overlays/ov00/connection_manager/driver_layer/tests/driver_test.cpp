@@ -117,6 +117,7 @@ TEST_F(ConnMgrDriverTest, OpenOutcomes) {
         watch.ExpectChanges({}); // refused before anything is taken
     }
     Wr(kRecordPtr, 0);
+    Wr(kCmState, kCmsIdle); // where a null record's state would be read
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Open(0), kCmrRefused);
     watch.ExpectChanges({});
@@ -162,6 +163,7 @@ TEST_F(ConnMgrDriverTest, TheStopChainRunsSixAndFourThenEndsTheInterface) {
     EXPECT_EQ(State(), kCmsFailed);
     // No record: refused.
     Wr(kRecordPtr, 0);
+    Wr(kCmState, kCmsInitialised); // where a null record's state would be read
     EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrRefused);
 }
 
@@ -208,6 +210,16 @@ TEST_F(ConnMgrDriverTest, CloseWalksTheDriverDownFromItsLevel) {
         }
         EXPECT_EQ(irqDepth, 0);
     }
+    // No record: refused before any state is read, even where a state sits at the null record's field.
+    Fresh();
+    Planted(kCmsConnected);
+    Wr(kRecordPtr, 0);
+    Wr(kCmState, kCmsScanning);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Run(ConnMgrDriverClose_routine.address, {}), kCmrRefused);
+    watch.ExpectChanges({});
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(irqDepth, 0);
 }
 
 TEST_F(ConnMgrDriverTest, TheCloseChainFromALinkEndsWithTheInterface) {

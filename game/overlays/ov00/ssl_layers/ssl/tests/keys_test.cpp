@@ -251,14 +251,16 @@ TEST_F(SslKeysTest, MasterSecretAndKeyBlock) {
                           0xAA, 0xD3, 0x3B, 0xFC, 0xA9, 0xF1, 0x62, 0x5A, 0x39, 0xC6, 0xBD, 0xA0, 0x81, 0xBF, 0x83,
                           0x6E, 0xC4, 0xB9, 0xF3, 0x40, 0xE0, 0x98, 0xA3, 0x8D, 0x20, 0x41, 0xD1, 0xBA, 0xB2, 0x67,
                           0x1C, 0x42, 0x1A, 0xC8, 0x38, 0x56, 0x74, 0x8E, 0xC7, 0xA0, 0x83, 0xE8};
-    for (u32 role : {0u, 1u}) {
-        SCOPED_TRACE(role);
+    // The MD5 suite's shorter MAC secrets take the block's first four rounds only.
+    for (auto [role, suite] :
+         {std::pair{0u, kSslSuiteSha1}, std::pair{1u, kSslSuiteSha1}, std::pair{1u, kSslSuiteMd5}}) {
+        SCOPED_TRACE(role * 100 + suite);
         // Every other field of the context holds a value of its own.
         PlantDistinct(kCtx, 0x830, role);
         PlantBytes(kCtx + kSslSecret, Ramp(48, 7, 3));
         PlantBytes(kCtx + kSslClientRandom, Ramp(32, 5, 1));
         PlantBytes(kCtx + kSslServerRandom, Ramp(32, 11, 9));
-        Put16(kCtx + kSslSuite, kSslSuiteSha1);
+        Put16(kCtx + kSslSuite, suite);
         Put8(kCtx + kSslRole, role);
         {
             fentest::MemoryWatch watch = WatchMemory();
@@ -267,8 +269,10 @@ TEST_F(SslKeysTest, MasterSecretAndKeyBlock) {
         }
         // Both RC4 states keyed from their keys: the client writes with the
         // block's first key, the server with its second.
-        const u32 kb = kCtx + kSslKeyBlock, mine = role == 0 ? 0 : 20, theirs = role == 0 ? 20 : 0;
-        const u32 writeKey = 40 + (role == 0 ? 0u : 16u), readKey = 40 + (role == 0 ? 16u : 0u);
+        const u32 m = suite == kSslSuiteMd5 ? 16 : 20;
+        const u32 kb = kCtx + kSslKeyBlock, mine = role == 0 ? 0 : m, theirs = role == 0 ? m : 0;
+        const u32 writeKey = 2 * m + (role == 0 ? 0u : 16u), readKey = 2 * m + (role == 0 ? 16u : 0u);
+        const Bytes_ derived(block.begin(), block.begin() + (suite == kSslSuiteMd5 ? 64 : block.size()));
         Bytes_ rc4[2];
         for (u32 k = 0; k < 2; k++) {
             PlantBytes(kKey, Bytes_(block.begin() + (k == 0 ? readKey : writeKey),
@@ -278,7 +282,7 @@ TEST_F(SslKeysTest, MasterSecretAndKeyBlock) {
         }
         fentest::MemoryWatch watch = WatchMemory();
         Call(SslDeriveKeys_routine, {kCtx});
-        watch.ExpectChanges({{kCtx + kSslKeyBlock, block},
+        watch.ExpectChanges({{kCtx + kSslKeyBlock, derived},
                              fentest::At32(kCtx + kSslWriteMacSecret, kb + mine),
                              fentest::At32(kCtx + kSslReadMacSecret, kb + theirs),
                              fentest::At32(kCtx + kSslWriteKey, kb + writeKey),
