@@ -141,6 +141,7 @@ public:
             if (Peek32(t + kDataFactors + 4) == 256) return false;
             EXPECT_EQ(Peek32(t + kDataFactors + 4), 128u);
             EXPECT_EQ(Peek32(t + kDataFactors), 256u) << "the other factor";
+            ExpectCallsTo(ScaleTargetWord34_routine.address, {{user, target, 1, 0x80, 0}});
             return true;
         case Change::kStage2CDown: return called(kLower2C, {user, target, 1, 0});
         case Change::kStage28Down: return called(kLower28, {user, target, 0, 1, 1, 0}, 2);

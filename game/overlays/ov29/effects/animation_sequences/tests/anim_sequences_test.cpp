@@ -433,8 +433,10 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     EXPECT_EQ(points[0].r0, kUserKind) << "the user's kind";
     EXPECT_EQ(points[0].r1, 40u);
     // An effect id past a signed halfword (its own animation id): the
-    // unsigned halfword to every lookup and into the request.
-    constexpr u32 kHighId = 0x8123;
+    // unsigned halfword to every lookup and into the request. The kind a
+    // signed halfword with bit 15 set: sign-extended to overlay 10.
+    constexpr u32 kHighId = 0x8123, kHighKind = 0x8000 | kUserKind;
+    Put16(u + kDataKindId, kHighKind);
     EffectId(kHighId);
     Record24(kHighId, 5, 0, 0);
     point = kNoPoint;
@@ -443,10 +445,10 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
     Put8(kVias + 0x684, 255);
     EXPECT_EQ(Run(PlayEffectLeadAnimation_routine, {user, kEntry, 1}), 0x1000u + kHighId);
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].request, (Request{kHighId, kUserKind, 0x123, 0x678, 0x174, 0x175, 3, 0}));
+    EXPECT_EQ(started[0].request, (Request{kHighId, kHighKind, 0x123, 0x678, 0x174, 0x175, 3, 0}));
     ExpectCallsTo(kLeadValue, {{kHighId}});
     ExpectCallsTo(kFadeTest, {{kHighId}});
-    ExpectCallsTo(kKindPoint, {{kUserKind, kHighId}}); // (kind id, animation id)
+    ExpectCallsTo(kKindPoint, {{0xFFFF0000 | kHighKind, kHighId}}); // (kind id, animation id)
     EXPECT_EQ(Peek8(kVias + 0x6C0), 1u);
 }
 

@@ -389,6 +389,7 @@ TEST_F(DispatcherAcceptTest, TheDirectionNotesAreTakenWhileUnset) {
 }
 
 TEST_F(DispatcherAcceptTest, TheEntryNoteOfAUseRunsOncePerBit) {
+    Ov29Through(EntityConditionState_routine.address, &EntityConditionState);
     Condition(target, 0x39);
     const u32 state = entry + kEeState;
     struct Case {
@@ -417,6 +418,7 @@ TEST_F(DispatcherAcceptTest, TheEntryNoteOfAUseRunsOncePerBit) {
         ASSERT_EQ(CallsTo(kQuery1B0).size(), c.notes ? 1u : 0u) << c.what;
         if (c.notes) {
             EXPECT_EQ(CallsTo(kQuery1B0)[0].r0, user);
+            ExpectCallsTo(EntityConditionState_routine, {{user, target, 1, 0}});
         }
         c.reset();
     }

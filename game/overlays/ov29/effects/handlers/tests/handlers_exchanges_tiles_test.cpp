@@ -81,7 +81,7 @@ TEST_F(ExchangesTilesTest, ExchangesSwapTheirFieldsSilentlyAndLogOneMessage) {
         for (u32 i : c.words)
             rows = rows + std::vector{At32(u + kWordFields[i], 0x200 + i), At32(t + kWordFields[i], 0x100 + i)};
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunHandler(c.handler), 1u);
+        EXPECT_EQ(RunHandler(c.handler, kPassKeepsId), 1u);
         // Only the named fields trade places, at their widths; the blocks and the entry keep the rest.
         watch.ExpectChangesWithin({{u, u + kDataBytes}, {t, t + kDataBytes}, {kEntry, kEntry + 8}}, rows);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << "the swaps themselves say nothing";
@@ -106,7 +106,7 @@ TEST_F(ExchangesTilesTest, Id504SetsBD2UnlessTheTargetsCondition0x2AGuardsIt) {
         Condition(user, 0x53, c.bypass);
         Put8(t + kDataStatusBD, 0);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunHandler(EffectHandler504_routine), 1u) << "in both cases";
+        EXPECT_EQ(RunHandler(EffectHandler504_routine, kPassKeepsId), 1u) << "in both cases";
         // (user, target, condition, bypass flag)
         ExpectCallsTo(TargetConditionUnlessBypassedD_at_0232DE20_routine.address, {{user, target, 0x2A, 1}});
         // The real setter's roll plus one as the count, its queued directions dropped.
@@ -159,7 +159,7 @@ TEST_F(ExchangesTilesTest, TheE560HandlerLowersAStageOnlyAcrossKindTypes) {
         Condition(user, 0x53, c.bypass);
         Plant32(target + kEntKind, c.gone ? 0 : kKindActor);
         fentest::MemoryWatch own = WatchMemory();
-        EXPECT_EQ(RunHandler(Ov29EffectHandler_0232E560_routine), c.result);
+        EXPECT_EQ(RunHandler(Ov29EffectHandler_0232E560_routine, kPassKeepsId), c.result);
         own.ExpectStores({});
         // Asked across kind types: (user, target, condition, bypass flag).
         ExpectCallsTo(TargetConditionUnlessBypassedD_at_0232DE20_routine.address,
@@ -207,7 +207,7 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
         SetMs8(kMsEventByteCD38, c.tileCode);
         SetMs16(kMsEventHalvesCD3A, 0);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunHandler(EffectHandler456_routine), 1u);
+        EXPECT_EQ(RunHandler(EffectHandler456_routine, kPassKeepsId), 1u);
         // Posted, then a turn counted off.
         std::vector<fentest::ChangedBytes> rows;
         if (c.ended) rows.push_back(At8(t + kDataStatusD5, 0));
@@ -268,7 +268,7 @@ TEST_F(ExchangesTilesTest, Ids480And496PutTheirTileObjectOnTheUsersTile) {
         Fill(kObjectData, 4, 0);
         Put8(object + kEntActive, 7);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunHandler(c.handler), c.result);
+        EXPECT_EQ(RunHandler(c.handler, kPassKeepsId), c.result);
         std::vector<fentest::ChangedBytes> rows;
         if (c.result)
             rows = {At8(kObjectData + kTodKind, c.kind), At8(kObjectData + kTodOwner, c.param),

@@ -124,7 +124,7 @@ TEST_F(HitStatusBTest, Id162DoublesItsPowerOnlyAgainstD2Values7And8) {
         Put8(Data(user) + kDataStatusD2, 7); // the user's own is not looked at
         Reset();
         fentest::MemoryWatch own = WatchMemory();
-        EXPECT_EQ(RunHandler(EffectHandler162_routine, 0), 1u);
+        EXPECT_EQ(RunHandler(EffectHandler162_routine, kPassKeepsId), 1u);
         own.ExpectStores({});
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, power) << d2;

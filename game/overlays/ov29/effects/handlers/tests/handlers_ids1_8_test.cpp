@@ -94,7 +94,7 @@ TEST_F(HandlersIds1To8Test, Id2TakesThePowerOfTheRunningCounterAndFlagsAMiss) {
     for (u32 i = 0; i < 4; i++) {
         hit = hits[i];
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunHandler(EffectHandler2_routine, 0), hits[i] ? 1u : 0u) << i;
+        EXPECT_EQ(RunHandler(EffectHandler2_routine, kPassKeepsId), hits[i] ? 1u : 0u) << i;
         // The counter's word and the flag's byte, nothing else of the two
         // globals.
         std::vector<fentest::ChangedBytes> rows{fentest::At32(counter, i + 1)};
@@ -112,7 +112,7 @@ TEST_F(HandlersIds1To8Test, Id2TakesThePowerOfTheRunningCounterAndFlagsAMiss) {
         Plant32(counter, count);
         Plant32(far + 4 * count, power);
         hit = true;
-        EXPECT_EQ(RunHandler(EffectHandler2_routine, 0), 1u) << count;
+        EXPECT_EQ(RunHandler(EffectHandler2_routine, kPassKeepsId), 1u) << count;
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, power) << count;
         EXPECT_EQ(Peek32(counter), count + 1);

@@ -134,7 +134,7 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     const u32 copy = kCopyBlock + 0x600 + 576 * 2;
     const u32 last = kGameRecords + 6 * 49;
     fentest::MemoryWatch watch = WatchMemory();
-    EXPECT_EQ(RunHandler(EffectHandler337_routine), 1u);
+    EXPECT_EQ(RunHandler(EffectHandler337_routine, kPassKeepsId), 1u);
     // The records, each converted one with its holder restored, and holder
     // 2's copy: nothing else of the list or the copies.
     watch.ExpectChangesWithin({{kGameRecords, kGameRecords + 50 * 6}, {kCopyBlock, kCopyBlock + 0x600 + 576 * 4}},
@@ -150,7 +150,7 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     fill();
     converted.clear();
     Put8(t + kDataSide, 1);
-    EXPECT_EQ(RunHandler(EffectHandler337_routine), 0u);
+    EXPECT_EQ(RunHandler(EffectHandler337_routine, kPassKeepsId), 0u);
     EXPECT_TRUE(converted.empty());
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF74});
     ExpectLoggedForTarget(std::vector<u32>{0xBF74});
@@ -158,7 +158,7 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     Put8(t + kDataSide, 0);
     Fill(kGameRecords, 50 * 6, 0);
     GameRec(0, 1, 0, 66, 187);
-    EXPECT_EQ(RunHandler(EffectHandler337_routine), 0u);
+    EXPECT_EQ(RunHandler(EffectHandler337_routine, kPassKeepsId), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF74});
     ExpectLoggedForTarget(std::vector<u32>{0xBF74});
 }
@@ -194,7 +194,7 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
         Put8(kPanelsShown, 0);
         Fill(kPanels, 4 * kPanelBytes, 0xEE);
         panels.clear();
-        EXPECT_EQ(RunHandler(EffectHandler378_routine), c.result);
+        EXPECT_EQ(RunHandler(EffectHandler378_routine, kPassKeepsId), c.result);
         // Only the flags byte of each record; the holder beside it kept.
         EXPECT_EQ(Bytes(kGameRecords + 6 * 49, 6),
                   (std::vector<u8>{static_cast<u8>(c.listAfter), 0x81, 0x34, 0x12, 0x02, 0x80}));
@@ -287,7 +287,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
             for (auto [n, v] : c.draws) draws.push_back({n, v});
             PlantDraws(draws);
         }
-        EXPECT_EQ(RunHandler(EffectHandler370_routine), c.result);
+        EXPECT_EQ(RunHandler(EffectHandler370_routine, kPassKeepsId), c.result);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         ExpectLoggedForTarget(std::vector<u32>{c.text});
         EXPECT_EQ(CallsTo(kPick).size(), c.picks);
@@ -350,7 +350,7 @@ TEST_F(RecordsKindTest, Id385PostsItsRequestAndNeverCountsAsTakingPlace) {
         PlantDistinct(kRequest, 0x20, 0x385);
         Put16(kSecond + kSsCountdown, 200);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunHandler(EffectHandler385_routine), 0u);
+        EXPECT_EQ(RunHandler(EffectHandler385_routine, kPassKeepsId), 0u);
         // The request's word and byte, nothing else of it or of the two blocks.
         auto ranges = BlocksButMasks({u, t});
         ranges.push_back({kRequest, kRequest + 0x20});

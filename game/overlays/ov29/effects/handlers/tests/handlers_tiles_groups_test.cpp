@@ -100,7 +100,7 @@ TEST_F(TilesGroupsTest, Id29OpensTheTileInFrontOfTheTarget) {
         const s32 fx = kUserX + 1 + kStepX[c.dir], fy = kUserY + kStepY[c.dir];
         Put16(Tile(fx, fy) + kTrFlags, c.flags);
         fentest::MemoryWatch own = WatchMemory();
-        EXPECT_EQ(RunHandler(EffectHandler29_routine), c.result);
+        EXPECT_EQ(RunHandler(EffectHandler29_routine, kPassKeepsId), c.result);
         own.ExpectStores({});
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         ExpectLoggedForTarget(std::vector<u32>{c.text});
@@ -133,7 +133,7 @@ TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
         Put16(Tile(11, 9) + kTrFlags, c.flags);
         Put16(Tile(11, 9) + kTrDisplay, 0x0C00); // beside the flags, kept
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunHandler(EffectHandler400_routine), c.result);
+        EXPECT_EQ(RunHandler(EffectHandler400_routine, kPassKeepsId), c.result);
         // The front tile's flags and display halves (its shape and masks are
         // the real updates' own).
         watch.ExpectChangesWithin({{Tile(11, 9) + kTrFlags, Tile(11, 9) + kTrShape}},
@@ -175,7 +175,7 @@ TEST_F(TilesGroupsTest, Id400OffTheGridsCornerTakesTheFrontTileAsSignedWords) {
     // lookup's default tile outside the grid, here of type 2.
     Stand(kTargetSlot, 0, 0, 5);
     Put16(kOutsideTile + kTrFlags, 0x0002);
-    EXPECT_EQ(RunHandler(EffectHandler400_routine), 1u);
+    EXPECT_EQ(RunHandler(EffectHandler400_routine, kPassKeepsId), 1u);
     ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
     EXPECT_EQ(Peek32(CallsTo(kVeneerA)[0].r0), 0xFFFFFFFFu) << "both halves -1";
     // The neighbourhood's shapes around (-1, -1), each coordinate the whole
@@ -274,7 +274,7 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
                                           fentest::At32(Kind2(k) + kEntKind, 0)};
         }
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunHandler(EffectHandler389_routine), c.result);
+        EXPECT_EQ(RunHandler(EffectHandler389_routine, kPassKeepsId), c.result);
         watch.ExpectChangesWithin({{Tile(0, 0), Tile(0, 0) + kGridRows * kTileRowBytes},
                                    {Kind2(0), Kind2(static_cast<u32>(c.objects.size()))},
                                    {kObjectData, kObjectData + 8 * static_cast<u32>(c.objects.size())},
@@ -315,13 +315,13 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
         ExpectCallsTo(kWarp, warps);
     };
     fentest::MemoryWatch own = WatchMemory();
-    EXPECT_EQ(RunHandler(EffectHandler390_routine), 1u);
+    EXPECT_EQ(RunHandler(EffectHandler390_routine, kPassKeepsId), 1u);
     own.ExpectStores({});
     warped({member, apart}, {member}); // the party's slots only, never the user
     // A second-side user looks at the second list.
     Put8(u + kDataSide, 1);
     fentest::MemoryWatch own2 = WatchMemory();
-    EXPECT_EQ(RunHandler(EffectHandler390_routine), 1u);
+    EXPECT_EQ(RunHandler(EffectHandler390_routine, kPassKeepsId), 1u);
     own2.ExpectStores({});
     warped({target}, {target});
     // Nobody to warp: the message.
@@ -329,7 +329,7 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
     Put8(Data(member) + kDataByteBC, 7);
     Free(apart);
     fentest::MemoryWatch own3 = WatchMemory();
-    EXPECT_EQ(RunHandler(EffectHandler390_routine), 0u);
+    EXPECT_EQ(RunHandler(EffectHandler390_routine, kPassKeepsId), 0u);
     own3.ExpectStores({});
     warped({member}, {});
     EXPECT_EQ(Logged(), std::vector<u32>{0xCD8C});
@@ -352,7 +352,7 @@ TEST_F(TilesGroupsTest, Id401PostsATileEventAtTheTargetsTile) {
         SetMs8(0x12AAF, 0);
         SetMs32(kEventOffset, 0x5A5B5C5D);
         fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(RunHandler(EffectHandler401_routine), c.result);
+        EXPECT_EQ(RunHandler(EffectHandler401_routine, kPassKeepsId), c.result);
         // The request's bytes and the tile pair, nothing else of the mode's
         // request fields or of the two blocks.
         auto ranges = BlocksButMasks({u, t});
@@ -424,7 +424,7 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
         Put8(target + kEntActive, 1);
         placed.clear();
         fentest::MemoryWatch watch = WatchMemory();
-        const u32 result = RunHandler(EffectHandler403_routine);
+        const u32 result = RunHandler(EffectHandler403_routine, kPassKeepsId);
         if (c.refused) {
             EXPECT_EQ(result, 0u);
             watch.ExpectChangesWithin({{target, target + kGridEntityBytes}, {t, t + kDataBytes}}, {});

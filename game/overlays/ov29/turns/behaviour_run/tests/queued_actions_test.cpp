@@ -142,6 +142,7 @@ TEST_F(QueuedActionsTest, DropTests) {
         bool dropped;
     } cases[] = {{0, 1, 0, false}, {1, 1, 0, true}, {0, 2, 0, true}, {0, 5, 1, true},
                  {0, 3, 2, false}, {6, 1, 0, true}, {0, 4, 0, true}};
+    Ov29Through(EntityStatusC4Check_routine.address, &EntityStatusC4Check);
     for (const auto& c : cases) {
         ForgetCalls();
         Put8(Data(a) + kDataStatusC4, c.c4);
@@ -155,6 +156,7 @@ TEST_F(QueuedActionsTest, DropTests) {
         EXPECT_EQ(CallsTo(kResolve).size(), c.dropped ? 0u : 1u) << c.c4 << c.bd << c.f3;
         // (entity): the +0xBD test only for one the C4 test does not hold.
         ExpectCallsTo(kBDIs, c.c4 == 0 ? std::vector<fentest::ArgList>{{a}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(EntityStatusC4Check_routine, {{a, 1}}); // (entity, skip flag)
         EXPECT_EQ(Peek8(Data(a) + kDataQueued178), 0xFFu);
         EXPECT_EQ(Peek8(Data(a) + kDataQueued177), 0xFFu) << "the 178 routine clears both";
     }

@@ -339,7 +339,16 @@ TEST_F(PendingPointsTest, CandidateWalkWrapsFromTheDrawnIndex) {
     Fixed(1, kFar);                   // 7 is not on the fixed list
     Put16(kHandles + 2 * kFar, 0x11); // only 0x105 has a handle
     PlantDraws({{3, 2}});
+    Ov29Through(KindLinkedFromList_routine.address, &KindLinkedFromList);
     Settle(actor);
+    // (kind, output u16 array, 0: same class, 0: kind 320 left out); the
+    // array is the routine's own, a halfword-aligned place in its frame.
+    const auto linked = CallsTo(KindLinkedFromList_routine.address);
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{linked[0].r0, linked[0].r2, linked[0].r3}), (std::vector<u32>{kId, 0, 0}));
+    EXPECT_EQ(linked[0].r1 % 2, 0u) << "an array of halfwords";
+    EXPECT_GE(linked[0].r1, linked[0].sp);
+    EXPECT_LT(linked[0].r1, linked[0].sp + 0x100);
     const auto taken = CallsTo(kCandidate);
     ASSERT_EQ(taken.size(), 1u) << "tried 0x105";
     EXPECT_EQ(taken[0].r0, actor);

@@ -281,6 +281,8 @@ TEST_F(PendingTileTest, LeaderOnCodeZeroDrainsWithWarnings) {
         {20, 0, 11, 0, {9, 0}, kSecondWarning}, // below 10 replaces the first
         {10, 0, 0, 1, {9, 999}, 0},             // still 10 rounded up
         {10, 0, 1, 0, {9, 0}, kSecondWarning},
+        {19, 500, 0, 600, {18, 900}, kFirstWarning}, // 19.5 rounds up to 20: the value before, rounded too
+        {9, 500, 0, 600, {8, 900}, kSecondWarning},
         {9, 0, 1, 0, {8, 0}, 0}, // already below both
         {3, 0, 5, 0, {0, 0}, 0}, // never below (0, 0)
     };
