@@ -185,6 +185,7 @@ TEST_F(StateTableTest, OwnCount) {
     for (const Case& c : std::initializer_list<Case>{
              {1, 1, 0, 0}, {1, 2, 0, 1}, {1, 0, 3, 1}, {2, 5, 0, 0}, {1, 0x10002, 0x20003, 1}}) {
         PutEntry(0, c.kind, c.lo, c.hi);
+        Put8(Entry(0) + 1, 0x5A); // the kind's neighbour, from the template: the kind is its byte alone
         Plant32(out, 0xEEEEEEEE), Plant32(out + 4, 0xEEEEEEEE);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(StateOwnCountGet_routine, {out}), c.want);

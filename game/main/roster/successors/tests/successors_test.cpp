@@ -501,6 +501,16 @@ TEST_F(KindChangeTest, KindsPastAByteKeepTheirWholeIds) {
     Call(RosterKindChangeApply_routine, {kData, kNew});
     ASSERT_EQ(put.size(), kMemberSize);
     EXPECT_EQ(Name(put), TextOf(0x221F + kNew)) << "named after its old kind -10, so renamed";
+
+    // A step byte past 0x7F picks its own step record (n - 1 = 0x80), not record 0 of a negative step.
+    Put8(m + kMemByte1, 0x81);
+    Plant32(kSteps, 0x0BADF00D), Plant32(kSteps + 12 * 0x80, 0x00C0FFEE);
+    put.clear();
+    Call(RosterKindChangeApply_routine, {kData, kNew});
+    ExpectCallsTo(PackLoadEntry_routine, {});
+    ASSERT_EQ(put.size(), kMemberSize);
+    EXPECT_EQ(Word(put, kMemWord16), 0x00C0FFEEu);
+    EXPECT_EQ(put[kMemByte1], 0x81u);
 }
 
 } // namespace

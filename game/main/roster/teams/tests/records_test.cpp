@@ -538,6 +538,14 @@ TEST_F(TeamRecordsTest, RefreshForAnId) {
                 picks.push_back({Record(0, k) + 90});
         ExpectCallsTo(RandomWordPick_routine, picks);
     }
+    // A trimmed member past 0x7F leaves its slot by its whole index.
+    plant();
+    SetSlots(0, {5, 0x186, 7, 8}, 2);
+    PutRecord(0, 1, 3, 0x186);
+    cap = 2;
+    CallChanging(RosterTeamRefreshForId_routine, {255},
+                 slotRows({5, kNone, 7, kNone}, 2) +
+                     std::vector<ChangedBytes>{At8(Record(0, 1), 0), At8(Record(0, 3), 0)});
 }
 
 TEST_F(TeamRecordsTest, GridModePreparation) {
