@@ -255,6 +255,7 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
                           {22, 15, 0, 1, 0, 8, 2},
                           {25, 17, 0, 0, 2, 8, 1},
                           {0, 5, 0, 0, 0, 5, 1},
+                          {17, 0, 0, 0, 0, 5, 1}, // a zero row alone is a front all the same
                           {17, 20, 0, 0, 0, 7, 1},
                           {0x114, 17, 0, 0, 0, 2, 1},
                           {20, 0x111, 0, 0, 3, 0, 1},

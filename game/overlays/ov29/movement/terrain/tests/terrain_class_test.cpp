@@ -145,7 +145,7 @@ TEST_F(TerrainClassTest, KindOnTileByOccupantFlagAndTerrain) {
         Put16(tile + kTrFlags, 0x10 | 1);
         EXPECT_EQ(CallChanging(KindBlockedOnTile_routine, {kKind, tile}, {}), 1u) << "closed, " << c.code;
         Put16(tile + kTrFlags, 1);
-        Plant32(tile + kTrOccupant, 0x02243000); // any occupant, whatever it is
+        Plant32(tile + kTrOccupant, 0x02240000); // any occupant; its low half zero, so the whole word counts
         EXPECT_EQ(CallChanging(KindBlockedOnTile_routine, {kKind, tile}, {}), 1u) << "occupied, " << c.code;
         Plant32(tile + kTrOccupant, 0);
     }

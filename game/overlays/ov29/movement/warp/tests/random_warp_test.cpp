@@ -293,6 +293,9 @@ TEST_F(RandomWarpTest, RiseAndDescentOnlyWhereShown) {
         // From 2048 below the ground: one rise step more, through 0.
         {"shown only at the old tile, from below the ground",
          [this](u32 e) { return e == target && S16(target + kEntTileX) < 20; }, 21, 0xFFFFF800},
+        // From 4096 below: the first step still below the ground, not yet raised.
+        {"shown only at the old tile, from further below",
+         [this](u32 e) { return e == target && S16(target + kEntTileX) < 20; }, 22, 0xFFFFF000},
     };
     for (const auto& c : cases) {
         Forget();

@@ -379,11 +379,15 @@ TEST_F(GridGraphicsTest, RampAndPulse) {
     struct Case {
         u32 level, step, rising, ramp;
         u32 after, risingAfter;
-    } cases[] = {
-        {0x3E00, 0, 0, 1, 0x4200, 1},                                         // not clamped
-        {0xB800, 0x1000, 1, 0, 0xC000, 0},                                    // clamped at the top, falling
-        {0x8000, 0x1000, 1, 0, 0x9000, 1}, {0x4800, 0x1000, 0, 0, 0x4000, 1}, // clamped at the bottom, rising
-        {0x8000, 0x1000, 0, 0, 0x7000, 0}, {0x4000, 0, 0, 0, 0x4000, 0}};
+    } cases[] = {{0x3E00, 0, 0, 1, 0x4200, 1},      // not clamped
+                 {0xB800, 0x1000, 1, 0, 0xC000, 0}, // clamped at the top, falling
+                 {0x8000, 0x1000, 1, 0, 0x9000, 1},
+                 {0x4800, 0x1000, 0, 0, 0x4000, 1}, // clamped at the bottom, rising
+                 {0x8000, 0x1000, 0, 0, 0x7000, 0},
+                 {0x4000, 0, 0, 0, 0x4000, 0},
+                 // Signed levels: a ramp below zero goes on, a fall past zero is clamped.
+                 {0xFFFFF000, 0, 0, 1, 0xFFFFF400, 0},
+                 {0x1000, 0x2000, 0, 0, 0x4000, 1}};
     for (const Case& c : cases) {
         Layer(kLayers, 2, -0x100, -0x100, c.level, c.rising, 1, c.ramp);
         Plant32(kLayers + 584, c.step);

@@ -171,6 +171,12 @@ TEST_F(OverviewStateTest, GlyphsLoadedAndFreed) {
     Put8(kSwitches + 2, 1);
     // Switched off with nothing to free.
     CallChanging(OverviewGlyphsFree_routine, {}, {fentest::At8(kSwitches + 2, 0)});
+    // A content word with a zero low half is loaded all the same: the buffer
+    // (already empty) given back again and the word cleared.
+    Plant32(kOverview + 8, 0x02200000);
+    Put8(kSwitches + 2, 1);
+    CallChanging(OverviewGlyphsFree_routine, {},
+                 {fentest::At32(kOverview + 8, 0), fentest::ZerosAt(kFileBuffer, 8), fentest::At8(kSwitches + 2, 0)});
 }
 
 TEST_F(OverviewStateTest, SwitchSetters) {
