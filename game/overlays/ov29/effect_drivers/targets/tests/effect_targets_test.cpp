@@ -359,6 +359,14 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     Def(0x812A, {{14, 99}});
     PlantDraws({Draw{2, 1}});
     EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 0x812Au);
+    // Every slot of the third list held, four usable entries each: all 80
+    // are candidates and the last can be drawn.
+    PutInst(d + kDataObjects + 8, 41, 0x01);
+    PutInst(d + kDataObjects + 16, 42, 0x01);
+    for (u32 k = 0; k < 20; k++) Third(k, user);
+    PlantDraws({Draw{80, 79}});
+    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 0x812Au);
+    EXPECT_EQ(DrawsTaken(), 1u);
 }
 
 TEST_F(EffectTargetsTest, TheRepeatCountIsByte13OrTwoToFive) {
