@@ -135,7 +135,18 @@ TEST_F(ScatterFlightTest, OnlyTheListsFirstThirtyRowsAreTried) {
 TEST_F(ScatterFlightTest, TheHopStartsOnTheStartTileAndStepsATwentyFourthOfTheWayEachFrame) {
     OffsetList(0, kList, {{1, 0}});
     SetMs8(kMsRestoreByte1A245, 1); // the draw flag every sprite of the hop takes
+    // The hopping object's set-up as its first frame finds it (it lives on
+    // the stack, poisoned before the call).
+    std::vector<u32> set;
+    onFrame = [&] {
+        if (!set.empty() || sprites.empty()) return;
+        const u32 o = sprites.back().obj;
+        set = {Peek32(o + kEntKind), Peek8(o + kEntSlot), Peek8(o + kEntActive), Peek8(o + kEntByte22),
+               Peek16(o + kEntSerial)};
+    };
     ASSERT_EQ(ScatterChanging(1, {{11, 10}}), 1u);
+    onFrame = nullptr;
+    EXPECT_EQ(set, (std::vector<u32>{kKindObject3, 0, 1, 0, 0}));
     ASSERT_EQ(sprites.size(), 24u);
     // From (6, 6) to (11, 10): 120 and 96 pixels, 5 x 256 and 4 x 256 a frame.
     for (u32 f = 0; f < 24; f++) {
