@@ -242,6 +242,14 @@ TEST_F(EffectTargetsTest, TheSightedThirdListKeepsToTheRangeForByteF1Four) {
     EXPECT_EQ(Build(0x32), (std::vector<u32>{near, far})) << "the room";
     Put8(ActorData(1) + kDataByteF1, 4);
     EXPECT_EQ(Build(0x32), std::vector<u32>{near}) << "the range alone";
+    // The user among them goes in with force0, the others with force1: with
+    // force0 alone set, mode 5 (any but the user) lists the user all the same.
+    Ov29Fake(StatusD0Check24_routine.address, [this](u32* r) {
+        EXPECT_EQ(r[0], user) << "the user's force";
+        return r[1] == 0 ? 1u : 0u;
+    });
+    Third(2, user);
+    EXPECT_EQ(Build(0x35), (std::vector<u32>{near, user}));
 }
 
 TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {
