@@ -267,28 +267,30 @@ TEST_F(ScatterFlightTest, AnObjectAlreadyThereOrGatedOffMovesAtOnce) {
         s32 offX, offY;
         u32 gate, held;
         u32 sprites, frames;
+        s32 ty = 4; // the tile row of the object and the target
     } cases[] = {
         {"11/256 off", 11, -11, 0, 0, 1, 1},
         {"12/256 off flies", 12, 0, 0, 0, 25, 25},
         {"gated while the view is held", 3000, 0, 1, 1, 0, 1},
         {"gated, view free", 3000, 0, 1, 0, 25, 25},
         {"ungated while held", 3000, 0, 0, 1, 25, 25},
+        {"11/256 off on a row past a halfword of 1/256", 11, -11, 0, 0, 1, 1, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Plant32(obj + kEntPixelX, static_cast<u32>((4 * 24 + 4) * 256 + c.offX));
-        Plant32(obj + kEntPixelY, static_cast<u32>((4 * 24 + 4) * 256 + c.offY));
+        Plant32(obj + kEntPixelY, static_cast<u32>((c.ty * 24 + 4) * 256 + c.offY));
         Plant32(obj + kEntHeight, 0x500);
         SetMs8(kMsDisplay1A23E, c.held);
         sprites.clear();
         frames = 0;
-        PutPos(kTarget, 4, 4);
+        PutPos(kTarget, 4, c.ty);
         fentest::MemoryWatch watch = WatchMemory();
-        Fly(obj, 4, 4, c.gate);
-        ExpectGridAndPool(watch, {}, LandedOn(obj, 4, 4), {{obj, obj + 0xC0}, {kTarget, kTarget + 4}});
+        Fly(obj, 4, c.ty, c.gate);
+        ExpectGridAndPool(watch, {}, LandedOn(obj, 4, c.ty), {{obj, obj + 0xC0}, {kTarget, kTarget + 4}});
         EXPECT_EQ(sprites.size(), c.sprites);
         EXPECT_EQ(frames, c.frames);
-        EXPECT_EQ(PixelOf(obj), (Pos{(4 * 24 + 4) * 256, (4 * 24 + 4) * 256}));
+        EXPECT_EQ(PixelOf(obj), (Pos{(4 * 24 + 4) * 256, (c.ty * 24 + 4) * 256}));
         EXPECT_EQ(Peek32(obj + kEntHeight), 0u);
     }
 }
