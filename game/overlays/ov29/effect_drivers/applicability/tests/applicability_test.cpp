@@ -472,6 +472,9 @@ TEST_F(ApplicabilityTest, TheTargetsStagesTraitsAndKindBytes) {
         {448, {{true, 0x28, 2, 11}, {true, 0x2A, 2, 9}}, 0},
         {448, {{true, 0x28, 2, 0xFFFF}, {true, 0x2A, 2, 20}}, 1}, // -1 + 20 below 20
         {448, {{true, 0x28, 2, 0xFFFF}, {true, 0x2A, 2, 21}}, 0},
+        {513, {{true, 0x24, 2, 9}, {true, 0x26, 2, 10}}, 1},
+        {513, {}, 0}, // equal sums
+        {513, {{true, 0x24, 2, 0xFFFF}, {true, 0x26, 2, 20}}, 1},
         // 514 asks the user's own two stages; the target's differ.
         {514, {{true, 0x24, 2, 10}, {true, 0x28, 2, 11}}, 1},
         {514, {{true, 0x24, 2, 10}, {true, 0x28, 2, 10}, {false, 0x28, 2, 11}}, 0},

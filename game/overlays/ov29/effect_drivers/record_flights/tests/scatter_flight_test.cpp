@@ -135,7 +135,18 @@ TEST_F(ScatterFlightTest, OnlyTheListsFirstThirtyRowsAreTried) {
 TEST_F(ScatterFlightTest, TheHopStartsOnTheStartTileAndStepsATwentyFourthOfTheWayEachFrame) {
     OffsetList(0, kList, {{1, 0}});
     SetMs8(kMsRestoreByte1A245, 1); // the draw flag every sprite of the hop takes
+    // The hopping object's set-up as its first frame finds it (it lives on
+    // the stack, poisoned before the call).
+    std::vector<u32> set;
+    onFrame = [&] {
+        if (!set.empty() || sprites.empty()) return;
+        const u32 o = sprites.back().obj;
+        set = {Peek32(o + kEntKind), Peek8(o + kEntSlot), Peek8(o + kEntActive), Peek8(o + kEntByte22),
+               Peek16(o + kEntSerial)};
+    };
     ASSERT_EQ(ScatterChanging(1, {{11, 10}}), 1u);
+    onFrame = nullptr;
+    EXPECT_EQ(set, (std::vector<u32>{kKindObject3, 0, 1, 0, 0}));
     ASSERT_EQ(sprites.size(), 24u);
     // From (6, 6) to (11, 10): 120 and 96 pixels, 5 x 256 and 4 x 256 a frame.
     for (u32 f = 0; f < 24; f++) {
@@ -256,28 +267,30 @@ TEST_F(ScatterFlightTest, AnObjectAlreadyThereOrGatedOffMovesAtOnce) {
         s32 offX, offY;
         u32 gate, held;
         u32 sprites, frames;
+        s32 ty = 4; // the tile row of the object and the target
     } cases[] = {
         {"11/256 off", 11, -11, 0, 0, 1, 1},
         {"12/256 off flies", 12, 0, 0, 0, 25, 25},
         {"gated while the view is held", 3000, 0, 1, 1, 0, 1},
         {"gated, view free", 3000, 0, 1, 0, 25, 25},
         {"ungated while held", 3000, 0, 0, 1, 25, 25},
+        {"11/256 off on a row past a halfword of 1/256", 11, -11, 0, 0, 1, 1, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Plant32(obj + kEntPixelX, static_cast<u32>((4 * 24 + 4) * 256 + c.offX));
-        Plant32(obj + kEntPixelY, static_cast<u32>((4 * 24 + 4) * 256 + c.offY));
+        Plant32(obj + kEntPixelY, static_cast<u32>((c.ty * 24 + 4) * 256 + c.offY));
         Plant32(obj + kEntHeight, 0x500);
         SetMs8(kMsDisplay1A23E, c.held);
         sprites.clear();
         frames = 0;
-        PutPos(kTarget, 4, 4);
+        PutPos(kTarget, 4, c.ty);
         fentest::MemoryWatch watch = WatchMemory();
-        Fly(obj, 4, 4, c.gate);
-        ExpectGridAndPool(watch, {}, LandedOn(obj, 4, 4), {{obj, obj + 0xC0}, {kTarget, kTarget + 4}});
+        Fly(obj, 4, c.ty, c.gate);
+        ExpectGridAndPool(watch, {}, LandedOn(obj, 4, c.ty), {{obj, obj + 0xC0}, {kTarget, kTarget + 4}});
         EXPECT_EQ(sprites.size(), c.sprites);
         EXPECT_EQ(frames, c.frames);
-        EXPECT_EQ(PixelOf(obj), (Pos{(4 * 24 + 4) * 256, (4 * 24 + 4) * 256}));
+        EXPECT_EQ(PixelOf(obj), (Pos{(4 * 24 + 4) * 256, (c.ty * 24 + 4) * 256}));
         EXPECT_EQ(Peek32(obj + kEntHeight), 0u);
     }
 }

@@ -283,6 +283,17 @@ TEST_F(ThrowTest, AThrowOffTheGridLosesTheRecord) {
         EXPECT_TRUE(sprites.empty());
         EXPECT_TRUE(redrawn.empty());
     }
+    // One step onto each edge tile stays on the grid: that tile is flown.
+    const struct { u32 x, y, dir; } edges[] = {{54, 10, kEast}, {1, 10, kWest}, {10, 1, 4}, {10, 30, 0}};
+    for (const auto& c : edges) {
+        SCOPED_TRACE(c.dir);
+        Put16(kStart, c.x);
+        Put16(kStart + 2, c.y);
+        sprites.clear();
+        Throw(c.dir, 0, 0, 1);
+        EXPECT_EQ(sprites.size(), 6u + 25u) << "the tile's frames and the landing's";
+        EXPECT_NE(LoggedIds(), (std::vector<u32>{Id(kLostText)}));
+    }
 }
 
 TEST_F(ThrowTest, AContactIsRolledForAndAHitHandsTheRecordOver) {

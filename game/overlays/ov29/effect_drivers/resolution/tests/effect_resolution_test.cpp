@@ -425,8 +425,17 @@ TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
     });
     // Recorded: the existence test reads the kind word of a neighbour one byte off as its own.
     Ov29Through(EntityExists_at_02321438_routine.address, &EntityExists);
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName); // recorded: who is named
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_TRUE(dispatched.empty()) << "taken over";
+    {
+        // The take-over's message names (slot, entity, style) the neighbour, then the user.
+        const auto names = CallsTo(FormatEntityName_routine.address);
+        ASSERT_GE(names.size(), 2u);
+        const auto& a = names[names.size() - 2];
+        const auto& b = names.back();
+        EXPECT_EQ((std::vector<u32>{a.r0, a.r1, a.r2, b.r0, b.r1, b.r2}), (std::vector<u32>{0, x, 0, 1, user, 0}));
+    }
     // The two target-check tests of the user (usability, use message), the
     // pass's own, then the scan's of its one listed neighbour.
     ExpectCallsTo(EntityExists_at_02321438_routine, {{user}, {user}, {user}, {x}});

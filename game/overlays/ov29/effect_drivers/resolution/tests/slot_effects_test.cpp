@@ -314,6 +314,7 @@ TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
         kMid,
         {{user, 1, 0, 0, 0, Entry(0)}, {user, 0, 0, 0, 0, calls[1].stack[1]}, {user, 0, 0, 0, 0, calls[2].stack[1]}});
     ExpectCallsTo(kPending, {{user}}); // the user's pending points after the uses
+    EXPECT_EQ(WaitedGroups(), std::vector<u32>(6, 1)) << "every wait of the use and its follow-ups with flag 1";
     // A queued front swap goes to its own resolution with the caller's
     // used mark, the whole word of it.
     onDispatch = [this](u32*) { RecompWrite16(u + 0x194, kSwapId); };

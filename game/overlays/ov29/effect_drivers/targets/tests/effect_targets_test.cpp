@@ -242,6 +242,14 @@ TEST_F(EffectTargetsTest, TheSightedThirdListKeepsToTheRangeForByteF1Four) {
     EXPECT_EQ(Build(0x32), (std::vector<u32>{near, far})) << "the room";
     Put8(ActorData(1) + kDataByteF1, 4);
     EXPECT_EQ(Build(0x32), std::vector<u32>{near}) << "the range alone";
+    // The user among them goes in with force0, the others with force1: with
+    // force0 alone set, mode 5 (any but the user) lists the user all the same.
+    Ov29Fake(StatusD0Check24_routine.address, [this](u32* r) {
+        EXPECT_EQ(r[0], user) << "the user's force";
+        return r[1] == 0 ? 1u : 0u;
+    });
+    Third(2, user);
+    EXPECT_EQ(Build(0x35), (std::vector<u32>{near, user}));
 }
 
 TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {
@@ -359,6 +367,14 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     Def(0x812A, {{14, 99}});
     PlantDraws({Draw{2, 1}});
     EXPECT_EQ(pick(PickRandomSlotEntryId_routine, {user}), 0x812Au);
+    // Every slot of the third list held, four usable entries each: all 80
+    // are candidates and the last can be drawn.
+    PutInst(d + kDataObjects + 8, 41, 0x01);
+    PutInst(d + kDataObjects + 16, 42, 0x01);
+    for (u32 k = 0; k < 20; k++) Third(k, user);
+    PlantDraws({Draw{80, 79}});
+    EXPECT_EQ(pick(PickRandomThirdListEntryId_routine, {}), 0x812Au);
+    EXPECT_EQ(DrawsTaken(), 1u);
 }
 
 TEST_F(EffectTargetsTest, TheRepeatCountIsByte13OrTwoToFive) {

@@ -460,6 +460,7 @@ TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
         {"a stage past a byte is over it", 0x105, 0, 14, 10, 1, {Text(0x02317638), Text(0x02317644)}, true},
         {"without kind byte 14", 8, 0, 3, 8, 0, {Text(0x02317640)}, true},
     };
+    Ov29Through(FormatEntityName_routine.address, &FormatEntityName); // recorded: who is named
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put16(half2E, static_cast<u32>(c.value2E));
@@ -479,6 +480,7 @@ TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
         EXPECT_EQ(Cues().size(), 1u) << "the effect once";
         // On the target: the setter's effect id for a kind-14 target, the type's own effect else.
         EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, c.kindByte == 14 ? 122u : 14u}}));
+        ExpectCallsTo(FormatEntityName_routine.address, {{0, target, 0}}); // the target in slot 0
     }
     for (u32 kindByte : {14u, 3u}) {
         Put8(d + kDataKindBytes, kindByte);
