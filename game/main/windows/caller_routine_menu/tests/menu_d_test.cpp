@@ -24,8 +24,8 @@ constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
 // The two advance words every row is drawn with, whole words (a negative one too).
 constexpr u32 kAdvanceA = 0x7B015A0A, kAdvanceB = 0xFFFE000B;
 // Object fields.
-constexpr u32 kObjSizeD = 460, kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448, kYEnded = 453,
-              kRedrawSoon = 454, kEndedByKey = 455;
+constexpr u32 kObjSizeD = 460, kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448,
+              kRedrawRequest = 452, kYEnded = 453, kRedrawSoon = 454, kEndedByKey = 455;
 
 struct Items {
     std::vector<bool> empty; // items whose routine gives no text
@@ -467,6 +467,14 @@ TEST_F(MenuDTest, RowsAreRedrawnWhereTheListAsksForIt) {
         Keys({0});
         EXPECT_EQ(items.inputs, std::vector<u32>{0}) << "an idle frame's bits";
         EXPECT_EQ(Rows().size(), result ? 5u : 0u);
+        if (result == 0) {
+            // The window's own request byte redraws where the list asks for nothing, and is spent.
+            doubles.drawn.clear();
+            Put8(object + kRedrawRequest, 1);
+            Keys({0});
+            EXPECT_EQ(Rows().size(), 5u);
+            EXPECT_EQ(Peek8(object + kRedrawRequest), 0u);
+        }
         CallWithinWindows(MenuDClose_routine, {id});
         Frame();
     }
