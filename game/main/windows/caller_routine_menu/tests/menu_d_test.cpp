@@ -755,6 +755,7 @@ TEST_F(MenuDTest, EachEndingKeyPlaysItsSoundAndEndsInItsState) {
         Fill(kParams, kParamsSize, 0);
         if (c.yAction) Plant32(kParams + kParYAction, 0x02130600);
         Create(c.flags);
+        Call(MenuDSetIndexRoutine_routine, {id, kIndexRoutineD});
         if (c.selectRoutine) Plant32(object + kObjSelectRoutine, 0x02130700);
         Plant32(Slot(id) + kSlotStatus, 0x5A6B7C8D); // the first draw stores the whole word
         fentest::MemoryWatch drawn = WatchMemory();
@@ -765,8 +766,11 @@ TEST_F(MenuDTest, EachEndingKeyPlaysItsSoundAndEndsInItsState) {
         Put8(object + kFinished, kMarked), Put8(object + kCancelled, kMarked), Put8(object + kEndedByKey, kMarked);
         if (c.state != 3) Plant32(Slot(id) + kSlotStatus, 0x5A6B7C8D); // an end stores the whole word
         doubles.sounds.clear();
+        items.indexes.clear();
         fentest::MemoryWatch ending = WatchMemory();
         Keys({c.key});
+        // The index routine hears the selected item but on a frame ending in state 8 or 9.
+        EXPECT_EQ(items.indexes, c.state == 8 || c.state == 9 ? std::vector<u32>{} : std::vector<u32>{1});
         ExpectKindFieldWidths(ending.Stores());
         EXPECT_EQ(doubles.sounds, c.sound == kNone ? std::vector<u32>{} : std::vector<u32>{c.sound});
         EXPECT_EQ(State(), c.state);
