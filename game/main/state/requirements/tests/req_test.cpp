@@ -695,6 +695,9 @@ TEST_F(ReqStateTest, BoundRefreshRaisesTheFlagOnlyWhenMoreNonType2EntriesPass) {
         {3, 1, 0x10032, 0, 1, 0, 0x10032},
         // The old word bound is whole too: entry 2 passed before already.
         {3, 1, 0x10032, 0, 0, 0, 0x10032, 0, 3, 0x10032},
+        // The old picked count reads the byte bound as the byte and the word as the word:
+        // entry 1 (byte 55, word 50) passed before, so only entry 0 is new.
+        {100, 1, 50, 100, 1, 100, 50, 60, 55, 50},
     };
     // clang-format on
     for (auto c : cases) {

@@ -24,8 +24,8 @@ constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
 // The two advance words every row is drawn with, whole words (a negative one too).
 constexpr u32 kAdvanceA = 0x7B015A0A, kAdvanceB = 0xFFFE000B;
 // Object fields.
-constexpr u32 kObjSizeD = 460, kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448, kYEnded = 453,
-              kRedrawSoon = 454, kEndedByKey = 455;
+constexpr u32 kObjSizeD = 460, kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448,
+              kRedrawRequest = 452, kYEnded = 453, kRedrawSoon = 454, kEndedByKey = 455;
 
 struct Items {
     std::vector<bool> empty; // items whose routine gives no text
@@ -467,6 +467,14 @@ TEST_F(MenuDTest, RowsAreRedrawnWhereTheListAsksForIt) {
         Keys({0});
         EXPECT_EQ(items.inputs, std::vector<u32>{0}) << "an idle frame's bits";
         EXPECT_EQ(Rows().size(), result ? 5u : 0u);
+        if (result == 0) {
+            // The window's own request byte redraws where the list asks for nothing, and is spent.
+            doubles.drawn.clear();
+            Put8(object + kRedrawRequest, 1);
+            Keys({0});
+            EXPECT_EQ(Rows().size(), 5u);
+            EXPECT_EQ(Peek8(object + kRedrawRequest), 0u);
+        }
         CallWithinWindows(MenuDClose_routine, {id});
         Frame();
     }
@@ -747,6 +755,7 @@ TEST_F(MenuDTest, EachEndingKeyPlaysItsSoundAndEndsInItsState) {
         Fill(kParams, kParamsSize, 0);
         if (c.yAction) Plant32(kParams + kParYAction, 0x02130600);
         Create(c.flags);
+        Call(MenuDSetIndexRoutine_routine, {id, kIndexRoutineD});
         if (c.selectRoutine) Plant32(object + kObjSelectRoutine, 0x02130700);
         Plant32(Slot(id) + kSlotStatus, 0x5A6B7C8D); // the first draw stores the whole word
         fentest::MemoryWatch drawn = WatchMemory();
@@ -757,8 +766,11 @@ TEST_F(MenuDTest, EachEndingKeyPlaysItsSoundAndEndsInItsState) {
         Put8(object + kFinished, kMarked), Put8(object + kCancelled, kMarked), Put8(object + kEndedByKey, kMarked);
         if (c.state != 3) Plant32(Slot(id) + kSlotStatus, 0x5A6B7C8D); // an end stores the whole word
         doubles.sounds.clear();
+        items.indexes.clear();
         fentest::MemoryWatch ending = WatchMemory();
         Keys({c.key});
+        // The index routine hears the selected item but on a frame ending in state 8 or 9.
+        EXPECT_EQ(items.indexes, c.state == 8 || c.state == 9 ? std::vector<u32>{} : std::vector<u32>{1});
         ExpectKindFieldWidths(ending.Stores());
         EXPECT_EQ(doubles.sounds, c.sound == kNone ? std::vector<u32>{} : std::vector<u32>{c.sound});
         EXPECT_EQ(State(), c.state);
