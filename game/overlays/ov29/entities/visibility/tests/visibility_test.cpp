@@ -252,6 +252,10 @@ TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
     watch.ExpectChangesWithin(
         {{Ms(0), Ms(kMsGridDrawState)}},
         rows + watch.AsLeftWithin({{Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2}, {Ms(kMsByte78B), Ms(kMsByte78C) + 1}}));
+    // Each display word written back whole: a byte store keeps its high bits too.
+    watch.ExpectFieldWidths([&](u32 a) -> u32 {
+        return a >= TileAt(0, 0) && a < TileAt(0, kGridRows) && (a - TileAt(0, 0)) % kTileBytes == kTrDisplay ? 2 : 0;
+    });
     EXPECT_EQ(fentest::callLog.Count(kCell), 1792u);
     std::vector<u32> tail;
     for (const auto& c : fentest::callLog.calls)
