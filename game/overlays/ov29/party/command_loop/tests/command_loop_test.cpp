@@ -847,7 +847,9 @@ TEST_F(CommandLoopTest, ATwoFingerTouchTurnsOnlyToANextOccupant) {
         }
         Loop({{0, 0, 0x82, 0, kLx + c.dx, kLy + c.dy}});
         EXPECT_EQ(Facing(), c.facing);
-        EXPECT_EQ(CallsTo(kTileEntity).size(), 1u) << "its occupant asked once";
+        // The touched tile the loop keeps at its frame's +0xA6 (eight saved
+        // registers and the return under a 0xDC-byte frame).
+        ExpectCallsTo(kTileEntity, {{kStackTop - 9 * 4 - 0xDC + 0xA6}});
         EXPECT_TRUE(CallsTo(FoeCheck_routine.address).empty());
         Plant32(Tile(kLx + c.dx, kLy + c.dy) + kTrOccupant, 0), Free(other);
     }
@@ -1349,6 +1351,8 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
         {"L and R, the last record",     50, {kButtonL, kButtonR}, 0, 0, 1, 11, 50, {}, false},
         {"a flagged record, a step",     5, {kRight, kRight},     0, 0, 1, 2, 1, {}, false},
         {"L and R, nothing flagged",     0, {kButtonL, kButtonR}, 0, 0, 1, 0, 0, {}, false},
+        {"L held, R not pressed",        5, {kButtonL, 0},        0, 0, 1, 0, 0, {}, false},
+        {"R pressed, L not held",        5, {0, kButtonR},        0, 0, 1, 0, 0, {}, false},
         {"L and R under +0xD8 6",        5, {kButtonL, kButtonR}, 6, 0, 1, 0, 0, {kFixedText}, false},
         {"the facing input takes it",    5, {kButtonL, kButtonR}, 0, 1, 1, 11, 5, {}, true},
         {"the facing input declines",    5, {kButtonL, kButtonR}, 0, 1, 0, 0x100, 0, {}, true},
