@@ -410,16 +410,19 @@ TEST_F(CaseRoutinesTest, TheGaugePairAndForTwoBaseKindsTheValue0E) {
 }
 
 TEST_F(CaseRoutinesTest, AnUnseenTargetOfTheReloadTakesItsStatusWithoutTheScreens) {
-    PlantTexts({0x0231D9B8});
+    // The logged text's word with its high halfword set, read whole.
+    Plant32(0x0231D9B8, 0x00010000 | Id(0x0231D9B8));
     PlantRate(0x0231940C, 3);
     PlantTexts({0x02319410, 0x02319414});
     hidden[target] = true;
     Ov29Through(WaitMessageBoxFree_routine.address, &WaitMessageBoxFree);
+    Ov29Through(LogMessageById_routine.address, &LogMessageById);
     Run(ReloadGridAppearance_routine);
     EXPECT_EQ(Peek8(t + 0xD5), 9u) << "the +0xD5 setter ran";
     ExpectCallsTo(WaitMessageBoxFree_routine.address, {{10}}); // after the log, frame step 10
     // The text is logged without the visibility test, then the setter's own.
     EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231D9B8), Id(0x02319410)}));
+    ExpectCallsTo(LogMessageById_routine.address, {{target, 0x00010000 | Id(0x0231D9B8)}});
     EXPECT_TRUE(CallsTo(ScreenSequenceA_routine.address).empty());
 }
 

@@ -254,6 +254,13 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     // Computed without the cache, action ids past a byte are handed on whole too.
     Load(31, 1);
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek16(kOut + 8 * i + 4), 280u + i) << "uncached action record " << i;
+    // Only the last entry free: it is claimed, and then served.
+    SetMs16(kCache + kEntry * 63, 0);
+    Load(5, 4);
+    EXPECT_EQ(CacheId(63), 5u);
+    loads.clear();
+    Load(5, 4);
+    EXPECT_TRUE(loads.empty()) << "the last entry hits";
 
     // Id -5: the remainder keeps the dividend's sign, so its base is -5 as
     // well, stored and compared as a signed halfword.

@@ -93,6 +93,7 @@ TEST_F(BlocksTest, MarkAndCount) {
     }
     Call(MarkSecondBlocks_routine, {172, 2});
     Call(MarkSecondBlocks_routine, {50, 0});
+    CallChanging(MarkSecondBlocks_routine, {50, 0xFFFFFFFF}, {}); // a negative count marks nothing
     std::vector<u8> want(kSecondBlockBytes, 0);
     for (u32 i : {10u, 11u, 12u, 13u, 14u, 15u, 172u, 173u}) want[i] = 1;
     EXPECT_EQ(Table(), want);

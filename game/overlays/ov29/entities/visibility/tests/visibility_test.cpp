@@ -119,6 +119,22 @@ TEST_F(VisibilityTest, WindowAroundTheViewCentre) {
         EXPECT_EQ(Near(EntityNearViewCentre_routine, c.dx, c.dy), c.normal) << c.dx << "," << c.dy;
         EXPECT_EQ(Near(EntityNearViewCentreB_routine, c.dx, c.dy), c.tall) << c.dx << "," << c.dy;
     }
+    // Positions are signed: one past the grid's top-left edge, near a view
+    // centre close to that edge, is measured as a small distance.
+    SetMs16(kMsViewCentre, 3);
+    SetMs16(kMsViewCentre + 2, 2);
+    const struct {
+        s32 x, y;
+        u32 normal, tall;
+    } edge[] = {{-1, 2, 1, 1}, {-5, -3, 1, 1}, {-6, 2, 0, 0}, {3, -4, 0, 1}, {3, -5, 0, 0}};
+    for (const auto& c : edge) {
+        for (const auto& [routine, want] : {std::pair{&EntityNearViewCentre_routine, c.normal},
+                                            std::pair{&EntityNearViewCentreB_routine, c.tall}}) {
+            Put16(kScratch, static_cast<u32>(c.x));
+            Put16(kScratch + 2, static_cast<u32>(c.y));
+            EXPECT_EQ(Unchanged(*routine, {kScratch}), want) << c.x << "," << c.y;
+        }
+    }
     EXPECT_EQ(fentest::callLog.Count(kSight), 0u);
 }
 
@@ -236,6 +252,10 @@ TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
     watch.ExpectChangesWithin(
         {{Ms(0), Ms(kMsGridDrawState)}},
         rows + watch.AsLeftWithin({{Ms(kMsHalf1D8), Ms(kMsHalf1DA) + 2}, {Ms(kMsByte78B), Ms(kMsByte78C) + 1}}));
+    // Each display word written back whole: a byte store keeps its high bits too.
+    watch.ExpectFieldWidths([&](u32 a) -> u32 {
+        return a >= TileAt(0, 0) && a < TileAt(0, kGridRows) && (a - TileAt(0, 0)) % kTileBytes == kTrDisplay ? 2 : 0;
+    });
     EXPECT_EQ(fentest::callLog.Count(kCell), 1792u);
     std::vector<u32> tail;
     for (const auto& c : fentest::callLog.calls)

@@ -452,7 +452,9 @@ TEST_F(FloatMarkerTest, DrawnAtItsScreenPlaceFadingAtTheEnd) {
     };
     // A count below zero fades signed: -6 x 255 / 31 toward zero.
     // A count of 0x100 counted down as a whole halfword.
-    for (const Fade& f : {Fade{21, 164}, Fade{32, 255}, Fade{31, 246}, Fade{1, 0}, Fade{-5, -49}, Fade{0x100, 255}}) {
+    // 22 x 255 = 5610 falls one short of 181 x 31.
+    for (const Fade& f :
+         {Fade{21, 164}, Fade{23, 180}, Fade{32, 255}, Fade{31, 246}, Fade{1, 0}, Fade{-5, -49}, Fade{0x100, 255}}) {
         Run(f.before, 0, 0);
         draws = CallsTo(kMarkerDraw);
         ASSERT_EQ(draws.size(), 1u) << f.before;

@@ -141,6 +141,7 @@ TEST_F(FrameWaitsTest, NumberWaitsForTheSlotAtMostTwentyFrames) {
     Call(ShowEntityNumber_routine, {13, kEntity, 0, 11});
     ExpectSteps(std::vector<std::pair<u32, u32>>(20, {kPlain, 41}));
     EXPECT_EQ(Peek32(kSlot + 32), 13u);
+    EXPECT_EQ(Peek16(kSlot + 28), 60u) << "its frames set whole over the old count's high byte";
 }
 
 } // namespace

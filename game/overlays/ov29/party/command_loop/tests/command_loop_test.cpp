@@ -826,6 +826,35 @@ TEST_F(CommandLoopTest, TouchTargets) {
     }
 }
 
+// A two-finger touch (bits 7 and 1) on an occupied tile targets its
+// occupant with no foe check: the leader turns to it only when it stands
+// next to it, never along a line two tiles away.
+TEST_F(CommandLoopTest, ATwoFingerTouchTurnsOnlyToANextOccupant) {
+    struct Case {
+        s32 dx, dy;
+        u32 facing;
+    };
+    for (const Case& c : {Case{1, 0, 2}, Case{1, 1, 1}, Case{2, 0, 0}, Case{2, 2, 0}, Case{0, 2, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        SetMs8(kMsTurnsBlocked, 0);
+        OpenFloor();
+        Occupy(leader, kLx, kLy);
+        Face(LeaderData(), 0);
+        const u32 other = Neighbour(5, kLx + c.dx, kLy + c.dy);
+        for (u32 at : {4u, 12u, 20u}) { // touch points A, B and C on its tile
+            Plant32(kTouchState + at, static_cast<u32>((kLx + c.dx) * 24 + 12));
+            Plant32(kTouchState + at + 4, static_cast<u32>((kLy + c.dy) * 24 + 12));
+        }
+        Loop({{0, 0, 0x82, 0, kLx + c.dx, kLy + c.dy}});
+        EXPECT_EQ(Facing(), c.facing);
+        // The touched tile the loop keeps at its frame's +0xA6 (eight saved
+        // registers and the return under a 0xDC-byte frame).
+        ExpectCallsTo(kTileEntity, {{kStackTop - 9 * 4 - 0xDC + 0xA6}});
+        EXPECT_TRUE(CallsTo(FoeCheck_routine.address).empty());
+        Plant32(Tile(kLx + c.dx, kLy + c.dy) + kTrOccupant, 0), Free(other);
+    }
+}
+
 // A tap on the free tile above the leader that carries an entity on its
 // tile: with nothing else asked, the tile's entity check (leader, its data)
 // looks at the tile in front; no entity there, and the pass goes on to the
@@ -1322,6 +1351,8 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
         {"L and R, the last record",     50, {kButtonL, kButtonR}, 0, 0, 1, 11, 50, {}, false},
         {"a flagged record, a step",     5, {kRight, kRight},     0, 0, 1, 2, 1, {}, false},
         {"L and R, nothing flagged",     0, {kButtonL, kButtonR}, 0, 0, 1, 0, 0, {}, false},
+        {"L held, R not pressed",        5, {kButtonL, 0},        0, 0, 1, 0, 0, {}, false},
+        {"R pressed, L not held",        5, {0, kButtonR},        0, 0, 1, 0, 0, {}, false},
         {"L and R under +0xD8 6",        5, {kButtonL, kButtonR}, 6, 0, 1, 0, 0, {kFixedText}, false},
         {"the facing input takes it",    5, {kButtonL, kButtonR}, 0, 1, 1, 11, 5, {}, true},
         {"the facing input declines",    5, {kButtonL, kButtonR}, 0, 1, 0, 0x100, 0, {}, true},
@@ -1359,29 +1390,35 @@ TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
     // A menu touch on a foe: with a record flagged, near or two tiles away,
     // the record is used on it; with none, an adjacent foe is acted on and
     // one two away only walked toward, its tile's occupant never asked.
+    // A foe faced with a record flagged stands on a line through the
+    // leader (straight or diagonal), however far; one a knight's move away
+    // is not turned to.
     struct Touch {
-        s32 dx;
+        s32 dx, dy;
         u32 flagged, action, ref0;
         size_t occupantAsks; // the tapped tile's kind-1 occupant
+        u32 facing;
     };
-    for (const Touch& t :
-         {Touch{2, 5, 11, 5, 1}, Touch{1, 5, 11, 5, 1}, Touch{1, 0, 50, 0, 1}, Touch{2, 0, 2, 1, 0}}) {
+    for (const Touch& t : {Touch{2, 0, 5, 11, 5, 1, 2}, Touch{1, 0, 5, 11, 5, 1, 2}, Touch{1, 0, 0, 50, 0, 1, 2},
+                           Touch{2, 0, 0, 2, 1, 0, 2}, Touch{2, 2, 5, 11, 5, 1, 1}, Touch{2, 1, 5, 11, 5, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << t.dx << "," << t.dy << " flagged " << t.flagged);
         SetMs8(kMsTurnsBlocked, 0);
         OpenFloor();
         Occupy(leader, kLx, kLy);
         Face(LeaderData(), 0);
         Fill(kGameRecs, gamestate::kArrayBytes, 0);
         if (t.flagged) Put8(kGameRecs + 6 * (t.flagged - 1), 0x11);
-        const u32 foe = Neighbour(5, kLx + t.dx, kLy);
+        const u32 foe = Neighbour(5, kLx + t.dx, kLy + t.dy);
         for (u32 at : {4u, 12u, 20u}) { // touch points A, B and C on the foe's tile
             Plant32(kTouchState + at, static_cast<u32>((kLx + t.dx) * 24 + 12));
-            Plant32(kTouchState + at + 4, static_cast<u32>(kLy * 24 + 12));
+            Plant32(kTouchState + at + 4, static_cast<u32>((kLy + t.dy) * 24 + 12));
         }
         Loop({{0, 0, kTouchMenuBit}});
-        EXPECT_EQ(Action(), t.action) << t.dx << " " << t.flagged;
-        EXPECT_EQ(Peek8(LeaderData() + kDataRef0), t.ref0) << t.dx << " " << t.flagged;
-        EXPECT_EQ(CallsTo(kTileEntity).size(), t.occupantAsks) << t.dx << " " << t.flagged;
-        Plant32(Tile(kLx + t.dx, kLy) + kTrOccupant, 0), Free(foe);
+        EXPECT_EQ(Action(), t.action);
+        EXPECT_EQ(Peek8(LeaderData() + kDataRef0), t.ref0);
+        EXPECT_EQ(CallsTo(kTileEntity).size(), t.occupantAsks);
+        EXPECT_EQ(Facing(), t.facing);
+        Plant32(Tile(kLx + t.dx, kLy + t.dy) + kTrOccupant, 0), Free(foe);
     }
     // A menu touch on a partner beside the leader: one the kind-1 test
     // passes is acted on, another is talked to.

@@ -301,6 +301,7 @@ protected:
         // not translated (r0 = the leader, no result).
         Plant32(0x022F3088, kHeld), Put16(kHeld, 0);
         Ov29Through(kReset, &ResetLeaderFlags);
+        Ov29Through(SetSecondByteC8A_routine.address, &SetSecondByteC8A);
         Ov29Fake(kMarkers, [this](u32* r) { EXPECT_EQ(r[0], leader) << "the markers' leader"; });
         // The caption window: CaptionWindowOpen (text id) is not translated.
         // As its contract gives it, it puts a 4-byte record from the heap
@@ -379,6 +380,9 @@ protected:
                                         : std::vector<fentest::ChangedBytes>{});
         // Every frame the input lets go by is a wait with its own tag 98.
         ExpectCallsTo(kWait, std::vector<fentest::ArgList>(CallsTo(kWait).size(), {98}));
+        // The message rows held while the input is open, let go as it ends.
+        ExpectCallsTo(SetSecondByteC8A_routine.address,
+                      opens ? std::vector<fentest::ArgList>{{1}, {0}} : std::vector<fentest::ArgList>{});
         return r0;
     }
     u32 byte8 = 1;
@@ -392,6 +396,7 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
     const Case cases[] = {
         {{{kUp, kUp}}, 1, 4, 0},
         {{{kUp | kRight, kUp | kRight}, {0, kA}}, 1, 2, 0}, // a diagonal is refused without R; A keeps the facing
+        {{{kUp | kRight, kUp | kRight | kA}}, 1, 2, 0},     // also with A in the refused diagonal's pass
         {{{kR | kUp | kRight, 0}}, 1, 3, 0},                // with R held it is taken as held
         {{{kR | kUp, kUp}, {0, kB}}, 0, 6, 1},              // a straight key is refused with R; B cancels
         {{{kUp, 0}, {0, kA}}, 1, 2, 0},                     // out of R only new presses count
@@ -460,6 +465,13 @@ TEST_F(FacingInputTest, PointAndOffer) {
     EXPECT_EQ(Peek8(LeaderData() + kDataDirection), 3u);
     TouchTile(10, 12);
     EXPECT_EQ(Input(), 0u);
+    // Its column alone, or its row alone, is not its tile.
+    TouchTile(10, 10);
+    EXPECT_EQ(Input(), 1u);
+    EXPECT_EQ(Peek8(LeaderData() + kDataDirection), 4u);
+    TouchTile(12, 12);
+    EXPECT_EQ(Input(), 1u);
+    EXPECT_EQ(Peek8(LeaderData() + kDataDirection), 2u);
     Place(leader, 10, 10);
     Put16(kPointFlags, 0x40);
 
@@ -491,10 +503,14 @@ TEST_F(FacingInputTest, EntriesWithAndWithoutAnInstance) {
     EXPECT_TRUE(CallsTo(kReset).empty()) << "no input opened";
     // The facing input with the data block and no instance: A confirms.
     CaptionWindow();
-    script = {{0, kA}};
+    // Up turns the entity's own data block, and no offer is asked of it.
+    script = {{kUp, kUp}};
     SetMs8(kMsByte78B, 1);
+    Face(LeaderData(), 2);
     EXPECT_EQ(Call(EntityActionNoInst_routine, {leader}).r0, 1u);
     EXPECT_EQ(Ms8(kMsByte78B), 0u) << "the input opened";
+    EXPECT_EQ(Peek8(LeaderData() + kDataDirection), 4u);
+    EXPECT_TRUE(CallsTo(kOffer).empty());
     // With a copy of an instance: the offer codes read the copy, whose
     // changes do not reach the original.
     std::vector<std::vector<u8>> seen;
