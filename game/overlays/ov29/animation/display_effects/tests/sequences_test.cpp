@@ -334,21 +334,11 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
         for (const fentest::BusStore& st : flight.StackStores())
             if (st.address >= req && st.address < req + 28) fields.push_back({st.address - req, st.width});
         // Then the six moves' stacked word at the same SP, a whole word each.
-        EXPECT_EQ(fields, (std::vector<std::pair<u32, u32>>{{0, 4},
-                                                            {4, 4},
-                                                            {8, 4},
-                                                            {12, 2},
-                                                            {14, 2},
-                                                            {16, 2},
-                                                            {18, 2},
-                                                            {20, 1},
-                                                            {24, 4},
-                                                            {0, 4},
-                                                            {0, 4},
-                                                            {0, 4},
-                                                            {0, 4},
-                                                            {0, 4},
-                                                            {0, 4}}));
+        std::vector<std::pair<u32, u32>> want;
+        for (const auto& field : fxtest::kRequestFieldWidths)
+            if (field.first < 28) want.push_back(field);
+        for (u32 move = 0; move < 6; move++) want.push_back({0, 4});
+        EXPECT_EQ(fields, want);
     }
     const std::vector<u8> want = {0xF0, 1, 0, 0, 0,    0, 0, 0, 6,    0,    0,    0,    0xFA, 0,    5, 1, 0, 0, 0, 0,
                                   0xFF, 0, 0, 0, 0x8C, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0};

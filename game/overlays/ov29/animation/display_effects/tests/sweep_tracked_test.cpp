@@ -194,18 +194,7 @@ TEST_F(SweepTrackedTest, CreationStartsFourParticlesPerLevelAroundTheLeader) {
             for (size_t i = from; i < stack.size(); i++)
                 if (stack[i].address >= requestAt && stack[i].address < requestAt + 44)
                     fields.push_back({stack[i].address - requestAt, stack[i].width});
-            EXPECT_EQ(fields, (std::vector<std::pair<u32, u32>>{{0, 4},
-                                                                {4, 4},
-                                                                {8, 4},
-                                                                {12, 2},
-                                                                {14, 2},
-                                                                {16, 2},
-                                                                {18, 2},
-                                                                {20, 1},
-                                                                {24, 4},
-                                                                {28, 4},
-                                                                {32, 4},
-                                                                {36, 4}}));
+            EXPECT_EQ(fields, fxtest::kRequestFieldWidths);
         }
         EXPECT_EQ(LiveBlocks().back(), (ov29services::Block{block, 204, 7}));
         EXPECT_EQ(Peek32(block), 2u);
