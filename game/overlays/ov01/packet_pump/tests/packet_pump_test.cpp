@@ -383,10 +383,13 @@ TEST_F(Ov1PacketPumpTest, AnEventWhoseKindIsNineMarksADisconnectWhateverItsCode)
     EXPECT_EQ(Byte(kXwDisconnect), 0u) << "kind 0x109 is not 9";
     Plant32(kHolder + kHolderWork, 0);
     Put8(kWork + kXwDisconnect, 0);
+    // A host with a joined child's event and a disconnect kind: every path would act, none may.
+    Plant32(kState + kLsState, kLinkHost);
+    LinkEvent(33, 0, 0, 9, 0);
     Forget();
-    Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(33, 0, 0, 9, 0)});
-    EXPECT_EQ(Byte(kXwDisconnect), 0u) << "no work record: ignored";
+    CallDoingNothing(Ov1ExchangeOnLinkEvent_routine, {kEvent});
     EXPECT_EQ(CallOrder(), std::vector<u32>{}) << "after the link state is read, nothing";
+    EXPECT_TRUE(Arm7Received().empty()) << "no work record: no command 33";
 }
 
 } // namespace
