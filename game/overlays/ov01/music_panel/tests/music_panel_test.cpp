@@ -102,6 +102,22 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
                     if (st.address == at) last = st;
                 EXPECT_EQ(last, (fentest::BusStore{at, 2, 0})) << "figure " << i;
             }
+            // The mask as its set-up stores it (three AND halfwords of 0xFFFF, three OR halfwords of 0),
+            // then the priority bits cleared in its second AND and OR words, as halfwords: the last over
+            // the 0 just stored, so only the store shows.
+            const u32 mask = panel + o1::kPeHeader;
+            std::vector<fentest::BusStore> maskStores;
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address >= mask && st.address < mask + 12 && !(st.width == 1 && st.value == 0xA5))
+                    maskStores.push_back(st); // past the allocator's fill
+            EXPECT_EQ(maskStores, (std::vector<fentest::BusStore>{{mask, 2, 0xFFFF},
+                                                                  {mask + 2, 2, 0xFFFF},
+                                                                  {mask + 4, 2, 0xFFFF},
+                                                                  {mask + 6, 2, 0},
+                                                                  {mask + 8, 2, 0},
+                                                                  {mask + 10, 2, 0},
+                                                                  {mask + 4, 2, 0xF3FF},
+                                                                  {mask + 10, 2, 0}}));
         }
         ExpectCallsTo(MemAlloc_routine, {{648, 15}}); // (size, heap kind)
         ExpectCallsTo(Rand16Below_routine, {{3}});    // (bound): one of the three extra figures
@@ -201,8 +217,12 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     const std::vector<std::pair<u32, u32>> panelBytes = {{panel, panel + o1::kPeCloseRequest + 1},
                                                          {kPanelVar, kPanelVar + 4}};
     Put8(panel + o1::kPeRedrawRequest, 1); // asked again meanwhile: beside the busy byte, kept
+    // The real label opener, its call compared: (template none, flags none, layout none, text id).
+    Through(IdLabelWinCreate_routine.address, &IdLabelWinCreate);
+    const size_t from = fentest::callLog.calls.size();
     fentest::MemoryWatch opening = WatchMemory();
     Call(Ov1PanelESetup_routine, {});
+    ExpectCallsTo(IdLabelWinCreate_routine, {{0, 0, 0, kLabelWord}}, from);
     const s8 window = static_cast<s8>(Peek8(panel + o1::kPeWindow));
     ASSERT_GE(window, 0);
     // Within the panel (the window module's own bytes are its tests'): busy, the window, settling.

@@ -128,12 +128,16 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     EXPECT_EQ(State(), 2u) << "the set-up owns state 2";
 
     Put8(panel + kPcBusy, 0x5A);
+    // The real label opener, its call compared: (template none, flags none, layout none, text id).
+    Through(IdLabelWinCreate_routine.address, &IdLabelWinCreate);
+    const size_t opening = fentest::callLog.calls.size();
     Expect([this] { Call(Ov1PanelCSetup_routine, {}); },
            [this] {
                return std::vector{fentest::At32(panel + kPcState, 3), fentest::At8(panel + kPcBusy, 1),
                                   fentest::At8(panel + kPcWindow, Peek8(panel + kPcWindow))}; // checked below
            });
     EXPECT_EQ(State(), 3u);
+    ExpectCallsTo(IdLabelWinCreate_routine, {{0, 0, 0, kTemplate}}, opening);
     // The label: the default template, the text id from the literal word.
     const u32 window = Peek8(panel + kPcWindow);
     ASSERT_LT(window, windows::kSlotCount);
