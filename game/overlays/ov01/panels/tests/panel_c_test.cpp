@@ -336,6 +336,7 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
         EXPECT_EQ(r[0], recomp.regs[fen::SP] + 8) << "the buffer above the stack word";
         return 0u;
     });
+    Through(ParamBlockInit_routine.address, &ParamBlockInit); // real, its call compared
     for (u32 query : {0u, 1u}) {
         SCOPED_TRACE(query);
         ForgetCalls();
@@ -364,6 +365,7 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
         // buffer; each line formatted into the one and drawn from it.
         const u32 buffer = draws[0].sp + 8, block = buffer + 1024;
         ExpectCallsTo(GameIdGet_routine, {{}});
+        ExpectCallsTo(ParamBlockInit_routine, {{block}});           // (block)
         ExpectCallsTo(HookDivU32_routine, {{1234, 10}, {123, 10}}); // (dividend, divisor): v, then v / 10
         ExpectCallsTo(GameVarQuery8_routine, {{22}});               // (id)
         // (buffer, size, text id, flags; stack: block)
