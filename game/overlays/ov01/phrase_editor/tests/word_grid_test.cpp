@@ -349,13 +349,15 @@ TEST_F(Ov1PhraseDrawTest, TheMarkerFollowsTheCursorCharacters) {
                                               ? std::vector<fentest::ArgList>{{c.offset, 18}}
                                               : std::vector<fentest::ArgList>{});
     }
-    for (u32 active : {3u, 0x10000u}) {
-        ForgetCalls();
+    // No phrase active: the first value past 1, a word past a halfword and one past the sign bit. Both
+    // phrases' offsets differ from the marker left above, so that a marker placed for either shows.
+    Plant32(listA + kWlCursorChars, 3);
+    Plant32(listB + kWlCursorChars, 5);
+    for (u32 active : {2u, 3u, 0x10000u, 0x80000000u}) {
+        SCOPED_TRACE(active);
         Plant32(kWork + kPwActive, active);
-        fentest::MemoryWatch watch = WatchMemory();
-        Call(Ov1PhraseCursorPlace_routine, {kPhraseWindow});
-        watch.ExpectUnchanged(); // no marker
-        EXPECT_TRUE(Marker().empty()) << active;
+        CallDoingNothing(Ov1PhraseCursorPlace_routine, {kPhraseWindow}); // no marker, no division
+        EXPECT_TRUE(Marker().empty());
     }
 }
 
