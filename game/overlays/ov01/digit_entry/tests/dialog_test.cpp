@@ -422,6 +422,13 @@ TEST_F(Ov1DigitEntryTest, EraseStepsBackFromAnEmptyPositionAndEndsAnEmptyNumber)
          0,
          0,
          {2}},
+        // A digit in the last position alone is something entered.
+        {{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 4},
+         0,
+         {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 4},
+         0,
+         0,
+         {2}},
     };
     for (const Case& c : cases) {
         ForgetCalls();
