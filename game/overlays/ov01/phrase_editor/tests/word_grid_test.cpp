@@ -141,6 +141,9 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
     Totals(2, 0);
     EXPECT_EQ(Label(338, listA), "cmd8193") << "254 words: the command cells follow word 253";
     EXPECT_EQ(Label(344, listA), "untouched") << "beyond the last word nothing is written";
+    // 258 words fill 43 rows: cell 344, one past the last, is word 258, right after the last definition.
+    Totals(2, 4);
+    EXPECT_EQ(Label(344, listA), "untouched") << "the word after the last definition is none";
     // Counts past a byte: kind word 0x101 is word 509 (cell 84 * 8 + 5), definition word 0x100 is
     // word 766 (cell 127 * 8 + 4).
     Totals(0x102, 0x105);
