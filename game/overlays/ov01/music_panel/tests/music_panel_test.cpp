@@ -449,6 +449,7 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
         s32 timer1, timer2, word48;
         u32 frames[4];
         s32 x1, y1, x2, y2, x3;
+        int livePlaying = -1; // the live copy's playing byte, the shown copy's when -1
     };
     // clang-format off
     const Case cases[] = {
@@ -458,6 +459,9 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
         {"locked and repeating, timers run out", 2, 1, 1, 0, -1, -2, -4, {4, 8, 0, 1}, 160, 22, 180, 22, 134},
         // The mode is a whole word: 0x10002 is not the track list's 2.
         {"mode 0x10002", 0x10002, 0, 0, 0, 0, 0, 0, {2, 6, 0, 1}, 228, 82, 228, 96, 136},
+        // The playing figure follows the live copy, the fourth figure the shown one.
+        {"live copy playing, shown not", 2, 0, 0, 0, 0, 0, 0, {2, 6, 1, 1}, 160, 22, 180, 22, 136, 1},
+        {"shown copy playing, live not", 2, 0, 0, 1, 0, 0, 0, {2, 6, 0, 0}, 160, 22, 180, 22, 136, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -470,7 +474,8 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
         Put8(shown + o9::kTpLocked, c.locked);
         Put8(shown + o9::kTpRepeat, c.repeat);
         Put8(shown + o9::kTpPlaying, c.playing);
-        Put8(panel + o1::kPeLiveCopy + o9::kTpPlaying, c.playing);
+        Put8(panel + o1::kPeLiveCopy + o9::kTpPlaying,
+             c.livePlaying < 0 ? c.playing : static_cast<u8>(c.livePlaying));
         Put8(panel + o1::kPeLiveCopy + o9::kTpLocked, 0x80); // beside the live playing byte, not read
         // Old positions past a byte: each halfword is replaced whole.
         for (u32 fig : {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure3}) Plant32(panel + fig + o1::kFigX, 0x7A5B6C5D);
