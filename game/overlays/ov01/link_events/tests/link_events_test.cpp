@@ -367,6 +367,15 @@ protected:
         // The main program's header check: a known identifier and kind 4.
         Plant32(0x0208523C, 0x1234);
         Plant32(0x02085240, 0x5678);
+        // The found host's record is read fresh from memory: the invalidation runs for real, its range recorded.
+        Through(SysDCacheInvalidateRange_routine.address, &SysDCacheInvalidateRange);
+    }
+    // The host's record invalidated first, whole: (address, size); the driver's own invalidations follow.
+    void ExpectFreshScanResult() {
+        const std::vector<fentest::Call> invalidated = CallsTo(SysDCacheInvalidateRange_routine.address);
+        ASSERT_FALSE(invalidated.empty());
+        EXPECT_EQ(invalidated[0].r0, kScanResultAt);
+        EXPECT_EQ(invalidated[0].r1, kScanResultBytes);
     }
     void MakeBrowsable(bool passes) {
         Put16(kScanResultAt + 80, 0x1234);
@@ -408,6 +417,7 @@ TEST_F(Ov1ScanTest, JoiningAcceptsAHostOnlyWhenEveryTestAndTheJoinFilterPass) {
         if (!c.accepted) {
             EXPECT_EQ(Peek16(kScanParamsAt + kSpChannel), 6u) << "on to the next allowed channel";
         }
+        ExpectFreshScanResult();
         const auto filtered = CallsTo(kJoinFilter);
         const bool reached = c.filter != 0 && (c.width == 0 || c.accepted);
         ASSERT_EQ(filtered.size(), reached ? 1u : 0u);
@@ -437,6 +447,7 @@ TEST_F(Ov1ScanTest, BrowsingHandsCheckedHostsToTheBrowseRoutineAndScansOn) {
         Plant32(kState + kLsScanMode, 0);
         EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild, DriverFor(V{kScan})),
                   V{kScan});
+        ExpectFreshScanResult();
         const auto browsed = CallsTo(kBrowse);
         ASSERT_EQ(browsed.size(), passes ? 1u : 0u);
         if (passes) {
@@ -602,10 +613,17 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
     struct Case {
         u32 children, mode, target, station, mask, flag;
     } cases[] = {
-        {0, 0, kLinkChild, 1, 0x0001, 1},     {1, 1, kLinkChild, 1, 0x0003, 1},  {15, 2, kLinkChild, 3, 0xFFFF, 0},
-        {3, 7, kLinkChild, 2, 0x000F, 0},     {31, 0, kLinkChild, 1, 0xFFFF, 1}, {40, 0, kLinkChild, 1, 0xFFFF, 1},
-        {3, 0, kLinkHost, 0, 0x000F, 1},      {1, 2, kLinkHost, 0, 0x0003, 0},   {3, 0x0100, kLinkHost, 0, 0x000F, 0},
-        {0x100, 0, kLinkChild, 1, 0xFFFF, 1}, // a child count past a byte: every member
+        {0, 0, kLinkChild, 1, 0x0001, 1},
+        {1, 1, kLinkChild, 1, 0x0003, 1},
+        {15, 2, kLinkChild, 3, 0xFFFF, 0},
+        {3, 7, kLinkChild, 2, 0x000F, 0},
+        {31, 0, kLinkChild, 1, 0xFFFF, 1},
+        {40, 0, kLinkChild, 1, 0xFFFF, 1},
+        {3, 0, kLinkHost, 0, 0x000F, 1},
+        {1, 2, kLinkHost, 0, 0x0003, 0},
+        {3, 0x0100, kLinkHost, 0, 0x000F, 0},
+        {0x100, 0, kLinkChild, 1, 0xFFFF, 1},  // a child count past a byte: every member
+        {0xFFFF, 0, kLinkChild, 1, 0xFFFF, 1}, // unsigned: one more than 0xFFFF is no wrap to 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.children << " mode " << c.mode << " station " << c.station);
@@ -661,14 +679,14 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
         ExpectCallsTo(kEventHandler, {{record}});
     }
     // A driver not yet exchanging (state 2) refuses the ring: the link resets
-    // towards stopped and tells nobody. The child send size past a byte is
-    // handed over whole all the same.
+    // towards stopped and tells nobody. The child send size past a byte and
+    // its sign bit is handed over whole, unsigned, all the same.
     Plant32(kState + kLsSharingOn, 0);
-    Put16(kConfig + kCfgChildSendSize, 0x108);
+    Put16(kConfig + kCfgChildSendSize, 0x8108);
     EXPECT_EQ(
         Complete(Ov1OnExchangeEvent_routine, Event(0, 10), kLinkBusy, kLinkHost, DriverFor(V{kSharing, kReset})),
         (V{kSharing, kReset}));
-    ExpectCallsTo(kSharing, {{kRing, kSharingPort, 0xFFFF, 0x108, 1}});
+    ExpectCallsTo(kSharing, {{kRing, kSharingPort, 0xFFFF, 0x8108, 1}});
     EXPECT_EQ(Target(), kLinkStopped);
     EXPECT_EQ(Peek32(kState + kLsSharingOn), 0u);
     EXPECT_EQ(Count(kEventHandler), 0u);
