@@ -104,6 +104,15 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1LinkPairSend_routine, {0xDEAD, kReceived});
         ExpectPairChanges(watch, link);
+        // The record is built a byte at a time over r3's saved slot (its word the push's, first): a wider
+        // store of the own value is written over by the next byte's and shows by its width only.
+        const u32 frame = kStackTop - 16;
+        std::vector<u32> widths;
+        for (const fentest::BusStore& st : watch.StackStores())
+            if (st.address >= frame && st.address < frame + 3) widths.push_back(st.width);
+        ASSERT_GE(widths.size(), 4u);
+        EXPECT_EQ(widths[0], 4u) << "the push";
+        EXPECT_EQ(std::vector<u32>(widths.begin() + 1, widths.end()), std::vector<u32>(widths.size() - 1, 1u));
     }
 };
 
