@@ -386,6 +386,17 @@ TEST_F(Ov1LinkRequestsTest, ExchangeSetsThePortRoutineWithoutSharingAndStartsOve
                       (std::vector<u32>{3, 1, 1, 0, 0}));
         }
     }
+    // The port routine refused (3) by a driver that would take command 14: the step ends there, 0.
+    RestartDriver(7);
+    Plant32(kState + kLsSharing, 0);
+    SetLink(kLinkBusy, kLinkHost);
+    Returns(DrvSetPortCallback_routine.address, 3);
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(Ov1StepExchange_routine, {}).r0, 0u);
+    watch.ExpectChanges(DriverAsLeft(watch));
+    ExpectCallsTo(DrvSetPortCallback_routine, {{kLinkPort, Ov1OnReceive_routine.address, 0}}); // (port, routine, arg)
+    EXPECT_TRUE(Arm7Received().empty()) << "no command 14";
 }
 
 // The sends on the real driver: command 15 is taken in driver states 9 and
