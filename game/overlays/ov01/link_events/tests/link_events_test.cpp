@@ -103,15 +103,25 @@ TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
         V calls;
         u32 state;
     } cases[] = {
-        {Ov1OnStartDone_routine, 0, 0, {kStop}, kLinkBusy},    {Ov1OnStartDone_routine, 0, 1, {}, kLinkIdle},
-        {Ov1OnStartDone_routine, 0, 4, {kUp}, kLinkBusy},      {Ov1OnStartDone_routine, 0, 5, {kUp}, kLinkBusy},
-        {Ov1OnStartDone_routine, 0, 2, {}, kLinkBusy},         {Ov1OnStartDone_routine, 0x0300, 1, {}, kLinkError},
-        {Ov1OnStepDownDone_routine, 0, 0, {kStop}, kLinkBusy}, {Ov1OnStepDownDone_routine, 0, 1, {}, kLinkIdle},
-        {Ov1OnStepDownDone_routine, 0, 5, {kUp}, kLinkBusy},   {Ov1OnStepDownDone_routine, 0x0100, 0, {}, kLinkError},
-        {Ov1OnStopDone_routine, 0, 0, {}, kLinkStopped},       {Ov1OnStopDone_routine, 0, 1, {kStart}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0, 0, {kStop}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0, 1, {}, kLinkIdle},
+        {Ov1OnStartDone_routine, 0, 4, {kUp}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0, 5, {kUp}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0, 2, {}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0x0300, 1, {}, kLinkError},
+        {Ov1OnStepDownDone_routine, 0, 0, {kStop}, kLinkBusy},
+        {Ov1OnStepDownDone_routine, 0, 1, {}, kLinkIdle},
+        {Ov1OnStepDownDone_routine, 0, 5, {kUp}, kLinkBusy},
+        {Ov1OnStepDownDone_routine, 0x0100, 0, {}, kLinkError},
+        {Ov1OnStopDone_routine, 0, 0, {}, kLinkStopped},
+        {Ov1OnStopDone_routine, 0, 1, {kStart}, kLinkBusy},
         {Ov1OnStopDone_routine, 0, 4, {kStart}, kLinkBusy}, // the host request again, from stopped
-        {Ov1OnStopDone_routine, 0, 5, {kStart}, kLinkBusy},    {Ov1OnStopDone_routine, 0, 3, {}, kLinkBusy},
+        {Ov1OnStopDone_routine, 0, 5, {kStart}, kLinkBusy},
+        {Ov1OnStopDone_routine, 0, 3, {}, kLinkBusy},
         {Ov1OnStopDone_routine, 0x0200, 0, {}, kLinkError}, // result codes are halfwords: 0 in the low byte fails
+        // The target is a word: host or stopped in its low half alone is neither.
+        {Ov1OnStartDone_routine, 0, 0x10004, {}, kLinkBusy},
+        {Ov1OnStopDone_routine, 0, 0x10000, {}, kLinkBusy},
     };
     constexpr u32 kLength = 0x81A4;
     for (const Case& c : cases) {
@@ -150,7 +160,7 @@ TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
                       hostFrom);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Target(), c.target);
-        if (&c.routine == &Ov1OnStopDone_routine && c.result == 0 && c.target >= 4) {
+        if (&c.routine == &Ov1OnStopDone_routine && c.result == 0 && (c.target == 4 || c.target == 5)) {
             EXPECT_EQ(Peek32(kRequest + kReqHostRecord), 0u) << "the request was made again";
             EXPECT_EQ(Peek32(kRequest + kReqAnnounce), 0x02361100u);
             EXPECT_EQ(Peek32(kRequest + kReqJoinFilter), kJoinFilter);
@@ -173,6 +183,7 @@ TEST_F(Ov1LinkEventsTest, StepUpMeasuresOnlyOnTheFirstHostStartAndStartsAChildBy
         {5, 0, 0, 0, 0x0024, {kIndication, kScan}, kLinkBusy},
         {5, 1, 0, 0, 0, {kIndication}, kLinkError}, // nothing to scan
         {7, 1, 0, 0, 0x0024, {}, kLinkBusy},
+        {4, 0x10001, 0, 0, 0x0024, {kIndication, kParams}, kLinkBusy}, // the measure flag is a word: 1 only whole
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "target " << c.target << " measure " << c.measure);
@@ -532,6 +543,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         V calls;
         u32 targetAfter, stateAfter, error, disconnect;
         bool sharing = false; // sharing on, its ring without stations: the reset ends at its refused end
+        u32 slot = 3;         // the record's own slot for a join
     } cases[] = {
         {0, 7, kLinkBusy, 5, {kExchange}, 5, kLinkBusy, 0, 0},
         {0, 7, kLinkBusy, 5, {kExchange, kReset}, 0, kLinkBusy, 0, 0}, // the exchange refused: towards stopped
@@ -550,6 +562,9 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         {0, 7, kLinkChild, 0, {kReset}, 0, kLinkBusy, 0, 0},
         {0, 7, kLinkBusy, 4, {}, 4, kLinkBusy, 0, 0},
         {0, 7, kLinkBusy, 2, {}, 2, kLinkBusy, 0, 0},
+        {0, 7, kLinkChild, 5, {}, 5, kLinkChild, 0, 0, false, 0x8103}, // the slot a halfword past a byte
+        // The state is a word: a child in its low half alone is none, so the exchange starts.
+        {0, 7, 0x10005, 5, {kExchange}, 5, 0x10005, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " state " << c.state << " target "
@@ -563,9 +578,9 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
             Plant32(kState + kLsSharingOn, c.sharing ? 1 : 0);
             Put16(kShare1At + kRingMask, 0);
         };
-        EXPECT_EQ(
-            Complete(Ov1OnConnectEvent_routine, Event(c.result, 0, c.kind, 3), c.state, c.target, DriverFor(c.calls)),
-            c.calls);
+        EXPECT_EQ(Complete(Ov1OnConnectEvent_routine, Event(c.result, 0, c.kind, c.slot), c.state, c.target,
+                           DriverFor(c.calls)),
+                  c.calls);
         // A refused connect keeps target 5, another failure clears it with its
         // code kept; joined, the own slot from the record; the host gone, the
         // target cleared and the disconnect flag set; an unknown kind, busy
@@ -576,7 +591,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         } else if (c.result != 0) {
             rows = {fentest::At32(kState + kLsTarget, 0), fentest::At32(kStatus + kStatusLastError, c.result)};
         } else if (c.target == 5 && c.kind == 7) {
-            rows.push_back(fentest::At16(kState + kLsOwnSlot, 3));
+            rows.push_back(fentest::At16(kState + kLsOwnSlot, c.slot));
             if (c.targetAfter != c.target) rows.push_back(fentest::At32(kState + kLsTarget, c.targetAfter));
         } else if (c.target == 5 && c.kind == 9) {
             rows = {fentest::At32(kState + kLsTarget, 0), fentest::At32(kStatus + kStatusDisconnect, 1)};
@@ -590,7 +605,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error ? c.error : 0xA5A50000u);
         EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect ? 1u : 0x5A5A0000u);
         if (c.result == 0 && c.kind == 7 && c.target == 5) {
-            EXPECT_EQ(Peek16(kState + kLsOwnSlot), 3u);
+            EXPECT_EQ(Peek16(kState + kLsOwnSlot), c.slot);
         }
     }
     onRestart = {};
@@ -759,6 +774,7 @@ TEST_F(Ov1LinkEventsTest, ReceiveHandsTheHandlerTheSenderTheDataAndItsSize) {
         {0, 21, kLinkBusy, false, 0, 0, 0},
         {0, 7, kLinkHost, false, 0, 0, 0},
         {1, 21, kLinkHost, false, 0, 0, 0},
+        {0, 21, 0x10004, false, 0, 0, 0}, // the state is a word: a host in its low half alone is none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " state " << c.state);
