@@ -82,9 +82,10 @@ TEST_F(Ov1LinkRequestsTest, EachRequestActsOnlyInTheCellsOfItsRow) {
          {{start, true}, {up, true}, kNothing, kTargetOnly, {reset, true}, kNothing, kNothing}},
     };
     for (const Row& row : rows) {
-        for (u32 state = 0; state < 7; state++) {
+        // The state is a word: one past a halfword is no state of the row, whatever its low half.
+        for (u32 state : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 0x10000u, 0x10001u, 0x10003u, 0x10004u, 0x10005u}) {
             for (bool accepted : {true, false}) {
-                const Cell& cell = row.cells[state];
+                const Cell& cell = state < 7 ? row.cells[state] : kNothing;
                 if (cell.command == 0 && !accepted) continue;
                 SCOPED_TRACE(testing::Message() << std::hex << row.request.address << std::dec << " in state "
                                                 << state << (accepted ? " taken" : " refused"));
