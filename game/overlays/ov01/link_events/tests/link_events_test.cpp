@@ -774,7 +774,9 @@ TEST_F(Ov1LinkEventsTest, ReceiveHandsTheHandlerTheSenderTheDataAndItsSize) {
         {0, 21, kLinkBusy, false, 0, 0, 0},
         {0, 7, kLinkHost, false, 0, 0, 0},
         {1, 21, kLinkHost, false, 0, 0, 0},
-        {0, 21, 0x10004, false, 0, 0, 0}, // the state is a word: a host in its low half alone is none
+        {0, 21, 0x10004, false, 0, 0, 0},        // the state is a word: a host in its low half alone is none
+        {0, 0x0115, kLinkHost, false, 0, 0, 0},  // the kind a halfword: 21 in its low byte alone is no data
+        {0x0100, 21, kLinkHost, false, 0, 0, 0}, // so is the result: 0 in its low byte alone fails
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " state " << c.state);
