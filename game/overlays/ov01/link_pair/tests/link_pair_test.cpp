@@ -141,6 +141,7 @@ TEST_F(Ov1LinkPairTest, AnotherPairIsAdoptedAndTheOldPairProposed) {
         {"the other value's word", 5, 0x1FF, {0xFF, 5, 0}, 0xFF, {5, 0xFF, 0}},
         // Whole words: one past a halfword neither mirrors nor keeps its upper half.
         {"a word above a halfword never mirrors", 5, 0x10009, {9, 5, 0}, 9, {5, 9, 0}},
+        {"an own word above a halfword never mirrors", 0x10005, 9, {9, 5, 0}, 9, {5, 9, 0}},
         {"the other value's word past a halfword", 5, 0x101FF, {0xFF, 5, 0}, 0xFF, {5, 0xFF, 0}},
     };
     for (const Case& c : cases) {
