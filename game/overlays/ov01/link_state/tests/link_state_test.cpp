@@ -226,6 +226,8 @@ TEST_F(Ov1LinkStateTest, AccessorsReadAndWriteTheirOwnWords) {
     EXPECT_EQ(CallChanging(Ov1LastErrorGet_routine, {}, {}), 7u);
     EXPECT_EQ(CallChanging(Ov1LinkStateGet_routine, {}, {}), 4u);
     EXPECT_EQ(CallChanging(Ov1OwnSlotGet_routine, {}, {}), 3u) << "a halfword";
+    Plant32(kState + kLsOwnSlot, 0x5A5A8103);
+    EXPECT_EQ(CallChanging(Ov1OwnSlotGet_routine, {}, {}), 0x8103u) << "unsigned, its high byte too";
     // Each writer stores its own word, whole, and nothing else.
     const struct {
         const fen::Routine& routine;
@@ -260,6 +262,7 @@ TEST_F(Ov1LinkStateTest, CommandHubEndsSharingFirstMarksBusyAndFailsOnRefusal) {
         {0, 0, kLinkError, 1, 0, kLinkError, true, false},
         {0, 0, kLinkIdle, 1, 0, kLinkError, true, false}, // refused: the link fails
         {0, 0, kLinkBusy, 2, 1, kLinkBusy, true, true},
+        {0, 0, kLinkBusy | 0x10000, 2, 1, kLinkBusy, true, true}, // the state a word: busy in its low half is not
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "sharing " << c.sharingOn << " state " << c.state << " driver "
