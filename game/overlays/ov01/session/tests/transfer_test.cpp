@@ -282,13 +282,17 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     EXPECT_EQ(SendStep(), 2u);
     SetS32(kSwCountdown, 0x80000000);
     EXPECT_EQ(SendStep(), 2u) << "a countdown below 0 is late";
-    SetS32(kSwSendStage, 5);
-    ForgetCalls();
-    fentest::MemoryWatch above = WatchMemory();
-    EXPECT_EQ(SendStep(), 0u);
-    above.ExpectUnchanged();
-    ExpectSessionWidths(above);
-    EXPECT_TRUE(CallOrder().empty()) << "a sub-state above 4 does nothing";
+    // The sub-state is a word: 1 in its low half alone is none either.
+    for (u32 stage : {5u, 0x10001u}) {
+        SCOPED_TRACE(stage);
+        SetS32(kSwSendStage, stage);
+        ForgetCalls();
+        fentest::MemoryWatch above = WatchMemory();
+        EXPECT_EQ(SendStep(), 0u);
+        above.ExpectUnchanged();
+        ExpectSessionWidths(above);
+        EXPECT_TRUE(CallOrder().empty()) << "a sub-state above 4 does nothing";
+    }
 }
 
 TEST_F(Ov1TransferTest, RefusalsEndRequestsAndEmptyListsGoToTheEndWait) {
