@@ -442,6 +442,7 @@ TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
     Put8(kWindowGlobalBytes + 3, 2); // the remembered cursor, not the row taken
     script = {{1}};
     keysAfter[1] = kKeyStart;
+    Through(MenuCursorMemorySet_routine.address, &MenuCursorMemorySet); // its calls recorded, the real one run
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(1)), Cursor(1)}), 0u);
     EXPECT_EQ(IdsTo(SndVeneer17c80_routine.address), std::vector<u32>{kQuickSound});
     // (row, the tile's position, the record's holder byte, not the underfoot row; not underfoot only)
@@ -473,9 +474,12 @@ TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
                     {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
                     {Ov10SlotStateIdle_routine.address, {list}},
                     {Ov10ListCursor_routine.address, {list}},
+                    // (slot 3 of the remembered cursors, the row): the cursor's row, then the row taken
+                    {MenuCursorMemorySet_routine.address, {3, 1}},
                     {SndVeneer17c80_routine.address, {kQuickSound}},
                     {Ov10ListLeave_routine.address, {list}},
                     {Ov10ListResult_routine.address, {list}},
+                    {MenuCursorMemorySet_routine.address, {3, 1}},
                     // (row, the tile's position, holder byte, not the underfoot row; not underfoot only)
                     {ItemRefSet_routine.address, {1, leader + kEntTileX, 0, 0, 0}},
                     {frame, {20}},
@@ -1049,6 +1053,10 @@ TEST_F(ItemMenuRunTest, SettlingThatEmptiesTheBagEndsWithTheMessage) {
     Bag({{kIrInUse, 0, 0xB7}});
     script = {{0}};
     keysAfter[1] = kKeyY;
+    u32 describedRow = 0; // the description's row as the state block is freed
+    ov29services::onRelease = [&](u32 block) {
+        if (block == openState) describedRow = RecompRead32(block + kImDescRow);
+    };
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(0), At8(BagRecord(0), 0),
                                                       fentest::At16(BagRecord(0) + kGameRecId, 0)}),
               1u);
@@ -1059,6 +1067,23 @@ TEST_F(ItemMenuRunTest, SettlingThatEmptiesTheBagEndsWithTheMessage) {
     EXPECT_LT(teardownRelease, box) << "after the teardown";
     ExpectCallsTo(OpenMessageBoxB_routine, {{0, kEmptyText, 1}}); // (0, text id, 1)
     EXPECT_TRUE(CallsTo(Ov10ListRefill_routine.address).empty());
+    ExpectScreenModes({11});
+    EXPECT_EQ(describedRow, 0xFFFFFFFFu) << "the settling forgets the row described";
+    ov29services::onRelease = nullptr;
+}
+
+// A menu closed with nothing confirmed gives selection 0: no backing out, the entry before the
+// first asked, and the menu ends chosen.
+TEST_F(ItemMenuRunTest, AnActionMenuClosedWithNothingConfirmedEndsChosen) {
+    Bag({{kIrInUse, 0, 0x20}});
+    category[0x20] = 0;
+    script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}}; // the list again only if it backed out
+    menuPlans.push_back({0, -1, 0, 0});
+    EXPECT_EQ(Run(leader, Options(0, 1, 0, kStale)), 0u);
+    const auto asked = CallsTo(ActionEntryActive_routine.address);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().r0, 0xFFFFFFFFu) << "(entry index) the selection less one";
+    EXPECT_TRUE(CallsTo(Ov10ListReactivate_routine.address).empty()) << "the list not taken up again";
     ExpectScreenModes({11});
 }
 
