@@ -534,6 +534,18 @@ TEST_F(MovesScreenTest, EntriesAPassTheFirstStackWordAndTheirMode) {
         EXPECT_EQ(CallsTo(kSummaryOpen).at(0).r0, b);
         EXPECT_EQ(windows.at(MadeBy(TextBoxCreate_routine.address).at(0)).r0, b ? kBoxTemplateB : kBoxTemplateA);
     }
+    // The screen itself stood in for: r0..r3 and the caller's first stack word handed on as they came (its
+    // second and third words none of the screen's), the mode after them, the screen's result handed back.
+    Spy(RunMemberMovesScreen_routine.address, [](u32* r) { r[0] = 0x99; });
+    for (u32 b : {0u, 1u}) {
+        SCOPED_TRACE(b);
+        ForgetCalls();
+        EXPECT_EQ(Call(b ? RunMemberMovesScreenB_routine : RunMemberMovesScreenA_routine, {0x11, 0x22, 0x33, 0x44},
+                       {0x55, 0x66, 0x77})
+                      .r0,
+                  0x99u);
+        ExpectCallsTo(RunMemberMovesScreen_routine, {{0x11, 0x22, 0x33, 0x44, 0x55, b}});
+    }
 }
 
 class MovesLoopTest : public MovesScreenTest {
