@@ -369,6 +369,7 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         EXPECT_EQ(values, (std::vector<u32>{0, 1, 20, 21, 2, 0xFFFFFFFF}));
         EXPECT_EQ(flags, (std::vector<u32>{0, 0, c.up, c.down, 0, 0}));
         EXPECT_EQ(Peek32(menu->r3 + 6 * 8 + 4), 0xFFFFFFFEu) << "the end item's value -2";
+        EXPECT_EQ(Peek16(menu->r3 + 6 * 8), 0u) << "the end item's text id 0, a whole halfword";
         EXPECT_EQ(Peek16(menu->r3 + 6 * 8), 0u) << "the end item's text 0";
         ExpectCallsTo(WinKindISet444_routine, {{kSummaryWindow}}); // after the cancel
     }
