@@ -208,8 +208,10 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     // Put back into use: the same menu, reset, without a new list.
     ForgetCalls();
     SetState(kJ - 1);
+    Plant32(object + 428, 6); // the menu's state as a choice leaves it: closed until the reset
     Frame(0, kJ);
     EXPECT_EQ(ListMenu(), id);
+    EXPECT_EQ(Peek32(object + 428), 1u) << "this menu reset, its list running again";
     EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 1u);
     EXPECT_EQ(Count(SysgHandleKind_routine.address), 0u);
 }
@@ -514,6 +516,23 @@ TEST_F(Ov7SceneBTest, TheLeavingStateAndEachStateOneOffANamedOneFinishWithNothin
         SCOPED_TRACE(state);
         SetState(state);
         EXPECT_EQ(CallDoingNothing(Ov7SceneBUpdate_routine, {}).r0, 1u);
+    }
+}
+
+TEST_F(Ov7SceneBTest, EachMessageStateWaitsWhileItsMessageShows) {
+    for (u32 state : {1u, kK, kK + 2, kK + 3, kK + 0x1000, kL - 1, kL + 1}) {
+        SCOPED_TRACE(state);
+        SetState(state);
+        Put8(block + kSbChanged, 0);
+        Put8(block + kSbRemovalConfirmed, 1);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        Frame(0, state);
+        // Only the text prompt's step, over its own block: no pointer, no sleep switch, no flag.
+        watch.ExpectChanges(watch.AsLeftWithin({{kPromptBlock, kPromptBlock + kPromptBlockBytes}}));
+        ExpectCallList({{TextPromptUpdate_routine.address, {}}});
+        EXPECT_FALSE(PointerShowing());
+        EXPECT_TRUE(SleepAllowed());
     }
 }
 
