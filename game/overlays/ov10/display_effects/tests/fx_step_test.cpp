@@ -318,6 +318,7 @@ TEST_F(FxStepTest, DestroyKeepsReferenceCountsByKind) {
         {1, 500, 2, 77, 5, 0xFFFFFFFF, 0},
         {5, 500, 2, 77, 5, 0xFFFFFFFF, 0},
         {6, 500, 3, 77, 5, 0xFFFFFFFF, 0},
+        {1, 500, 2, 77, 0x20005, 0xFFFFFFFF, 0}, // a count past a halfword cleared as a word
     };
     // clang-format on
     for (const Case& c : cases) {
