@@ -66,7 +66,8 @@ protected:
             Plant32(r[0] + 8, 0xFFFE00C8 + r[1]);
         });
         Fake(ImageFileLoadRecord_routine.address, [this](u32* r) {
-            for (u32 i = 0; i < 5; i++) Plant32(r[1] + 4 * i, 0x02150000 + 0x100 * i);
+            // Byte by byte: a record handed on off its word still shows in what is copied from it.
+            for (u32 i = 0; i < 20; i++) Put8(r[1] + i, (0x02150000 + 0x100 * (i / 4)) >> 8 * (i % 4) & 0xFF);
         });
         for (const fen::Routine* routine :
              {&AnimObjActivate_routine,      &AnimObjSetSequence_routine,   &ObjRecSetAttrBits_routine,
@@ -422,8 +423,9 @@ TEST_F(TeamPanelTest, CardGraphicsLoadByPlaceAndFillThePalette) {
             std::vector{fentest::At8(card + 0x21, c.place == 3 ? 1 : 0), fentest::At8(card + 0x20, c.scene),
                         fentest::At32(card + 0x10, 0x02150400), fentest::At32(card + 0x14, 0x02150300),
                         fentest::At32(card + 0x18, 0x02150100), fentest::At32(card + 0x1C, 0x02150400),
-                        fentest::ChangedBytes{card + 0x24, Bytes(kPanel + 0x5F8, 20)}} +
-                watch.AsLeftWithin({{card, card + 0x10}}));
+                        fentest::ChangedBytes{card + 0x24, Bytes(kPanel + 0x5F8, 20)},
+                        fentest::At32(card, 0x02150000), fentest::At32(card + 4, 0x02150100),
+                        fentest::At32(card + 8, 0x02150200), fentest::At32(card + 12, 0x02150300)});
         auto load = CallsTo(ImageFileLoadRecord_routine.address);
         ASSERT_EQ(load.size(), 1u);
         EXPECT_EQ(load[0].r0, c.file);
