@@ -303,6 +303,7 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuOffersTheFlagItemOnlyWhenBothOverlayZeroTes
         EXPECT_EQ(static_cast<s32>(Peek32(Panel() + prompts::kPanelHResult)), -1);
         Call(WinHPanelClose_routine, {block + kSbPanel});
         EXPECT_EQ(Peek32(block + kSbPrompt), 0x1E003u);
+        ExpectCallsTo(Ov1SavedIndexGetE_routine, {{0}}); // (slot): the per-entry menu's own
         const auto menu = CallsTo(ChoicePromptInit_routine.address);
         ASSERT_EQ(menu.size(), 1u);
         EXPECT_EQ(Words(menu[0]), (std::vector<u32>{0, 0, TextOf(0x0233D920), block + kSbPrompt}));
@@ -352,7 +353,8 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
             EXPECT_EQ(Words(ask[0]),
                       (std::vector<u32>{0, 8, TextOf(0x0233D938), TextOf(c.flag ? 0x0233D930 : 0x0233D934)}));
             EXPECT_EQ(ask[0].stack[0], 5u);
-            ExpectCallsTo(kOvl0PeerFlagGet, {{6}}); // (slot): the selected entry's, once
+            ExpectCallsTo(kOvl0PeerFlagGet, {{6}});          // (slot): the selected entry's, once
+            ExpectCallsTo(Ov1SavedIndexGetE_routine, {{1}}); // (slot): the flag menu's own
         }
     }
     // Sub-scene B for the selected peer, run for real: its first step
@@ -500,6 +502,8 @@ TEST_F(Ov7SceneBTest, TheFlagToggleFlipsTheSelectedPeersFlag) {
         watch.ExpectChanges({fentest::At8(kOvl0Params + ov00test::kOvl0PrmSlotBytes + 5, before ? 0 : 1),
                              fentest::At8(block + kSbChanged, 1), fentest::At32(block, kK + 0x1000)});
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, TextOf(before ? 0x0233D958 : 0x0233D95C)}}));
+        ExpectCallsTo(kOvl0PeerFlagGet, {{5}});                       // (slot): the selected entry's
+        ExpectCallsTo(Ov1SavedIndexSetE_routine, {{1, 0xFFFFFFFDu}}); // (slot, the cursor byte sign-extended)
         message = {1};
         Frame(0, 0x1000);
     }

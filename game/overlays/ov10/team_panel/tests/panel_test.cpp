@@ -197,7 +197,12 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
         std::vector<fentest::ArgList> opened;
         for (u32 i = 0; i < 4; i++) opened.insert(opened.end(), {{names, kNameValue}, {names + 0x10, kStatsValue}});
         ExpectCallsTo(WinKindHOpen_routine, opened);
-        EXPECT_EQ(CallsTo(kFill).size(), 8u) << "both entry sets cleared";
+        // (name, its 64 bytes, 0): both entry sets cleared, card by card, incoming then shown.
+        std::vector<fentest::ArgList> cleared;
+        for (u32 i = 0; i < 4; i++)
+            cleared.insert(cleared.end(),
+                           {{kPanel + 0x310 + 92 * i + 1, 64, 0}, {kPanel + 0x480 + 92 * i + 1, 64, 0}});
+        ExpectCallsTo(kFill, cleared);
         // The card takes the mode and the fade: its image load mode and scene
         // byte by the mode, its palette sent at once only for a fade.
         const auto image = CallsTo(ImageFileLoadRecord_routine.address);
@@ -434,6 +439,7 @@ TEST_F(TeamPanelTest, CardGraphicsLoadByPlaceAndFillThePalette) {
         EXPECT_LE(load[0].r1 + 20, fentest::CallChecks().outerSp);
         EXPECT_GT(load[0].r1, fentest::CallChecks().outerSp - 0x100);
         ExpectCallsTo(ImageFileLoadRecord_routine, {{c.file, load[0].r1, c.loadArg}});
+        ExpectCallsTo(GlobalByte0Get_routine, {{}}); // (): the place, asked once
         // Every entry of the palette buffer from its word of the palette data.
         const u32 buffer = Peek32(kPanel + 0x5F8 + 0x10);
         std::vector<fentest::ArgList> entries;
