@@ -149,6 +149,7 @@ TEST_F(Ov7XferBTest, CreateTakesTheSlotsCodeAndNameOrTheDefaults) {
                                                    {block + kXbName, name},
                                                    {block + kXbNameAtCreate, name}};
         ov29services::ExpectChangesWithHeap(watch, changes);
+        ExpectFieldWidths(watch, block, kXferBFields); // over the clear, only the widths tell a 0 stored too wide
         EXPECT_EQ(String(block + kXbName, 20), c.name);
         using Rows = std::vector<fentest::ArgList>;
         const bool slot = static_cast<s32>(c.slot) >= 0;

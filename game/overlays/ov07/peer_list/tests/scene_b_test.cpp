@@ -501,6 +501,7 @@ TEST_F(Ov7SceneBTest, TheFlagToggleFlipsTheSelectedPeersFlag) {
         // Slot 5's byte only, the changed flag and the state.
         watch.ExpectChanges({fentest::At8(kOvl0Params + ov00test::kOvl0PrmSlotBytes + 5, before ? 0 : 1),
                              fentest::At8(block + kSbChanged, 1), fentest::At32(block, kK + 0x1000)});
+        ExpectFieldWidths(watch, block, kSceneBFields);
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, TextOf(before ? 0x0233D958 : 0x0233D95C)}}));
         ExpectCallsTo(kOvl0PeerFlagGet, {{5}});                       // (slot): the selected entry's
         ExpectCallsTo(Ov1SavedIndexSetE_routine, {{1, 0xFFFFFFFDu}}); // (slot, the cursor byte sign-extended)
@@ -558,6 +559,7 @@ TEST_F(Ov7SceneBTest, TheCommitSavesAndLeaves) {
         EXPECT_EQ(commit[0].r0, kOvl0Params);
         watch.ExpectChanges({fentest::At8(block + kSbChanged, 0), fentest::At8(block + kSbRemovalConfirmed, 0),
                              fentest::At32(block, kL - 1)});
+        ExpectFieldWidths(watch, block, kSceneBFields); // each flag cleared as a byte, not over its neighbour
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0, TextOf(0x0233D964)}}));
         message = {1};
         Frame(0, kL);
