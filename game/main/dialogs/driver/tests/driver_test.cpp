@@ -593,16 +593,21 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     EXPECT_EQ(Peek32(w + 140), kKind | 0x80000u);
     EXPECT_EQ(Peek32(w + 196), w + 437);
     ExpectSoundNumbers(std::vector<u32>{5});
-    // The chooser picks a record in mode 2.
-    ClearCalls();
-    Fill(kCell, 4, 0);
-    script.record = 0;
-    script.chooser = kRecord;
-    script.nameItem = 1;
-    const u32 w2 = Open(a, 2);
-    EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 11), {30, 31}, Range(12, 17), Range(32, 34), {41, 58, 64, 76}}));
-    ExpectCallsTo(MemberOfferDlgOpenA_routine, {{w2 + 64, 1}});
-    EXPECT_EQ(Peek32(w2 + 952), kRecord);
+    // The chooser picks a record in mode 2; it ends on done (3) and on gone (4) alike.
+    for (u32 ending : {3u, 4u}) {
+        SCOPED_TRACE(ending);
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        script.record = 0;
+        script.chooser = kRecord;
+        script.nameItem = 1;
+        Answer(MemberOfferDlgUpdate_routine, ending);
+        const u32 w2 = Open(a, 2);
+        EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 11), {30, 31}, Range(12, 17), Range(32, 34), {41, 58, 64, 76}}));
+        ExpectCallsTo(MemberOfferDlgOpenA_routine, {{w2 + 64, 1}});
+        EXPECT_EQ(Peek32(w2 + 952), kRecord);
+    }
+    Answer(MemberOfferDlgUpdate_routine, 3);
     // The evaluation value is signed and must pass 1; it is handed over as a signed halfword.
     const std::pair<s32, std::vector<fentest::ArgList>> evaluations[] = {
         {1, {}}, {2, {{kRecord, 2, 1}}}, {-5, {}}, {0x18009, {{kRecord, 0xFFFF8009, 1}}}};
