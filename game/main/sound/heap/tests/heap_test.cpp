@@ -161,8 +161,8 @@ TEST_F(SndHeapTest, ABlockNeverOverrunsTheNextHeader) {
     // fit in it once placed; so 70 at 32 (96 + 16) in a 96-byte gap, a size
     // whose own low bits are not the alignment's.
     struct Rounded {
-        u32 gap, size, placed;
-    } rounded[] = {{64, 33, b + 160}, {96, 70, b + 192}};
+        u32 gap, size, placed, fromTop;
+    } rounded[] = {{64, 33, b + 160, b + 0x1C0}, {96, 70, b + 192, b + 0x1A0}};
     for (const Rounded& c : rounded) {
         SCOPED_TRACE(c.size);
         Setup(b, 0x200);
@@ -172,6 +172,9 @@ TEST_F(SndHeapTest, ABlockNeverOverrunsTheNextHeader) {
         ASSERT_EQ(Free(spacer), 0u);                  // the gap b+48..b+48+gap
         EXPECT_EQ(Alloc(c.size, 32), c.placed) << "placed past the third block";
         EXPECT_EQ(Rd(b + 16 + heap::kNext), b + 48 + c.gap);
+        // From the top of a fresh heap the rounded need places the data that far below it.
+        Setup(b, 0x200);
+        EXPECT_EQ(Alloc(c.size, 32, true), c.fromTop);
     }
 }
 
