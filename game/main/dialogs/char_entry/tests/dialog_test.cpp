@@ -388,7 +388,7 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     Put8(KeyAddress(0, 61) + 5, 0x93);
     const Input key61{.touchFlags = 1, .x = 186, .y = 113}, press61{.touchFlags = 3, .x = 186, .y = 113},
         press67{.touchFlags = 3, .x = 201, .y = 113}, lifted{}, field1{.touchFlags = 1, .x = 27, .y = 40},
-        press5{.touchFlags = 3, .x = 40, .y = 165};
+        press5{.touchFlags = 3, .x = 40, .y = 165}, key0{.touchFlags = 1, .x = 36, .y = 104};
     struct Step {
         Input in;
         u32 result;
@@ -407,6 +407,7 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         {lifted, 0, "DD", 61, 2, 1},  //
         {lifted, 0, "DD", 61, 1, 1},  //
         {field1, 0, "DD", 61, 0, 1},  // the text field follows the stylus
+        {key0, 0, "DD", 0, 0, 1},     // key 0 is a key too: selected
         {press5, 3, "DD", 5, 0, 2},   // confirm: no cooldown
     };
     // The hit test runs as itself, its calls recorded: each frame asks it of the stylus's point for the
