@@ -181,6 +181,8 @@ TEST_F(FixedPoint48Test, NegateTestsAndAddition) {
                           0x7FFFFFFFFFFFFFFF,
                           0xFFFFFFFFFFFFFFFF,
                           0x123456789ABCDEF0};
+    // A non-zero high word answers 0 at once: a low word read after it, through the 0 it leaves in r0, finds 0.
+    Plant32(4, 0);
     for (u64 v : values) {
         SCOPED_TRACE(testing::Message() << std::hex << v);
         Put(kA, W(v));

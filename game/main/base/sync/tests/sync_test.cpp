@@ -80,6 +80,12 @@ TEST_F(SyncTest, SyncObjHoldsAtMostOnePendingPost) {
     Call(SyncObjInit_routine, {kSync + 0x40});
     EXPECT_EQ(Peek32(kCounter), 3u);
     EXPECT_EQ(Peek32(kCounter + 4), 3u);
+    // A count still below its peak leaves the peak as it was.
+    Plant32(kCounter, 5);
+    Plant32(kCounter + 4, 9);
+    Call(SyncObjInit_routine, {kSync + 0x40});
+    EXPECT_EQ(Peek32(kCounter), 6u);
+    EXPECT_EQ(Peek32(kCounter + 4), 9u);
 }
 
 TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {
@@ -118,6 +124,12 @@ TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {
         ExpectCallList(calls);
     }
     EXPECT_EQ(Peek32(kCounter + 12), kMadeBefore + 6);
+    // The peak compares signed: one with its top bit set is below any count.
+    Plant32(kCounter + 8, 2);
+    Plant32(kCounter + 12, 0x80000005);
+    Call(SemaphoreInit_routine, {kSem, 2, 0});
+    EXPECT_EQ(Peek32(kCounter + 8), 3u);
+    EXPECT_EQ(Peek32(kCounter + 12), 3u);
 }
 
 TEST_F(SyncTest, SemaphorePostsAndThePostIfZeroQuirk) {

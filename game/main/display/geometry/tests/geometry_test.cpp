@@ -346,6 +346,10 @@ TEST_F(GeometryTest, InitAndResetBringTheEngineToItsStartState) {
     auto gxstat = StoresIn(kGxStat, kGxStat + 4);
     ASSERT_GE(gxstat.size(), 3u);
     EXPECT_EQ(gxstat[0].value, 0u);
+    // The stack acknowledge writes back the whole word it read: the empty FIFO's state bits, as the next read has
+    // them, with the acknowledge.
+    EXPECT_NE(gxstat[2].value & 0x3FFF0000, 0u);
+    EXPECT_EQ(gxstat[1].value & 0xFFFF8000, (gxstat[2].value & 0x3FFF0000) | 0x8000);
     EXPECT_EQ(gxstat[2].value >> 30, 2u); // FIFO interrupt when less than half full
     EXPECT_EQ(StoresIn(kClearColor, kClearColor + 0x10), (std::vector<Store>{{kClearColor, 0, 4},
                                                                              {kClearColor + 4, 0x7FFF, 2},

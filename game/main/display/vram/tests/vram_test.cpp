@@ -180,8 +180,17 @@ TEST_F(VramTest, ThreeDSettersSetTheirDisplayControlBits) {
     for (const Case& c : {Case{0x01, 0x0000, 0x4000}, Case{0x00, 0x4000, 0x0000}, Case{0x05, 0x4000, 0x4000},
                           Case{0x05, 0x0000, 0x0000}}) {
         SetIo16(kDisp3d, c.before);
+        LogStores();
         Call(SysVramSetClearImage_routine, {c.mask});
         EXPECT_EQ(Io16(kDisp3d) & 0x4000, c.after) << c.mask;
+        // DISP3DCNT is a halfword register, written as one (a set of banks that is refused leaves it alone).
+        u32 writes = 0;
+        for (const Store& s : stores) {
+            if (s.address < kDisp3d || s.address >= kDisp3d + 4) continue;
+            writes++;
+            EXPECT_EQ(s.size, 2u) << c.mask;
+        }
+        EXPECT_EQ(writes, c.mask == 0x05 ? 0u : 1u) << c.mask;
     }
 }
 

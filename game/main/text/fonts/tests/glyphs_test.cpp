@@ -307,6 +307,7 @@ TEST_F(TextGlyphsTest, CoordinatesNearTheWordLimitsWrapAsOnTheConsole) {
         {kFill, 0, 0x80000000, 0, 0xFFFFFFFF, 0, 0, 1, 32}, // ends at 0x7FFFFFFF
         {kFill, 20, 0, 1, 0x7FFFFFFF, 20, 0, 2, 32},
         {kFill, 3, 5, 4, 3, 3, 5, 5, 3},                    // inside: the rows above stay
+        {kFill, 0xFFFFFFFC, 0, 4, 2, 0, 0, 1, 2},           // from the left, ending on column 0: that column
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -85,8 +85,15 @@ TEST_F(TextFormatTest, TagNameMatchIsWholeWord) {
         const char* keyword;
         u32 expected;
     } cases[] = {
-        {"name]", "name", 1}, {"name:0]", "name", 1}, {"name", "name", 1},  {"names]", "name", 0},
-        {"nam]", "name", 0},  {"nam", "name", 0},     {"nbme]", "name", 0}, {"]", "", 1},
+        {"name]", "name", 1},
+        {"name:0]", "name", 1},
+        {"name", "name", 1},
+        {"names]", "name", 0},
+        {"nam]", "name", 0},
+        {"nam", "name", 0},
+        {"nbme]", "name", 0},
+        {"]", "", 1},
+        {"\xE9t\xE9]", "\xE9t\xE9", 1}, // bytes past 0x7F on both sides match as they are
     };
     for (const Case& c : cases) {
         const u32 n = Str(c.name), k = Str(c.keyword);

@@ -208,8 +208,15 @@ TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {
         std::string text;
         u32 lines;
         std::vector<u32> breaks; // where a line ended on more text: the tag compared there
-    } cases[] = {{"", 0, {}},     {"A", 1, {}},        {"A\r\nB", 3, {1, 2}}, {"A[CR]B", 2, {1}},
-                 {"A\n", 1, {1}}, {"\n\n", 2, {0, 1}}, {"A[CR:2]B", 2, {1}}};
+    } cases[] = {{"", 0, {}},
+                 {"A", 1, {}},
+                 {"A\r\nB", 3, {1, 2}},
+                 {"A[CR]B", 2, {1}},
+                 {"A\n", 1, {1}},
+                 {"\n\n", 2, {0, 1}},
+                 {"A[CR:2]B", 2, {1}},
+                 // A line that fills the line buffer to its last byte, the frame's own end.
+                 {std::string(300, 'A'), 2, {256}}};
     Put16(0x02122000 + 4, 0); // the scratch ring at its first buffer
     u32 ring = 0;
     for (const auto& c : cases) {

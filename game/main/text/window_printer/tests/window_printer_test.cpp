@@ -42,11 +42,13 @@ protected:
             log.push_back("text " + std::to_string(r[1]) + " " + GuestString(r[2]));
             return r[0];
         });
-        Fake<TextPrinterSetStyle_routine.address>([this](u32* r) {
+        Fake<TextPrinterSetStyle_routine.address>([this, engineOnly](u32* r) {
+            engineOnly(r);
             log.push_back("colour " + std::to_string(r[1]));
             return r[0];
         });
-        Fake<TextPrinterSetStylePair_routine.address>([this](u32* r) {
+        Fake<TextPrinterSetStylePair_routine.address>([this, engineOnly](u32* r) {
+            engineOnly(r);
             log.push_back("base " + std::to_string(r[1]));
             return r[0];
         });
