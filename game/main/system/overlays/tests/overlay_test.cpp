@@ -16,6 +16,8 @@ std::vector<std::pair<u32, u32>> events;   // (routine address, r0)
 u32 flushSize = 0;                         // r1 of the last cache flush
 std::vector<std::vector<u32>> invalidated; // (routine, address, size) of each cache invalidation
 std::vector<std::vector<u32>> openedById;  // FsFileOpenById's (archive, file id)
+std::vector<u32> openedFiles;              // FsFileOpenById's file record
+std::vector<std::vector<u32>> reads;       // FsFileRead's (file record, destination, size)
 
 class OverlayTest : public GameTest {
 protected:
@@ -28,6 +30,8 @@ protected:
         GameTest::SetUp();
         events.clear();
         openedById.clear();
+        openedFiles.clear();
+        reads.clear();
         invalidated.clear();
         // Every open succeeds with the file at [0x35000, 0x45100), past 64 KiB both; reads copy from kFileData.
         Double(FsFileOpenById_routine.address, [] {
@@ -35,6 +39,7 @@ protected:
             RecompWrite32(recomp.regs[0] + 40, 0x45100);
             events.push_back({FsFileOpenById_routine.address, recomp.regs[2]});
             openedById.push_back({recomp.regs[1], recomp.regs[2]});
+            openedFiles.push_back(recomp.regs[0]);
             recomp.regs[0] = 1;
             fen::ReturnToLr();
         });
@@ -42,6 +47,7 @@ protected:
             u32* r = recomp.regs;
             for (u32 k = 0; k < r[2]; k++) RecompWrite8(r[1] + k, RecompRead8(kFileData + k));
             events.push_back({FsFileRead_routine.address, r[2]});
+            reads.push_back({r[0], r[1], r[2]});
             r[0] = r[2];
             fen::ReturnToLr();
         });
@@ -259,11 +265,22 @@ TEST_F(OverlayTest, LoadAndStart) {
         PlantBytes(kLoad + c.ram, std::vector<u8>(c.bss + 0x10, 0xEE));
         nds->ARM9Write16(kMode, 0);
         openedById.clear();
+        openedFiles.clear();
+        reads.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayLoadImage_routine, {kInfo}).r0, 1u);
         EXPECT_EQ(openedById, (std::vector<std::vector<u32>>{{0x02103000, kFileId}})) << "the ROM archive, the file";
+        // One file record in the loader's frame (below its four saved registers, past the id pair) is
+        // opened, read from to the load address and closed.
+        const u32 size = compressed ? 0x20 : c.ram, file = kStackTop - 16 - 80 + 8;
+        EXPECT_EQ(openedFiles, std::vector<u32>{file});
+        EXPECT_EQ(reads, (std::vector<std::vector<u32>>{{file, kLoad, size}}));
+        EXPECT_EQ(events, (std::vector<std::pair<u32, u32>>{{FsFileOpenById_routine.address, kFileId},
+                                                            {SysICacheInvalidateRange_routine.address, kLoad},
+                                                            {SysDCacheInvalidateRange_routine.address, kLoad},
+                                                            {FsFileRead_routine.address, size},
+                                                            {FsFileClose_routine.address, file}}));
         // The image's size read to the load address (a compressed one's stored size), the bss zeroed, no more.
-        const u32 size = compressed ? 0x20 : c.ram;
         watch.ExpectChanges({{kLoad, std::vector<u8>(size, 0x5A)}, ZerosAt(kLoad + c.ram, c.bss)});
         // Both caches dropped over the image and its bss, once each.
         EXPECT_EQ(invalidated,
