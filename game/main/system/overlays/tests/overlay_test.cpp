@@ -232,6 +232,17 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
             ExpectCallsTo(FsFileInit_routine, {{openedFile}});
             EXPECT_EQ(initsBeforeOpen, 1u) << "the record is set up before it is opened";
         }
+        // The table file read and closed through the one record; the overlay's file then opened and
+        // closed through it too.
+        using Events = std::vector<std::pair<u32, u32>>;
+        if (c.read != 0xFFFFFFFF) {
+            EXPECT_EQ(events, (Events{{FsFileRead_routine.address, 32}, {FsFileClose_routine.address, openedFile}}));
+        } else if (c.result) {
+            EXPECT_EQ(events, (Events{{FsFileRead_routine.address, 32},
+                                      {FsFileClose_routine.address, openedFile},
+                                      {FsFileOpenById_routine.address, kFileId + 9},
+                                      {FsFileClose_routine.address, openedFile}}));
+        }
         if (c.read != 0xFFFFFFFF) {
             EXPECT_EQ(opened, (std::vector<u32>{c.start, c.end, 0xFFFFFFFF}));
             EXPECT_EQ(events.size(), 2u);
@@ -246,6 +257,18 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
             EXPECT_EQ(Peek32(kInfo + 32), 0xAAAAAAAAu);
         }
     }
+    // The table-file loader on its own, called with registers of its caller's that point nowhere:
+    // (info, processor, id, archive; the location block's four words).
+    readLimit = 0xFFFFFFFF;
+    events.clear();
+    openedById.clear();
+    PlantDistinct(kInfo, 48, 77);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(FsOverlayInfoLoad_routine, {kInfo, 3, 0, 0x02103000}, {0x21000, 64, 0x23000, 32}).r0, 1u);
+    watch.ExpectChanges(
+        {{kInfo, Bytes(kFileData, 32)}, At32(kInfo + 32, 3), At32(kInfo + 36, 0x35000), At32(kInfo + 40, 0x10100)});
+    EXPECT_EQ(opened, (std::vector<u32>{0x23000, 0x23020, 0xFFFFFFFF}));
+    EXPECT_EQ(openedById, (std::vector<std::vector<u32>>{{0x02103000, kFileId + 9}}));
 }
 
 // Loading reads the image size to the load address and zeroes the bss; starting expands
