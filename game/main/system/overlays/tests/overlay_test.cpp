@@ -138,6 +138,11 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
                              At32(kInfo + 32, 0),
                              At32(kInfo + 36, 0x35000),
                              At32(kInfo + 40, 0x10100)});
+        // The copy ends at the entry's 32 bytes: the processor and file words after it are stored once each.
+        std::vector<fentest::BusStore> past;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address + st.width > kInfo + 32 && st.address < kInfo + 40) past.push_back(st);
+        EXPECT_EQ(past, (std::vector<fentest::BusStore>{{kInfo + 32, 4, 0}, {kInfo + 36, 4, 0x35000}}));
         EXPECT_EQ(Reg(13), kStackTop);
     }
     {
