@@ -133,6 +133,18 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
         EXPECT_EQ(Byte(kXwRunning), c.result);
         EXPECT_TRUE(CallsTo(IsoSendA_routine.address).empty()) << "the host asks nothing";
     }
+    // The module refuses the registration (0): the start ends there with 0, the area not kept, not running.
+    Live(0);
+    Returns(IsoRecordAdd_routine.address, 0);
+    ForgetCalls();
+    Put16(kWork + kXwOwnSize, 0xC3D4), Put16(kWork + kXwAreaSize, 0xB5E6);
+    fentest::MemoryWatch refused = WatchMemory();
+    EXPECT_EQ(Call(Ov1ExchangeStart_routine, {kOwn, 48, kArea, 64}).r0, 0u);
+    refused.ExpectChangesWithin({{kWork, kWork + kXwBytes}, {kHolder, kHolder + 8}},
+                                {fentest::At32(kWork + kXwOwnBlock, kOwn), fentest::At16(kWork + kXwOwnSize, 48)});
+    // (node, id, info, data; stack words size, 0)
+    ExpectCallsTo(IsoRecordAdd_routine, {{kWork + kXwRegistration, kBlockId, kBlockInfo, kOwn, 48, 0}});
+    EXPECT_TRUE(CallsTo(IsoSendA_routine.address).empty());
 }
 
 TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels) {

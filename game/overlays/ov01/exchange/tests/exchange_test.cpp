@@ -493,6 +493,8 @@ TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
     Call(Ov1ExchangeFlagsReset_routine, {});
     watch.ExpectChanges({fentest::ZerosAt(kWork + 8, 15), fentest::At32(kStatus + kStatusDisconnect, 0),
                          fentest::At32(kStatus + kStatusLastError, 0)});
+    // Each flag a byte: a wider clear of one is hidden by its neighbour's own clear, but not its width.
+    watch.ExpectFieldWidths([](u32 a) { return a >= kWork + 8 && a < kWork + 23 ? 1u : 0u; });
 }
 
 } // namespace

@@ -92,6 +92,8 @@ TEST_F(Ov1LinkStateTest, SetUpRecordsItsArgumentsAllocatesEveryBlockAndStartsThe
         EXPECT_EQ(Call(Ov1LinkInit_routine, {kConfig, sharing, 0xCAFE, 0x10007}).r0, 3u);
         UnstartDriver();
         UseGameHeap();
+        // A 20-byte block taken first: every block of the link then starts off a 32-byte boundary.
+        const u32 spacer = Call(MemAlloc_routine, {20, 8}).r0;
         {
             MemoryWatch watch = WatchMemory();
             ASSERT_EQ(Call(Ov1LinkInit_routine, {kConfig, sharing, 0xCAFE, 0x10007}).r0, 0u);
@@ -127,6 +129,7 @@ TEST_F(Ov1LinkStateTest, SetUpRecordsItsArgumentsAllocatesEveryBlockAndStartsThe
         for (const Pair& p : pairs) {
             const u32 raw = Peek32(kState + p.raw), aligned = Peek32(kState + p.aligned);
             EXPECT_EQ(BlockAt(raw), std::make_pair(p.size, kWorkHeapKind)) << p.raw;
+            EXPECT_NE(raw & 31, 0u) << p.raw;
             EXPECT_EQ(aligned, (raw + 31) & ~31u) << p.aligned;
         }
         const u32 drvWork = Peek32(kState + kLsDriverWork);
@@ -134,6 +137,7 @@ TEST_F(Ov1LinkStateTest, SetUpRecordsItsArgumentsAllocatesEveryBlockAndStartsThe
         const u32 staging = Peek32(kDrvInterface + ov00::kDiStaging);
         EXPECT_EQ(staging, (drvWork + 31) & ~31u) << "the driver works in the aligned work area";
         EXPECT_EQ(Peek16(staging + ov00::kDsDmaChannel), 2u);
+        Call(MemFree_routine, {spacer});
         EXPECT_EQ(LiveBlocks().size(), sharing ? 8u : 6u);
         if (!sharing) {
             EXPECT_EQ(Peek32(kState + kLsShare1Block), 0xEEEEEEEEu) << "no sharing block is asked for";
@@ -154,6 +158,8 @@ TEST_F(Ov1LinkStateTest, BufferSizesTakeTheLargerOfTheirTwoRoundedTerms) {
         {12, 0x8000, 0, 0x8020, 192},     // sizes are unsigned halfwords: the children's 0x8000 is the larger
         {0x8000, 0, 0, 0x8020, 0x10080},  // the host's past the sign bit: 2 * align32(0x8036)
         {12, 0x8000, 1, 0x8020, 0x10040}, // a child's past it: 2 * align32(0x800E + 10)
+        {10, 0, 0, 32, 128},              // the host's 10 + 54 = 64 is aligned already: 2 * 64
+        {11, 0, 0, 32, 192},              // 11 + 54 = 65, one past 64: 2 * 96
         {0, 16, 5, 32, 320},              // 30 * 5 + 10 = 160 is aligned already: 2 * 160
         {0, 15, 3, 32, 256},              // 29 * 3 + 10 = 97, one past 96: 2 * 128
         // The children's term past 0x7FFFFFFF (0x8000 * 0x8000 + 10, doubled) is negative: the host's wins.

@@ -105,6 +105,16 @@ TEST_F(Ov1PacketPumpTest, PumpsSendTheModulesNextPacketOfTheirRole) {
             EXPECT_EQ(Bytes(c.buffer + 4, 10), (std::vector<u8>{3, 0x51, 0x52, 0x53, 0, 0, 0, 0, 0, 0}));
         }
     }
+    // A full host packet of 256 bytes, as the module may build one: its length past a byte goes out whole.
+    LiveWork(0);
+    OpenModule(0);
+    Forget();
+    Plant32(kState + kLsSendReady, 1);
+    Returns(IsoForwardA_routine.address, kHostPacketBytes);
+    Call(Ov1ExchangeHostPump_routine, {});
+    ExpectCallsTo(IsoForwardA_routine, {{kHostPacket, kHostPacketBytes}}); // (buffer, its size)
+    ASSERT_EQ(Sends().size(), 1u);
+    EXPECT_EQ(Sends()[0].length, kHostPacketBytes);
     Plant32(kHolder + kHolderWork, 0);
     Forget();
     CallChanging(Ov1ExchangeHostPump_routine, {}, {});
