@@ -355,6 +355,9 @@ TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
     EXPECT_EQ(CallChanging(ReqPickFirstIsSpecial_routine, {pick}, {}), 1u);
     // Four requirements: the walks reach the last.
     Put(8, {46, 0, 0, 0, {{300, 1}, {301, 2}, {302, 3}, {303, 4}}});
+    // The next entry's id and the halfword beside it, where a fifth requirement would stand: none.
+    Put(9, {47, 0, 0, 0, {}});
+    Put16(kTable + 36 * 9 + 2, 5);
     Plant32(pick, kTable + 36 * 8);
     EXPECT_EQ(CallChanging(ReqPickNeedTotal_routine, {pick}, {}), 10u);
     for (u32 last : {4u, 3u}) {
