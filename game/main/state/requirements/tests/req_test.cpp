@@ -152,6 +152,7 @@ TEST_F(ReqTest, FillCountsHeldUnitsUpToTheFirstZeroId) {
                          At16(kPick + 14, 2), At16(kPick + 20, 2)});
     // Four requirements: the last one is counted too (none held of id 301).
     Put(6, {170, 1, 0, 0, {{300, 2}, {kSpecial, 1}, {300, 1}, {301, 4}}});
+    Put(7, {170, 1, 0, 0, {{-7, 1}}}); // its id where a fifth requirement would stand: none
     PlantDistinct(kPick, 24);
     MemoryWatch four = WatchMemory();
     EXPECT_EQ(Call(ReqPickFill_routine, {kPick, 6, 1, 0}, {0}).r0, 1u);
@@ -159,7 +160,6 @@ TEST_F(ReqTest, FillCountsHeldUnitsUpToTheFirstZeroId) {
                         At16(kPick + 10, 0), At16(kPick + 12, 3), At16(kPick + 14, 2), At16(kPick + 16, 3),
                         At16(kPick + 18, 0), At16(kPick + 20, 4)});
     // A requirement's id is signed: -7 counts the records and slots of -7.
-    Put(7, {170, 1, 0, 0, {{-7, 1}}});
     PutRec(RecAddr(0, 5), {1, 0, 1, -7}), PutSlot(5, -7, 0);
     PlantDistinct(kPick, 24);
     MemoryWatch negative = WatchMemory();
