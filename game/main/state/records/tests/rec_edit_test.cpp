@@ -158,6 +158,7 @@ TEST_F(RecEditTest, RemoveByPairAndByMatch) {
     EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7)}), 1u);
     EXPECT_EQ(Released(), (std::vector<u32>{0x82}));
     PutPair(kScratch, 31, 7);
+    PutRec(RecAddr(1, 50), {0x01, 0, 7, 31}); // the pair's record just past the array: not the array's
     EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7)}), 0u);
     // The value is compared as a halfword: 0x107 is not 7.
     Load({R(0x107)});
