@@ -331,6 +331,14 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     EXPECT_EQ(drawn[7], "!") << "empty positions too";
     ExpectCallsTo(TextDrawRule_routine, std::vector<fentest::ArgList>(34, {kTextWindow, 0x84, 0x94 + 12, 60, 23}));
     Put8(kTables + 0, 4), Put8(kTables + 16 + 0, 20);
+    // Mode 3, the last of the measured name modes: the same name is too wide there too.
+    Open(3, "W\xC9WWWW");
+    ClearCalls();
+    drawn.clear();
+    Call(DlgA488DrawTextField_routine, {kTextWindow});
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_EQ(drawn[1], "!W");
+    w = Open(0, "W\xC9WWWW");
     // The width in tiles is the slot's unsigned byte +6.
     Put8(kSlots + 6, 0x90);
     ClearCalls();

@@ -297,6 +297,7 @@ TEST_F(IdListArrangeTest, PinsSlotMembersAndRosterIdsThenSorts) {
     lookups[1] = id(7);                   // grows the prefix
     lookups[3] = id(5);                   // the last one asked: ends up first
     Write();
+    Put16(kSlotIds + 2 * 4, static_cast<u32>(id(1))); // past the four slots: no slot's member
     const u32 w = WorkWith(High({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     Plant32(w + kCount, 10);
     Order(0, 1);

@@ -418,7 +418,10 @@ TEST_F(MemberSummaryTest, DetailWindow) {
     Plant32(w + 8, 1);
     win.choice = 0;
     Fill(w + 188, 30, 0);
+    const u32 past = Peek8(w + 188 + 30);
+    Put8(w + 188 + 30, 0x5A); // the byte past the last entry is none of them
     EXPECT_EQ(CallChanging(DlgB252HasEntries_routine, {}, {}), 0u);
+    Put8(w + 188 + 30, past);
     Put8(w + 188 + 29, 0x80); // the last entry alone
     EXPECT_EQ(CallChanging(DlgB252HasEntries_routine, {}, {}), 1u);
     Put8(w + 188 + 29, 0);

@@ -464,15 +464,18 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     ExpectSounds(std::vector<u32>{4});
     EXPECT_EQ(Step(), 0u) << "the new index is reported once";
     // Modes 0 to 3: Select ends the window, whose id is a signed byte.
-    in = {};
-    Answer(WinKindIFn305b4_routine, 0xFFFFFF85);
-    Open(1);
-    in.pressed = kKeySelect;
-    ClearCalls();
-    EXPECT_EQ(Step(), 6u);
-    ASSERT_EQ(Count(WinKindIFinish_routine), 1u);
-    EXPECT_EQ(Calls(WinKindIFinish_routine).at(0).r0, 0xFFFFFF85u);
-    Answer(WinKindIFn305b4_routine, kWindowId);
+    for (u32 mode : {0u, 1u}) { // (mode 3 masks Select off)
+        SCOPED_TRACE(mode);
+        in = {};
+        Answer(WinKindIFn305b4_routine, 0xFFFFFF85);
+        Open(mode);
+        in.pressed = kKeySelect;
+        ClearCalls();
+        EXPECT_EQ(Step(), 6u);
+        ExpectCallsTo(WinKindIFinish_routine, {{0xFFFFFF85u}}); // (window)
+        EXPECT_EQ(Count(SlotMarkToggle_routine), 0u) << "no mark toggled";
+        Answer(WinKindIFn305b4_routine, kWindowId);
+    }
     // Mode 7: the pressed buttons are ignored.
     Open(7);
     in.pressed = kKeyA | kKeyB | kKeyStart;

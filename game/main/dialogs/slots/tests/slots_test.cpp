@@ -382,7 +382,10 @@ TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
     ExpectCallsTo(DefInstCount_routine, {{e}});
     EXPECT_EQ(CallChanging(SlotTableFull_routine, {}, {}), 0u);
     Run(Rec8TableFill_routine, {322});
+    const u32 past = Peek8(kEntries + 32);
+    Put8(kEntries + 32, 0x80); // flags past the four entries, not present: no entry of the table
     EXPECT_EQ(CallChanging(SlotTableFull_routine, {}, {}), 1u);
+    Put8(kEntries + 32, past);
     EXPECT_EQ(static_cast<s32>(CallChanging(Rec8TableFill_routine, {323}, {})), -1) << "full: nothing written";
     // Small accessors.
     Put8(kSummary + 88, 0);

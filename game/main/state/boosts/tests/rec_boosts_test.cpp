@@ -142,9 +142,13 @@ TEST_F(RecBoostsTest, ByteFieldsChosenAtRandom) {
         {"a mask bit past the four fields", 121, {1}, {4}, {10, 10, 10, 10}, {10, 15, 10, 10}, 0x12, 5, 0x12},
     };
     // clang-format on
+    // The byte routine at each of its two addresses, recorded: A for the first two fields, B for the others.
+    Through(RecBytePutA_routine.address, &RecBytePutA);
+    Through(RecBytePutA_at_02055020_routine.address, &RecBytePutA);
     for (const Case& c : cases) {
         Script<Rand16BelowAlt_routine.address>(c.draws);
         state2test::calls.clear();
+        callLog.calls.clear();
         for (u32 i = 0; i < 4; i++) Put8(kRecord + 12 + i, c.before[i]);
         Put16(kAmount, static_cast<u16>(c.amount));
         Put16(kMaskTable + 2, c.secondMask);
@@ -161,6 +165,12 @@ TEST_F(RecBoostsTest, ByteFieldsChosenAtRandom) {
         std::vector<ArgList> bounds;
         for (u32 b : c.bounds) bounds.push_back({b});
         ExpectCallsTo(Rand16BelowAlt_routine, bounds);
+        // (field, signed amount) for each raised field.
+        std::vector<ArgList> viaA, viaB;
+        for (u32 i = 0; i < 4; i++)
+            if (c.mask >> i & 1) (i < 2 ? viaA : viaB).push_back({kRecord + 12 + i, static_cast<u32>(s32{c.amount})});
+        ExpectCallsTo(RecBytePutA_routine, viaA);
+        ExpectCallsTo(RecBytePutA_at_02055020_routine, viaB);
         if (HasFailure()) FAIL() << c.what;
     }
 }

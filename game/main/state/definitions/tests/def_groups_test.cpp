@@ -170,6 +170,8 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
          {{0x01, 1, 5}, {0x01, 2, 0}, {0x01, 3, 7}, {0x01, 4}}, "count 0 breaks the group up"},
         {{{0x01, 1, 5}, {0x03, 2, 0}, {0x03, 3, 7}, {0x02, 4}}, 2, 0,
          {{0x01, 1, 5}, {0x01, 2, 0}, {0x01, 3, 7}, {0x02, 4}}, "an unused entry past it keeps its join flag"},
+        {{{0x01, 1, 5}, {0x03, 2, 0}, {0x03, 3, 7}, {0x03, 4, 2}}, 1, 0,
+         {{0x01, 1, 5}, {0x01, 2, 0}, {0x01, 3, 7}, {0x01, 4, 2}}, "broken up to the block's last entry, no further"},
         {{{0x01, 1}, {0x01, 2, 4, 0x0721}, {0x03, 3, 6}, {0x01, 4}}, 2, 0,
          {{0x01, 1}, {0x01, 2, 4, 0x0701}, {0x01, 3, 6}, {0x01, 4}},
          "the pending flag is cleared, the count bits above it kept, and breaks it up"},
@@ -188,6 +190,7 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
         Put(c.before);
         const std::vector<u8> below = Bytes(kBlock - 8, 8);
         if (c.countBelow) Put({{0x03, 9, c.countBelow}}, kBlock - 8);
+        Put({{0x03, 10, 1}}, kBlock + 32); // used and joining just past the block: never the group's
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DefInstGroupMinCount_routine, {kBlock, c.n}).r0, c.want);
         watch.ExpectChanges({InstsAt(c.after.empty() ? c.before : c.after)});

@@ -201,13 +201,13 @@ TEST_F(RecQueriesTest, CountsAndSums) {
     EXPECT_EQ(Run(GameRecSumId_routine, 1000), 0u);
     EXPECT_EQ(Run(GameRecSumId_routine, static_cast<u32>(-5)), 1u) << "-5 falls back to record 85, class 4";
     EXPECT_EQ(Run(GameRecSumId_routine, 0xFFFB), 0u) << "the id is read sign-extended";
-    EXPECT_EQ(Run(GameRecsCountBit3_routine), 2u);
+    EXPECT_EQ(Run(GameRecsCountBit3_routine, 0x5A), 2u) << "counted from 0, not from a stale r0";
     // The walks reach the last record.
     PutRec(RecAddr(1, 49), {0x09, 0, 0x8005, 9}); // a count with its top bit set adds unsigned
     EXPECT_EQ(Run(GameRecCountUsed_routine), 8u);
     EXPECT_EQ(Run(GameRecCountId_routine, 9), 1u);
     EXPECT_EQ(Run(GameRecSumId_routine, 9), 0x8005u);
-    EXPECT_EQ(Run(GameRecsCountBit3_routine), 3u);
+    EXPECT_EQ(Run(GameRecsCountBit3_routine, 0x5A), 3u);
     EXPECT_EQ(Run(GameRecHasId_routine, 9), 1u);
     EXPECT_EQ(Run(GameRecFindId_routine, 9), 49u);
 }

@@ -158,6 +158,7 @@ TEST_F(RecEditTest, RemoveByPairAndByMatch) {
     EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7)}), 1u);
     EXPECT_EQ(Released(), (std::vector<u32>{0x82}));
     PutPair(kScratch, 31, 7);
+    PutRec(RecAddr(1, 50), {0x01, 0, 7, 31}); // the pair's record just past the array: not the array's
     EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7)}), 0u);
     // The value is compared as a halfword: 0x107 is not 7.
     Load({R(0x107)});
@@ -285,7 +286,7 @@ TEST_F(RecEditTest, InPlaceUpdates) {
     PutRec(kScratch, {0x01, 0, 7, 30});
     EXPECT_EQ(CallLeaving(GameRecDecrementMatch_routine, {kScratch}, now), 1u);
     PutRec(kScratch, {0x01, 0, 8, 31});
-    PutRec(RecAddr(1, 50), {0x0B, 0, 8, 31}); // a match just past the array is not the array's
+    PutRec(RecAddr(1, 50), {0x01, 0, 8, 31}); // a match just past the array is not the array's
     EXPECT_EQ(CallLeaving(GameRecDecrementMatch_routine, {kScratch}, now), 0u);
     Load({R(0)});
     PutRec(kScratch, R(0));
@@ -309,6 +310,7 @@ TEST_F(RecEditTest, InPlaceUpdates) {
     now = {{0x11, 2, 5, 30}, R(7, 3), {0x03, 0, 7, 30}, R(6), {0x00, 2, 0, 0}};
     Load(now);
     now[0].flags = 0xD1;
+    PutRec(RecAddr(1, 50), {0x01, 2, 0, 0}); // owned by 2 just past the array: not the array's
     CallLeaving(GameRecsSetFlagsByte1_routine, {2, 0x1C0}, now);
     CallLeaving(GameRecsSetFlagsByte1_routine, {0, 0x80}, now);
 
@@ -320,6 +322,7 @@ TEST_F(RecEditTest, InPlaceUpdates) {
     now[2] = {0x01, 0, 1, 1}; // owner 0 matches the first unowned used record
     EXPECT_EQ(CallLeaving(GameRecReplaceByByte1_routine, {kScratch}, now), 1u);
     PutRec(kScratch, {0x01, 8, 1, 1});
+    PutRec(RecAddr(1, 50), {0x01, 8, 5, 5}); // the owner just past the array: not the array's
     EXPECT_EQ(CallLeaving(GameRecReplaceByByte1_routine, {kScratch}, now), 0u);
 
     // Match-and-clear: mask 1 includes the owner; the hit takes rec's flags.

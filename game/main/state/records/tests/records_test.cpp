@@ -193,6 +193,9 @@ TEST_F(RecordsTest, FindIdSearchesTheCurrentArrayThenTheStore) {
     PutSlot(500, 7, 3);
     PutSlot(600, -20, 1);
     PutSlot(700, 0x178, 1); // a store id whose low byte is another id
+    // Id 8 just past the array (array 2's first record) and past the store (slot 0's value): found in neither.
+    PutRec(RecAddr(1, 50), {1, 0, 1, 8});
+    PutSlot(0, 100, 8);
     struct Case {
         s32 id;
         u32 result;

@@ -152,6 +152,7 @@ TEST_F(ReqTest, FillCountsHeldUnitsUpToTheFirstZeroId) {
                          At16(kPick + 14, 2), At16(kPick + 20, 2)});
     // Four requirements: the last one is counted too (none held of id 301).
     Put(6, {170, 1, 0, 0, {{300, 2}, {kSpecial, 1}, {300, 1}, {301, 4}}});
+    Put(7, {170, 1, 0, 0, {{-7, 1}}}); // its id where a fifth requirement would stand: none
     PlantDistinct(kPick, 24);
     MemoryWatch four = WatchMemory();
     EXPECT_EQ(Call(ReqPickFill_routine, {kPick, 6, 1, 0}, {0}).r0, 1u);
@@ -159,7 +160,6 @@ TEST_F(ReqTest, FillCountsHeldUnitsUpToTheFirstZeroId) {
                         At16(kPick + 10, 0), At16(kPick + 12, 3), At16(kPick + 14, 2), At16(kPick + 16, 3),
                         At16(kPick + 18, 0), At16(kPick + 20, 4)});
     // A requirement's id is signed: -7 counts the records and slots of -7.
-    Put(7, {170, 1, 0, 0, {{-7, 1}}});
     PutRec(RecAddr(0, 5), {1, 0, 1, -7}), PutSlot(5, -7, 0);
     PlantDistinct(kPick, 24);
     MemoryWatch negative = WatchMemory();
@@ -355,6 +355,9 @@ TEST_F(ReqTest, PickQueriesWalkTheRequirementsToTheFirstZeroId) {
     EXPECT_EQ(CallChanging(ReqPickFirstIsSpecial_routine, {pick}, {}), 1u);
     // Four requirements: the walks reach the last.
     Put(8, {46, 0, 0, 0, {{300, 1}, {301, 2}, {302, 3}, {303, 4}}});
+    // The next entry's id and the halfword beside it, where a fifth requirement would stand: none.
+    Put(9, {47, 0, 0, 0, {}});
+    Put16(kTable + 36 * 9 + 2, 5);
     Plant32(pick, kTable + 36 * 8);
     EXPECT_EQ(CallChanging(ReqPickNeedTotal_routine, {pick}, {}), 10u);
     for (u32 last : {4u, 3u}) {
