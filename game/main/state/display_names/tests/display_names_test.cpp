@@ -168,7 +168,7 @@ TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
                       c.id == 183 ? std::vector<fentest::ArgList>{{kRec}} : std::vector<fentest::ArgList>{});
         if (HasFailure()) FAIL() << c.what;
     }
-    // A name past the spec's few bytes is copied whole, padded to the buffer's 80.
+    // A name longer than 8 bytes (the format record's neighbouring offset) is copied whole, padded to 80.
     const std::string longName = "A NAME OF TWENTY-ONE.";
     Fake<Rec16NameText_routine.address>([&longName](u32*) {
         PutText(kNames, longName);
