@@ -366,14 +366,15 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     const Case cases[] = {{{1}, 189}, {{0, 2}, 190}, {{0, 5}, 45}};
     for (const Case& c : cases) {
         SetUp();
-        Member(2, "Eve", 0x8007); // the kind is a signed halfword
+        Member(2, "Eve", 0x8007);   // the kind is a signed halfword
+        PlantString(kMarker, "?!"); // the marker's second byte is copied and kept: the marker is a byte
         u32 marker = 0;
         Script<ForwardKindA_routine.address>(c.forward);
         Fake(StrPrintFormatV_routine.address, [&](u32* r) {
             EXPECT_EQ(r[1], kNameFormat);
             EXPECT_EQ(String(Peek32(r[2])), "Eve");
             marker = Peek8(Peek32(r[2] + 4));
-            EXPECT_EQ(Peek8(Peek32(r[2] + 4) + 1), 0u);
+            EXPECT_EQ(Peek8(Peek32(r[2] + 4) + 1), u32('!'));
         });
         fentest::MemoryWatch watch = WatchMemory();
         Call(TeamPanelDrawName_routine, {22});
