@@ -158,8 +158,16 @@ TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesTh
         drawnAt = r[3];
         rewoundAtDraw = Rewound();
     });
+    // Each buffer as the heap holds it when it is given back: its size and kind.
+    std::vector<std::pair<u32, u32>> released;
+    ov29services::onRelease = [&](u32 pointer) {
+        for (const ov29services::Block& blk : LiveBlocks())
+            if (blk.address == pointer) released.push_back({blk.size, blk.tag});
+    };
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov7ListEntryDraw_routine, {0x0D});
+    ov29services::onRelease = nullptr;
+    EXPECT_EQ(released, (std::vector<std::pair<u32, u32>>{{256, 15}, {256, 15}})) << "two text buffers of kind 15";
     // Only the two freed buffers changed (the number's scratch as the
     // formatter left it, the drawn text whole) and the window's slot, as the
     // rewind leaves it.

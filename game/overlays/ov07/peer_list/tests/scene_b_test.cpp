@@ -252,6 +252,7 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         EXPECT_EQ(savedIndex[kSceneBListSlot], 0u) << "the cursor's entry, each frame";
         ExpectCallsTo(Ov1SavedIndexSetE_routine, {{kSceneBListSlot, 0}}); // (slot, value)
         Plant32(block + kSbSelected, 0x5A5A5A5A); // stale: the cursor's entry is stored whole each frame
+        Through(WindowEraseCells_routine.address, &WindowEraseCells); // run for real, its calls recorded
         if (c.row < 0)
             Cancel();
         else
@@ -262,6 +263,8 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
         EXPECT_EQ(ListMenu(), 0xFEu);
         EXPECT_EQ(Peek8(block + kSbMenuId + 1), 0x5Au) << "the menu id is stored as a byte, open and closed";
         EXPECT_EQ(SlotState(id), 0u) << "the menu's window closed";
+        // (window id): the scene erases the menu's cells, then the menu's close erases its own.
+        ExpectCallsTo(WindowEraseCells_routine, {{id}, {id}});
         if (std::string(c.what) == "nothing marked") {
             EXPECT_EQ(Peek8(block + kSbEntries + 4 * 1 + kSbEntryMark), 1u) << "the chosen entry is marked";
         }

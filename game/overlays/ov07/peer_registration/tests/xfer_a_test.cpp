@@ -203,7 +203,13 @@ TEST_F(Ov7XferATest, TheExchangeStartsWithBothRecordsBuiltAndSummed) {
     const u8 besideFlags[] = {0xA5, 0x5B, 0xC7};
     for (u32 i = 0; i < 3; i++)
         Put8(block + 0x5C + 0x15 + i, besideFlags[i]), Put8(block + 0x5C + 0x2D + i, besideFlags[i]);
+    Through(MemZero8_routine.address, &MemZero8); // run for real, its calls recorded
     Frame(0, kC - 3);
+    // (record, its size): the four records cleared, each at its own size.
+    ExpectCallsTo(MemZero8_routine, {{block + kXaSentIdRecord, 16},
+                                     {block + kXaRecvIdRecord, 16},
+                                     {block + kXaSentName, 24},
+                                     {block + kXaRecvName, 24}});
     for (u32 i = 0; i < 3; i++) {
         EXPECT_EQ(Peek8(block + 0x5C + 0x15 + i), besideFlags[i]) << i;
         EXPECT_EQ(Peek8(block + 0x5C + 0x2D + i), besideFlags[i]) << i;

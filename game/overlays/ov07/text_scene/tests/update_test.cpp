@@ -51,6 +51,16 @@ protected:
         Fake(MenuOptConfirmed_routine.address, [this](u32*) { return optConfirmed; });
         Spy(MenuOptClose_routine.address);
         UseSavePath();
+        // The panel's two templates differ in their place (x 2 and 9).
+        for (auto [at, x] : {std::pair<u32, u32>{0x02358000, 2}, {0x02358010, 9}}) {
+            Fill(at, windows::kTplSize, 0);
+            PlantBytes(at + windows::kTplX, {static_cast<u8>(x), 3, 6, 2, 0, 0xFF});
+        }
+        Plant32(0x0234179C, 0x02358000);
+        Plant32(0x023417A4, 0x02358010);
+    }
+    u32 PanelX() {
+        return Peek8(ov29services::kWindowSlots + windows::kSlotSize * Peek8(block + kTsPanel) + windows::kSlotX);
     }
     // One frame, expecting the result and the phase it leaves.
     void Frame(u32 result, u32 phase) {
@@ -250,6 +260,7 @@ TEST_F(Ov7TextSceneUpdateTest, ViewingShowsThePanelUntilTheMessageEnds) {
     SetPhase(3);
     Frame(0, 4);
     EXPECT_EQ(WindowsOpen(), 1u) << "opened, and the message stepped in the same frame";
+    EXPECT_EQ(PanelX(), 9u) << "on the second template";
     EXPECT_EQ(Count(TextPromptUpdate_routine.address), 1u);
     message = {1};
     Frame(0, 0);
@@ -307,6 +318,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheSameTextTwiceReachesTheConfirmationOnTwoLines)
     Frame(0, 11);
     savedIndex[7] = 3;
     Frame(0, 12);
+    EXPECT_EQ(PanelX(), 9u) << "the panel on the second template";
     const auto confirm = CallsTo(ChoicePromptInit_routine.address);
     ASSERT_EQ(confirm.size(), 1u);
     EXPECT_EQ(confirm[0].r0, 0u);
@@ -442,6 +454,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     Frame(0, 30);
     EXPECT_EQ(Count(Ov1LinkEnd_routine.address), 1u);
     Frame(0, 31);
+    EXPECT_EQ(PanelX(), 2u) << "the panel on the first template";
     EXPECT_EQ(paramsText, "new text");
     EXPECT_EQ(CallsTo(kParamsTarget).back().r1, TextOf(kPoolSent));
     EXPECT_EQ(WindowsOpen(), 1u) << "the panel open";

@@ -205,6 +205,10 @@ TEST_F(FxQueueTest, AnimationFilesRegisterByKindAndMode) {
         SetUp(); // the other kind
         CallChanging(c.routine, {0x8021, c.kind == 5 ? 6u : 5u, 300, 1}, {});
         EXPECT_EQ(Uses(2, 1) + Uses(3, 1), 0u);
+
+        SetUp(); // the column busy with another file: no key, no request, no use
+        Ref(c.column, 1, 301, 2);
+        CallChanging(c.routine, {0x8021, c.kind, 300, 1}, {});
     }
 }
 

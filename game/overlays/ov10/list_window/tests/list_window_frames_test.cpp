@@ -312,6 +312,7 @@ TEST_F(Ov10ListKindTest, ARewoundWindowIsMarkedForRedrawAndDrawnTheFrameAfter) {
     watch.ExpectChanges({At32(object + lw::kLwinState, lw::kLwinStateDraw), At32(slot + 36, base[0]),
                          At32(slot + 40, base[1]), At32(slot + 44, base[2]),
                          At32(kMaskRecord + kRedrawMask, mask | 1u << layer)});
+    ExpectFieldWidths(watch); // the state is a word, stored whole
     EXPECT_TRUE(Rows().empty()) << "drawn only in the next frame";
     Frame();
     EXPECT_EQ(State(), lw::kLwinStateInput);

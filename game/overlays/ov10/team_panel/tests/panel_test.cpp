@@ -142,6 +142,11 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
              fentest::At32(kPanel + 0x2D4, 0x10000),
              fentest::At16(kPanel + 4, 0x8012),
              fentest::At16(kPanel + 8 + 2, 0x221)});
+        // The mode bytes, each stored alone: a wider clear of one would be hidden by the next's store.
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address < kPanel + 0x5F5 && st.address + st.width > kPanel + 0x5F2) {
+                EXPECT_EQ(st.width, 1u) << std::hex << st.address - kPanel;
+            }
         EXPECT_EQ(windows, (std::vector<std::string>{"H 1,7 161", "H 1,9 178", "H 17,7 161", "H 17,9 178",
                                                      "H 1,19 161", "H 1,21 178", "H 17,19 161", "H 17,21 178"}));
         EXPECT_EQ(Bytes(kPanel + 0x27C, 8), (std::vector<u8>{0, 2, 4, 6, 1, 3, 5, 7}));

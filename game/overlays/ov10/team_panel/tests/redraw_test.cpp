@@ -199,15 +199,26 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
                                                  0xFFFFFF10 + c.card}}
                 : std::vector<fentest::ArgList>{});
     }
-    // Flags set by the initial arrays stay set: a change on card 0 leaves card 1's statistics flag.
-    SetUp();
-    for (u32 i = 0; i < 4; i++) Member(i, "Ann", 10 + i);
-    Plant32(kPanel, 4);
-    Plant32(0x022C1CD4, kZeros + 4);
-    Plant32(kZeros + 4, 0x00000100);
-    Put16(Incoming(0) + 0x4A, 41);
-    EXPECT_EQ(Diff(), 0x11u);
-    EXPECT_EQ(Peek16(Shown(0) + 0x4A), 41u);
+    // Flags set by the initial arrays stay set: a change on card 0, of each kind that flags it, leaves
+    // card 1's statistics flag, so card 1 (differing only in a byte no test compares) is taken over too.
+    struct Change {
+        u32 offset, width, value, mask;
+    } changes[] = {{0x4A, 2, 41, 0x11}, {0x44, 4, 0x20007, 0x11}, {0x4E, 1, 1, kForced}};
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.offset);
+        SetUp();
+        for (u32 i = 0; i < 4; i++) Member(i, "Ann", 10 + i);
+        Plant32(kPanel, 4);
+        Plant32(0x022C1CD4, kZeros + 4);
+        Plant32(kZeros + 4, 0x00000100);
+        if (c.width == 1) Put8(Incoming(0) + c.offset, c.value);
+        if (c.width == 2) Put16(Incoming(0) + c.offset, c.value);
+        if (c.width == 4) Plant32(Incoming(0) + c.offset, c.value);
+        Put8(Incoming(1) + 0x41, 7);
+        EXPECT_EQ(Diff(), c.mask);
+        EXPECT_EQ(Bytes(Shown(0), 92), Bytes(Incoming(0), 92));
+        EXPECT_EQ(Peek8(Shown(1) + 0x41), 7u) << "card 1 taken over by its initial flag";
+    }
 }
 
 TEST_F(TeamRedrawTest, AChangedMemberCountForcesTheMask) {
@@ -366,14 +377,15 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     const Case cases[] = {{{1}, 189}, {{0, 2}, 190}, {{0, 5}, 45}};
     for (const Case& c : cases) {
         SetUp();
-        Member(2, "Eve", 0x8007); // the kind is a signed halfword
+        Member(2, "Eve", 0x8007);   // the kind is a signed halfword
+        PlantString(kMarker, "?!"); // the marker's second byte is copied and kept: the marker is a byte
         u32 marker = 0;
         Script<ForwardKindA_routine.address>(c.forward);
         Fake(StrPrintFormatV_routine.address, [&](u32* r) {
             EXPECT_EQ(r[1], kNameFormat);
             EXPECT_EQ(String(Peek32(r[2])), "Eve");
             marker = Peek8(Peek32(r[2] + 4));
-            EXPECT_EQ(Peek8(Peek32(r[2] + 4) + 1), 0u);
+            EXPECT_EQ(Peek8(Peek32(r[2] + 4) + 1), u32('!'));
         });
         fentest::MemoryWatch watch = WatchMemory();
         Call(TeamPanelDrawName_routine, {22});
