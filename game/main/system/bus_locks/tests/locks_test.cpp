@@ -210,11 +210,18 @@ TEST_F(LockTest, LockIdsComeLowestFirstUntilTheMaskRunsOut) {
     EXPECT_EQ(Rd(kIdMask), 0u);
     EXPECT_EQ(Rd(kIdMask + 4), 0u);
     // Ids outside 64-127 are no one's to free: their bit is shifted out, the mask words stored back as they were.
+    // An id from 96 up, compared unsigned (a negative one too), goes to the second word.
     MemoryWatch outside = WatchMemory();
     OnGame([&] {
-        for (u32 id : {10u, 63u, 128u, 200u, 351u}) Call(SysLockIdFree_routine.address, {id});
+        for (u32 id : {10u, 63u, 128u, 200u, 351u, 0xFFFFFFFFu}) Call(SysLockIdFree_routine.address, {id});
     });
     outside.ExpectChanges({outside.Kept(kIdMask, 8)});
+    outside.ExpectStores({{kIdMask, 4, 0},
+                          {kIdMask, 4, 0},
+                          {kIdMask + 4, 4, 0},
+                          {kIdMask + 4, 4, 0},
+                          {kIdMask + 4, 4, 0},
+                          {kIdMask + 4, 4, 0}});
 }
 
 TEST_F(LockTest, OwnerReadAndForwarders) {

@@ -284,7 +284,11 @@ TEST_F(CardStateTest, BusAndBackupLocksOrderTheHardwareLockInsideOwnership) {
     Fake(SysCardLockRaw_routine.address, [this](u32* r) {
         log.push_back({'L', r[0], Rd(kState + 8), Rd(kState + 24)});
     });
-    Fake(SysCardUnlockRaw_routine.address, [this](u32* r) { log.push_back({'U', r[0], Rd(kState + 8)}); });
+    // The hardware unlock returns nothing: r0 left as a real one might leave it.
+    Fake(SysCardUnlockRaw_routine.address, [this](u32* r) {
+        log.push_back({'U', r[0], Rd(kState + 8)});
+        return 0xD0DE0000u;
+    });
     // Each ownership change clears the result word.
     auto withResult = [](std::vector<ChangedBytes> rows) {
         rows.push_back(At32(kBlock, 0));

@@ -121,6 +121,7 @@ TEST_F(FileApiTest, ReadsStopAtTheEnd) {
         {FsFileRead_routine, 0x01234550, 0x20, 0, 0x20, 0x20, 0x01234500, 0x01234600},
         {FsFileRead_routine, 0x01234550, 0x200, 0, 0xB0, 0xB0, 0x01234500, 0x01234600},
     };
+    Through(FsFileWaitAsync_routine.address, &FsFileWaitAsync); // the real wait, its calls logged
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         commands.clear();
@@ -132,6 +133,8 @@ TEST_F(FileApiTest, ReadsStopAtTheEnd) {
         // r3 the other way: each veneer sets the flag itself.
         EXPECT_EQ(Call(c.routine, {kFile, kBuffer, c.length, sync ? 1u : 0u}).r0, c.result);
         ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 0}});
+        // Only a synchronous read waits for its command; an asynchronous one returns its length at once.
+        ExpectCallsTo(FsFileWaitAsync_routine, sync ? std::vector<ArgList>{{kFile}} : std::vector<ArgList>{});
         // The arguments, the synchronous flag, and what the double's archive stored (result, position).
         watch.ExpectChanges({At32(kFile + 12, kHigh | (sync ? 0x14 : 0x10)), At32(kFile + 20, c.archiveResult),
                              At32(kFile + 44, c.position + (c.archiveResult ? 0 : c.transferred)),

@@ -276,6 +276,7 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     Set(kC, 120, 5, kHandler, 0xC);
     nds->Poke32(kB + 28, 0x00010000); // periodic by a word whose low half is clear
     PlantMatch(100);
+    nds->Poke32(kDtcm + 0x3FF8, 0x80010000); // other sources' check bits, in both halves: kept
     MemoryWatch due = WatchMemory();
     Call(0x0207B5CC, {});
     due.ExpectFieldWidths(FieldWidth);
@@ -292,7 +293,7 @@ TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {
     EXPECT_EQ(fired, (std::vector<u32>{0xA, 0xB}));
     EXPECT_EQ(First(), kC) << "line 120 is next";
     EXPECT_EQ(nds->IE[0] & 0x4, 0x4u);
-    EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8) & 0x4, 0x4u);
+    EXPECT_EQ(nds->Peek32(kDtcm + 0x3FF8), 0x80010004u);
     EXPECT_EQ(nds->Peek32(kA + 12), kFrameCount + 1);
     EXPECT_EQ(nds->Peek32(kA), kHandler) << "periodic: armed again";
     EXPECT_EQ(nds->Peek32(kB + 12), kFrameCount + 1);

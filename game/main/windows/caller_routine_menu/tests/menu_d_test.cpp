@@ -645,14 +645,21 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
 
 TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
     Create();
+    // The list core's flag routines are the real ones, their calls logged: (list, each bit alone).
+    Through(MenuListFlagsSet_routine.address, &MenuListFlagsSet);
+    Through(MenuListFlagsClear_routine.address, &MenuListFlagsClear);
     const u32 objectFlags = Peek32(object + kObjFlags), listFlags = Peek32(list + kListFlags);
     Put8(object + 452, 0);
+    size_t from = fentest::callLog.calls.size();
     CallChanging(MenuDConfirmEnable_routine, {id, 0},
                  {At32(object + kObjFlags, objectFlags | kFlagFooterADisabled),
                   At32(list + kListFlags, listFlags | kFlagRefuseConfirm | kFlagFooterADisabled),
                   At8(object + 452, 1)});
+    ExpectCallsTo(MenuListFlagsSet_routine, {{list, kFlagRefuseConfirm}, {list, kFlagFooterADisabled}}, from);
     Put8(object + 452, 0);
+    from = fentest::callLog.calls.size();
     CallChanging(MenuDConfirmEnable_routine, {id, 0}, {}); // already refused
+    ExpectCallsTo(MenuListFlagsSet_routine, {}, from);
     Frame();
     doubles.sounds.clear();
     TouchRow(1);
@@ -667,12 +674,16 @@ TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
     EXPECT_EQ(CallChanging(MenuDIsOpen_routine, {id}, {}), 0u);
     // Enabling again clears both list flags and no other.
     const u32 listNow = Peek32(list + kListFlags), objectNow = Peek32(object + kObjFlags);
+    from = fentest::callLog.calls.size();
     CallChanging(MenuDConfirmEnable_routine, {id, 1},
                  {At32(object + kObjFlags, objectNow & ~kFlagFooterADisabled),
                   At32(list + kListFlags, listNow & ~(kFlagRefuseConfirm | kFlagFooterADisabled)),
                   At8(object + 452, 1)});
+    ExpectCallsTo(MenuListFlagsClear_routine, {{list, kFlagRefuseConfirm}, {list, kFlagFooterADisabled}}, from);
     Put8(object + 452, 0);
+    from = fentest::callLog.calls.size();
     CallChanging(MenuDConfirmEnable_routine, {id, 1}, {}); // already allowed
+    ExpectCallsTo(MenuListFlagsClear_routine, {}, from);
     EXPECT_EQ(Peek32(list + kListFlags) & (kFlagRefuseConfirm | kFlagFooterADisabled | kFlags), kFlags);
 }
 

@@ -217,6 +217,8 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
     const Case cases[] = {
         {25, 0, 13, 1, 3, 10}, {25, 0, 24, 2, 4, 5},  {25, 0, 30, 2, 4, 5},  {25, 0, -5, 0, 0, 10},
         {25, 1, 24, 2, 4, 5},  {25, 1, 25, 3, 0, 1},  {25, 1, 99, 3, 0, 1},
+        // Either side of 0, the lowest index kept.
+        {25, 0, 1, 0, 1, 10},  {25, 0, 0, 0, 0, 10},  {25, 0, -1, 0, 0, 10},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -249,7 +251,8 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
     // Unpaged: the cursor stays within the rows.
     Core(0, 6, 6, 0, 0);
     Plant32(kCore + kListRowsOnPage, 6);
-    for (auto [index, cursor] : {std::pair<u32, u32>{9, 5}, {6, 5}, {5, 5}, {2, 2}, {static_cast<u32>(-3), 0}}) {
+    for (auto [index, cursor] :
+         {std::pair<u32, u32>{9, 5}, {6, 5}, {5, 5}, {2, 2}, {1, 1}, {0, 0}, {static_cast<u32>(-3), 0}}) {
         SCOPED_TRACE(static_cast<s32>(index));
         Put8(kCore + kListCursorMoved, 0x5A);
         MemoryWatch watch = WatchMemory();

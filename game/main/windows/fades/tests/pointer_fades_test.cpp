@@ -97,8 +97,10 @@ TEST_F(PointerFadeTest, InitLoadsTheGraphicsSetsUpTheObjectAndHidesIt) {
     Put16(kPointerObj + kObjRecFlags, flags);
     // A resource index with its top bit set is read back signed for the sequence call.
     Spy(Res56Load_routine.address, [](u32* r) { r[0] = 0x8021; });
-    for (u32 a : {AnimObjActivate_routine.address, AnimObjSetSequence_routine.address, ObjRecSetup_routine.address})
-        Spy(a);
+    // The object routines leave r1-r3 as a real callee may, zeros included: the set-up's arguments are its own.
+    for (u32 a : {AnimObjActivate_routine.address, AnimObjSetSequence_routine.address})
+        Spy(a, [](u32* r) { r[1] = r[2] = r[3] = 0x5A5A5A5A; });
+    Spy(ObjRecSetup_routine.address);
     callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     Call(PointerSpriteInit_routine, {});

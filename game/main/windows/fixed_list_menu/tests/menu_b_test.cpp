@@ -223,6 +223,9 @@ TEST_F(MenuBTest, RowsAreDrawnDimmedOnlyWhereTheirAttributeByteSaysSo) {
 }
 
 TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
+    // The sound gate is the real one, its calls logged: each sound asked on the list core.
+    Through(MenuListSound_routine.address, &MenuListSound);
+    size_t soundsFrom = 0;
     Put8(kAttributes + 2, 1);
     Create(kFlags | kFlagAttributes);
     Frame();
@@ -232,18 +235,20 @@ TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
     EXPECT_EQ(Selected(), 0u) << "0 before the end";
     EXPECT_EQ(CallChanging(MenuBResult_routine, {id}, {}), 1u) << "still choosing";
     Keys({kInDown, kInDown});
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Keys({kInA});
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundRefused}}, soundsFrom);
     EXPECT_EQ(State(), 4u);
     // A touched row is selected and chosen in the same frame; its highlight holds the close.
     doubles.touchFlags = 2;
     doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 10);
     doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0Y) + 14 * 3 + 4);
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Keys({0});
     EXPECT_EQ(State(), 5u);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundConfirm});
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundConfirm}}, soundsFrom);
     EXPECT_EQ(Selected(), 30u);
     EXPECT_EQ(Peek32(object + kEndKeys), kInA);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
@@ -256,6 +261,9 @@ TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
 }
 
 TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {
+    // The sound gate is the real one, its calls logged: each sound asked on the list core.
+    Through(MenuListSound_routine.address, &MenuListSound);
+    size_t soundsFrom = 0;
     struct Case {
         u32 flags, key;
         u32 state, status, selected, slotState;
@@ -275,7 +283,7 @@ TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {
         Create(c.flags);
         Put8(Slot(id) + kSlotMirrored, 1); // the byte beside the id is no part of it
         Call(WindowShow_routine, {id, 1});
-        doubles.sounds.clear();
+        doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
         Frame();
         if (c.key != 0) Keys({c.key});
         for (int i = 0; i < 3; i++) Frame();
@@ -286,9 +294,11 @@ TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {
         EXPECT_EQ(CallChanging(MenuBIsOpen_routine, {id}, {}), 0u);
         if (c.flags & kFlagSilentChoice) {
             EXPECT_TRUE(doubles.sounds.empty());
+            ExpectCallsTo(MenuListSound_routine, {}, soundsFrom);
         }
         if (c.key == kInB) {
             EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel});
+            ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundCancel}}, soundsFrom);
         }
         Call(MenuBClose_routine, {id});
     }
@@ -297,6 +307,9 @@ TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {
 // Choosing from outside finishes with the row under the cursor as a confirm
 // would, sound and all; a row that may not be chosen only refuses.
 TEST_F(MenuBTest, ChoosingFromOutsideFinishesWithTheCursorRow) {
+    // The sound gate is the real one, its calls logged: each sound asked on the list core.
+    Through(MenuListSound_routine.address, &MenuListSound);
+    size_t soundsFrom = 0;
     struct Case {
         u32 flags;
         u8 attribute; // the cursor row's
@@ -321,7 +334,7 @@ TEST_F(MenuBTest, ChoosingFromOutsideFinishesWithTheCursorRow) {
         Put8(object + kCancelled, 0x66);
         Plant32(object + 420, 0x7E7E7E7E);
         Plant32(object + kStateF, 0x5A5A0004); // the input state with stale upper bytes: the new one stored whole
-        doubles.sounds.clear();
+        doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         Call(MenuBChooseCurrent_routine, {id});
         if (c.chosen)
@@ -330,6 +343,9 @@ TEST_F(MenuBTest, ChoosingFromOutsideFinishesWithTheCursorRow) {
         else
             watch.ExpectUnchanged();
         EXPECT_EQ(doubles.sounds, c.sounds);
+        std::vector<fentest::ArgList> gate;
+        for (u32 sound : c.sounds) gate.push_back({object + kObjList, sound});
+        ExpectCallsTo(MenuListSound_routine, gate, soundsFrom);
         if (c.chosen) {
             EXPECT_EQ(Selected(), 10u) << "the cursor row's value";
             Frame();

@@ -195,6 +195,9 @@ TEST_F(MenuCTest, ACallersHeightStaysBesideTheMeasuredWidth) {
 }
 
 TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
+    // The sound gate is the real one, its calls logged: each sound asked on the list core.
+    Through(MenuListSound_routine.address, &MenuListSound);
+    size_t soundsFrom = 0;
     Create();
     Put8(Slot(id) + kSlotMirrored, 1); // the byte beside the id is no part of it
     Frame();
@@ -203,28 +206,32 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     // An A the list refuses: the refused sound only, the menu still choosing.
     const u32 listFlags = Peek32(object + kObjList + kListFlags);
     Plant32(object + kObjList + kListFlags, listFlags | kFlagRefuseConfirm);
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Keys({kInA});
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundRefused}}, soundsFrom);
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
     // Nor can the current row be chosen from outside: 0 after the refused sound, nothing stored.
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     EXPECT_EQ(CallChanging(MenuCChooseCurrent_routine, {id}, {}), 0u);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundRefused}}, soundsFrom);
     Plant32(object + kObjList + kListFlags, listFlags);
     // Select with a routine in the object's field (the kind has no setter): its sound, then the routine
     // (no arguments), the menu still choosing.
     Plant32(object + kObjSelectRoutine, kSelectRoutineC);
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Keys({kInSelect});
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundSelect});
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundSelect}}, soundsFrom);
     EXPECT_EQ(CallsTo(kSelectRoutineC).size(), 1u);
     EXPECT_EQ(State(), 3u);
     Plant32(object + kObjSelectRoutine, 0);
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Keys({kInB});
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel});
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundCancel}}, soundsFrom);
     EXPECT_EQ(Ask(MenuCSelectedItem_routine), 0xFFFFFFFFu) << "-1 after a cancel";
     EXPECT_EQ(Ask(MenuCSelectedIndex_routine), 1u);
     EXPECT_EQ(Ask(MenuCEndKeys_routine), kInB);
@@ -238,9 +245,10 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Plant32(kParams + kParXAction, kXRoutineC);
     Create(kFlags | kFlagFooterY | kFlagSilentChoice);
     Frame();
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Keys({kInY});
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundConfirm});
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundConfirm}}, soundsFrom);
     EXPECT_EQ(State(), 9u);
     // A highlight still running holds the hand-over for its frames.
     Plant32(object + kObjList + kListHighlightCountdown, 2);
@@ -253,12 +261,13 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     EXPECT_TRUE(CallsTo(kXRoutineC).empty());
     EXPECT_EQ(Ask(MenuCIsOpen_routine), 1u);
     EXPECT_EQ(Ask(MenuCCancel_routine), 0u) << "refused in state 9";
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     // The end keys and the state word are written whole over stale upper bytes.
     Plant32(object + kEndKeys, 0x5A5A5A5A);
     Plant32(object + kStateF, 0x5A5A0009);
     EXPECT_EQ(CallChanging(MenuCChooseCurrent_routine, {id}, Ended(false, 1, 5)), 1u);
     EXPECT_TRUE(doubles.sounds.empty()) << "the choice is silent";
+    ExpectCallsTo(MenuListSound_routine, {}, soundsFrom);
     EXPECT_EQ(Ask(MenuCEndKeys_routine), 1u);
     Frame();
     EXPECT_EQ(State(), 7u) << "closed on the next frame without a highlight wait";
@@ -267,9 +276,10 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     // X with both footer flags hands over to X, not to Y.
     Create(kFlags | kFlagFooterY | kFlagFooterX);
     Frame();
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Keys({kInX});
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundConfirm});
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundConfirm}}, soundsFrom);
     EXPECT_EQ(State(), 10u);
     fentest::callLog.calls.clear();
     Frame();
@@ -285,12 +295,13 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
         SCOPED_TRACE(key);
         Create(kFlags | flag);
         Frame();
-        doubles.sounds.clear();
+        doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
         fentest::callLog.calls.clear();
         Keys({key});
         Frame();
         EXPECT_EQ(State(), 3u);
         EXPECT_TRUE(doubles.sounds.empty());
+        ExpectCallsTo(MenuListSound_routine, {}, soundsFrom);
         EXPECT_TRUE(CallsTo(kXRoutineC).empty() && CallsTo(kYRoutineC).empty());
         CallWithinWindows(MenuCClose_routine, {id});
     }
@@ -301,7 +312,7 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Create();
     Frame();
     Plant32(object + kObjList + kListFlags, Peek32(object + kObjList + kListFlags) | kFlagFooterY);
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Keys({kInY});
     EXPECT_EQ(State(), 4u);
     EXPECT_EQ(Peek8(object + kFinished), 1u);
@@ -309,6 +320,7 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     EXPECT_EQ(Peek32(object + kEndKeys), kInY);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
     EXPECT_TRUE(doubles.sounds.empty());
+    ExpectCallsTo(MenuListSound_routine, {}, soundsFrom);
     CallWithinWindows(MenuCClose_routine, {id});
 
     // Cancel from outside: accepted in states 3, 4, 8 and 10.

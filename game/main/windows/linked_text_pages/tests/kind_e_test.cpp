@@ -163,6 +163,9 @@ protected:
 };
 
 TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
+    // The sound gate is the real one, its calls logged: each sound asked on the list core.
+    Through(MenuListSound_routine.address, &MenuListSound);
+    size_t soundsFrom = 0;
     // Body ids are unsigned halfwords: the third level's has its top bit set.
     constexpr u32 kHigh = 0x82BC, kMid = 0x8123;
     book.pages = {{500, 2}, {kMid, 1}, {kHigh, 1}, {800, 3}};
@@ -208,7 +211,7 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(SelectedLink(), -1);
     // A with no link chosen follows nothing and refuses nothing; the frame ends with the window's own
     // cursor request set from the list (as the request routine gives it over the same planted record).
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     PlantDistinct(Slot(id) + kSlotCursor, 36, 70);
     Step(kInA, kInA);
     auto request = Bytes(Slot(id) + kSlotCursor, 36);
@@ -219,6 +222,7 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(Depth(), 0u);
     EXPECT_EQ(Peek32(object + kStateF), 5u);
     EXPECT_TRUE(doubles.sounds.empty());
+    ExpectCallsTo(MenuListSound_routine, {}, soundsFrom);
 
     // X and Y cycle through the links and "none".
     struct Cycle {
@@ -227,10 +231,11 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     };
     for (const Cycle c : {Cycle{kInY, 0}, Cycle{kInY, 1}, Cycle{kInY, -1}, Cycle{kInX, 1}, Cycle{kInX, 0},
                           Cycle{kInX, -1}, Cycle{kInX, 1}}) {
-        doubles.sounds.clear();
+        doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
         Step(c.bits);
         EXPECT_EQ(SelectedLink(), c.link);
         EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCursor});
+        ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundCursor}}, soundsFrom);
     }
     // Down turns the body page (wrapping) and clears the link; up comes back. The page keys are a
     // second sample of their own: no snapshot, the confirm, cancel and sound flags (0x13) alone.
@@ -239,15 +244,17 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     const auto samples = CallsTo(ListInputSample_routine.address);
     ASSERT_EQ(samples.size(), 2u);
     EXPECT_EQ((std::vector<u32>{samples[1].r0, samples[1].r1}), (std::vector<u32>{0, 0x13}));
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundPage}}); // the body page's turn
     EXPECT_EQ(Peek32(object + kBodyPage), 1u);
     EXPECT_EQ(Peek32(Entry(0) + 4), 1u);
     EXPECT_EQ(SelectedLink(), -1);
     // That page has no links: X and Y leave the link and play nothing.
     for (u32 bits : {kInY, kInX}) {
-        doubles.sounds.clear();
+        doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
         Step(bits);
         EXPECT_EQ(SelectedLink(), -1);
         EXPECT_TRUE(doubles.sounds.empty());
+        ExpectCallsTo(MenuListSound_routine, {}, soundsFrom);
     }
     Step(0, kInDown);
     EXPECT_EQ(Peek32(object + kBodyPage), 0u);
@@ -268,10 +275,11 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     for (const Printed& p : printed) seen.emplace_back(p.x, p.y, p.colour, p.text);
     EXPECT_EQ(seen, (std::vector<std::tuple<s32, s32, u32, std::string>>{{10, 20, 87, "L0"}, {50, 20, 76, "L1"}}));
     Step(kInY);
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Step(kInA, kInA);
     EXPECT_EQ(Depth(), 1u);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundRefused}}, soundsFrom);
     Step(kInY);
     Step(kInA, kInA); // kHigh
     book.printed.clear();
@@ -293,17 +301,18 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(Peek8(object + kLinkOk), 0u) << "nothing is followed below depth 3";
     Step(kInY);
     Put8(object + kLinkOk, 1); // the depth alone refuses it
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Step(kInA, kInA);
     EXPECT_EQ(Depth(), 3u);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundRefused}}, soundsFrom);
 
     // B climbs back; each level shows its page and selected link again. The page is the entry's whole
     // word: one planted past a halfword comes back as it is (its start planted where the draw reads it).
     constexpr u32 kFarPage = 0x10000;
     Plant32(Entry(2) + 4, kFarPage);
     Plant32(object + kPageStarts + 4 * kFarPage, object + kBodyBuf);
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Step(kInB);
     EXPECT_EQ(Depth(), 2u);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel}) << "through the list's own sound gate";
@@ -362,6 +371,9 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
 }
 
 TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
+    // The sound gate is the real one, its calls logged: each sound asked on the list core.
+    Through(MenuListSound_routine.address, &MenuListSound);
+    size_t soundsFrom = 0;
     // The second link's box starts above the list's top, the first's far left of its left: their words are
     // signed, and whole.
     book.links[{500, 0}] = {{600, -0x90, 20, 40, 30}, {650, 50, -4, 80, 30}};
@@ -398,10 +410,11 @@ TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {
     // Nor do X and Y find a link to select.
     doubles.touchFlags = 0;
     for (const u32 key : {kInY, kInX}) {
-        doubles.sounds.clear();
+        doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
         Step(key);
         EXPECT_EQ(SelectedLink(), -1);
         EXPECT_TRUE(doubles.sounds.empty());
+        ExpectCallsTo(MenuListSound_routine, {}, soundsFrom);
     }
     Plant32(object + kLinkCount, 2);
     // Lifted, then pressed anew at (dx, dy) inside the list.
@@ -493,6 +506,9 @@ TEST_F(KindETest, CreationWritesTheObjectWhole) {
 }
 
 TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
+    // The sound gate is the real one, its calls logged: each sound asked on the list core.
+    Through(MenuListSound_routine.address, &MenuListSound);
+    size_t soundsFrom = 0;
     book.pages = {{500, 3}, {510, 1}, {520, 1}};
     for (u32 i = 0; i < 6; i++) {
         Put16(kIds + 2 * i, 11 + i);
@@ -565,10 +581,11 @@ TEST_F(KindETest, TopPagesAreTheListPagesAndFlippingOneRestartsIt) {
     EXPECT_EQ(Peek32(object + kBodyPage), 0u);
     EXPECT_EQ(Peek32(object + kObjList + kListPage), 1u);
     // A single body page ignores up and down.
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Step(0, kInUp);
     EXPECT_EQ(Peek32(object + kBodyPage), 0u);
     EXPECT_TRUE(doubles.sounds.empty());
+    ExpectCallsTo(MenuListSound_routine, {}, soundsFrom);
     // A page without a title empties the title left by the page before.
     Step(kInRight);
     Frame();

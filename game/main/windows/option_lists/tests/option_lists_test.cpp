@@ -261,6 +261,9 @@ TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValu
 }
 
 TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
+    // The sound gate is the real one, its calls logged: each sound asked on the list core.
+    Through(MenuListSound_routine.address, &MenuListSound);
+    size_t soundsFrom = 0;
     CreateOptions();
     Frame(); // opens and draws
     ASSERT_EQ(Peek32(object + kStateField), 3u);
@@ -283,10 +286,11 @@ TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
     // A row whose attribute bit 0 is set only plays the refusal.
     Put8(kAttributes + 3, 1);
     Keys({kInDown});
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Keys({kInRight});
     EXPECT_EQ(Value(3), 0);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundRefused}}, soundsFrom);
     EXPECT_EQ(Peek32(kValues + 8), 7u) << "nothing handed over before a confirm";
 }
 
@@ -661,6 +665,9 @@ TEST_F(ToggleListTest, WithEveryWindowInUseTheListGivesBackWhatItTook) {
 }
 
 TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
+    // The sound gate is the real one, its calls logged: each sound asked on the list core.
+    Through(MenuListSound_routine.address, &MenuListSound);
+    size_t soundsFrom = 0;
     Put8(kAttributes + 2, 1); // row 2 cannot be flipped or confirmed
     CreateToggles();
     EXPECT_EQ(Peek32(object + 424), 24u);
@@ -693,7 +700,7 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     Through(MenuListTouchRow_routine.address, &MenuListTouchRow); // the real row pick, its calls logged
     for (const Step& s : steps) {
         SCOPED_TRACE(s.keys);
-        doubles.sounds.clear();
+        doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
         if (s.touchRow != 9) Touch(s.touchRow, 40);
         const size_t from = callLog.calls.size();
         Keys({s.keys});
@@ -711,11 +718,15 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
         EXPECT_EQ(State(s.row), s.state);
         ASSERT_FALSE(doubles.sounds.empty());
         EXPECT_EQ(doubles.sounds.back(), s.sound);
+        const auto gate = CallsTo(MenuListSound_routine.address, soundsFrom);
+        ASSERT_FALSE(gate.empty());
+        EXPECT_EQ((std::vector<u32>{gate.back().r0, gate.back().r1}), (std::vector<u32>{object + kObjList, s.sound}));
     }
     // A on the locked row is refused silently; on another row it confirms.
-    doubles.sounds.clear();
+    doubles.sounds.clear(), soundsFrom = fentest::callLog.calls.size();
     Keys({kInA});
     EXPECT_TRUE(doubles.sounds.empty());
+    ExpectCallsTo(MenuListSound_routine, {}, soundsFrom);
     EXPECT_EQ(Call(MenuOptIsChoosing_at_0202DF44_routine, {id}).r0, 1u);
     EXPECT_EQ(Peek8(kValues), 0u);
     Keys({kInUp, kInA});

@@ -19,11 +19,10 @@ class PictureWindowTest : public KindsTest {
 protected:
     // Each frame's stores of the state word whole and of the flag bytes alone: a state stored as a
     // halfword keeps the old word's upper half, a flag as a halfword clears its neighbour.
-    void Frame() {
-        FrameCheckingWidths(kPicObjectSize, [](u32 o) -> u32 {
-            return o == kPicState ? 4 : o == kPicShowRequest || o == kPicCloseRequest ? 1 : 0;
-        });
+    static u32 FieldWidth(u32 o) {
+        return o == kPicState ? 4 : o == kPicShowRequest || o == kPicCloseRequest ? 1 : 0;
     }
+    void Frame() { FrameCheckingWidths(kPicObjectSize, FieldWidth); }
     void SetUp() override {
         KindsTest::SetUp();
         Plant32(0x0202F648, Template(kFixedTemplate, 1, 2, 10, 6, 0, 0));
@@ -64,6 +63,11 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         Frame();
         watch.ExpectChanges(rows);
+        // The frame under this watch checks no widths itself: the object's fields here.
+        const u32 object = obj;
+        watch.ExpectFieldWidths([object](u32 a) -> u32 {
+            return a >= object && a < object + kPicObjectSize ? FieldWidth(a - object) : 0;
+        });
     }
     // A descriptor as shown after loading: the loader leaves the slot byte.
     std::vector<u8> Loaded(u32 desc) {

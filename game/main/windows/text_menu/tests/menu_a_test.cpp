@@ -463,6 +463,7 @@ TEST_F(MenuATest, CreateOnTheDefaultTemplateKeepsItsRoutineAnchorsItAndInitialis
     EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), h);
     EXPECT_EQ(Peek8(Slot(id) + kSlotX), 30 - w);
     EXPECT_EQ(Peek8(Slot(id) + kSlotY), 20 - h);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotDepth), 3u) << "a menu's depth in the window list";
     // (list, flags, the object's params, the window's pixel rectangle; items, rows per page).
     const auto inits = CallsTo(MenuListInit_routine.address);
     ASSERT_EQ(inits.size(), 1u);
