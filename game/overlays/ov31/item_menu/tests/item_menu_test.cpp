@@ -1169,6 +1169,8 @@ TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {
     PutItem(Data(member2) + kDataHeldItem, kIrInUse | kRecCursorMark, 3, 0x14);
     const u32 member3 = Member(3); // the last party slot's held record loses its mark too
     PutItem(Data(member3) + kDataHeldItem, kIrInUse | kRecCursorMark, 4, 0x15);
+    // The first entity past the party, holding a marked record: no member, its mark kept.
+    PutItem(Data(Member(4)) + kDataHeldItem, kIrInUse | kRecCursorMark, 5, 0x16);
     script = {{0, false, 0, true, -1}};
     RunExpecting(Options(0, 1, 0, kStale),
                  {Word(), Flag(), Cursor(3), At8(BagRecord(1), kIrInUse), At8(BagRecord(3), kIrInUse),
