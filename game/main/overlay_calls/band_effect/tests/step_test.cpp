@@ -495,13 +495,18 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
               angleDraws[] = {0xFFFF, 0x0180, 0x1234, 0x0E01};
     std::vector<u32> draws = {1};
     for (u32 k = 0; k < 4; k++)
-        draws.insert(draws.end(), {0x5555, radialDraws[k], spinDraws[k], 0, 0, angleDraws[k]});
+        draws.insert(draws.end(), {0x5555, radialDraws[k], spinDraws[k], 0x8006 + k, 0, angleDraws[k]});
     draws.push_back(0x800D);
     Spy(Rand16Next_routine.address, fentest::Scripted(draws));
     const size_t drawsFrom = callLog.calls.size();
     Step();
     // Every planted draw asked for and no other: the generator takes no argument.
     ExpectCallsTo(Rand16Next_routine, std::vector<ArgList>(draws.size(), ArgList{}), drawsFrom);
+    // Each orbit item's cell row: 1 plus its draw (high bit set) modulo the rows (5) less one.
+    std::vector<u32> orbitRows;
+    for (size_t i = drawsFrom; i < callLog.calls.size(); i++)
+        if (callLog.calls[i].address == kGfx) orbitRows.push_back(callLog.calls[i].r2);
+    EXPECT_EQ(orbitRows, (std::vector<u32>{3, 4, 1, 2}));
     std::vector<fentest::Call> orbit;
     for (const fentest::Call& c : CallsTo(kOverlayItem))
         if (c.r0 == 0x5001) orbit.push_back(c);

@@ -225,6 +225,12 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     // (id, the frame-index word, column 0, row 0; clear flag 1, the delay word, layer 0)
     ExpectCallsTo(LayerFrameDraw_routine.address, {{0xFFFFFEFF, kPlayer + 0x10, 0, 0, 1, kPlayer + 0x14, 0}});
     ExpectCallsTo(LayerAnimSlotData_routine.address, {{0xFFFFFEFF}});
+    // Opened on layer 1 with the order flag set: preset 0 for that layer's display, display 0's kept.
+    Put8(kWork + 0x660, 0x5A), Put8(kWork + 0x661, 0x5B);
+    Call(LayerAnimPlayerSetId_routine, {kPlayer, 0xFEFF});
+    EXPECT_EQ(Call(LayerAnimPlayerOpen_routine, {kPlayer, 1}).r0, 1u);
+    EXPECT_EQ(Peek8(kWork + 0x660), 0x5Au);
+    EXPECT_EQ(Peek8(kWork + 0x661), 0u);
 }
 
 TEST_F(LayerPlayerTest, BlendPairFollowsTheDelayTowardTheNextLevel) {

@@ -462,6 +462,20 @@ TEST_F(ValueCodesTest, ValueBehindACode) {
         EXPECT_EQ(CallChanging(ScriptRosterSwitchArgs_routine, {code, 1, 2, 3}, {}), code == 59 ? 0x7004u : kNone);
         ExpectCalls({kTeam}); // codes 54 and 59 are of no kind: the resolution asks for the member
     }
+    // The resolution stood in for: it gets (the spilled code's address, the value's word below it) and
+    // the value it leaves comes back sign-extended.
+    u32 code = 0;
+    Spy(ScriptRosterSwitch_routine.address, [&code](u32* r) {
+        code = RecompRead32(r[0]);
+        RecompWrite16(r[1], 0x8123);
+        r[0] = 0;
+    });
+    EXPECT_EQ(Call(ScriptRosterSwitchArgs_routine, {0x70036, 1, 2, 3}).r0, 0xFFFF8123u);
+    const auto asked = CallsTo(ScriptRosterSwitch_routine.address);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].r0, asked[0].sp + 8);
+    EXPECT_EQ(asked[0].r1, asked[0].sp);
+    EXPECT_EQ(code, 0x70036u) << "r0 as it came, spilled whole";
 }
 
 TEST_F(ValueCodesTest, MemberACodeDesignates) {

@@ -419,13 +419,14 @@ TEST_F(ActionListTest, ActionsByItem) {
 TEST_F(ActionListTest, GiveMarksTheMembersWhoMayReceive) {
     Bag({{kIrInUse, 0, kItemId}});
     const u32 member3 = Member(3); // the last party slot present too
+    const u32 past = Member(4);    // the first entity past the party: never asked, its flag kept
     cannotReceive = {member1};
-    for (u32 m : {leader, member1, member2, member3}) Put8(Data(m) + kDataChoiceFlag, 7);
+    for (u32 m : {leader, member1, member2, member3, past}) Put8(Data(m) + kDataChoiceFlag, 7);
     script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}};
     menuPlans = {{0, -1, 0xFFFFFFFF, 0}};
     // Each flag a byte: of the words around it nothing else changes.
     std::vector<std::pair<u32, u32>> around;
-    for (u32 m : {leader, member1, member2, member3})
+    for (u32 m : {leader, member1, member2, member3, past})
         around.push_back({Data(m) + kDataChoiceFlag - 3, Data(m) + kDataChoiceFlag + 4});
     fentest::MemoryWatch watch = WatchMemory();
     Run(leader, Options(0, 1, 0));

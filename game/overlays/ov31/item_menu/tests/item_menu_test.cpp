@@ -4,6 +4,7 @@
 // the record, an inactive action, backing out of the action menu, settling
 // the bag (with its sound, and emptying it), the description that follows
 // the cursor, and the cursor marks.
+#include <map>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -958,6 +959,8 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheChooserClearsTheActionAndShowsTheList) {
     EXPECT_EQ(ActionId(), 0u) << "ClearEntityActionRecord(1)";
     EXPECT_EQ(Peek16(Data(leader) + kDataAction + 0x10), 0xFFFFu);
     EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).size(), 2u) << "the list opened again";
+    // The description window closed for the chooser (which opens its own) is opened again with the list.
+    ExpectCallsTo(WinKindHOpen_routine, {{kDescTemplate, 0}, {kHTemplate, kHDraw}, {kDescTemplate, 0}});
     ExpectScreenModes({11, 11, 11});
 }
 
@@ -1092,7 +1095,20 @@ TEST_F(ItemMenuRunTest, AnActionMenuClosedWithNothingConfirmedEndsChosen) {
     category[0x20] = 0;
     script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}}; // the list again only if it backed out
     menuPlans.push_back({0, -1, 0, 0});
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(leader, Options(0, 1, 0, kStale)), 0u);
+    // The state's set-up, each field's first store at its width: the four window ids none, no row
+    // described, the entity, row 0, the underfoot row allowed, not underfoot only, no greyed record; the
+    // bag's one record counted.
+    std::map<u32, std::pair<u32, u32>> first;
+    for (const fentest::BusStore& st : watch.Stores())
+        if (st.address - openState < kImBytes) first.emplace(st.address - openState, std::pair{st.width, st.value});
+    const std::pair<u32, std::pair<u32, u32>> setUp[] = {
+        {kImActionMenu, {1, 0xFE}}, {kImList, {1, 0xFE}},          {kImHeaderWindow, {1, 0xFE}},
+        {kImDescWindow, {1, 0xFE}}, {kImDescRow, {4, 0xFFFFFFFF}}, {kImEntity, {4, leader}},
+        {kImChosenRow, {4, 0}},     {kImUnderfootAllowed, {1, 1}}, {kImUnderfootOnly, {1, 0}},
+        {kImGreyRecord, {4, 0}},    {kImUsedCount, {4, 1}}};
+    for (const auto& [field, store] : setUp) EXPECT_EQ(first[field], store) << std::hex << "+0x" << field;
     const auto asked = CallsTo(ActionEntryActive_routine.address);
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().r0, 0xFFFFFFFFu) << "(entry index) the selection less one";
@@ -1169,6 +1185,8 @@ TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {
     PutItem(Data(member2) + kDataHeldItem, kIrInUse | kRecCursorMark, 3, 0x14);
     const u32 member3 = Member(3); // the last party slot's held record loses its mark too
     PutItem(Data(member3) + kDataHeldItem, kIrInUse | kRecCursorMark, 4, 0x15);
+    // The first entity past the party, holding a marked record: no member, its mark kept.
+    PutItem(Data(Member(4)) + kDataHeldItem, kIrInUse | kRecCursorMark, 5, 0x16);
     script = {{0, false, 0, true, -1}};
     RunExpecting(Options(0, 1, 0, kStale),
                  {Word(), Flag(), Cursor(3), At8(BagRecord(1), kIrInUse), At8(BagRecord(3), kIrInUse),

@@ -5,6 +5,7 @@
 // the member summary screen following the highlighted member, and the
 // outcome: the chosen member, a greyed row or backing out, with the tile
 // marks kept only after a choice in mode 3.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,14 @@ TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
             if (s.address == state + kCsCursor) cursorStores.push_back({s.width, s.value});
         if (c.slot != 0xFFFFFFFF) want.push_back({4u, static_cast<u32>(c.item)});
         EXPECT_EQ(cursorStores, want);
+        // The state's last word for each of the row counts (three rows, a word each) and the detail title
+        // (a halfword: the title literal plus 2 in mode 2, plus 3 in mode 3).
+        std::map<u32, std::pair<u32, u32>> last;
+        for (const fentest::BusStore& s : watch.Stores())
+            if (s.address - state < kCsRowsB + 4) last[s.address - state] = {s.width, s.value};
+        EXPECT_EQ(last[kCsRows], (std::pair<u32, u32>{4, 3}));
+        EXPECT_EQ(last[kCsRowsB], (std::pair<u32, u32>{4, 3}));
+        EXPECT_EQ(last[kCsTitle], (std::pair<u32, u32>{2, kDetailTitle + (c.mode == 2 ? 2 : 3)}));
         // The name buffer cleared once, word by word, before the first name is put in it.
         std::vector<u32> cleared;
         for (const fentest::BusStore& s : watch.StackStores())

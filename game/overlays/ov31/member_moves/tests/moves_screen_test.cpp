@@ -200,7 +200,8 @@ TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
         std::vector<u32> flags;
         std::vector<u32> ids;
         u32 selected, action;
-        std::vector<ArgList> linkable; // the move ids asked about, slot by slot
+        std::vector<ArgList> linkable;   // the move ids asked about, slot by slot
+        u32 fifthFlags = 0, fifthId = 0; // the action slot past the four
     } cases[] = {
         // Move ids past a halfword's sign: asked about unsigned.
         {"join", {P, P, P | J, P}, {0x8101, 0x8202, 0x8303, 0x8404}, 0, 0x20, {{0x8101}, {0x8202}}},
@@ -212,11 +213,21 @@ TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
          {{0x8101}, {0x8202}, {0x8101}}},
         {"neither", {P, P, P, P}, {0x8101, 0x8101, 0x8303, 0x8404}, 0, 0, {{0x8101}, {0x8101}}},
         {"slot 3 never joins", {P, P, P, P}, {0x8101, 0x8202, 0x8303, 0x8404}, 3, 0, {{0x8404}}},
+        // The next chain runs to the last slot: the fifth, joined and repeating a move, is none of it.
+        {"join with the next chain ending at slot 3",
+         {P, P, P | J, P | J},
+         {0x8101, 0x8202, 0x8303, 0x8404},
+         0,
+         0x20,
+         {{0x8101}, {0x8202}},
+         P | J,
+         0x8101},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Slots(member1,
               {{c.flags[0], c.ids[0]}, {c.flags[1], c.ids[1]}, {c.flags[2], c.ids[2]}, {c.flags[3], c.ids[3]}});
+        Put8(MoveSlotAt(member1, 4) + kEeFlags, c.fifthFlags), Put16(MoveSlotAt(member1, 4) + kEeEffectId, c.fifthId);
         PlantDistinct(Ar(), 16, 52);
         const std::vector<u8> before = Bytes(Ar(), 16);
         codes = {8};
