@@ -371,6 +371,14 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
         const u32 object = Peek32(Slot(menu) + windows::kSlotObject);
         EXPECT_EQ(Peek32(object + windows::kObjList + windows::kListItemCount), 9u) << "a menu of the nine items";
         EXPECT_EQ(Peek8(Slot(menu) + windows::kSlotX), 2u) << "at the screen's template";
+        if (c == 0) {
+            // Nothing chosen yet: the screen waits on the menu's result.
+            for (int i = 0; i < 3; i++) {
+                EXPECT_EQ(Call(Ov1SubMenuAUpdate_routine, {}).r0, 1u);
+                Frame();
+            }
+            EXPECT_EQ(Peek32(work + 4), 0u) << "still waiting for the choice";
+        }
         ForgetCalls();
         params.clear();
         backups.clear();
