@@ -135,7 +135,7 @@ protected:
         Plant32(0x02332534, Template(4, 4, 0, 0, 0, -1, 0, 0, kStatics + 0x4060));
         Plant32(0x02332538, kMenuFlags | windows::kFlagInitial);
         Plant32(0x0233253C, kItemText);
-        Plant32(0x02332540, 0x123);
+        Plant32(0x02332540, 0x5A5A8123); // its low halfword the text id, past the sign bit
         Fake(kItemText, [](u32* r) {
             wintest::PutGuestText(r[0], "C" + std::to_string(r[1]));
             return r[0];
@@ -589,7 +589,7 @@ TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
         EXPECT_EQ(Peek32(Object(listC) + windows::kObjList + windows::kListItemCount), 3u);
         EXPECT_EQ(Call(MenuCSelectedIndex_routine, {listC}).r0, 1u) << "on the stored cursor";
         EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 1u) << "the entry of value 2: current";
-        EXPECT_EQ(HelpLine(0), (std::vector<u32>{kTextBox, kHelpFlags, 0x123, 0}));
+        EXPECT_EQ(HelpLine(0), (std::vector<u32>{kTextBox, kHelpFlags, 0x8123, 0}));
         EXPECT_EQ(State(), 9u);
 
         wintest::doubles.keys.push_back(windows::kInDown);
@@ -724,6 +724,7 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         u32 requested; // descriptor asked for, 0 none
         u32 notified;  // code, 0 none
         u32 called;    // address of a veneer target or overlay-0 routine, 0 none
+        int mode = -1; // the information process's mode, -1 none
     } cases[] = {
         {0, 0x02372000, 0, 0},
         {1, 0x02372000, 0, 0},
@@ -732,12 +733,12 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         {0x10002, 0x02372000, 0, 0}, // the whole word: no action 2 in its low half
         {2, 0x02372002, 0, 0},
         {3, 0, 4, 0},
-        {5, 0x02373000, 0, 0},
-        {6, 0x02373000, 0, 0},
-        {7, 0x02373000, 0, 0},
-        {10, 0x02373000, 0, 0},
-        {11, 0x02373000, 0, 0},
-        {13, 0x02373000, 0, 0},
+        {5, 0x02373000, 0, 0, 0},
+        {6, 0x02373000, 0, 0, 1},
+        {7, 0x02373000, 0, 0, 3},
+        {10, 0x02373000, 0, 0, 0},
+        {11, 0x02373000, 0, 0, 5},
+        {13, 0x02373000, 0, 0, 2},
         {8, 0x02372008, 0, 0},
         {9, 0, 0, ValueByteDlgOpen_routine.address},
         {12, 0, 11, 0},
@@ -751,6 +752,9 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         {23, 0x02372017, 0, 0},
         {24, 0, 0, 0x022BE094},
     };
+    // The information start and hand-over B run for real, their calls compared: (mode) and (flag value).
+    Through(Ov1InfoStart_routine.address, &Ov1InfoStart);
+    Through(Ov1HandoverB_routine.address, &Ov1HandoverB);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         ForgetCalls();
@@ -761,6 +765,8 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         // Every request is refused: the finished state is the one store.
         watch.ExpectChanges({fentest::At32(kWork + kMwState, 14)});
         std::vector<fentest::CallRow> calls;
+        if (c.mode >= 0) calls.push_back({Ov1InfoStart_routine.address, {static_cast<u32>(c.mode)}});
+        if (c.action == 8) calls.push_back({Ov1HandoverB_routine.address, {0}});
         if (c.requested) calls.push_back({ProcRequest_routine.address, {c.requested}});
         if (c.called == ValueByteDlgOpen_routine.address) {
             const u32 block = CallsTo(ValueByteDlgOpen_routine.address).at(0).r2;
@@ -790,7 +796,9 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         if (value == ~0u)
             ExpectCallList({{GameVar4AGet_routine.address, {}}, {kNotify, {5}}});
         else
-            ExpectCallList({{GameVar4AGet_routine.address, {}}, {ProcRequest_routine.address, {0x02373000}}});
+            ExpectCallList({{GameVar4AGet_routine.address, {}},
+                            {Ov1InfoStart_routine.address, {4}},
+                            {ProcRequest_routine.address, {0x02373000}}});
     }
     // Finished, and a state word past a halfword whose low half is a state
     // that would run: both only return 1.
