@@ -131,7 +131,7 @@ protected:
         // the item routine.
         Plant32(0x0233251C, Template(3, 3, 0, 0, 0, -1, 0, 0, kStatics + 0x4040));
         Plant32(0x02332520, kMenuFlags | windows::kFlagInitial);
-        Plant32(0x02332530, 0);
+        Plant32(0x02332530, 0xA5A50000); // list C's title id in its low half (none); the upper half not the record's
         Plant32(0x02332534, Template(4, 4, 0, 0, 0, -1, 0, 0, kStatics + 0x4060));
         Plant32(0x02332538, kMenuFlags | windows::kFlagInitial);
         Plant32(0x0233253C, kItemText);
@@ -576,13 +576,29 @@ TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
     // Keys after the cursor went to row 2: back up to row 1 and choose it,
     // choose the closing row, or cancel.
     enum Way { kEntry, kClosing, kCancel };
+    // The real menu C, its creation compared: (template, flags, parameter record, item text routine;
+    // stack: rows, rows per page), and the record as it gets it: (cursor, title id, word, attributes).
+    std::vector<u32> record;
+    Through(MenuCCreate_routine.address, &MenuCCreate, [&record](u32* r) {
+        record = {RecompRead32(r[2] + kMpSelect), RecompRead16(r[2] + kMpHalf), RecompRead16(r[2] + kMpHalf + 2),
+                  RecompRead32(r[2] + kMpWord), RecompRead32(r[2] + kMpAttrs)};
+    });
     for (Way way : {kEntry, kClosing, kCancel}) {
         SCOPED_TRACE(way);
         ForgetCalls();
         Plant32(kGlobal + kSgExitAction, 0);
         Put8(kWork + kMwListCMenu, kNoWindow);
+        Plant32(kWork + kMwHelpIndex, 0x10001); // a stale help index, reset as the list opens
         Enter(8);
         EXPECT_EQ(Frame(), kProcContinue);
+        const auto created = CallsTo(MenuCCreate_routine.address);
+        ASSERT_EQ(created.size(), 1u);
+        ExpectCallsTo(MenuCCreate_routine,
+                      {{Peek32(0x02332534), Peek32(0x02332538), created[0].r2, kItemText, 3, 10}});
+        EXPECT_EQ(record, (std::vector<u32>{1, 0, fentest::PoisonWord(created[0].r2 + kMpHalf) >> 16, 16,
+                                            kWork + kMwListCAttrs}))
+            << "the title a halfword over the frame's own bytes";
+        EXPECT_EQ(Peek32(kWork + kMwHelpIndex), ~0u);
         const u32 listC = Peek8(kWork + kMwListCMenu);
         ASSERT_LT(listC, windows::kSlotCount);
         EXPECT_EQ(Peek8(Slot(listC) + windows::kSlotX), 4u) << "at list C's template";
