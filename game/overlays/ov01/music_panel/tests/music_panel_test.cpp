@@ -352,6 +352,9 @@ TEST_F(Ov1MusicPanelTest, EachStepStateSaysWhetherThePanelIsBusy) {
         {1, 0, 7, 1, 1, 1},
         {6, 0, 0, 1, 1, 1},
         {7, 0, 8, 0, 1}, // closing without a window: nothing to close
+        // A state word past a halfword is no step's, whatever its low half.
+        {0x10001, 0, 0x10001, 9, 0},
+        {0x80000005, 0, 0x80000005, 9, 0},
     };
     Spy(IdLabelWinClose_routine.address); // no window here: a call would be for the -2 id
     Create();
