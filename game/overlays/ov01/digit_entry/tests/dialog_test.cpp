@@ -457,6 +457,7 @@ TEST_F(Ov1DigitEntryTest, TheCursorGoesNoFurtherThanOneEmptyPosition) {
     watch.ExpectUnchanged();
     SetDigits(std::vector<u8>(12, 10));
     EXPECT_EQ(Call(Ov1DigitPosAllowed_routine, {0}).r0, 1u);
+    EXPECT_EQ(Call(Ov1DigitPosAllowed_routine, {1}).r0, 0u) << "position 1 after an empty position 0";
 }
 
 class Ov1DigitTouchTest : public Ov1DigitEntryTest {

@@ -322,6 +322,12 @@ TEST_F(Ov1SeqListsTest, AddAppendsOnlyTableCodesAndPickFindsListACodes) {
                          fentest::At8(w + kMwListAAttrs + 2, 3), fentest::At16(w + kMwListAHelp + 4, 2031),
                          fentest::At32(w + kMwListACount, 3)});
     CheckStoreWidths(added);
+    // Any flag but 0 enables, one with a zero low byte too.
+    const u32 n = Peek32(w + kMwListBCount);
+    Put8(w + kMwListBAttrs + n, 0x77);
+    Call(Ov1SeqListBAdd_routine, {33, 0x100});
+    EXPECT_EQ((std::vector<u32>{Peek32(w + kMwListB + 8 * n + 4), Peek8(w + kMwListBAttrs + n)}),
+              (std::vector<u32>{33, 0}));
     fentest::MemoryWatch picks = WatchMemory();
     for (const auto& [code, picked] : std::map<u32, u32>{{3, 3}, {25, 25}, {31, 31}, {12, 2}, {0, 2}})
         EXPECT_EQ(Call(Ov1SeqListAPick_routine, {code}).r0, picked) << code;

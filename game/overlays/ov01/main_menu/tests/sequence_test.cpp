@@ -131,11 +131,11 @@ protected:
         // the item routine.
         Plant32(0x0233251C, Template(3, 3, 0, 0, 0, -1, 0, 0, kStatics + 0x4040));
         Plant32(0x02332520, kMenuFlags | windows::kFlagInitial);
-        Plant32(0x02332530, 0);
+        Plant32(0x02332530, 0xA5A50000); // list C's title id in its low half (none); the upper half not the record's
         Plant32(0x02332534, Template(4, 4, 0, 0, 0, -1, 0, 0, kStatics + 0x4060));
         Plant32(0x02332538, kMenuFlags | windows::kFlagInitial);
         Plant32(0x0233253C, kItemText);
-        Plant32(0x02332540, 0x123);
+        Plant32(0x02332540, 0x5A5A8123); // its low halfword the text id, past the sign bit
         Fake(kItemText, [](u32* r) {
             wintest::PutGuestText(r[0], "C" + std::to_string(r[1]));
             return r[0];
@@ -576,20 +576,36 @@ TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
     // Keys after the cursor went to row 2: back up to row 1 and choose it,
     // choose the closing row, or cancel.
     enum Way { kEntry, kClosing, kCancel };
+    // The real menu C, its creation compared: (template, flags, parameter record, item text routine;
+    // stack: rows, rows per page), and the record as it gets it: (cursor, title id, word, attributes).
+    std::vector<u32> record;
+    Through(MenuCCreate_routine.address, &MenuCCreate, [&record](u32* r) {
+        record = {RecompRead32(r[2] + kMpSelect), RecompRead16(r[2] + kMpHalf), RecompRead16(r[2] + kMpHalf + 2),
+                  RecompRead32(r[2] + kMpWord), RecompRead32(r[2] + kMpAttrs)};
+    });
     for (Way way : {kEntry, kClosing, kCancel}) {
         SCOPED_TRACE(way);
         ForgetCalls();
         Plant32(kGlobal + kSgExitAction, 0);
         Put8(kWork + kMwListCMenu, kNoWindow);
+        Plant32(kWork + kMwHelpIndex, 0x10001); // a stale help index, reset as the list opens
         Enter(8);
         EXPECT_EQ(Frame(), kProcContinue);
+        const auto created = CallsTo(MenuCCreate_routine.address);
+        ASSERT_EQ(created.size(), 1u);
+        ExpectCallsTo(MenuCCreate_routine,
+                      {{Peek32(0x02332534), Peek32(0x02332538), created[0].r2, kItemText, 3, 10}});
+        EXPECT_EQ(record, (std::vector<u32>{1, 0, fentest::PoisonWord(created[0].r2 + kMpHalf) >> 16, 16,
+                                            kWork + kMwListCAttrs}))
+            << "the title a halfword over the frame's own bytes";
+        EXPECT_EQ(Peek32(kWork + kMwHelpIndex), ~0u);
         const u32 listC = Peek8(kWork + kMwListCMenu);
         ASSERT_LT(listC, windows::kSlotCount);
         EXPECT_EQ(Peek8(Slot(listC) + windows::kSlotX), 4u) << "at list C's template";
         EXPECT_EQ(Peek32(Object(listC) + windows::kObjList + windows::kListItemCount), 3u);
         EXPECT_EQ(Call(MenuCSelectedIndex_routine, {listC}).r0, 1u) << "on the stored cursor";
         EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 1u) << "the entry of value 2: current";
-        EXPECT_EQ(HelpLine(0), (std::vector<u32>{kTextBox, kHelpFlags, 0x123, 0}));
+        EXPECT_EQ(HelpLine(0), (std::vector<u32>{kTextBox, kHelpFlags, 0x8123, 0}));
         EXPECT_EQ(State(), 9u);
 
         wintest::doubles.keys.push_back(windows::kInDown);
@@ -724,6 +740,7 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         u32 requested; // descriptor asked for, 0 none
         u32 notified;  // code, 0 none
         u32 called;    // address of a veneer target or overlay-0 routine, 0 none
+        int mode = -1; // the information process's mode, -1 none
     } cases[] = {
         {0, 0x02372000, 0, 0},
         {1, 0x02372000, 0, 0},
@@ -732,12 +749,12 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         {0x10002, 0x02372000, 0, 0}, // the whole word: no action 2 in its low half
         {2, 0x02372002, 0, 0},
         {3, 0, 4, 0},
-        {5, 0x02373000, 0, 0},
-        {6, 0x02373000, 0, 0},
-        {7, 0x02373000, 0, 0},
-        {10, 0x02373000, 0, 0},
-        {11, 0x02373000, 0, 0},
-        {13, 0x02373000, 0, 0},
+        {5, 0x02373000, 0, 0, 0},
+        {6, 0x02373000, 0, 0, 1},
+        {7, 0x02373000, 0, 0, 3},
+        {10, 0x02373000, 0, 0, 0},
+        {11, 0x02373000, 0, 0, 5},
+        {13, 0x02373000, 0, 0, 2},
         {8, 0x02372008, 0, 0},
         {9, 0, 0, ValueByteDlgOpen_routine.address},
         {12, 0, 11, 0},
@@ -751,6 +768,9 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         {23, 0x02372017, 0, 0},
         {24, 0, 0, 0x022BE094},
     };
+    // The information start and hand-over B run for real, their calls compared: (mode) and (flag value).
+    Through(Ov1InfoStart_routine.address, &Ov1InfoStart);
+    Through(Ov1HandoverB_routine.address, &Ov1HandoverB);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         ForgetCalls();
@@ -761,6 +781,8 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         // Every request is refused: the finished state is the one store.
         watch.ExpectChanges({fentest::At32(kWork + kMwState, 14)});
         std::vector<fentest::CallRow> calls;
+        if (c.mode >= 0) calls.push_back({Ov1InfoStart_routine.address, {static_cast<u32>(c.mode)}});
+        if (c.action == 8) calls.push_back({Ov1HandoverB_routine.address, {0}});
         if (c.requested) calls.push_back({ProcRequest_routine.address, {c.requested}});
         if (c.called == ValueByteDlgOpen_routine.address) {
             const u32 block = CallsTo(ValueByteDlgOpen_routine.address).at(0).r2;
@@ -790,7 +812,9 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         if (value == ~0u)
             ExpectCallList({{GameVar4AGet_routine.address, {}}, {kNotify, {5}}});
         else
-            ExpectCallList({{GameVar4AGet_routine.address, {}}, {ProcRequest_routine.address, {0x02373000}}});
+            ExpectCallList({{GameVar4AGet_routine.address, {}},
+                            {Ov1InfoStart_routine.address, {4}},
+                            {ProcRequest_routine.address, {0x02373000}}});
     }
     // Finished, and a state word past a halfword whose low half is a state
     // that would run: both only return 1.

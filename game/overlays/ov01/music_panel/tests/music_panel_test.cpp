@@ -67,6 +67,8 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
         SCOPED_TRACE(p);
         SetUp();
         pick = p;
+        // The real parameter set-up, its call compared: the set's figure takes the panel's mask.
+        Through(ObjRecSetParams6_routine.address, &ObjRecSetParams6);
         {
             fentest::MemoryWatch watch = WatchMemory();
             Create();
@@ -120,7 +122,12 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
                                                                   {mask + 10, 2, 0}}));
         }
         ExpectCallsTo(MemAlloc_routine, {{648, 15}}); // (size, heap kind)
-        ExpectCallsTo(Rand16Below_routine, {{3}});    // (bound): one of the three extra figures
+        // (figure, mask): the panel's own call comes first, the figure set-ups' own calls after it.
+        const auto params = CallsTo(ObjRecSetParams6_routine.address);
+        ASSERT_FALSE(params.empty());
+        EXPECT_EQ((std::vector<u32>{params[0].r0, params[0].r1}),
+                  (std::vector<u32>{panel + kFigures[0], panel + o1::kPeHeader}));
+        ExpectCallsTo(Rand16Below_routine, {{3}}); // (bound): one of the three extra figures
         ExpectCallsTo(Res56Load_routine,
                       {{kResTable, kSetName}, {kResTable, kSetName + 0x10 * (p + 1)}}); // (table, name)
         EXPECT_EQ(State(), 0u);
@@ -345,6 +352,9 @@ TEST_F(Ov1MusicPanelTest, EachStepStateSaysWhetherThePanelIsBusy) {
         {1, 0, 7, 1, 1, 1},
         {6, 0, 0, 1, 1, 1},
         {7, 0, 8, 0, 1}, // closing without a window: nothing to close
+        // A state word past a halfword is no step's, whatever its low half.
+        {0x10001, 0, 0x10001, 9, 0},
+        {0x80000005, 0, 0x80000005, 9, 0},
     };
     Spy(IdLabelWinClose_routine.address); // no window here: a call would be for the -2 id
     Create();

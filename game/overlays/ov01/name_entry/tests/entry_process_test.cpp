@@ -189,7 +189,9 @@ TEST_F(Ov1EntryProcTest, ARenamedTextIsStoredAndTheProcessHandsOverWithTheDefaul
     WatchedFrame({}, {{DlgA488Update_routine.address, {}}}); // until the dialog reports 3
     dialog = 3;
     macro = "Hera";
-    // The name refreshed after it changed, the changed flag, the result and the entry text.
+    Through(TextCopyBounded_routine.address, &TextCopyBounded); // real, its call compared
+    // The name refreshed after it changed, the changed flag, the result and the entry text (bounded to
+    // its 16 bytes).
     WatchedFrame({Text(work + 9, "Hera"), fentest::At8(work + 8, 1), Text(work + 25, "Hera"), Text(work + 41, "Hera"),
                   fentest::At32(work, 3)},
                  {{DlgA488Update_routine.address, {}},
@@ -198,7 +200,8 @@ TEST_F(Ov1EntryProcTest, ARenamedTextIsStoredAndTheProcessHandsOverWithTheDefaul
                   {DlgA488Result_routine.address, {}},
                   {NameBufferSet_routine.address, {kResult}},
                   {TextNameOrDefaultCopy_routine.address, {work + 9}},
-                  {DlgA488Result_routine.address, {}}});
+                  {DlgA488Result_routine.address, {}},
+                  {TextCopyBounded_routine.address, {work + 41, kResult, 16}}});
     // One close step a frame, asked with nothing passed, until the dialog reports it closed.
     EXPECT_EQ(WatchedFrame({}, {{DlgA488Close_routine.address, {}}}), 1u);
     EXPECT_EQ(State(), 3u);

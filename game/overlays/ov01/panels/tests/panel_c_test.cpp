@@ -227,8 +227,10 @@ TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
     EXPECT_FALSE(Active()) << "closing";
     Update();
     EXPECT_EQ(State(), 0u);
+    Put8(panel + kPcBusy, 0); // the close asked of the host marks the panel busy itself
     Update();
     EXPECT_EQ(State(), 7u);
+    EXPECT_EQ(Busy(), 1u);
     EXPECT_EQ(HostRequests(), (std::vector<u32>{16, 16}));
     hostBusy = 1;
     Update();
@@ -276,6 +278,11 @@ TEST_F(Ov1PanelCTest, ActiveAndTheFrameFlag) {
         watch.ExpectUnchanged();
         ExpectPanelCWidths(watch);
     }
+    // No panel: inactive, though the memory a null record would show reads as an open one.
+    Plant32(kPanelVar, 0);
+    PlantZero(0, kPanelCBytes);
+    EXPECT_EQ(CallChanging(Ov1PanelCActive_routine, {}, {}), 0u);
+    Plant32(kPanelVar, panel);
     ForgetCalls();
     fentest::MemoryWatch idle = WatchMemory();
     Call(Ov1PanelCFrame_routine, {});

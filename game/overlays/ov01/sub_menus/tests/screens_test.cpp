@@ -242,16 +242,20 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
 
     const std::map<u32, u32> notified = {{2, 15}, {3, 14}, {4, 17}, {5, 16}, {6, 18}, {7, 19}, {9, 3}, {13, 20}};
     const auto before = LiveBlocks();
+    // The real menu B, its creation compared: (template, option, layout none, item list; stack: rows per page).
+    Through(MenuBCreate_routine.address, &MenuBCreate);
     // Every item, the last ones on the second page, and a cancel (the
     // terminator's value chosen: no hand-over).
     for (u32 c = 0; c <= kItems; c++) {
         SCOPED_TRACE(c);
+        const size_t created = fentest::callLog.calls.size();
         ExpectPhase([this] { EXPECT_EQ(Call(Ov1SubMenuBStart_routine, {}).r0, 1u); },
                     [this] {
                         const u32 work = Peek32(kBGlobal + 4);
                         return std::vector{fentest::At32(kBGlobal, 0), fentest::At32(kBGlobal + 4, work),
                                            fentest::At8(work, Peek8(work)), fentest::At32(work + 4, 0)};
                     });
+        ExpectCallsTo(MenuBCreate_routine, {{Peek32(0x023339F4), 19, 0, Peek32(0x023339F0), 11}}, created);
         const u32 work = Peek32(kBGlobal + 4);
         ASSERT_TRUE(HeapHolds(work, 8, kWorkHeapKind));
         EXPECT_EQ(Peek32(kBGlobal), 0u);
@@ -371,6 +375,14 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
         const u32 object = Peek32(Slot(menu) + windows::kSlotObject);
         EXPECT_EQ(Peek32(object + windows::kObjList + windows::kListItemCount), 9u) << "a menu of the nine items";
         EXPECT_EQ(Peek8(Slot(menu) + windows::kSlotX), 2u) << "at the screen's template";
+        if (c == 0) {
+            // Nothing chosen yet: the screen waits on the menu's result.
+            for (int i = 0; i < 3; i++) {
+                EXPECT_EQ(Call(Ov1SubMenuAUpdate_routine, {}).r0, 1u);
+                Frame();
+            }
+            EXPECT_EQ(Peek32(work + 4), 0u) << "still waiting for the choice";
+        }
         ForgetCalls();
         params.clear();
         backups.clear();
