@@ -119,6 +119,11 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
         EXPECT_EQ(got.consumed, c.consumed) << c.text;
         EXPECT_EQ(got.error, c.error) << c.text;
     }
+    // A minus infinity is 0 - infinity as floats, then widened.
+    Through(FloatSubtract_routine.address, &FloatSubtract);
+    callLog.calls.clear();
+    EXPECT_EQ(Parse("-inf").value, 0xFFF0000000000000ull);
+    ExpectCallsTo(FloatSubtract_routine.address, {{0, 0x7F800000}});
     // The entry without an end pointer jumps to the full one with r1 = 0.
     nds->Poke32(kEndSlot, 0x12345678);
     PutString(kInput, "2.5");
