@@ -811,12 +811,16 @@ TEST_F(DecFloatTest, HexConverterBuildsTheTextBeforeTheEnd) {
     // The exponent goes through the 32-bit converter as a d: right-justified, always signed, no length, no width,
     // one digit at least.
     Through(ClibFormatInt32_routine.address, &ClibFormatInt32);
+    // A zero is told by comparing 0.0 with the magnitude.
+    Through(DoubleCompareEq_routine.address, &DoubleCompareEq);
+    callLog.calls.clear();
     const std::vector<u32> big = Words(1024.5);
     EXPECT_EQ(CallWith(ClibFormatHexFloat_routine.address, {big[0], big[1], kEnd, 1u | 1u << 16},
                        {static_cast<u32>('a') << 8, 0x11, 0})
                   .r0,
               kEnd - 8);
     ExpectCallsTo(ClibFormatInt32_routine.address, {{10, kEnd, 1u | 1u << 8, 'd' << 8, 0, 1}});
+    ExpectCallsTo(DoubleCompareEq_routine.address, {{0, 0, big[0], big[1]}});
 }
 
 TEST_F(DecFloatTest, PrecisionsPastTheWordLimitStayBounded) {
