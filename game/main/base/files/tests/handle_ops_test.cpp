@@ -316,8 +316,15 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         {&FileOpReadMax_routine, 200, 0x80000000, {}, kFailed, 0, 0},
     };
     Act(kBegin, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
+    // The steps after the open are the real ones, each handed the handle and the reply as they came (a reply
+    // pointer a byte off still lands its words).
+    Through(FileOpBegin_routine.address, &FileOpBegin);
+    Through(FileOpReadChunked_routine.address, &FileOpReadChunked);
+    Through(FileOpEnd_routine.address, &FileOpEnd);
+    Through(FileOpClose_routine.address, &FileOpClose);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " max " << c.maximum);
+        fentest::callLog.calls.clear();
         doubles.events.clear();
         file = FakeFile{};
         file.size = c.size;
@@ -330,10 +337,17 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         std::vector<CallRow> calls = {{FilePathParse_routine.address, {parse[0].r0, kPath}},
                                       {FileDeviceFind_routine.address, {parse[0].r0 + 12}},
                                       {kOpen, {kHandle, parse[0].r0}}};
+        calls.push_back({FileOpBegin_routine.address, {kHandle, kReply}});
         Append(calls, Slot(kBegin));
+        // The bounded read asks for the smaller of the size and the maximum, compared signed.
+        const bool bounded =
+            c.routine == &FileOpReadMax_routine && static_cast<s32>(c.maximum) < static_cast<s32>(c.size);
+        calls.push_back({FileOpReadChunked_routine.address, {kHandle, kReply, kDst, bounded ? c.maximum : c.size}});
         calls.push_back({FileHandleDevice_routine.address, {kHandle}});
         if (c.chunk) Append(calls, ReadCall(kDst, c.chunk));
+        calls.push_back({FileOpEnd_routine.address, {kHandle, kReply}});
         Append(calls, Slot(kEnd));
+        calls.push_back({FileOpClose_routine.address, {kHandle, kReply}});
         Append(calls, Slot(kClose));
         ExpectCallList(calls);
         // Closed again, bound to the device's unit, the file's size and what came in.
