@@ -113,6 +113,9 @@ TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
         {"99999999999999999999z", 10, 0xFFFFFFFF, 0x7FFFFFFF, 20, true, true},
     };
     wantRecord = kStackTop - 16 - 32 + 12; // the converter's frame, below its four saved registers
+    // The scanner runs real, handed (base, the character limit, the reader, the record) and the frame's
+    // consumed, negative and overflow words.
+    Through(StrScanNumber_routine.address, &StrScanNumber);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.text << "' base " << c.base);
         PlantString(kText, c.text);
@@ -125,8 +128,11 @@ TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
             Plant32(kErrorWord, 0xEEEEEEEE); // left alone unless out of range
             Plant32(kEndSlot, 0xCCCCCCCC);
             giveBacks = 0;
+            callLog.calls.clear();
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(v.routine, {kText, kEndSlot, c.base}).r0, v.want);
+            ExpectCallsTo(StrScanNumber_routine.address, {{c.base, 0x7FFFFFFF, kReader, wantRecord, wantRecord + 16,
+                                                           wantRecord + 12, wantRecord + 8}});
             std::vector<ChangedBytes> rows = {At32(kEndSlot, kText + c.consumed)};
             if (v.error) rows.push_back(At32(kErrorWord, 34));
             watch.ExpectChanges(rows);
