@@ -477,9 +477,13 @@ TEST_F(FormatOutputTest, BoundedFrontEndsAndArgumentPointer) {
 
     Plant32(0x02106000, 12);
     Plant32(0x02106004, 34);
+    // The unbounded entry is the bounded one with every size: (buffer, 0xFFFFFFFF, format, list).
+    Through(StrPrintFormatNV_routine.address, &StrPrintFormatNV);
+    callLog.calls.clear();
     MemoryWatch unbounded = WatchMemory();
     EXPECT_EQ(CallWith(StrPrintFormatV_routine.address, {kBuffer, kFormat, 0x02106000}).r0, 5u);
     unbounded.ExpectChanges({Text(kBuffer, "12-34")});
+    ExpectCallsTo(StrPrintFormatNV_routine.address, {{kBuffer, 0xFFFFFFFF, kFormat, 0x02106000}});
     PlantString(kFormat, "");
     PlantBytes(kBuffer, {0xEE});
     MemoryWatch empty = WatchMemory();
