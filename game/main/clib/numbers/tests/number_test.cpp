@@ -151,6 +151,14 @@ TEST_F(NumberTest, EndSlotOptionalAndIntEntryJumpsWithBaseTen) {
     watch.ExpectUnchanged(); // no end slot; the int entry takes none
     PlantString(kText, " -123");
     EXPECT_EQ(Call(StrToInt_routine, {kText}).r0, static_cast<u32>(-123));
+    // An end past a halfword from the start: 65536 leading zeros, then the digit.
+    constexpr u32 kLong = 0x02200000;
+    PlantString(kLong, std::string(0x10000, '0') + "7");
+    for (const fen::Routine* routine : {&StrToULong_routine, &StrToLong_routine}) {
+        Plant32(kEndSlot, 0xCCCCCCCC);
+        EXPECT_EQ(Call(*routine, {kLong, kEndSlot, 10}).r0, 7u);
+        EXPECT_EQ(Peek32(kEndSlot), kLong + 0x10001);
+    }
 }
 
 // The limit counts characters after leading white space; the result words are all written.
