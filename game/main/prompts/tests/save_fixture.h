@@ -32,7 +32,8 @@ protected:
     static constexpr u32 kIdent = 0x02100000, kHeaderBlock = 0x02100040, kSignature = 0x02100100,
                          kSignaturePtr = 0x02100180, kProbeRecord = 0x021001A0, kFormat = 0x021001C0,
                          kProgress = 0x021001E0, kCopyRoutine = 0x02180000;
-    static constexpr u32 kVersion = 0x00C0FFEE, kDefaultCode = 0x11, kForeignCode = 0x22, kDamagedCode = 0x33;
+    static constexpr u32 kVersion = 0x00C0FFEE, kDefaultCode = 0x11, kForeignCode = 0x5E220022,
+                         kDamagedCode = 0x6F330033; // codes of whole words
     static constexpr u32 kHeaderPage = 500, kTaskPriority = 8, kTask = 0x02150000;
     static constexpr const char* kSignatureText = "GLOAMREACH SAVE DATA 2009 V1.00!";
 

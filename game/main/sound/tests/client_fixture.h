@@ -219,6 +219,11 @@ protected:
     Block Read(u32 handle, u32 block, u32 extra) {
         // Fields a flag does not name are left unset by the callers: not compared.
         const u32 flags = Rd8(block + params_block::kFlags);
+        // The flags are a byte: the padding behind them in the caller's frame is never stored.
+        if (block >= kStackTop - 0x8000 && block < kStackTop) {
+            EXPECT_EQ(Rd8(block + params_block::kFlags + 1), fentest::PoisonByte(block + params_block::kFlags + 1))
+                << "the flags stored wider than their byte";
+        }
         return {handle, flags, flags & params_block::kVolumeFlag ? Rd(block + params_block::kVolume) : 0,
                 flags & params_block::kPanFlag ? Rd(block + params_block::kPan) : 0, extra};
     }

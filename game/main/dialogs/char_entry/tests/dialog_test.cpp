@@ -388,7 +388,7 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     Put8(KeyAddress(0, 61) + 5, 0x93);
     const Input key61{.touchFlags = 1, .x = 186, .y = 113}, press61{.touchFlags = 3, .x = 186, .y = 113},
         press67{.touchFlags = 3, .x = 201, .y = 113}, lifted{}, field1{.touchFlags = 1, .x = 27, .y = 40},
-        press5{.touchFlags = 3, .x = 40, .y = 165};
+        press5{.touchFlags = 3, .x = 40, .y = 165}, key0{.touchFlags = 1, .x = 36, .y = 104};
     struct Step {
         Input in;
         u32 result;
@@ -407,6 +407,7 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         {lifted, 0, "DD", 61, 2, 1},  //
         {lifted, 0, "DD", 61, 1, 1},  //
         {field1, 0, "DD", 61, 0, 1},  // the text field follows the stylus
+        {key0, 0, "DD", 0, 0, 1},     // key 0 is a key too: selected
         {press5, 3, "DD", 5, 0, 2},   // confirm: no cooldown
     };
     // The hit test runs as itself, its calls recorded: each frame asks it of the stylus's point for the
@@ -508,7 +509,8 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         u32 mode;
         std::string text;
         u32 x, y, result;
-        u32 flag = 0; // the open flag: the byte beside the restricted flag
+        u32 flag = 0;  // the open flag: the byte beside the restricted flag
+        u32 tileX = 1; // the cell rows' template column: x0 apart from y0 (8)
     } cases[] = {
         {0, "AB", 36, 104, 0},                      // y1 + 8: the keyboard's first row
         {0, "AB", 36, 103, kNone},                  // one pixel above: the text field, outside its lines
@@ -552,11 +554,18 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         {0, "AB", 16, 40, 100, 1},
         {0, "AB", 20, 30, 100, 1},
         {0, "AB", 20, 63, kNone, 1},
+        // The cell rows' template three tiles in (x0 24, y0 still 8): the rows split on y0 alone.
+        {6, std::string(34, 'A'), 43, 44, 101, 0, 3}, // c = 13, first row: y0 + 36
+        {6, std::string(34, 'A'), 43, 45, 118, 0, 3}, // second row
+        {5, std::string(54, 'A'), 40, 38, 101, 0, 3}, // c = 13, first row: y0 + 30
+        {5, std::string(54, 'A'), 40, 39, 119, 0, 3}, // second row
+        {5, std::string(54, 'A'), 40, 54, 137, 0, 3}, // third row: past y0 + 45
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
         nextWindow = kTextWindow; // the text field on the first planted slot
         const u32 w = Open(c.mode, c.text, c.flag);
+        Put8(kTemplates + 16 * 2 + 4, c.tileX);
         Put8(w + 29, 0x5A);
         // The cell modes read no offsets before the re-measure: stale ones show it.
         if (c.mode != 0) PlantDistinct(w + 32, 2 * 108, c.mode);
@@ -587,6 +596,7 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
             EXPECT_EQ(Count(FadeBoxAdd_routine), 0u);
         }
     }
+    Put8(kTemplates + 16 * 2 + 4, 1);
     // The mode's text x and y are unsigned bytes: a field offset of 0x90 places the highlight right of the
     // tile, never left of it (and keeps a line mode's touch on its line). The cells are unsigned halfwords;
     // a glyph 0x90 wide gives its position a width past a byte.

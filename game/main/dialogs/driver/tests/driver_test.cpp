@@ -593,16 +593,27 @@ TEST_F(DriverTest, NameEntryLoopsUntilConfirmedThenWritesTheName) {
     EXPECT_EQ(Peek32(w + 140), kKind | 0x80000u);
     EXPECT_EQ(Peek32(w + 196), w + 437);
     ExpectSoundNumbers(std::vector<u32>{5});
-    // The chooser picks a record in mode 2.
-    ClearCalls();
-    Fill(kCell, 4, 0);
-    script.record = 0;
-    script.chooser = kRecord;
-    script.nameItem = 1;
-    const u32 w2 = Open(a, 2);
-    EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 11), {30, 31}, Range(12, 17), Range(32, 34), {41, 58, 64, 76}}));
-    ExpectCallsTo(MemberOfferDlgOpenA_routine, {{w2 + 64, 1}});
-    EXPECT_EQ(Peek32(w2 + 952), kRecord);
+    // The chooser picks a record in mode 2; it ends on done (3) and on gone (4) alike.
+    for (auto [mode, ending] : {std::pair{2u, 3u}, {2u, 4u}, {3u, 3u}, {1u, 3u}}) {
+        SCOPED_TRACE(mode * 10 + ending);
+        ClearCalls();
+        Fill(kCell, 4, 0);
+        script.record = 0;
+        script.chooser = kRecord;
+        script.nameItem = 1;
+        Answer(MemberOfferDlgUpdate_routine, ending);
+        const u32 w2 = Open(a, mode);
+        // Mode 2 alone announces the evaluated record (13, 14).
+        const std::vector<u32> evaluated = mode == 2 ? Range(12, 17) : Cat({{12}, Range(15, 17)});
+        EXPECT_EQ(Run77(), Cat({{0, 1}, Range(7, 11), {30, 31}, evaluated, Range(32, 34), {41, 58, 64, 76}}));
+        // Modes 2 and 3 open the chooser's first form with (kind list, 1), the others its second (kind list).
+        ExpectCallsTo(MemberOfferDlgOpenA_routine,
+                      mode != 1 ? std::vector<fentest::ArgList>{{w2 + 64, 1}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(MemberOfferDlgOpenB_routine,
+                      mode == 1 ? std::vector<fentest::ArgList>{{w2 + 64}} : std::vector<fentest::ArgList>{});
+        EXPECT_EQ(Peek32(w2 + 952), kRecord);
+    }
+    Answer(MemberOfferDlgUpdate_routine, 3);
     // The evaluation value is signed and must pass 1; it is handed over as a signed halfword.
     const std::pair<s32, std::vector<fentest::ArgList>> evaluations[] = {
         {1, {}}, {2, {{kRecord, 2, 1}}}, {-5, {}}, {0x18009, {{kRecord, 0xFFFF8009, 1}}}};

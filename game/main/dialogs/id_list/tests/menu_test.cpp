@@ -594,11 +594,26 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
     for (const auto& c : cycle) {
         SCOPED_TRACE(c[0]);
         Plant32(kOwner + 12, c[0]);
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         Call(IdListSortCycle_routine, {});
         watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 12, c[1])}));
+        // The side window refreshed by the rebuild and again by the cycle: (window).
+        ExpectCallsTo(WinKindHSetB_routine, {{kSideId}, {kSideId}}, from);
     }
-    EXPECT_EQ(Calls(MenuERefresh_routine).size(), 7u);
+    {
+        // No side window: neither refreshes one.
+        Put8(w + 1129, 0xFE);
+        Plant32(kOwner + 12, 2);
+        const size_t from = callLog.calls.size();
+        MemoryWatch watch = WatchMemory();
+        Call(IdListSortCycle_routine, {});
+        watch.ExpectChanges(Rebuilt(watch, {At32(kOwner + 12, 3)}));
+        ExpectCallsTo(WinKindHSetB_routine, {}, from);
+        ExpectCallsTo(MenuERefresh_routine, {{kListId}}, from);
+        Put8(w + 1129, kSideId);
+    }
+    EXPECT_EQ(Calls(MenuERefresh_routine).size(), 8u);
     ASSERT_FALSE(Calls(WinKindHSetB_routine).empty());
     EXPECT_EQ(Calls(WinKindHSetB_routine).back().r0, kSideId);
     ASSERT_FALSE(Calls(MenuESetCount_routine).empty());

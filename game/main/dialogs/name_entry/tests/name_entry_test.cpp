@@ -291,6 +291,9 @@ TEST_F(NameEntryTest, OtherModes) {
     std::vector<u32> reopened;
     for (const fentest::Call& c : Calls(WinKindHOpen_routine)) reopened.push_back((c.r0 - 0x02107000) / 0x10);
     EXPECT_EQ(reopened, (std::vector<u32>{0, 2, 7}));
+    // (template, draw routine): the code window draws as the field does.
+    ExpectCallsTo(WinKindHOpen_routine,
+                  {{0x02107000, 0x02107010}, {0x02107020, 0x02107030}, {0x02107070, 0x02107080}});
     ClearCalls();
     Plant32(kGlobals, 0);
     w = Prepare(4, "Q");

@@ -498,7 +498,10 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
         draws.insert(draws.end(), {0x5555, radialDraws[k], spinDraws[k], 0, 0, angleDraws[k]});
     draws.push_back(0x800D);
     Spy(Rand16Next_routine.address, fentest::Scripted(draws));
+    const size_t drawsFrom = callLog.calls.size();
     Step();
+    // Every planted draw asked for and no other: the generator takes no argument.
+    ExpectCallsTo(Rand16Next_routine, std::vector<ArgList>(draws.size(), ArgList{}), drawsFrom);
     std::vector<fentest::Call> orbit;
     for (const fentest::Call& c : CallsTo(kOverlayItem))
         if (c.r0 == 0x5001) orbit.push_back(c);
@@ -530,6 +533,8 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     Spy(Rand16Next_routine.address, fentest::Scripted(draws));
     callLog.calls.clear();
     Step();
+    // Spawner 1's draws, then spawner 2's: its base and each of its three items' three.
+    ExpectCallsTo(Rand16Next_routine, std::vector<ArgList>(draws.size() + 1 + 3 * 3, ArgList{}));
     EXPECT_EQ(Peek32(items + 7136), 0u);
     EXPECT_EQ(Peek32(items + 7140), 0u);
     EXPECT_EQ(Peek32(items + 7148), 16u + 4u); // base 16 and 0xC mod 8

@@ -75,8 +75,11 @@ TEST_F(LayerResourcesTest, CreateSetsUpTheTableAndReleaseFreesTheBlock) {
     for (const Rover& c : rovers) {
         SCOPED_TRACE(c.rover);
         Put16(kTable + kTableRover, c.rover);
-        EXPECT_EQ(CallChanging(LayerAnimTableFreeSlot_routine, {kTable}, {At16(kTable + kTableRover, c.after)}),
-                  c.slot);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(LayerAnimTableFreeSlot_routine, {kTable}).r0, c.slot);
+        watch.ExpectChanges({At16(kTable + kTableRover, c.after)});
+        CheckStoreWidths(watch);
+        watch.ExpectStores({{kTable + kTableRover, 2, c.after}}); // the rover a halfword, its one store
     }
     Put16(kTable + kTableRover, 1);
 
@@ -187,8 +190,17 @@ TEST_F(LayerResourcesTest, SlotReleaseByKeepFlagAndState) {
 // differ: each writes its fields at their widths and nothing around them.
 TEST_F(LayerResourcesTest, TableSetUpAndClearWriteTheirFieldsAlone) {
     PlantDistinct(kTable, 0x608, 0x51);
-    CallChanging(LayerAnimTableInitA_routine, {kTable},
-                 {ZerosAt(kTable, 0x602), At16(kTable + kTableRover, 1), At8(kTable + kTableInit, 1)});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(LayerAnimTableInitA_routine, {kTable});
+        watch.ExpectChanges({ZerosAt(kTable, 0x602), At16(kTable + kTableRover, 1), At8(kTable + kTableInit, 1)});
+        CheckStoreWidths(watch);
+        // After the clear, the rover's 1 a whole halfword and the set-up flag a byte.
+        std::vector<std::pair<u32, u32>> set;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.value != 0) set.push_back({st.address - kTable, st.width});
+        EXPECT_EQ(set, (std::vector<std::pair<u32, u32>>{{kTableRover, 2}, {kTableInit, 1}}));
+    }
     PlantDistinct(kTable, 0x608, 0x52);
     CallChanging(LayerAnimTableInitB_routine, {kTable}, {ZerosAt(kTable, 0x600), At16(kTable + kTableCount, 16)});
     PlantDistinct(kTable, 0x608, 0x53);

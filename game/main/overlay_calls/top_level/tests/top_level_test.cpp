@@ -25,6 +25,7 @@ constexpr u32 kPassStart = 0x02048624, kModeByte = 0x0204B018, kCountKind = 0x02
 constexpr u32 kDebug = 0x0200C1FC, kVar4AGet = 0x0204C8EC, kUpdatePair = 0x0204C618;
 constexpr u32 kPoolTable = 0x02066374, kPoolFormat = 0x02066378, kPairPool = 0x02065CAC;
 constexpr u32 kTableWordAt = 0x02100000, kFormat = 0x02100100, kPairTable = 0x02100200;
+constexpr u32 kResTable = 0x021C5150; // the word behind the pool word: a table address, past a halfword
 
 // Every callee in start-up order, then those of the loop.
 constexpr u32 kStartup[] = {kStartKind, 0x02065C84, 0x020205E4, 0x0202593C, 0x0201DD90, 0x0201BB3C, 0x0201D7A8,
@@ -78,7 +79,7 @@ protected:
                 for (;;) fen::Cycles(1000);
         });
         Plant32(kPoolTable, kTableWordAt);
-        Plant32(kTableWordAt, 0x5151);
+        Plant32(kTableWordAt, kResTable);
         Plant32(kPoolFormat, kFormat);
         Plant32(kPairPool, kPairTable);
     }
@@ -204,8 +205,8 @@ TEST_F(TopLevelTest, StartUpRunsItsCallsInOrder) {
         Steps all = Run(0);
         Steps expected;
         for (u32 a : kStartup) expected.push_back({a});
-        expected[7].r0 = 0x5151; // the block reset gets the word behind the pool word
-        expected[15].r0 = 0;     // mode byte 0
+        expected[7].r0 = kResTable; // the block reset gets the whole word behind the pool word
+        expected[15].r0 = 0;        // mode byte 0
         expected[16].r0 = 2;
         expected[20].r0 = kStackTop - 32 + 4;
         expected = expected + c.scenes;

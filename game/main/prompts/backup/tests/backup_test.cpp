@@ -15,6 +15,18 @@ constexpr u32 kBuffer = 0x02200000, kPageWord = 0x021F0000, kOut = 0x021F0010;
 
 class BackupTest : public SaveTest {
 protected:
+    // The template's state code ends as a word store and its two progress bytes as byte stores (after the
+    // reset's own clearing): the second byte is stored right after the first, so a halfword store of the
+    // first shows only in its width.
+    void ExpectHeaderWidths(MemoryWatch& watch, u32 header = kHeaderBlock) {
+        std::vector<u32> last(3, 0);
+        for (const BusStore& st : watch.Stores()) {
+            if (st.address == header + 40) last[0] = st.width;
+            if (st.address == header + 44) last[1] = st.width;
+            if (st.address == header + 45) last[2] = st.width;
+        }
+        EXPECT_EQ(last, (std::vector<u32>{4, 1, 1})) << "the code's, then each progress byte's store width";
+    }
     // The 48 bytes of a header (live template or heap copy): word 0, the
     // game's signature and version, a state code and the two progress bytes.
     std::vector<ChangedBytes> HeaderRows(u32 at, u32 word0, u32 code, u32 a, u32 b) {
@@ -214,6 +226,8 @@ TEST_F(BackupTest, HeaderWriteStoresTemplateCodeAndProgressBytes) {
     // The heap block holds the header with its sum; bytes +48 on are the block's own.
     watch.ExpectChanges(HeaderRows(kHeapBase, BackupWord(at), 0x8C1A0044, 0x5A, 0xA5) +
                         HeaderRows(kHeaderBlock, 0, 0x8C1A0044, 0x5A, 0xA5));
+    ExpectHeaderWidths(watch);
+    ExpectHeaderWidths(watch, kHeapBase); // the copy written to the card as well
     EXPECT_EQ(Bytes(kHeapBase + 48, 208), std::vector<u8>(backup.begin() + at + 48, backup.begin() + at + 256));
     EXPECT_EQ(std::string(backup.begin() + at + 4, backup.begin() + at + 36), kSignatureText);
     EXPECT_EQ(BackupWord(at + 36), kVersion);
@@ -237,6 +251,7 @@ TEST_F(BackupTest, HeaderWriteStoresTemplateCodeAndProgressBytes) {
     const u32 block = allocs[1].address;
     failed.ExpectChanges(HeaderRows(block, WordSum(Bytes(block, 256), 0, 256), 0x9D2B0055, 0x5A, 0xA5) +
                          HeaderRows(kHeaderBlock, 0, kDefaultCode, 0xFF, 0));
+    ExpectHeaderWidths(failed);
     EXPECT_EQ(frees, (std::vector<u32>{allocs[0].address, block}));
 }
 
@@ -279,6 +294,7 @@ TEST_F(BackupTest, HeaderReadSetsStoredForeignOrDamagedCode) {
         if (!c.unreadable)
             rows.push_back({allocs[0].address, std::vector<u8>(backup.begin() + at, backup.begin() + at + 256)});
         watch.ExpectChanges(rows);
+        ExpectHeaderWidths(watch);
     }
 }
 

@@ -365,7 +365,12 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     ExpectCallsTo(ADDR(MsgLogWinDestroy), {{0}});
     EXPECT_EQ(frees, std::vector<u32>{rec});
     CallChanging(MsgLogViewerExit_routine, {}, {});
-    EXPECT_EQ(CallChanging(MsgLogViewerUpdate_routine, {}, {}), 1u) << "no record";
+    // No record: nothing is read through the null pointer, though the word there says the
+    // viewer has finished (the ITCM window at 0 is what a null record would reach).
+    for (u32 state : {0u, 2u}) {
+        Plant32(16, state);
+        EXPECT_EQ(CallDoingNothing(MsgLogViewerUpdate_routine, {}).r0, 1u) << "no record";
+    }
     for (u32 word : {2u, 3u, 0xFFFFFFFFu}) {
         Plant32(kViewerGlobal + 4, word);
         EXPECT_EQ(CallChanging(MsgLogViewerStatus_routine, {}, {}), word == 2 ? 2u : 0u);

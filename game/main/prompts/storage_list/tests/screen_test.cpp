@@ -116,14 +116,22 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
         callLog.calls.clear();
         Plant32(kG01 + 12, 0x77);
         Put8(w + 0x7d6, 0xA2); // a second panel open: closed in every mode
+        // The extra panel, which no mode opens itself, open as well: it goes too.
+        const u32 extra = 0x021F8000;
+        EXPECT_EQ(Peek32(kExtraVar), 0u);
+        Plant32(kExtraVar, extra), Put8(extra + 5, 0x93);
         {
             MemoryWatch gone = WatchMemory();
             Call(G01WorkDestroy_routine, {});
             gone.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kG01 + 4, 4), At32(kG01 + 12, c.mode)} +
                                gone.AsLeftWithin({{kInfoVar, kExtraVar + 4}}));
         }
-        const u32 redrawCloses = c.mode == 6 ? 1 : static_cast<u32>(c.panels.size());
+        const u32 redrawCloses = (c.mode == 6 ? 1 : static_cast<u32>(c.panels.size())) + 1;
         EXPECT_EQ(Count(WinKindHCloseRedraw_routine.address), redrawCloses) << c.mode;
+        ASSERT_FALSE(To(WinKindHCloseRedraw_routine.address).empty());
+        EXPECT_EQ(To(WinKindHCloseRedraw_routine.address).back().r0, 0xFFFFFF93u) << "the extra panel's id, last";
+        EXPECT_NE(std::find(frees.begin(), frees.end(), extra), frees.end());
+        EXPECT_EQ(Peek32(kExtraVar), 0u);
         // Mode 6's own panel first, by its id whatever it holds.
         ExpectCallsTo(WinKindHClose_routine, c.mode == 6 ? std::vector<ArgList>{{kInfoId}, {0xFFFFFFA2}}
                                                          : std::vector<ArgList>{{0xFFFFFFA2}});
@@ -483,7 +491,7 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         std::vector<Draw> want;
         if (v.caption >= 0) want.push_back({kValueId, 2, 2, static_cast<u32>(v.caption), 0, 0});
         EXPECT_EQ(draws, want);
-        EXPECT_EQ(Count(WindowRewind_routine.address), 1u);
+        ExpectCallsTo(WindowRewind_routine, {{kValueId}});
     }
     callLog.calls.clear();
     Call(G01PanelValueClose_routine, {});
@@ -505,11 +513,14 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
     ExpectCallList(
         {{MemAlloc_routine.address, {8, 8}}, {WinKindHOpen_routine.address, {kExtraTemplates + 16, kExtraDraw}}});
     draws.clear();
+    callLog.calls.clear();
     CallChanging(G01PanelExtraDraw_routine, {kExtraId}, {At8(extra + 4, 0)});
     EXPECT_EQ(draws, (std::vector<Draw>{{kExtraId, 4, 0, 820, 0, 0}, {kExtraId, 16, 12, 901, 4321, 24}}));
+    ExpectCallsTo(WindowClearContent_routine, {{kExtraId}});
+    ExpectCallsTo(WindowRewind_routine, {{kExtraId}}); // the window is put back after both lines
     draws.clear();
-    CallChanging(G01PanelExtraDraw_routine, {kExtraId}, {});
-    EXPECT_TRUE(draws.empty()) << "clean: nothing drawn";
+    EXPECT_EQ(CallDoingNothing(G01PanelExtraDraw_routine, {kExtraId}).r0, kExtraId) << "clean: nothing drawn";
+    EXPECT_TRUE(draws.empty());
     callLog.calls.clear();
     CallChanging(G01PanelExtraClose_routine, {}, {ZerosAt(kExtraVar, 4)});
     ExpectCallList({{WinKindHCloseRedraw_routine.address, {kExtraId}}, {MemFree_routine.address, {extra}}});

@@ -12,6 +12,13 @@ protected:
     u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) {
         return CallChanging(routine, args, {});
     }
+    // The same, the mode byte asked for once when `asks`, else never.
+    u32 R0Asking(bool asks, const fen::Routine& routine, std::initializer_list<u32> args = {}) {
+        callLog.calls.clear();
+        const u32 r0 = R0(routine, args);
+        ExpectCallsTo(GlobalByte0Get_routine, asks ? std::vector<ArgList>{{}} : std::vector<ArgList>{});
+        return r0;
+    }
     // A call whose whole effect on memory is `want`; its r0.
     u32 Changes(const fen::Routine& routine, std::initializer_list<u32> args, const std::vector<ChangedBytes>& want) {
         MemoryWatch watch = WatchMemory();
@@ -259,25 +266,27 @@ TEST_F(RosterBlockTest, SpecialMembersByMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         mode = c.mode;
-        EXPECT_EQ(R0(RosterModeAdjustA_routine), c.a);
-        EXPECT_EQ(R0(RosterModeAdjustB_routine), c.b);
-        EXPECT_EQ(R0(RosterFlag272_routine), c.c);
-        EXPECT_EQ(R0(RosterModeAdjustPtrA_routine), c.ptrA);
-        EXPECT_EQ(R0(RosterModeAdjustPtrB_routine), c.ptrB);
-        EXPECT_EQ(R0(RosterFlag272Ptr_routine), c.ptrC);
-        EXPECT_EQ(R0(RosterMember0Index_routine), 0u);
-        EXPECT_EQ(R0(RosterMember1Index_routine), 1u);
-        EXPECT_EQ(R0(RosterMember0Ptr_routine), kBlock);
-        EXPECT_EQ(R0(RosterMember1Ptr_routine), kBlock + 68);
+        EXPECT_EQ(R0Asking(true, RosterModeAdjustA_routine), c.a);
+        EXPECT_EQ(R0Asking(true, RosterModeAdjustB_routine), c.b);
+        EXPECT_EQ(R0Asking(true, RosterFlag272_routine), c.c);
+        EXPECT_EQ(R0Asking(true, RosterModeAdjustPtrA_routine), c.ptrA);
+        EXPECT_EQ(R0Asking(true, RosterModeAdjustPtrB_routine), c.ptrB);
+        EXPECT_EQ(R0Asking(true, RosterFlag272Ptr_routine), c.ptrC);
+        EXPECT_EQ(R0Asking(false, RosterMember0Index_routine), 0u);
+        EXPECT_EQ(R0Asking(false, RosterMember1Index_routine), 1u);
+        EXPECT_EQ(R0Asking(false, RosterMember0Ptr_routine), kBlock);
+        EXPECT_EQ(R0Asking(false, RosterMember1Ptr_routine), kBlock + 68);
         for (u32 i : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u}) {
             SCOPED_TRACE(i);
             const bool inUse = i < 6 || i == 7;
             const bool special = c.mode == 3 ? (i >= 2 && i <= 4) : i <= 1;
-            EXPECT_EQ(R0(RosterSpecialActive_routine, {i}), inUse && special ? 1u : 0u);
-            EXPECT_EQ(R0(RosterMemberUsable_routine, {i}), inUse && (i >= 5 || special) ? 1u : 0u);
-            EXPECT_EQ(R0(RosterIdScanA_routine, {i}), i == c.a ? 1u : 0u);
-            EXPECT_EQ(R0(RosterIdScanB_routine, {i}), i == c.b ? 1u : 0u);
-            EXPECT_EQ(R0(RosterIdScanC_routine, {i}), i == c.c ? 1u : 0u);
+            // The mode is asked for an entry in use, but not for an ordinary member that two tests answer at once.
+            EXPECT_EQ(R0Asking(inUse && i < 5, RosterSpecialActive_routine, {i}), inUse && special ? 1u : 0u);
+            EXPECT_EQ(R0Asking(inUse && i < 5, RosterMemberUsable_routine, {i}),
+                      inUse && (i >= 5 || special) ? 1u : 0u);
+            EXPECT_EQ(R0Asking(inUse, RosterIdScanA_routine, {i}), i == c.a ? 1u : 0u);
+            EXPECT_EQ(R0Asking(inUse, RosterIdScanB_routine, {i}), i == c.b ? 1u : 0u);
+            EXPECT_EQ(R0Asking(inUse, RosterIdScanC_routine, {i}), i == c.c ? 1u : 0u);
         }
     }
 }

@@ -187,6 +187,13 @@ TEST_F(KindIdsTest, FoldChainsTakeTheFirstMatchingRow) {
         const s32 own[] = {p0, p1, p2};
         for (u32 i = 0; i < 3; i++) Plant32(base + 4 * i, static_cast<u32>(own[i]));
     }
+    // The first matching row ends the fold: a result another row names is not folded again
+    // (p0 in the 201 group, and p1 + 38 naming 201 itself).
+    Plant32(0x02054244, 210), Plant32(0x02054248, 163);
+    EXPECT_EQ(Run(KindFoldA_routine, 380), 210);
+    EXPECT_EQ(Run(KindFoldA_routine, 202), 201);
+    EXPECT_EQ(Run(KindFoldA_routine, 201), p2 - 564);
+    Plant32(0x02054244, p0), Plant32(0x02054248, p1);
     // Both chains: 202 folds to 201 by A, which B leaves; p1 + 154 by A to p2 - 448 = q1 - 488 unchanged by B.
     EXPECT_EQ(Only(KindFoldAB_routine, 202), 201);
     Plant32(0x02054390, p2 - 448);

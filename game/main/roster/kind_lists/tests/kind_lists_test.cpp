@@ -10,6 +10,12 @@ using namespace rostertest;
 
 class KindListsTest : public RosterTest {
 protected:
+    // Each decode writes its id, a halfword, into the caller's own frame slot at its SP.
+    void ExpectDecodesIntoTheFrame(size_t atLeast) {
+        const auto decodes = CallsTo(VarLen7Decode_routine.address);
+        EXPECT_GE(decodes.size(), atLeast);
+        for (const fentest::Call& d : decodes) EXPECT_EQ(d.r1, d.sp);
+    }
     void SetUp() override {
         RosterTest::SetUp();
         PlantListTables();
@@ -142,9 +148,12 @@ TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {
         watch.ExpectUnchanged();
     }
     Put16(kData + 0x80, 21);
+    Through(VarLen7Decode_routine.address, &VarLen7Decode);
+    callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(KindListCGather_routine, {kData, kData + 0x80, 1, 30}, {1, 0}).r0, 3u);
     watch.ExpectChanges({HalvesAt(kData, {6, 20, 22})});
+    ExpectDecodesIntoTheFrame(4);
 
     // Candidates of C: 20, 21, 22 (6 is excluded as list A's); two are drawn.
     std::vector<u16> cand = {20, 21, 22};
@@ -285,10 +294,14 @@ TEST_F(KindListsTest, ListsAAndBHoldAnId) {
     } cases[] = {{5, 30, 1}, {0x283, 30, 1}, {9, 30, 0},  {0x60, 30, 1}, {0x140, 30, 1},
                  {7, 30, 0}, {-1, 30, 0},    {5, 599, 0}, {5, 0, 0},     {352, 30, 0}};
     PlantList(30, 1, {0x60, 0x82, 0x40, 0x82, 0x60, 0});
-    for (const Case& c : cases)
+    Through(VarLen7Decode_routine.address, &VarLen7Decode);
+    for (const Case& c : cases) {
+        callLog.calls.clear();
         EXPECT_EQ(CallChanging(KindListsHaveId_routine, {static_cast<u32>(c.id), static_cast<u32>(c.kind)}, {}),
                   c.found)
             << c.id;
+        ExpectDecodesIntoTheFrame(c.id == 5 && c.kind == 30 ? 1 : 0);
+    }
     PlantList(31, 0, {0x82, 0x60, 1, 0}); // 352 in the list still answers 0
     EXPECT_EQ(CallChanging(KindListsHaveId_routine, {352, 31}, {}), 0u);
 }
@@ -374,6 +387,13 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
         for (u32 i = 0; i < c.bytes.size(); i += 4)
             links.push_back({out + i, {c.bytes[i], c.bytes[i + 1], c.bytes[i + 2]}});
         watch.ExpectChanges(links);
+        // The two link bytes of its frame (below five saved registers and 12 bytes) are bytes.
+        const u32 frame = kStackTop - 20 - 12;
+        for (const BusStore& st : watch.StackStores()) {
+            if (st.address == frame || st.address == frame + 1) {
+                EXPECT_EQ(st.width, 1u) << std::hex << st.address;
+            }
+        }
     }
 
     KindHalf(0x128, 8, 0); // kept out of the linked-kind walk below

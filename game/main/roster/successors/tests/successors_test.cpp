@@ -414,6 +414,10 @@ TEST_F(KindChangeTest, ChangingIntoQAddsAKind320CopyOfTheMemberAsItWas) {
     // name field, the kind's text, ten bytes at most.
     const auto copies = CallsTo(TextCopyUnescapeBounded_routine.address);
     ASSERT_EQ(copies.size(), 2u);
+    // The renaming first: the new kind's text into the member's name field, ten bytes at most.
+    EXPECT_EQ(copies[0].r0, changed + kMemName);
+    EXPECT_EQ(String(copies[0].r1), TextOf(0x221F + kQ));
+    EXPECT_EQ(copies[0].r2, 10u);
     EXPECT_GT(copies[1].r0, changed);
     EXPECT_LT(copies[1].r0, CallChecks().outerSp);
     EXPECT_EQ(String(copies[1].r1), TextOf(0x221F + 320));

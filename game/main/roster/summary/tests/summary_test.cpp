@@ -308,6 +308,13 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     ExpectCallsTo(StatBonusCompute_routine, {{bonus[0].r0, 0xFFFFFF70, rec + kRecGameRec, 168, 0}});
     EXPECT_EQ(Peek16(sum), 0xFF70u);
     EXPECT_EQ(Bytes(sum + 22, 4), (std::vector<u8>{7, 8, 0x20, 0x21}));
+
+    // A record of no member (-1) asks for member -1 as a whole word: the entry look-up answers 0 for it.
+    Put16(rec + kRecMember, 0xFFFF);
+    callLog.calls.clear();
+    Call(RosterSummaryBuild_routine, {sum, rec, 0});
+    ExpectCallsTo(StateBlockEntryAt_routine, {{0xFFFFFFFF}});
+    ExpectCallsTo(RosterNameForwardA_routine, {{sum + 2, 0, 78}});
 }
 
 TEST_F(SummaryTest, ListWindowCountAndTypeByte111) {

@@ -128,7 +128,9 @@ TEST_F(TeamsTest, RoomAndJoining) {
     Put16(Record(0, 1) + kRecKind, 22);
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {7}, {}), 1u);
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {8}, {}), 0u) << "kind 4 does not fit";
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {kNone}, {}), 1u);
+    ExpectCallsTo(KindDefByte19_routine, {{11}, {22}}); // no member: the room for kind 0 is the answer
     // A member index and a kind past a byte: the other team's slots and the kind's size take them whole.
     PutMember(0x107, 0x104); // size 0
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {0x107}, {}), 1u);
@@ -172,6 +174,9 @@ TEST_F(TeamsTest, OrderList) {
     // A selected member not usable comes back at its slot position; role 0 is not a role of mode 3.
     PutMember(0, 30);
     SetSlots(1, {6, 0, 2, kNone}, 1);
+    // An empty slot is skipped before any test: the bytes where a member -1 would keep its kind read as
+    // the kind that always comes first.
+    Put16(kBlock - kMemberSize + kMemKind, 532);
     mode = 0;
     EXPECT_EQ(ListOf(RosterTeamOrderList_routine, {kList, 1}), 3u);
     ExpectList({0, 6, 2});
@@ -206,8 +211,9 @@ TEST_F(TeamsTest, ActiveList) {
     mode = 3;
     EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 4u);
     ExpectList({9, 12, 0, 1});
-    // Nothing at all.
+    // Nothing at all: the record past the fourth is not the team's, placed or not.
     for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, 9);
+    PutRecord(0, 4, 3, 12);
     SetSlots(0, {kNone, kNone, kNone, kNone}, kNone);
     EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 0u);
     watch->ExpectUnchanged();

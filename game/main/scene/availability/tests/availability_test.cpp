@@ -74,6 +74,13 @@ TEST_F(SceneAvailabilityTest, KeyOfferableFollowsItsSteps) {
     }
     EXPECT_EQ(Ask(KeyOfferable_routine, {122}), 0u) << "122 % 3 != 0: flag 2";
     EXPECT_EQ(Ask(KeyOfferable_routine, {165}), 1u);
+    // Every key's flag open: the fixed refusals alone, each at its bound (104 and 175 among them).
+    Fake(GameVarFlag54_routine.address, [](u32*) { return 3u; });
+    Fake(GameVarQuery8_routine.address, [](u32*) { return 1u; });
+    for (u32 key = 0; key < 256; key++) {
+        const bool ok = key != 54 && key != 104 && !(key >= 123 && key <= 163) && key < 175 && key != 170;
+        EXPECT_EQ(Ask(KeyOfferable_routine, {key}), ok ? 1u : 0u) << key;
+    }
     watch.ExpectUnchanged();
 }
 

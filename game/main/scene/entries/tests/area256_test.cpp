@@ -72,6 +72,10 @@ TEST_F(SceneArea256Test, CountsOfActiveEntries) {
     At(7, {.state = 8, .kind = 1, .key = 0x85, .key2 = 0x31});
     EXPECT_EQ(CallChanging(Area256CountKeyActive_routine, {0x85, 0}, {}), 1u);
     EXPECT_EQ(CallChanging(Area256KeyActive_routine, {0x85}, {}), 1u);
+    // A key active only in a kind-12 entry is not active for the test that leaves kind 12 out.
+    At(6, {.state = 5, .kind = 12, .key = 0x40});
+    EXPECT_EQ(CallChanging(Area256CountKeyActive_routine, {0x40, 0}, {}), 1u);
+    EXPECT_EQ(CallChanging(Area256KeyActive_routine, {0x40}, {}), 0u);
 }
 
 TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {

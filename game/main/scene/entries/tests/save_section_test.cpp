@@ -155,6 +155,11 @@ TEST_F(SceneSaveSectionTest, OneEntryAppendsItsBits) {
         calls.push_back({bits, {kStream, kOne + kEntryKey + 1, 8}});
         calls.push_back({bits, {kStream, kOne + kEntrySymbol, 8}});
         ExpectCallList(calls);
+        // The two flag bytes are stored one byte each (a halfword 0 under the 0xFF shows only so).
+        std::vector<BusStore> flags;
+        for (const BusStore& st : watch.StackStores())
+            if (st.address == frame || st.address == frame + 1) flags.push_back(st);
+        EXPECT_EQ(flags, (std::vector<BusStore>{{frame, 1, 0}, {frame + 1, 1, 0xFF}}));
     }
 }
 

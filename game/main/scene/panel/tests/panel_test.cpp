@@ -152,6 +152,7 @@ TEST_F(ScenePanelTest, OpenAndFollowTheRecordUnderTheCursor) {
         {14, 0, kBlock + 0x100 + 64, 1}, {17, 0, kBlock + 0x100 + 64, 1}, {10, 0, kBlock + 64, 0},
         {20, 0, table + 64, 0},          {19, table + 352, 0, 0},         {4, kStateTable + 352, 0, 0},
         {21, 0, table + 64, 0},          {18, kStateTable + 352, 0, 0},   {9, kStateTable + 352, 0, 0},
+        {22, kStateTable + 352, 0, 0}, // past the second entry range
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -211,9 +212,18 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         EXPECT_EQ(allocs.back().size, 20u);
         EXPECT_EQ(allocs.back().kind, 8u);
         Call(SceneCtlPanelSetValue_routine, {c.value});
-        CallChanging(SceneCtlPanelDrawRec_routine, {9}, {}); // the view is on the stack
+        MemoryWatch drawn = WatchMemory();
+        Call(SceneCtlPanelDrawRec_routine, {9});
+        drawn.ExpectUnchanged(); // the view is on the stack
+        CheckStoreWidths(drawn);
         ASSERT_EQ(view.size(), kRowBytes);
         ASSERT_FALSE(CallsTo(kDraw).empty());
+        // Its detail kind is a byte of the view, whichever value it ends with.
+        for (const BusStore& st : drawn.StackStores()) {
+            if (st.address == CallsTo(kDraw).back().r0 + 0x1A) {
+                EXPECT_EQ(st.width, 1u);
+            }
+        }
         EXPECT_EQ(CallsTo(kDraw).back().r1, 9u);
         EXPECT_EQ(V8(0x1A), c.detail);
         EXPECT_EQ(V8(0x48), c.valueIndex);

@@ -80,8 +80,14 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     Put8(kGroups + 16 * 5 + 8, 6); // gated, but failing level A first: no query
     Returns(GameVarQuery8_routine.address, 0);
     {
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TemplateWeightsBuild_routine, {1}).r0, 1u);
+        // The buffer (size, heap kind), then the progress a and b once each, and the gate's query.
+        ExpectCallList({{MemAlloc_routine.address, {0x4E, 15}},
+                        {RankTableScan_routine.address, {}},
+                        {GameVarDerived49_routine.address, {}},
+                        {GameVarQuery8_routine.address, {22}}});
         ASSERT_FALSE(allocs.empty());
         const u32 buffer = allocs.back().address;
         EXPECT_EQ(allocs.back().size, 0x4Eu);
@@ -101,8 +107,10 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     {
         // Mode 4 weighs nothing: a buffer of filler and a total of 0.
         Plant32(kTplAnchor + 0x20, 0x55555555); // an old total past a halfword: cleared whole
+        callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TemplateWeightsBuild_routine, {4}).r0, 0u);
+        ExpectCallList({{MemAlloc_routine.address, {0x4E, 15}}}); // no progress asked for
         const Alloc a = allocs.back();
         watch.ExpectChanges({{a.address, std::vector<u8>(a.size, 0xA5)},
                              At32(kTplAnchor + 0x20, 0),
@@ -329,6 +337,7 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     ExpectCallsTo(IdTable213Find_routine, {{0xA8}, {91}, {50}});
     ExpectCallsTo(GameVarFlag54_routine, {{0x3A8}, {0x35B}, {0x332}});
     ExpectCallsTo(DefTable180Byte_routine, {{0xA8}, {91}}); // the keys past the progress test, each its own
+    ExpectCallsTo(GameVarDerived49_routine, {{}, {}, {}});  // the progress, for each key not taken
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 2u);
     // Whatever the entry's state, the byte after its variant and its second key.
@@ -356,6 +365,7 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     // Every key is looked up; only the special keys with progress enough have their element's flag asked.
     ExpectCallsTo(IdTable213Find_routine, {{0xA8}, {50}, {91}, {7}});
     ExpectCallsTo(GameVarFlag54_routine, {{0x3A8}, {0x35B}});
+    ExpectCallsTo(GameVarDerived49_routine, {{}, {}, {}}); // for each special key, not for 7
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(CallChanging(Kind3KeyStatus_routine, {50}, {}), 0u) << "progress at the key's level is enough";
     // Progress is a byte up to 255 and the minimum an unsigned byte: 0x90 is reached by 0xA0, not by 0x8F.
@@ -402,6 +412,7 @@ TEST_F(ScenePicksTest, ExtraPartRoll) {
         if (c.n) draws.push_back({c.n});
         draws.push_back({c.totalDrawn});
         ExpectCallsTo(kDraw, draws);
+        ExpectCallsTo(RankTableScan_routine, {{}, {}}); // the rank, before each of the two weights
     }
     // Every weight left at 0: the picker's -1 comes back and the extra part keeps its bytes. The
     // caller's weights are past a byte: each is lowered as the halfword it is.

@@ -312,7 +312,10 @@ TEST_F(CaptureTest, ErrorsAndZeroSizes) {
     struct Refusal {
         u32 slot, mode, result;
         bool reported;
-    } refusals[] = {{1, 0x301, kBadSlot, true}, {0, 0x0042, kBadSlot, true}, {0, 0xFFFF, 0, false}};
+    } refusals[] = {{1, 0x301, kBadSlot, true},
+                    {0, 0x0042, kBadSlot, true},
+                    {0, 0xFFFF, 0, false},
+                    {1, 0xFFFF, 0, false}}; // ignored before the slot is looked at: 0, not the slot
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.mode);
         PlantBytes(kParams, {1, 1, 1});

@@ -280,11 +280,11 @@ TEST_F(ChannelCommandsTest, StartedAndStopRequestKeepTheMasksOfOtherChannels) {
         u32 channel;
         bool started;
         u32 alloc; // after
-    } cases[] = {{3, true, 0x00C501FF}, {15, true, 0x00C501FF}, {3, false, 0x00C50040}, {15, false, 0x00C50040}};
+    } cases[] = {{3, true, 0x00C501FF}, {15, true, 0x00C501FF}, {3, false, 0x00C50047}, {15, false, 0x00C50047}};
     for (const Case& c : cases) {
         PlantEngine();
         const u32 ch = Channel(c.channel), bit = 1u << c.channel, others = 0x4A04;
-        Plant32(ch + kChAlloc, 0x00C50140); // priority 0xC5, sounding, level 0x40
+        Plant32(ch + kChAlloc, 0x00C50147); // priority 0xC5, sounding, level 0x47 (its low bits all set)
         Put16(ch + kChRequests, 0x0071);
         Put16(kHeader + kHdrStartMask, others | (c.started ? 0 : bit));
         Put16(kHeader + kHdrStopMaskA, 0x2100 | (c.started ? bit : 0));

@@ -672,26 +672,29 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying);
     EXPECT_EQ(Rd16(kClient + kIdA), 5u);
 
-    // C's player answers a negative playing byte (0x80, sign-extended): nothing to stop or wait for,
-    // C is released at once; A and B idle end the loop on its first pass.
-    Idle();
-    callLog.calls.clear(), freed.clear(), frames = 0, onFrame = nullptr;
-    PlayingSlot(kHandleC, kStateC, kIdC, 3, 0x10003, kSongFileC);
-    Wr(kClient + kCActive, 1), Wr(kClient + kBankC, 0x00120034), Wr(kClient + kBankFileC, kBlocks + 0xE000);
-    dedicatedState = {{0x10003, 0xFFFFFF80}};
-    {
-        MemoryWatch watch = WatchMemory();
-        Run(SndClientStopAll_routine.address, {});
-        watch.ExpectChanges({fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
-                             fentest::At32(kClient + kCActive, 0)});
+    // C's player answers a negative playing byte (0x80, sign-extended) or 0, stopped already: nothing to
+    // stop or wait for, C is released at once; A and B idle end the loop on its first pass.
+    for (u32 state : {0xFFFFFF80u, 0u}) {
+        SCOPED_TRACE(state);
+        Idle();
+        callLog.calls.clear(), freed.clear(), frames = 0, onFrame = nullptr;
+        PlayingSlot(kHandleC, kStateC, kIdC, 3, 0x10003, kSongFileC);
+        Wr(kClient + kCActive, 1), Wr(kClient + kBankC, 0x00120034), Wr(kClient + kBankFileC, kBlocks + 0xE000);
+        dedicatedState = {{0x10003, state}};
+        {
+            MemoryWatch watch = WatchMemory();
+            Run(SndClientStopAll_routine.address, {});
+            watch.ExpectChanges({fentest::At32(kClient + kStateC, kIdle), fentest::At16(kClient + kIdC, kIdleC),
+                                 fentest::At32(kClient + kCActive, 0)});
+        }
+        EXPECT_EQ(frames, 0);
+        ExpectCallsTo(SndDedicatedState_routine.address, {{0x10003}});
+        EXPECT_TRUE(CallsTo(SndDedicatedStop_routine.address).empty());
+        ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10003}});
+        ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x34}});
+        EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, kBlocks + 0xE000}));
+        ExpectCallsTo(SndSongStopAll_routine.address, {{0}});
     }
-    EXPECT_EQ(frames, 0);
-    ExpectCallsTo(SndDedicatedState_routine.address, {{0x10003}});
-    EXPECT_TRUE(CallsTo(SndDedicatedStop_routine.address).empty());
-    ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10003}});
-    ExpectCallsTo(SndInstBankUnregister_routine.address, {{0x34}});
-    EXPECT_EQ(freed, (std::vector<u32>{kBlocks + 0xF000, kBlocks + 0xE000}));
-    ExpectCallsTo(SndSongStopAll_routine.address, {{0}});
 
     // A and B both playing on handles the manager does not know (-66, a player that never opened): each
     // is released in the first pass, so the loop ends without a frame's wait instead of never.

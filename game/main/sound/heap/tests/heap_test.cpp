@@ -158,14 +158,24 @@ TEST_F(SndHeapTest, ABlockNeverOverrunsTheNextHeader) {
 
     // A size just past a multiple of the alignment is rounded up whole: 33 at
     // 32 needs 64 + 16, more than a 64-byte gap holds, though its data would
-    // fit in it once placed.
-    Setup(b, 0x200);
-    ASSERT_EQ(Alloc(16, 0), b + 32);  // data end b+48, 16 below a multiple of 32
-    const u32 spacer = Alloc(48, 0);  // header b+48
-    ASSERT_EQ(Alloc(16, 0), b + 128); // header b+112
-    ASSERT_EQ(Free(spacer), 0u);      // the gap b+48..b+112
-    EXPECT_EQ(Alloc(33, 32), b + 160) << "placed past the third block";
-    EXPECT_EQ(Rd(b + 16 + heap::kNext), b + 112);
+    // fit in it once placed; so 70 at 32 (96 + 16) in a 96-byte gap, a size
+    // whose own low bits are not the alignment's.
+    struct Rounded {
+        u32 gap, size, placed, fromTop;
+    } rounded[] = {{64, 33, b + 160, b + 0x1C0}, {96, 70, b + 192, b + 0x1A0}};
+    for (const Rounded& c : rounded) {
+        SCOPED_TRACE(c.size);
+        Setup(b, 0x200);
+        ASSERT_EQ(Alloc(16, 0), b + 32);              // data end b+48, 16 below a multiple of 32
+        const u32 spacer = Alloc(c.gap - 16, 0);      // header b+48
+        ASSERT_EQ(Alloc(16, 0), b + 48 + c.gap + 16); // header at the gap's end
+        ASSERT_EQ(Free(spacer), 0u);                  // the gap b+48..b+48+gap
+        EXPECT_EQ(Alloc(c.size, 32), c.placed) << "placed past the third block";
+        EXPECT_EQ(Rd(b + 16 + heap::kNext), b + 48 + c.gap);
+        // From the top of a fresh heap the rounded need places the data that far below it.
+        Setup(b, 0x200);
+        EXPECT_EQ(Alloc(c.size, 32, true), c.fromTop);
+    }
 }
 
 TEST_F(SndHeapTest, RefusalsAndReports) {

@@ -534,6 +534,11 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10008}), second);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10009}), 0u);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x20007}), 0u) << "the whole handle, not its low half";
+    // Song id 0 passes the header check as any other: handle 0x10000, appended.
+    Bytes(kSong + 0x600, s.File(0));
+    opened(kSong + 0x600, 0x10000, second + player::kNext, 0x77);
+    EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10000}), 0x10000u);
+    EXPECT_EQ(Rd(second + player::kNext), 0u);
 
     // Refusals: a wrong magic (the header check's code), no song chunk, no memory.
     Wr(kSong + 0x800, 0);
@@ -815,6 +820,7 @@ TEST_F(SndSeqPlayersTest, AStartTakesTheTagGroupAndDelayThenRunsTheBlock) {
         {"a negative tick period", 0xFE00, 0x0107, 0, true, 0}, // -513 ticks, negative: the parameters clear it
         {"a negative delay", 0x0102, 0x8000, 0, false, 0},
         {"held", 0x0102, 0x0050, 1, true, 80000 / 258},
+        {"no delay: divided all the same", 0x0102, 0, 0, true, 0},
     };
     const u32 p = Create(1), block = Rd(p + player::kEngineBlock), note = kData + 0x3D00;
     // One pending note on the block's one track state: the block's start runs the note start step on it.

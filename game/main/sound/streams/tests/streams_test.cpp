@@ -497,6 +497,16 @@ TEST_F(StreamsTest, CloseStopsReleasesAndWaitsForTheWorker) {
     EXPECT_EQ(waits, (std::vector<std::vector<u32>>{{4, 0}, {4, 1}})) << "one for the stop, then one for the worker";
     EXPECT_EQ(streamEvents, (std::vector<Event>{{kHandleA, kStreamStoppedEvent, 0, kHandleA + 0xE0}}));
     EXPECT_EQ(Peek32(kMgr + kMgStreams), 0u);
+
+    // Listed but no longer active (the active query answers 0): the close still waits until the worker
+    // has taken it out (the query's -177).
+    MakeStream(kStreamA, kHandleA, 0);
+    Put8(kStreamA + kSmActive, 0), Put8(kStreamA + kSmPlaying, 0);
+    Plant32(kMgr + kMgStreams, kStreamA);
+    waits.clear();
+    EXPECT_EQ(Call(SndStreamClose_routine, {kHandleA}).r0, 0u);
+    EXPECT_EQ(waits, (std::vector<std::vector<u32>>{{4, 1}})) << "one wait for the worker";
+    EXPECT_EQ(Peek32(kMgr + kMgStreams), 0u);
 }
 
 TEST_F(StreamsTest, ASecondCloseReturnsAtOnce) {

@@ -168,6 +168,8 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
         {{{0x01, 1, 150}, {0x03, 2, 120}, {0x01, 3}, {0x01, 4}}, 1, 99, {}, "counts above 99"},
         {{{0x01, 1, 5}, {0x03, 2, 0}, {0x03, 3, 7}, {0x01, 4}}, 2, 0,
          {{0x01, 1, 5}, {0x01, 2, 0}, {0x01, 3, 7}, {0x01, 4}}, "count 0 breaks the group up"},
+        {{{0x01, 1, 5}, {0x03, 2, 0}, {0x03, 3, 7}, {0x02, 4}}, 2, 0,
+         {{0x01, 1, 5}, {0x01, 2, 0}, {0x01, 3, 7}, {0x02, 4}}, "an unused entry past it keeps its join flag"},
         {{{0x01, 1}, {0x01, 2, 4, 0x0721}, {0x03, 3, 6}, {0x01, 4}}, 2, 0,
          {{0x01, 1}, {0x01, 2, 4, 0x0701}, {0x01, 3, 6}, {0x01, 4}},
          "the pending flag is cleared, the count bits above it kept, and breaks it up"},

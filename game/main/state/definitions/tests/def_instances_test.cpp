@@ -273,6 +273,10 @@ TEST_F(DefInstanceBlockTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom)
         // Full block: 10 and 11 claimed, 30 replaces one of slots 2, 3 (draw 7: 7 mod 2 = 1: slot 3).
         {{{1, 10, 1}, {1, 11, 1}, {1, 12, 1}, {1, 13, 1}}, {11, 10, 30, 0}, {7},
          {{1, 10, 1}, {1, 11, 1}, {1, 12, 1}, {5, 30, 0}}, "random unclaimed slot"},
+        // 11 kept in slot 1, 20 into free slot 0 (its claim a byte: slot 1's stays), 30 over slot 2 or 3 (draw 3:
+        // 3 mod 2 = 1: slot 3).
+        {{{0, 10, 1}, {1, 11, 1}, {1, 12, 1}, {1, 13, 1}}, {11, 20, 30, 0}, {3},
+         {{5, 20, 0}, {1, 11, 1}, {1, 12, 1}, {5, 30, 0}}, "a free slot's claim leaves the next slot's"},
         // 30 takes slot 2 (draw 4 mod 2 = 0), then 31 must take slot 3, the only unclaimed one.
         {{{1, 10, 1}, {1, 11, 1}, {1, 12, 1}, {1, 13, 1}}, {11, 10, 30, 31}, {4, 9},
          {{1, 10, 1}, {1, 11, 1}, {5, 30, 0}, {5, 31, 0}}, "claimed slots are not drawn again"},

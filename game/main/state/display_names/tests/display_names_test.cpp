@@ -168,6 +168,19 @@ TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
                       c.id == 183 ? std::vector<fentest::ArgList>{{kRec}} : std::vector<fentest::ArgList>{});
         if (HasFailure()) FAIL() << c.what;
     }
+    // A name past the spec's few bytes is copied whole, padded to the buffer's 80.
+    const std::string longName = "A NAME OF TWENTY-ONE.";
+    Fake<Rec16NameText_routine.address>([&longName](u32*) {
+        PutText(kNames, longName);
+        return kNames;
+    });
+    PutRec(kRec, {1, 0, 0, 43});
+    PlantString(kDst, "garbage garbage garbage");
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(GameRecFormatName_routine, {kDst, kRec, 0, 0}, {0xAB00}).r0, 0u);
+    watch.ExpectChanges({TextAt(kDst, longName),
+                         ZerosAt(kDst + static_cast<u32>(longName.size()), 80 - static_cast<u32>(longName.size())),
+                         {kNames, Bytes(kNames, 24)}});
 }
 
 TEST_F(DisplayNamesTest, StyleEntryPointsAskForNoWrap) {

@@ -293,6 +293,10 @@ TEST_F(RecEditTest, InPlaceUpdates) {
     Load({R(0x100)});
     PutRec(kScratch, R(0x100));
     EXPECT_EQ(CallLeaving(GameRecDecrementMatch_routine, {kScratch}, {R(0xFF)}), 1u) << "16 bits read";
+    // An unused record is passed by, though it equals rec whole.
+    Load({{0x08, 0, 7, 30}});
+    PutRec(kScratch, {0x08, 0, 7, 30});
+    EXPECT_EQ(CallLeaving(GameRecDecrementMatch_routine, {kScratch}, {{0x08, 0, 7, 30}}), 0u);
 
     // Bit 3 goes in all 50 records, used or not.
     std::vector<Rec> all(50, {0x0A, 0, 0, 0}), cleared(50, {0x02, 0, 0, 0});
@@ -327,7 +331,12 @@ TEST_F(RecEditTest, InPlaceUpdates) {
     // The owner and then the flags, each a byte of its own (the flags' store would hide the owner's).
     match.ExpectStores({{RecAddr(1, 0) + 1, 1, 0}, {RecAddr(1, 0), 1, 0x0D}});
     PutRec(kScratch, {0x01, 4, 7, 30});
+    PutRec(RecAddr(1, 50), {0x01, 4, 7, 30}); // a match just past the array is not the array's
     EXPECT_EQ(CallLeaving(GameRecMatchClearByte1_routine, {kScratch}, {{0x0D, 0, 7, 30}, {0x11, 3, 7, 30}}), 0u);
+    // Nor is an unused record equal to rec whole.
+    Load({{0x0C, 3, 7, 30}});
+    PutRec(kScratch, {0x0C, 3, 7, 30});
+    EXPECT_EQ(CallLeaving(GameRecMatchClearByte1_routine, {kScratch}, {{0x0C, 3, 7, 30}}), 0u);
 
     // Owner bytes past 0x7F compare unsigned, against the argument and against src's.
     Load({R(7), R(8, 0x83)});

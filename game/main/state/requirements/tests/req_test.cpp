@@ -662,6 +662,7 @@ TEST_F(ReqStateTest, NoPassingEntryStoresNoPickEveryTime) {
     // Needs bound8 0x95: the state's bound byte 0x90 falls short, as the unsigned byte it is.
     Put(4, {50, 2, 0x95, 0, {}});
     Put8(kState + 5034, 0x90), Plant32(kState + 5036, 0);
+    Put8(kState + 5035, 0x5A); // the padding behind the byte: a halfword read would pass the entry
     Put16(kState + 5042, 0xFFFF);
     for (int i = 0; i < 3; i++) {
         const u32 block = heapTop;

@@ -375,6 +375,17 @@ TEST_F(RollRefillTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {
     EXPECT_EQ(reports[0].r0, kFormats);
     EXPECT_EQ((std::vector<u32>{reports[1].r0, reports[1].r1, reports[1].r2, reports[1].r3, reports[1].stack[0]}),
               (std::vector<u32>{kFormats + 64, 2, 0, 1, 0}));
+    // Kinds past a byte are compared whole: 0x12C twice is one kind.
+    calls.clear(), frees.clear(), allocs.clear(), callLog.calls.clear();
+    heapTop = kHeapBase;
+    Fill(kHeapBase, 2824, 0x5C);
+    Roster({0x12C, 0x12C});
+    Script<Rand16Range_routine.address>({2, 4});
+    Script<Rand16Below_routine.address>({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Call(RollListGenerate_routine, {});
+    const auto wide = CallsTo(DebugFormat256_routine.address);
+    ASSERT_GE(wide.size(), 2u);
+    EXPECT_EQ(wide[1].r3, 1u) << "m: one distinct kind";
 }
 
 TEST_F(RollRefillTest, AKeyAlreadyListedIsNotAddedTwice) {

@@ -218,6 +218,9 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
                                  : std::vector<u32>{name, r[0]});
         });
     Wr(0x02084024, CardRomDmaIrq_routine.address);
+    // A header control word with bits on both sides of the kept mask, and its low bits clear.
+    constexpr u32 kHeaderControl = 0x9F41A0E8;
+    Wr(kHeader + 0x60, kHeaderControl);
     struct Case {
         const char* name;
         u32 channel, source, dst, len;
@@ -243,7 +246,7 @@ TEST_F(CardRomTest, DmaIsChosenOnlyForAlignedReadsOutsideTheExcludedAreas) {
         Wr(kPage + 4, 0);
         // The page's control word alone: the header's timing, started, one page at a time.
         EXPECT_EQ(RunChanging(CardRomReadPrepare_routine.address, {kPage},
-                              {At32(kPage + 4, (kRomControl & 0x58FFFFFF) | 0xA1000000u)}),
+                              {At32(kPage + 4, 0xB941A0E8)}), // (control & 0x58FFFFFF) | 0xA1000000
                   c.dma);
         if (c.dma) {
             EXPECT_EQ(log, (Log{{SysICacheInvalidateRange_routine.address, c.dst, c.len},

@@ -16,6 +16,8 @@ std::vector<std::pair<u32, u32>> events;   // (routine address, r0)
 u32 flushSize = 0;                         // r1 of the last cache flush
 std::vector<std::vector<u32>> invalidated; // (routine, address, size) of each cache invalidation
 std::vector<std::vector<u32>> openedById;  // FsFileOpenById's (archive, file id)
+std::vector<u32> openedFiles;              // FsFileOpenById's file record
+std::vector<std::vector<u32>> reads;       // FsFileRead's (file record, destination, size)
 
 class OverlayTest : public GameTest {
 protected:
@@ -28,6 +30,8 @@ protected:
         GameTest::SetUp();
         events.clear();
         openedById.clear();
+        openedFiles.clear();
+        reads.clear();
         invalidated.clear();
         // Every open succeeds with the file at [0x35000, 0x45100), past 64 KiB both; reads copy from kFileData.
         Double(FsFileOpenById_routine.address, [] {
@@ -35,6 +39,7 @@ protected:
             RecompWrite32(recomp.regs[0] + 40, 0x45100);
             events.push_back({FsFileOpenById_routine.address, recomp.regs[2]});
             openedById.push_back({recomp.regs[1], recomp.regs[2]});
+            openedFiles.push_back(recomp.regs[0]);
             recomp.regs[0] = 1;
             fen::ReturnToLr();
         });
@@ -42,6 +47,7 @@ protected:
             u32* r = recomp.regs;
             for (u32 k = 0; k < r[2]; k++) RecompWrite8(r[1] + k, RecompRead8(kFileData + k));
             events.push_back({FsFileRead_routine.address, r[2]});
+            reads.push_back({r[0], r[1], r[2]});
             r[0] = r[2];
             fen::ReturnToLr();
         });
@@ -132,6 +138,11 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
                              At32(kInfo + 32, 0),
                              At32(kInfo + 36, 0x35000),
                              At32(kInfo + 40, 0x10100)});
+        // The copy ends at the entry's 32 bytes: the processor and file words after it are stored once each.
+        std::vector<fentest::BusStore> past;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address + st.width > kInfo + 32 && st.address < kInfo + 40) past.push_back(st);
+        EXPECT_EQ(past, (std::vector<fentest::BusStore>{{kInfo + 32, 4, 0}, {kInfo + 36, 4, 0x35000}}));
         EXPECT_EQ(Reg(13), kStackTop);
     }
     {
@@ -226,6 +237,17 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
             ExpectCallsTo(FsFileInit_routine, {{openedFile}});
             EXPECT_EQ(initsBeforeOpen, 1u) << "the record is set up before it is opened";
         }
+        // The table file read and closed through the one record; the overlay's file then opened and
+        // closed through it too.
+        using Events = std::vector<std::pair<u32, u32>>;
+        if (c.read != 0xFFFFFFFF) {
+            EXPECT_EQ(events, (Events{{FsFileRead_routine.address, 32}, {FsFileClose_routine.address, openedFile}}));
+        } else if (c.result) {
+            EXPECT_EQ(events, (Events{{FsFileRead_routine.address, 32},
+                                      {FsFileClose_routine.address, openedFile},
+                                      {FsFileOpenById_routine.address, kFileId + 9},
+                                      {FsFileClose_routine.address, openedFile}}));
+        }
         if (c.read != 0xFFFFFFFF) {
             EXPECT_EQ(opened, (std::vector<u32>{c.start, c.end, 0xFFFFFFFF}));
             EXPECT_EQ(events.size(), 2u);
@@ -240,6 +262,18 @@ TEST_F(OverlayTest, InfoFromTheTableFile) {
             EXPECT_EQ(Peek32(kInfo + 32), 0xAAAAAAAAu);
         }
     }
+    // The table-file loader on its own, called with registers of its caller's that point nowhere:
+    // (info, processor, id, archive; the location block's four words).
+    readLimit = 0xFFFFFFFF;
+    events.clear();
+    openedById.clear();
+    PlantDistinct(kInfo, 48, 77);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(FsOverlayInfoLoad_routine, {kInfo, 3, 0, 0x02103000}, {0x21000, 64, 0x23000, 32}).r0, 1u);
+    watch.ExpectChanges(
+        {{kInfo, Bytes(kFileData, 32)}, At32(kInfo + 32, 3), At32(kInfo + 36, 0x35000), At32(kInfo + 40, 0x10100)});
+    EXPECT_EQ(opened, (std::vector<u32>{0x23000, 0x23020, 0xFFFFFFFF}));
+    EXPECT_EQ(openedById, (std::vector<std::vector<u32>>{{0x02103000, kFileId + 9}}));
 }
 
 // Loading reads the image size to the load address and zeroes the bss; starting expands
@@ -259,11 +293,22 @@ TEST_F(OverlayTest, LoadAndStart) {
         PlantBytes(kLoad + c.ram, std::vector<u8>(c.bss + 0x10, 0xEE));
         nds->ARM9Write16(kMode, 0);
         openedById.clear();
+        openedFiles.clear();
+        reads.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayLoadImage_routine, {kInfo}).r0, 1u);
         EXPECT_EQ(openedById, (std::vector<std::vector<u32>>{{0x02103000, kFileId}})) << "the ROM archive, the file";
+        // One file record in the loader's frame (below its four saved registers, past the id pair) is
+        // opened, read from to the load address and closed.
+        const u32 size = compressed ? 0x20 : c.ram, file = kStackTop - 16 - 80 + 8;
+        EXPECT_EQ(openedFiles, std::vector<u32>{file});
+        EXPECT_EQ(reads, (std::vector<std::vector<u32>>{{file, kLoad, size}}));
+        EXPECT_EQ(events, (std::vector<std::pair<u32, u32>>{{FsFileOpenById_routine.address, kFileId},
+                                                            {SysICacheInvalidateRange_routine.address, kLoad},
+                                                            {SysDCacheInvalidateRange_routine.address, kLoad},
+                                                            {FsFileRead_routine.address, size},
+                                                            {FsFileClose_routine.address, file}}));
         // The image's size read to the load address (a compressed one's stored size), the bss zeroed, no more.
-        const u32 size = compressed ? 0x20 : c.ram;
         watch.ExpectChanges({{kLoad, std::vector<u8>(size, 0x5A)}, ZerosAt(kLoad + c.ram, c.bss)});
         // Both caches dropped over the image and its bss, once each.
         EXPECT_EQ(invalidated,

@@ -253,26 +253,54 @@ TEST_F(PowerTest, RepliesCompleteTheRequest) {
 }
 
 TEST_F(PowerTest, SynchronousFormsWaitForTheReply) {
+    // The real requests, their calls logged: each sync form hands its own arguments on, then the
+    // waiter's callback from its pool word and the result cell at its SP.
+    for (const auto& [address, body] : {std::pair{SysPmRegReadAsync_routine.address, &SysPmRegReadAsync},
+                                        {SysPmRegWriteAsync_routine.address, &SysPmRegWriteAsync},
+                                        {SysPmGetParamAsync_routine.address, &SysPmGetParamAsync},
+                                        {SysPmSetParamAsync_routine.address, &SysPmSetParamAsync},
+                                        {SysPmSetLedAsync_routine.address, &SysPmSetLedAsync},
+                                        {SysPmSetBacklightAsync_routine.address, &SysPmSetBacklightAsync}})
+        Through(address, body);
+    size_t from = 0;
+    const auto asked = [&](const fen::Routine& async, ArgList args) {
+        const auto c = CallsTo(async.address, from);
+        ASSERT_EQ(c.size(), 1u);
+        args.push_back(c[0].sp);
+        ExpectCallsTo(async, {args}, from);
+    };
     replies = {{0x7041, 0}};
     nds->Poke16(kResult, 0);
     Wr(kRegTable, 0x5A5A5A5A), nds->Poke16(kRegTable + 4, 0x5A5A);
     // Register 0's slot takes the result cell and its flag is cleared; the reply sets it and the value.
+    from = callLog.calls.size();
     EXPECT_EQ(Sync(SysPmRegRead_routine.address, {0, kResult},
                    {At32(kRegTable, kResult), At16(kRegTable + 4, 1), At16(kResult, 0x41)}),
               0u);
+    asked(SysPmRegReadAsync_routine, {0, kResult, Rd(0x02081DB4)});
     EXPECT_EQ(sent, (std::vector<u32>{0x03006500}));
     EXPECT_EQ(armed, (std::vector<u32>{SysPmStoreResult_routine.address})); // the pool's routine, as an ARM entry
     replies = {{0x6402, 0}};
+    from = callLog.calls.size();
     EXPECT_EQ(Sync(SysPmRegWrite_routine.address, {2, 5}, {}), 2u);
+    asked(SysPmRegWriteAsync_routine, {2, 5, Rd(0x02081E3C)});
     replies = {{0x6700 | 0x3C, 0}};
     Wr(kResult, 0);
+    from = callLog.calls.size();
     EXPECT_EQ(Sync(SysPmValueGet_routine.address, {kResult}, {At32(kState + 40, kResult), At32(kResult, 0x3C)}), 0u);
+    asked(SysPmGetParamAsync_routine, {kResult, Rd(0x02082538)});
     replies = {{0x6600, 1}};
+    from = callLog.calls.size();
     EXPECT_EQ(Sync(SysPmValueSet_routine.address, {9}, {}), 2u);
+    asked(SysPmSetParamAsync_routine, {9, Rd(0x020824C8)});
     replies = {{0x6300, 0}};
+    from = callLog.calls.size();
     EXPECT_EQ(Sync(SysPmSetLed_routine.address, {1}, {}), 0u);
+    asked(SysPmSetLedAsync_routine, {1, Rd(0x02081EB8)});
     replies = {{0x6300, 0}};
+    from = callLog.calls.size();
     EXPECT_EQ(Sync(SysPmSetBacklight_routine.address, {1, 1}, {}), 0u);
+    asked(SysPmSetBacklightAsync_routine, {1, 1, Rd(0x02081F5C)});
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), 0x01000004u);
     // Busy: the asynchronous refusal is the result, nothing is waited for or changed.

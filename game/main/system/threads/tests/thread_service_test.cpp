@@ -316,10 +316,11 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
     nds->Poke32(kSystem + 12, 1);
     expect(0x02079550, {}, 1, {});
     expect(0x02079D98, {7}, 0, {});
-    nds->Poke32(0x02079DB0, 0x00000003);
+    // The configuration word whole, its upper half and top bit too.
+    nds->Poke32(0x02079DB0, 0x80010003);
     nds->Poke32(0x02079DB4, 0x02107F00);
     nds->Poke32(0x02107F00, 0x5A5A5A5A);
-    expect(0x02079DA0, {}, 3, {At32(0x02107F00, 3)});
+    expect(0x02079DA0, {}, 0x80010003, {At32(0x02107F00, 0x80010003)});
 }
 
 } // namespace

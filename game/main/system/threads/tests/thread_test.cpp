@@ -257,6 +257,7 @@ TEST_F(ThreadTest, ContextSaveRecordsRegistersAndTheResumePoint) {
         fentest::GameFiberRunner game([&] {
             u32* r = recomp.regs;
             r[0] = Thread(1);
+            r[2] = 0x4002, r[3] = 0x4003; // the scratch registers are saved too
             r[14] = fentest::kTestReturn;
             SysContextSave();
             res = {true, r[0], r[1], 0, 0, 0, 0, recomp.nextPc};
@@ -270,7 +271,9 @@ TEST_F(ThreadTest, ContextSaveRecordsRegistersAndTheResumePoint) {
     EXPECT_EQ(nds->Peek32(Thread(1) + 0), 0x1Fu);
     EXPECT_EQ(nds->Peek32(Thread(1) + 4), 1u);
     EXPECT_EQ(nds->Peek32(Thread(1) + 8), 0x1Fu) << "r1 holds the status word it was read into";
-    for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->Peek32(Thread(1) + 4 + 4 * i), 0x4000 + i);
+    for (u32 i = 2; i <= 11; i++) EXPECT_EQ(nds->Peek32(Thread(1) + 4 + 4 * i), 0x4000 + i) << "r" << i;
+    EXPECT_EQ(nds->Peek32(Thread(1) + 52), kCoprocSave)
+        << "r12 as the call through it to the coprocessor save left it";
     EXPECT_EQ(nds->Peek32(Thread(1) + 56), kStackTop);
     EXPECT_EQ(nds->Peek32(Thread(1) + 60), fentest::kTestReturn);
     EXPECT_EQ(nds->Peek32(Thread(1) + 64), 0x02079D50u);

@@ -97,7 +97,18 @@ TEST_F(TouchReplyTest, SingleSampleIsDecodedFromTheSharedHalfwords) {
     for (const Case& c : cases) {
         Sample(c.x, c.y, c.touched, c.validity);
         nds->Poke16(kShared + 2, nds->ARM9Read16(kShared + 2) | 0xF800); // bits above validity are dropped
+        MemoryWatch watch = WatchMemory();
         Reply(Word(0, 0));
+        // The word is put together in the handler's lowest stack slot from the two halfwords, as the ARM7
+        // wrote them.
+        std::vector<BusStore> slot, stack = watch.StackStores();
+        ASSERT_FALSE(stack.empty());
+        u32 lowest = stack[0].address;
+        for (const BusStore& st : stack) lowest = std::min(lowest, st.address);
+        for (const BusStore& st : stack)
+            if (st.address < lowest + 4) slot.push_back(st);
+        EXPECT_EQ(slot, (std::vector<BusStore>{{lowest, 2, nds->ARM9Read16(kShared)},
+                                               {lowest + 2, 2, nds->ARM9Read16(kShared + 2)}}));
         EXPECT_EQ(H(8), c.x);
         EXPECT_EQ(H(10), c.y);
         EXPECT_EQ(H(12), c.touched);

@@ -179,6 +179,10 @@ TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
         Call(DisplayQueueTransfer_routine, {a.dst, a.src, a.size, a.mode});
         watch.ExpectChanges({At32(e, a.entry[0]), At32(e + 4, a.entry[1]), At32(e + 8, a.entry[2]),
                              At32(e + 12, a.entry[3]), At32(e + 16, a.entry[4]), At16(set + kSetQueueCount, n + 1)});
+        // A count below 256 leaves its high byte 0 at either width: only the store's width shows it.
+        watch.ExpectFieldWidths([&](u32 address) -> u32 {
+            return address == set + kSetQueueCount ? 2 : address >= e && address < e + 20 ? 4 : 0;
+        });
     }
     frees.clear(), callLog.calls.clear();
     MemoryWatch watch = WatchMemory();
@@ -195,6 +199,7 @@ TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
                     {MemFree_routine.address, {block}},
                     {ResourceMaskRelease_routine.address, {8}}});
     watch.ExpectChanges({{dst, Bytes(src, size)}, ZerosAt(zero, zeros), At16(set + kSetQueueCount, 0)});
+    watch.ExpectFieldWidths([&](u32 address) -> u32 { return address == set + kSetQueueCount ? 2 : 0; });
     // The next commit finds nothing queued.
     frees.clear();
     Call(DisplaySetCommit_routine, {});
@@ -220,6 +225,9 @@ TEST_F(DisplaySetTest, AppendTakesModeAndArgumentFromTheStack) {
         Call(DisplayQueueAppend_routine, {queue, 0x06201000, 0x02235000, 0x10203}, {c.mode, c.arg});
         watch.ExpectChanges({At32(entry, c.entry[0]), At32(entry + 4, c.entry[1]), At32(entry + 8, c.entry[2]),
                              At32(entry + 12, c.entry[3]), At32(entry + 16, c.entry[4]), At16(queue + 320, 4)});
+        watch.ExpectFieldWidths([&](u32 address) -> u32 {
+            return address == queue + 320 ? 2 : address >= entry && address < entry + 20 ? 4 : 0;
+        });
     }
     EXPECT_TRUE(callLog.calls.empty());
 }

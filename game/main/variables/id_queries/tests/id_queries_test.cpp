@@ -81,7 +81,11 @@ TEST_F(IdQueriesTest, TheCurrentIdFamily) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         SetVar(0x27, 0x70000 | (static_cast<u32>(c.id) & 0xFFFF));
+        // (context, id): 0x27, then 0x29 unless 0x27 holds none or the pair id.
+        const std::vector<ArgList> both = {{0, 0x27}, {0, 0x29}}, first = {{0, 0x27}};
+        callLog.calls.clear();
         EXPECT_EQ(S(Ask(GameVar27Resolve_routine, {})), c.resolve);
+        ExpectCallsTo(GameVarGet_routine, c.id == -1 || c.id == 214 ? first : both);
         callLog.calls.clear();
         EXPECT_EQ(Ask(GameVar27ByteId_routine, {}), c.byteId);
         if (c.id == 214 || c.id == -1) {
@@ -99,16 +103,20 @@ TEST_F(IdQueriesTest, TheCurrentIdFamily) {
         };
         Put16(half, 0x4444);
         MemoryWatch plain = WatchMemory();
+        callLog.calls.clear();
         EXPECT_EQ(Call(GameVar27Plain_routine, {half}).r0, c.plain >= 0 ? 1u : 0u);
         plain.ExpectChanges({At16(half, static_cast<u32>(c.plain))});
+        ExpectCallsTo(GameVarGet_routine, first);
         Put8(byte, 0xEE);
         MemoryWatch check = WatchMemory();
         EXPECT_EQ(Call(GameVar215Check_routine, {byte}).r0, c.check215 >= 0 ? 1u : 0u);
         check.ExpectChanges(byteIf(c.check215));
         Put8(byte, 0xEE);
         MemoryWatch pair = WatchMemory();
+        callLog.calls.clear();
         EXPECT_EQ(Call(GameVarReadPair_routine, {byte}).r0, c.pair >= 0 ? 1u : 0u);
         pair.ExpectChanges(byteIf(c.pair));
+        ExpectCallsTo(GameVarGet_routine, c.id == 214 ? both : first);
     }
 }
 
@@ -159,6 +167,7 @@ TEST_F(IdQueriesTest, SlotCodeFromTheModeByteAndSlotStates) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(S(Call(GameVarSlotCode_routine, {code}).r0), c.want) << c.g << c.s0 << c.s1 << c.s2;
         watch.ExpectChanges({At8(code, c.wantCode)});
+        ExpectCallsTo(GlobalByte0Get_routine, {{}});
         if (c.g >= 2) {
             // The slot mode (context, id), and the signed variable only when it is 6.
             ExpectCallsTo(GameVarGet_routine, c.var2c == 6 ? std::vector<ArgList>{{0, 0x2C}, {0, 0x28}}

@@ -62,12 +62,22 @@ TEST_F(ModePredicatesTest, SaveModeCountChecks) {
                  {2, kK + 0x10000, 0, 3, 0, 0}, {2, kK + 0x10000, 5, 0, 0, 0}, {0x10002, kK, 0, 3, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.m << " " << c.q << " " << c.c1 << " " << c.c7);
+        // Each stops at its first failed test: mode, state, then the count it wants zero or not.
+        const auto asked = [&](bool firstZero) {
+            if (c.m != 2) return Whole({M});
+            if (c.q != kK) return Whole({M, Q});
+            if ((c.c1 == 0) != firstZero) return Whole({M, Q, C});
+            return Whole({M, Q, C, C});
+        };
         Answers(c.m, c.q, c.c1, c.c7);
         EXPECT_EQ(Ask(SaveModeSelect_routine), c.select);
+        ExpectCallList(asked(true));
         Answers(c.m, c.q, c.c1, c.c7);
         EXPECT_EQ(Ask(SaveModeCheckB_routine), c.checkB);
+        ExpectCallList(asked(false));
         Answers(c.m, c.q, c.c1, c.c7);
         EXPECT_EQ(Ask(SaveModeCheckE_routine), c.checkB);
+        ExpectCallList(asked(false));
     }
     Answers(2, kK, 0, 3);
     Call(SaveModeSelect_routine, {});
@@ -87,8 +97,10 @@ TEST_F(ModePredicatesTest, StateWordChecks) {
     ExpectCallList(Whole({M})); // the state word is not read
     Answers(2, kK, 0, 0);
     EXPECT_EQ(Ask(SaveModeCheckC_routine), 0u);
+    ExpectCallList(Whole({M, Q}));
     Answers(2, kK + 2, 0, 0);
     EXPECT_EQ(Ask(SaveModeCheckC_routine), 1u);
+    ExpectCallList(Whole({M, Q}));
     struct Case {
         u32 m, q, want;
     } cases[] = {{2, kK + 2, 1}, {2, kK, 0}, {2, kK + 1, 0}, {2, kK + 3, 0}, {2, kK + 4, 1}, {1, kK + 2, 0}};

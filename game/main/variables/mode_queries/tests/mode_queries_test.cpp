@@ -74,15 +74,17 @@ TEST_F(ModeQueriesTest, SaveModeChecksStopAtTheFirstFailure) {
         callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveModeCheck_routine, {}).r0, c.check2) << c.saveMode << " " << c.state << " " << c.key1;
-        EXPECT_EQ(callLog.calls.size(), c.calls2);
-        for (const fentest::Call& k : CallsTo(StateTableCountKind_routine.address)) EXPECT_EQ(k.r1, 0u);
-        const size_t before = callLog.calls.size();
+        const std::vector<fentest::CallRow> asked2 = {{GlobalWord4Get_routine.address, {}},
+                                                      {SaveStateQuery_routine.address, {}},
+                                                      {StateTableCountKind_routine.address, {1, 0}}};
+        ExpectCallList({asked2.begin(), asked2.begin() + c.calls2});
+        callLog.calls.clear();
         EXPECT_EQ(Call(SaveMode1Check_routine, {}).r0, c.check1) << c.saveMode << " " << c.key1 << " " << c.key7;
         // Kinds 1 then 7, each counted from entry 0, the second only when the first found none.
-        std::vector<ArgList> counts;
-        if (c.saveMode == 1) counts.push_back({1, 0});
-        if (c.saveMode == 1 && c.key1 == 0) counts.push_back({7, 0});
-        ExpectCallsTo(StateTableCountKind_routine, counts, before);
+        std::vector<fentest::CallRow> asked1 = {{GlobalWord4Get_routine.address, {}}};
+        if (c.saveMode == 1) asked1.push_back({StateTableCountKind_routine.address, {1, 0}});
+        if (c.saveMode == 1 && c.key1 == 0) asked1.push_back({StateTableCountKind_routine.address, {7, 0}});
+        ExpectCallList(asked1);
         watch.ExpectUnchanged();
     }
 }

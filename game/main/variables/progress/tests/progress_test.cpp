@@ -19,6 +19,12 @@ protected:
         Plant32(kCell, kBlock);
         gBits.clear();
     }
+    // Every field the block's routines store is a word: an OR into a flag word stored
+    // as a halfword keeps the upper half it had, so only the width shows it.
+    static void ExpectWordStores(MemoryWatch& watch) {
+        watch.ExpectFieldWidths(
+            [](u32 address) -> u32 { return address >= kBlock && address < kBlock + 632 ? 4 : 0; });
+    }
 };
 
 TEST_F(ProgressTest, ResetClearsUpToTheOtherModulesArea) {
@@ -28,6 +34,7 @@ TEST_F(ProgressTest, ResetClearsUpToTheOtherModulesArea) {
     std::vector<ChangedBytes> want = {ZerosAt(kBlock, 612)};
     for (u32 i = 0; i < 5; i++) want.push_back(At32(kBlock + 612 + 4 * i, 5000u - 1000 * i));
     watch.ExpectChanges(want); // the other module's area from +632 stays
+    ExpectWordStores(watch);
     EXPECT_EQ(CallChanging(GlobalArea632Addr_routine, {}, {}), kBlock + 632);
 }
 
@@ -47,6 +54,7 @@ TEST_F(ProgressTest, Value60IsCappedAndFlagged) {
         MemoryWatch watch = WatchMemory();
         Call(ProgressValue60Set_routine, {static_cast<u32>(c.value)});
         watch.ExpectChanges({At32(kBlock + 60, static_cast<u32>(c.stored)), At32(kBlock, 0x10000801)});
+        ExpectWordStores(watch);
         if (HasFailure()) FAIL() << c.value;
     }
 }
@@ -80,12 +88,21 @@ TEST_F(ProgressTest, MarkingAnIdMarksItsGroupAndTheSevenIdFlag) {
     Call(ProgressMarkId_routine, {record});
     negative.ExpectUnchanged();
     ExpectCallsTo(0x02300000, {{static_cast<u32>(-400)}});
+    // An accepted negative value marks bit n mod 32 of the word before the set, as the game's shift does.
+    Put16(record + 4, static_cast<u16>(-3));
+    Plant32(kBlock, 0);
+    MemoryWatch below = WatchMemory();
+    Call(ProgressMarkId_routine, {record});
+    below.ExpectChanges({At32(kBlock + 428, 1u << 29), At32(kBlock, 0x8)});
+    ExpectWordStores(below);
+    Plant32(kBlock + 428, 0);
     Put16(record + 4, 62);
     Plant32(kBlock, 0x10000801); // other flags stay
     callLog.calls.clear();
     MemoryWatch marked = WatchMemory();
     Call(ProgressMarkId_routine, {record});
     marked.ExpectChanges({At32(kBlock + 432 + 4, 1u << (60 - 32)), At32(kBlock, 0x10000809)});
+    ExpectWordStores(marked);
     ExpectCallsTo(0x02300000, {{60}}); // the group's first value is asked about
     EXPECT_EQ(gBits, (std::set<u32>{27}));
     mark(364);

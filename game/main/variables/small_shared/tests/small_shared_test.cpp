@@ -221,7 +221,8 @@ TEST_F(SmallSharedTest, RankTableQueries) {
         EXPECT_EQ(S(Call(Table16EntryDelta_routine, {}).r0), delta) << c.scan << " " << c.query;
         EXPECT_EQ(Call(Table16ScanMax8_routine, {}).r0, c.max8);
         watch.ExpectUnchanged();
-        ExpectCallsTo(GameVarQuery8_routine, {{22}}); // the rank query, asked by the delta only
+        ExpectCallsTo(GameVarQuery8_routine, {{22}});   // the rank query, asked by the delta only
+        ExpectCallsTo(RankTableScan_routine, {{}, {}}); // one scan each
     }
 }
 

@@ -70,8 +70,25 @@ protected:
 
 TEST_F(StartValuesTest, StartInitGivesEveryVariableItsStartValue) {
     Fill(kArea, 1040, 0xA5);
+    // The clears run for real, their (context, id) seen: a global id ignores its context.
+    Through(GameVarClear_routine.address, &GameVarClear);
     MemoryWatch watch = WatchMemory();
     Call(GameVarsStartInit_routine, {});
+    // Its own four, then those of the pair and group set-ups it runs.
+    ExpectCallsTo(GameVarClear_routine, {{0, 1},
+                                         {0, 0x4B},
+                                         {0, 0x4C},
+                                         {0, 0x4D},
+                                         {0, 0x11},
+                                         {0, 0x1B},
+                                         {0, 0x55},
+                                         {0, 0x56},
+                                         {0, 0x4F},
+                                         {0, 0x54},
+                                         {0, 0x50},
+                                         {0, 0x51},
+                                         {0, 0x52},
+                                         {0, 0x53}});
     watch.ExpectChanges({{kArea, Bytes(kArea, 1024)}}); // the area's bytes are checked below, nothing else changes
     // The expectation, written out from the start-up's steps.
     std::map<u32, std::vector<s32>> want;

@@ -50,9 +50,17 @@ TEST_F(Num1000Test, AddSubAndMinOnHandWorkedCases) {
     };
     // They work on their own stack copies of the operands: nothing else is stored.
     MemoryWatch watch = WatchMemory();
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(Call(*c.routine, {c.a, c.b, 0xDEAD, 0xBEEF}).r0, c.want)
             << std::hex << c.routine->address << " " << c.a << " " << c.b;
+        // r0-r3 are spilt whole into the 16-byte frame; the last two are never changed there.
+        EXPECT_EQ(Peek32(kStackTop - 8), 0xDEADu);
+        EXPECT_EQ(Peek32(kStackTop - 4), 0xBEEFu);
+        if (c.routine == &Num1000Min_routine) {
+            EXPECT_EQ(Peek32(kStackTop - 16), c.a);
+            EXPECT_EQ(Peek32(kStackTop - 12), c.b);
+        }
+    }
     // A tie returns the first operand's own halves.
     EXPECT_EQ(Call(Num1000Min_routine, {Pack(7, 0), Pack(7, 0)}).r0, Pack(7, 0));
     watch.ExpectUnchanged();

@@ -750,6 +750,8 @@ TEST_F(MenuDTest, EachEndingKeyPlaysItsSoundAndEndsInItsState) {
         {"Select with its routine", kInSelect, kFlags, false, true, kSoundSelect, 10, 0, 1},
         {"Select without a routine", kInSelect, kFlags, false, false, kNone, 3, kMarked, kMarked},
     };
+    // The real sound gate, its calls logged.
+    Through(MenuListSound_routine.address, &MenuListSound);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fill(kParams, kParamsSize, 0);
@@ -768,7 +770,14 @@ TEST_F(MenuDTest, EachEndingKeyPlaysItsSoundAndEndsInItsState) {
         doubles.sounds.clear();
         items.indexes.clear();
         fentest::MemoryWatch ending = WatchMemory();
+        const size_t from = fentest::callLog.calls.size();
         Keys({c.key});
+        // (list, sound): the gate asked on the list core; a silent choice or a key with nothing to end asks
+        // for no sound.
+        ExpectCallsTo(MenuListSound_routine,
+                      c.sound == kNone ? std::vector<fentest::ArgList>{}
+                                       : std::vector<fentest::ArgList>{{list, c.sound}},
+                      from);
         // The index routine hears the selected item but on a frame ending in state 8 or 9.
         EXPECT_EQ(items.indexes, c.state == 8 || c.state == 9 ? std::vector<u32>{} : std::vector<u32>{1});
         ExpectKindFieldWidths(ending.Stores());

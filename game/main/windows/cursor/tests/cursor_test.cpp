@@ -422,6 +422,18 @@ TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
     Call(WindowCursorStateDraw_routine, {kState});
     ASSERT_FALSE(ticks.empty());
     EXPECT_EQ(ticks[0].object, kCursorObjSub);
+    // A mode past the last (7) counts the frame and draws nothing, one just past it and one past a signed word.
+    for (u32 mode : {8u, 0x80000001u}) {
+        SCOPED_TRACE(mode);
+        Plant32(kState + kCurMode, mode);
+        Plant32(kState + kCurCounter, 0);
+        ticks.clear();
+        callLog.calls.clear();
+        MemoryWatch past = WatchMemory();
+        Call(WindowCursorStateDraw_routine, {kState});
+        past.ExpectChanges({At32(kState + kCurCounter, 1)});
+        ExpectCallList({});
+    }
 }
 
 TEST_F(WindowCursorTest, SelectingASequenceSetsUpTheLayersObject) {

@@ -483,6 +483,9 @@ TEST_F(ListCoreBTest, KeyStepOnTheExtraPageAndWithBothKeys) {
         {"down alone moves the cursor", kF | kFlagPagesByR, 1, kKeyDown, 1, 0, 1, 2, kInDown, {kSoundCursor}},
         {"no page keys: R and down move the cursor", kF | kFlagPagesByR | kFlagNoPageKeys, 1, kKeyR | kKeyDown, 1, 0,
          1, 2, kInRHeld | kInDown, {kSoundCursor}},
+        // The list's flags go to the sampler: with the pair flag R and Down are the pair's own event.
+        {"pair flag: R and down are no cursor key", kF | kFlagArrows, 1, kKeyR | kKeyDown, 1, 0, 1, 1,
+         kInRHeld | kInRDown, {}},
     };
     // clang-format on
     for (const Case& c : cases) {

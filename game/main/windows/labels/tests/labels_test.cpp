@@ -117,6 +117,8 @@ TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
                     fentest::At32(obj + kLabTextX, 3)});
     ExpectCallsTo(MemAlloc_routine, {{kLabObjectSize, kKindMemory}});
     ExpectCallsTo(Veneer265a8_routine, {{obj + kLabText}});
+    // (template, mode): the sized copy at the top of the creator's frame, below its six saved registers.
+    ExpectCallsTo(WindowCreate_routine, {{kStackTop - 24 - kTplSize, kCreateMode}});
     EXPECT_EQ(Peek32(obj + kLabHandler), LabelWinHandler_routine.address);
     EXPECT_EQ(Peek32(obj + kLabValue), 74565u);
     EXPECT_EQ(Peek32(obj + kLabState), 0u);
@@ -197,16 +199,27 @@ TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
             EXPECT_EQ(draws, frames[i].draws) << i;
         }
 
+        fentest::callLog.calls.clear();
         MemoryWatch request = WatchMemory();
         Call(LabelWinRequestClose_routine, {id});
         request.ExpectStores({{obj + kLabState, 4, kStateClosing}});
+        ExpectCallsTo(SlotObjectById_routine, {{id}});
+        fentest::callLog.calls.clear();
         EXPECT_EQ(Call(c.busy, {id}).r0, 1u);
+        ExpectCallList({{SlotObjectById_routine.address, {id}}});
+        // A hide still running: the state and result stay, nothing else is called.
+        fentest::callLog.calls.clear();
+        MemoryWatch hiding = WatchMemory();
         Frame();
+        hiding.ExpectUnchanged();
+        ExpectCallList({{WindowHide_routine.address, {id}}});
         EXPECT_EQ(State(), kStateClosing);
         EXPECT_EQ(Result(id), kStatusChoosing);
+        fentest::callLog.calls.clear();
         MemoryWatch closed = WatchMemory();
         Frame();
         closed.ExpectStores({{Slot(id) + kSlotStatus, 4, kStatusCancelled}, {obj + kLabState, 4, kStateClosed}});
+        ExpectCallList({{WindowHide_routine.address, {id}}});
         EXPECT_EQ(Call(c.busy, {id}).r0, 0u);
         Frame();
         EXPECT_EQ(State(), kStateClosed);
@@ -253,6 +266,7 @@ TEST_F(LabelsTest, TheTextIdLabelKeepsItsTemplateAndFlags) {
     for (const Case& c : {Case{kTemplate, kLayout}, Case{0, 0}}) {
         SCOPED_TRACE(c.tpl);
         created.clear();
+        fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         id = Call(IdLabelWinCreate_routine, {c.tpl, kFlagRightEdge | kFlagBottomEdge | 0x40, c.layout, 0xBEEF}).r0;
         obj = Object(id);
@@ -264,6 +278,9 @@ TEST_F(LabelsTest, TheTextIdLabelKeepsItsTemplateAndFlags) {
             fentest::At32(obj + kLabState, 0), fentest::At16(obj + kLabValue, 0xBEEF)};
         if (c.layout) fields.push_back(fentest::ChangedBytes{obj + kLabLayout, Bytes(kLayout, kParamsSize)});
         watch.ExpectChanges(watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}}) + fields);
+        // (size, kind), then (template, mode): the copy fills the creator's frame, below its six saved registers.
+        ExpectCallList({{MemAlloc_routine.address, {kIdLabObjectSize, kKindMemory}},
+                        {WindowCreate_routine.address, {kStackTop - 24 - kTplSize, kCreateMode}}});
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
         const std::vector<u8> want = Bytes(c.tpl ? kTemplate : kIdTemplate, kTplSize);

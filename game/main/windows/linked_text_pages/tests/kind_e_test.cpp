@@ -232,8 +232,13 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
         EXPECT_EQ(SelectedLink(), c.link);
         EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCursor});
     }
-    // Down turns the body page (wrapping) and clears the link; up comes back.
+    // Down turns the body page (wrapping) and clears the link; up comes back. The page keys are a
+    // second sample of their own: no snapshot, the confirm, cancel and sound flags (0x13) alone.
+    callLog.calls.clear();
     Step(0, kInDown);
+    const auto samples = CallsTo(ListInputSample_routine.address);
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{samples[1].r0, samples[1].r1}), (std::vector<u32>{0, 0x13}));
     EXPECT_EQ(Peek32(object + kBodyPage), 1u);
     EXPECT_EQ(Peek32(Entry(0) + 4), 1u);
     EXPECT_EQ(SelectedLink(), -1);

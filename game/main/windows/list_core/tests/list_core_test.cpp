@@ -126,9 +126,11 @@ TEST_F(ListCoreTest, InputSampleTakesTheTouchSnapshotOnlyWhenAsked) {
 }
 
 TEST_F(ListCoreTest, SoundGate) {
+    fentest::callLog.calls.clear();
     EXPECT_EQ(CallChanging(ListFlagsPlaySound_routine, {kFlagSounds | kFlagPaged, 4}, {}), 1u);
     EXPECT_EQ(CallChanging(ListFlagsPlaySound_routine, {~kFlagSounds, 3}, {}), 0u);
     EXPECT_EQ(sounds, std::vector<u32>{4});
+    ExpectCallList({{SndPlayFromIdTable_routine.address, {4}}}); // (sound id); sounds off: nothing
 }
 
 TEST_F(ListCoreTest, PageTurnsWrapOrStopAndContinueWithTheCore) {
@@ -504,10 +506,9 @@ TEST_F(ListCoreTest, BranchStubKeepsEveryRegister) {
     Plant32(0x02031910, kStubTarget);
     Spy(kStubTarget);
     CallChanging(FarBranchStub31908_routine, {11, 22, 33, 44}, {});
+    ExpectCallsTo(kStubTarget, {{11, 22, 33, 44}});
     const auto calls = CallsTo(kStubTarget);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, 11u);
-    EXPECT_EQ(calls[0].r3, 44u);
     EXPECT_EQ(calls[0].lr, fentest::kTestReturn) << "the caller's return address";
 }
 

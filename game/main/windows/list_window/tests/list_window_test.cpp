@@ -217,10 +217,18 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     // the interactive state.
     FrameChanging(0,
                   {At32(obj + kLwEvents, 0), At32(Slot(id) + kSlotStatus, kStatusChosen), At32(obj + kLwState, 6)});
+    fentest::callLog.calls.clear();
     EXPECT_EQ(CallChanging(WinKindIIsOpen_routine, {id}, {}), 0u);
     EXPECT_EQ(CallChanging(WinKindIIndexResult_routine, {id}, {}), 6u);
     EXPECT_EQ(CallChanging(WinKindICursorResult_routine, {id}, {}), 1u);
     EXPECT_EQ(CallChanging(WinKindIWasCancelled_routine, {id}, {}), 0u);
+    // Each finds the object by the id; a result asks the list core.
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {SlotObjectById_routine.address, {id}},
+                    {MenuSelectedIndexGet_routine.address, {obj + kLwCore}},
+                    {SlotObjectById_routine.address, {id}},
+                    {MenuCursorGet_routine.address, {obj + kLwCore}},
+                    {SlotObjectById_routine.address, {id}}});
     EXPECT_EQ(sounds, (std::vector<u32>{kSoundCursor, kSoundPage, kSoundConfirm}));
 }
 
@@ -280,8 +288,11 @@ TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
     KeyFrame(kKeyB);
     EXPECT_EQ(Result(id), kStatusCancelled);
     EXPECT_EQ(CallChanging(WinKindIWasCancelled_routine, {id}, {}), 1u);
-    EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Call(WinKindIIndexResult_routine, {id}).r0, 0xFFFFFFFFu);
+    // Cancelled: -1 without asking the list core.
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallChanging(WinKindICursorResult_routine, {id}, {}), 0xFFFFFFFFu);
+    EXPECT_EQ(CallChanging(WinKindIIndexResult_routine, {id}, {}), 0xFFFFFFFFu);
+    ExpectCallList({{SlotObjectById_routine.address, {id}}, {SlotObjectById_routine.address, {id}}});
     EXPECT_TRUE(sounds.empty());
 }
 
@@ -353,8 +364,10 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     Put8(obj + kLwFinished, 1), Put8(obj + kLwCancelled, 1);
     Plant32(obj + kLwFlags, 0xFFFFFFFF);
     Plant32(obj + kLwCore + kListBoxTop, 5);
+    fentest::callLog.calls.clear();
     fentest::MemoryWatch again = WatchMemory();
     Call(WinKindIRestart_routine, {id});
+    ExpectCallList({{SlotObjectById_routine.address, {id}}, {MenuListTouchReset_routine.address, {obj + kLwCore}}});
     ExpectFieldWidths(again);
     again.ExpectChanges(again.AsLeftWithin({{obj + kLwCore, obj + kLwMarkX}}) +
                         std::vector{At32(obj + kLwState, 1), At8(obj + kLwFinished, 0), At8(obj + kLwCancelled, 0),
@@ -362,7 +375,9 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     EXPECT_EQ(CoreField(kListBoxTop), -1) << "the list's marks cleared";
     Plant32(obj + kLwFlags, flags & ~kKfParkAtOnce);
     Plant32(obj + kLwState, 0x5A5A0001);
+    fentest::callLog.calls.clear();
     CallChanging(WinKindISetState5_routine, {id}, {At32(obj + kLwState, 5)});
+    ExpectCallList({{SlotObjectById_routine.address, {id}}});
     sounds.clear();
     Put8(obj + kLwCancelled, 1);
     Put8(obj + kLwFinished, 0);
@@ -597,37 +612,62 @@ TEST_F(ListWindowTest, WithoutAFreeSlotTheOpenersGiveTheIdByte) {
 
 TEST_F(ListWindowTest, Accessors) {
     Open();
+    // Each finds the object by the window's id, then calls the list core routine given, if any, on its core.
+    const auto OnlyFound = [&](const std::vector<fentest::CallRow>& after) {
+        std::vector<fentest::CallRow> calls = {{SlotObjectById_routine.address, {id}}};
+        calls.insert(calls.end(), after.begin(), after.end());
+        ExpectCallList(calls);
+        fentest::callLog.calls.clear();
+    };
+    fentest::callLog.calls.clear();
     // The keep-open byte (a byte: 0x100 is 0) and its mirror bit in the kind's flags.
     Put8(obj + kLwKeepOpen, 0x77);
     Plant32(obj + kLwFlags, kFlags | kKfKeepOpen);
     CallChanging(WinKindISet451_routine, {id, 0x100}, {At8(obj + kLwKeepOpen, 0), At32(obj + kLwFlags, kFlags)});
+    OnlyFound({});
     CallChanging(WinKindISet451_routine, {id, 2},
                  {At8(obj + kLwKeepOpen, 2), At32(obj + kLwFlags, kFlags | kKfKeepOpen)});
+    OnlyFound({});
     CallChanging(WinKindISet451_routine, {id, 0}, {At8(obj + kLwKeepOpen, 0), At32(obj + kLwFlags, kFlags)});
+    OnlyFound({});
     CallChanging(WinKindISet452_routine, {id, 0x1FF}, {At8(obj + kLwCancelSound, 0xFF)});
+    OnlyFound({});
     Put8(obj + kLwKeepOpen, 0x6C); // the redraw request is a byte: the keep-open byte after it stays
     CallChanging(WinKindISet450_routine, {id}, {At8(obj + kLwRedraw, 1)});
+    OnlyFound({});
     Put8(obj + kLwKeepOpen, 0);
     CallChanging(WinKindISet32_routine, {id, 0x1ABCD}, {At16(obj + 32, 0xABCD)});
+    OnlyFound({});
     EXPECT_EQ(obj + 32, obj + kLwCore + kListParams + kParTitleId);
     Plant32(obj + kLwEvents, 0x2001);
     EXPECT_EQ(CallChanging(WinKindIGet432_routine, {id}, {}), 0x2001u);
+    OnlyFound({});
     // No clamp, no redraw request.
     CallChanging(WinKindISetCursor_routine, {id, 9}, {At32(obj + kLwCore + kListCursor, 9)});
+    OnlyFound({});
     EXPECT_EQ(CallChanging(WinKindIGetCursor_routine, {id}, {}), 9u);
+    OnlyFound({});
     Plant32(obj + kLwCore + kListPage, 2);
     EXPECT_EQ(CallChanging(WinKindIPageFirstIndex_routine, {id}, {}), 10u);
+    OnlyFound({{MenuListPageFirstIndex_routine.address, {obj + kLwCore}}});
     const u32 core = Peek32(obj + kLwCore + kListFlags);
     CallChanging(WinKindISetCoreFlags_routine, {id, 0x40}, {At32(obj + kLwCore + kListFlags, core | 0x40)});
+    OnlyFound({{MenuListFlagsSet_routine.address, {obj + kLwCore, 0x40}}});
     CallChanging(WinKindIClearCoreFlags_routine, {id, 0x40 | kFlagSounds},
                  {At32(obj + kLwCore + kListFlags, core & ~(0x40 | kFlagSounds))});
+    OnlyFound({{MenuListFlagsClear_routine.address, {obj + kLwCore, 0x40 | kFlagSounds}}});
     EXPECT_EQ(Peek32(obj + kLwFlags), kFlags) << "the kind's copy of the flags is separate";
     CallChanging(WinKindISet248_routine, {id, 0x101}, {At8(obj + kLwCore + kListFooterTouchMode, 1)});
+    OnlyFound({});
     EXPECT_EQ(obj + kLwCore + kListFooterTouchMode, obj + 248);
     CallChanging(WinKindISet436_routine, {id, 0x123}, {At32(obj + kLwRowSource, 0x123)});
+    OnlyFound({});
     CallChanging(WinKindISet440_routine, {id, 0x456}, {At32(obj + kLwFinish, 0x456)});
+    OnlyFound({});
     Call(WinKindISet436_routine, {id, 0});
+    OnlyFound({});
     Call(WinKindISet440_routine, {id, 0});
+    OnlyFound({});
 
     // The marks keep their points as halfwords and hand the window routine's result back.
     Returns(WindowCursorSetPos_routine.address, 0x5A1);

@@ -185,6 +185,19 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     Init(kFlagPaged | kFlagInitial, 25, 10);
     EXPECT_EQ(Field(kListPage), 0);
     EXPECT_EQ(Field(kListCursor), 0);
+    // A row height of 0 leaves the pitch to the list core: (list, the height below the title and above the
+    // footer), the real routine's calls logged. A height of 1 is the list's own.
+    Through(ListCoreAutoPitch_routine.address, &ListCoreAutoPitch);
+    Plant32(kParams + kParTitleHeight, 20);
+    for (const u32 rowHeight : {0u, 1u}) {
+        SCOPED_TRACE(rowHeight);
+        Plant32(kParams + kParRowHeight, rowHeight);
+        fentest::callLog.calls.clear();
+        Init(kFlagPaged | kFlagRowHeight | kFlagTitle | kFlagFooter, 25, 10);
+        ExpectCallsTo(ListCoreAutoPitch_routine,
+                      rowHeight == 0 ? std::vector<fentest::ArgList>{{kList, 120 - 20 - kFooterHeight}}
+                                     : std::vector<fentest::ArgList>{});
+    }
 }
 
 // The queries read whole words: every byte of each field differs, so a narrower read or a neighbour shows.

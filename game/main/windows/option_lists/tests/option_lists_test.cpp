@@ -250,6 +250,14 @@ TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValu
     CreateOptions();
     EXPECT_EQ(Peek32(object + 424), 24u);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 48u + 52u + 7u) / 8u);
+    // So is the widest value: a negative one before a value wider than the numeric rows' 48 leaves it widest.
+    Fake(Veneer265a8_routine.address, [](u32* r) {
+        const std::string text = GuestText(r[0]);
+        return text == "T770" ? static_cast<u32>(-8) : text == "T33540" ? 60u : static_cast<u32>(6 * text.size());
+    });
+    CreateOptions();
+    EXPECT_EQ(Peek32(object + 428), 64u);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 60u + 52u + 7u) / 8u);
 }
 
 TEST_F(OptionListTest, LeftAndRightEditTheSelectedRowWithinItsRange) {
@@ -682,11 +690,23 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
         {kInX, 9, 2, 0, kSoundRefused},
     };
     // clang-format on
+    Through(MenuListTouchRow_routine.address, &MenuListTouchRow); // the real row pick, its calls logged
     for (const Step& s : steps) {
         SCOPED_TRACE(s.keys);
         doubles.sounds.clear();
         if (s.touchRow != 9) Touch(s.touchRow, 40);
+        const size_t from = callLog.calls.size();
         Keys({s.keys});
+        // A frame without keys asks for a touched row: (list, the frame's snapshot, a touch that landed (2),
+        // x0 0; x1 0, highlight on).
+        const auto touched = CallsTo(MenuListTouchRow_routine.address, from);
+        if (s.keys == 0) {
+            ASSERT_EQ(touched.size(), 1u);
+            EXPECT_TRUE(touched[0].r1 >= touched[0].sp && touched[0].r1 < touched[0].sp + 0x100) << "in the frame";
+            ExpectCallsTo(MenuListTouchRow_routine, {{object + kObjList, touched[0].r1, 2, 0, 0, 1}}, from);
+        } else {
+            EXPECT_TRUE(touched.empty());
+        }
         EXPECT_EQ(Peek32(object + kObjList + kListCursor), s.row);
         EXPECT_EQ(State(s.row), s.state);
         ASSERT_FALSE(doubles.sounds.empty());

@@ -136,13 +136,16 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
 }
 
 TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels) {
-    // Any role word but 0 starts as a child: 0x10000 too, whose low half is 0.
-    for (const auto& [answer, role] : std::vector<std::pair<u32, u32>>{{1, 1}, {0, 1}, {1, 0x10000}}) {
-        SCOPED_TRACE(::testing::Message() << answer << " role " << role);
+    // Any role word but 0 starts as a child: 0x10000 too, whose low half is 0. The hello goes to the
+    // target mask as the whole unsigned halfword.
+    for (const auto& [answer, role, mask] :
+         std::vector<std::tuple<u32, u32, u32>>{{1, 1, 1}, {0, 1, 1}, {1, 0x10000, 1}, {1, 1, 0x8001}}) {
+        SCOPED_TRACE(::testing::Message() << answer << " role " << role << " mask " << mask);
         Live(1, answer == 0);
         Plant32(kWork + kXwRole, role);
         ForgetCalls();
         Put16(kState + kLsOwnSlot, 3);
+        Put16(kWork + kXwTargetMask, mask);
         Put16(kWork + kXwTargetMask + 2, 0xA55A); // the padding after the host's mask is no part of it
         EXPECT_EQ(Call(Ov1ExchangeStart_routine, {kOwn, 20, kArea, 64}).r0, answer);
         EXPECT_EQ(Peek32(kIsoState + ov00::iso::kSOwnId), 3u);
@@ -151,7 +154,7 @@ TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels)
         const auto hello = CallsTo(IsoSendA_routine.address);
         ASSERT_EQ(hello.size(), 1u);
         EXPECT_EQ((std::vector<u32>{hello[0].r0, hello[0].r1}),
-                  (std::vector<u32>{1, Ov1ExchangeOnIsoResult_routine.address}))
+                  (std::vector<u32>{mask, Ov1ExchangeOnIsoResult_routine.address}))
             << "towards the host";
         EXPECT_EQ(Byte(kXwRunning), answer);
         EXPECT_EQ(Count(IsoForwardB_routine.address), answer) << "the child pump runs";
@@ -162,8 +165,8 @@ TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels)
         }
         using Rows = std::vector<fentest::ArgList>;
         ExpectCallsTo(IsoSetOwnId_routine, {{3}});
-        ExpectCallsTo(IsoSendA_routine, {{1, Ov1ExchangeOnIsoResult_routine.address}}); // (peer mask, completion)
-        ExpectCallsTo(IsoCancelPeers_routine, answer ? Rows{} : Rows{{1}});             // the host's peer bit
+        ExpectCallsTo(IsoSendA_routine, {{mask, Ov1ExchangeOnIsoResult_routine.address}}); // (peer mask, completion)
+        ExpectCallsTo(IsoCancelPeers_routine, answer ? Rows{} : Rows{{1}});                // the host's peer bit
     }
 }
 
@@ -173,22 +176,25 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
         bool full, describes;
         std::vector<std::vector<u8>> messages;
         u32 failed;
+        u32 roleWord = 0; // the role word planted over the role's, when not 0
     } cases[] = {
-        {1, 1, 0, 0, false, false, {}, 0},             // the host offers nothing, nor does the child
-        {1, 1, 0, 20, false, false, {{0, 1}}, 0},      // the child offers its block
-        {1, 1, 0xFFFF, 20, true, false, {}, 1},        // s16 -1; the message refused
-        {1, 1, 5, 20, false, true, {}, 0},             // the host has a block
-        {1, 1, 0x0180, 20, false, true, {}, 0},        // s16 384: a whole signed halfword
-        {1, 1, 0xFF10, 20, false, false, {{0, 1}}, 0}, // s16 -240
-        {1, 1, 0, 0x0100, false, false, {{0, 1}}, 0},  // an own size past a byte
-        {0, 0x000A, 0, 0, false, true, {}, 0},         // a host always asks: peer index 1
-        {0, 0x0000, 0, 0, true, true, {}, 1},          // no peer: index 0, refused
-        {0, 0x8200, 0, 0, false, true, {}, 0},         // peers 9 and 15: index 9, the whole halfword asked
-        {1, 0x8400, 0, 20, false, false, {{0, 1}}, 0}, // the offer goes to the whole halfword too
+        {1, 1, 0, 0, false, false, {}, 0},              // the host offers nothing, nor does the child
+        {1, 1, 0, 20, false, false, {{0, 1}}, 0},       // the child offers its block
+        {1, 1, 0xFFFF, 20, true, false, {}, 1},         // s16 -1; the message refused
+        {1, 1, 5, 20, false, true, {}, 0},              // the host has a block
+        {1, 1, 0x0180, 20, false, true, {}, 0},         // s16 384: a whole signed halfword
+        {1, 1, 0xFF10, 20, false, false, {{0, 1}}, 0},  // s16 -240
+        {1, 1, 0, 0x0100, false, false, {{0, 1}}, 0},   // an own size past a byte
+        {0, 0x000A, 0, 0, false, true, {}, 0},          // a host always asks: peer index 1
+        {0, 0x0000, 0, 0, true, true, {}, 1},           // no peer: index 0, refused
+        {0, 0x8200, 0, 0, false, true, {}, 0},          // peers 9 and 15: index 9, the whole halfword asked
+        {1, 0x8400, 0, 20, false, false, {{0, 1}}, 0},  // the offer goes to the whole halfword too
+        {0, 0x000A, 0, 0, false, true, {}, 0, 0x10001}, // a role word past a halfword is no child's: it asks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "role " << c.role << " field " << c.field << " own " << c.ownSize);
         Live(c.role, c.full);
+        if (c.roleWord != 0) Plant32(kWork + kXwRole, c.roleWord);
         ForgetCalls();
         Put16(kWork + kXwTargetMask, c.mask);
         Put16(kWork + kXwTargetMask + 2, 0xA55A); // the padding after the mask is no part of it
@@ -234,7 +240,7 @@ TEST_F(Ov1BlockExchangeTest, DescriptionFetchesTheBlockIntoTheReceiveArea) {
         Plant32(kWork + kXwRecvArea, kArea);
         Plant32(kWork + kXwDescriptions + 4 * k, kDescription);
         Plant32(kDescription + kDescId, 0xB10C2);
-        Plant32(kDescription + kDescSize, 0x1234);
+        Plant32(kDescription + kDescSize, 0x11234); // a word past a halfword
         // The lowest peer's destination and work area; a refused fetch fails.
         std::vector rows{fentest::At32(kWork + kXwDestinations + 4 * k, kArea),
                          fentest::At32(kWork + kXwWorkAreas + 4 * k, kWorkAreaWord)};
@@ -244,14 +250,14 @@ TEST_F(Ov1BlockExchangeTest, DescriptionFetchesTheBlockIntoTheReceiveArea) {
         ASSERT_EQ(fetches.size(), answer);
         if (answer) {
             EXPECT_EQ(Peek32(fetches[0] + ov00::iso::kQId), 0xB10C2u);
-            EXPECT_EQ(Peek32(fetches[0] + ov00::iso::kQSize), 0x1234u);
+            EXPECT_EQ(Peek32(fetches[0] + ov00::iso::kQSize), 0x11234u);
             EXPECT_EQ(Peek32(fetches[0] + ov00::iso::kQBuffers + 4 * k), kArea) << "the lowest peer's destination";
         }
         const fentest::Call c = CallsTo(IsoSendC_routine.address).at(0);
         EXPECT_EQ(c.r0, mask);
         EXPECT_EQ(c.r1, 0xB10C2u);
         EXPECT_EQ(c.r2, kWork + kXwDestinations);
-        EXPECT_EQ(c.r3, 0x1234u);
+        EXPECT_EQ(c.r3, 0x11234u);
         EXPECT_EQ(c.stack[0], kWork + kXwWorkAreas);
         EXPECT_EQ(c.stack[1], Ov1ExchangeOnIsoResult_routine.address);
         EXPECT_EQ(Peek32(kWork + kXwDestinations + 4 * k), kArea) << "the lowest peer's index";
@@ -264,7 +270,7 @@ TEST_F(Ov1BlockExchangeTest, DescriptionFetchesTheBlockIntoTheReceiveArea) {
             EXPECT_EQ(fwd[0].r0, kFailWord);
         }
         // (mask, record id, destinations, total size; stack: work areas, completion)
-        ExpectCallsTo(IsoSendC_routine, {{mask, 0xB10C2, kWork + kXwDestinations, 0x1234, kWork + kXwWorkAreas,
+        ExpectCallsTo(IsoSendC_routine, {{mask, 0xB10C2, kWork + kXwDestinations, 0x11234, kWork + kXwWorkAreas,
                                           Ov1ExchangeOnIsoResult_routine.address}});
         using Rows = std::vector<fentest::ArgList>;
         ExpectCallsTo(IsoForwardD_routine, answer ? Rows{} : Rows{{kFailWord}}); // (id)
@@ -307,9 +313,10 @@ TEST_F(Ov1BlockExchangeTest, BlockReceivedTellsTheHostWhatIsLeftAndFinishes) {
     for (u32 role : {0u, 1u}) {
         Live(role);
         ForgetCalls();
-        OnResult(Result(8, 0xABCD),
+        OnResult(Result(8, 0x2ABCD), // the field a whole word
                  role ? std::vector{fentest::At8(kWork + kXwDone, 1)} : std::vector<fentest::ChangedBytes>{});
-        EXPECT_EQ(CallsTo(IsoForwardD_routine.address).at(0).r0, 0xABCDu);
+        EXPECT_EQ(CallsTo(IsoForwardD_routine.address).at(0).r0, 0x2ABCDu);
+        ExpectCallsTo(IsoForwardD_routine, {{0x2ABCD}}); // (id)
         EXPECT_EQ(Byte(kXwDone), role) << "code 8 finishes a child";
     }
 }
@@ -353,7 +360,8 @@ TEST_F(Ov1BlockExchangeTest, MessagesReachTheirHandlersAndControlMessagesFinishO
     EXPECT_EQ(Byte(kXwDone), 0u);
     EXPECT_EQ(Byte(kXwFailed), 0u) << "its answer is not tested";
     // Other codes, and no work record, change nothing.
-    for (u32 code : {16u, 11u, 12u, 0u}) {
+    // The code is a word: 3, 5, 7, 8 and 10 in its low half alone are none of them.
+    for (u32 code : {16u, 11u, 12u, 0u, 0x10003u, 0x10005u, 0x10007u, 0x10008u, 0x1000Au}) {
         Live(1);
         ForgetCalls();
         OnResult(Result(code, 0, {0}, 1), {});
@@ -407,6 +415,9 @@ TEST_F(Ov1BlockExchangeTest, SendMessageQueuesKindAndPayloadOnlyWhileTheExchange
             // The mask, the kind byte and the payload's length, the exchange's completion.
             EXPECT_EQ((std::vector<u32>{copies[0].r0, copies[0].r2, copies[0].r3}),
                       (std::vector<u32>{0x8006, c.length + 1, Ov1ExchangeOnIsoResult_routine.address}));
+            // (mask, source, length, completion): the message is built in the frame below the four saved registers.
+            ExpectCallsTo(IsoSendCopy_routine,
+                          {{0x8006, kStackTop - 16 - 16, c.length + 1, Ov1ExchangeOnIsoResult_routine.address}});
         }
     }
 }

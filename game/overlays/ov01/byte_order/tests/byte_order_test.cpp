@@ -133,6 +133,9 @@ protected:
         Through(TextCharsToWide_routine.address, &TextCharsToWide);
         Through(TextWideToCharsUnescaped_routine.address, &TextWideToCharsUnescaped);
         Through(TextCopyUnescapeBounded_routine.address, &TextCopyUnescapeBounded);
+        // So is the name's 20-byte work block.
+        Through(MemAlloc_routine.address, &MemAlloc);
+        Through(MemFree_routine.address, &MemFree);
         Put16(kPair + 2, 0x02AA);
         for (u32 i = 0; i < 76; i++) Put8(kRecord + i, (i * 37 + 11) & 0xFF);
         Put16(kRecord + 8, kKind);
@@ -236,12 +239,17 @@ TEST_F(Ov1MemberCodecTest, WriteFollowsTheLayoutWithTheOwnOrTheDefaultName) {
         }
         // The own name: its ten characters widened into the 20-byte block (the block the heap gave).
         const std::vector<fentest::Call> widened = CallsTo(TextCharsToWide_routine.address);
+        using Rows = std::vector<fentest::ArgList>;
         if (c.choice == 0) {
             EXPECT_TRUE(widened.empty());
+            ExpectCallsTo(MemAlloc_routine, Rows{});
+            ExpectCallsTo(MemFree_routine, Rows{});
         } else {
             ASSERT_EQ(widened.size(), 1u);
             EXPECT_GE(widened[0].r0, ov29services::kHeapRegion);
             ExpectCallsTo(TextCharsToWide_routine, {{widened[0].r0, kRecord + 66, 10}});
+            ExpectCallsTo(MemAlloc_routine, {{20, 0}}); // (size, heap kind)
+            ExpectCallsTo(MemFree_routine, {{widened[0].r0}});
         }
     }
     EXPECT_TRUE(LiveBlocks().empty()) << "the 20-byte buffer is given back";
@@ -270,11 +278,23 @@ TEST_F(Ov1MemberCodecTest, ReadKeepsTheFieldsClearsTheSenderPairAndTakesTheNameB
             ASSERT_EQ(narrowed.size(), 1u);
             EXPECT_GE(narrowed[0].r1, ov29services::kHeapRegion);
             ExpectCallsTo(TextWideToCharsUnescaped_routine, {{kRecordB + 66, narrowed[0].r1, 10}});
+            ExpectCallsTo(MemAlloc_routine, {{20, 0}}); // (size, heap kind)
+            ExpectCallsTo(MemFree_routine, {{narrowed[0].r1}});
+            // Into the block the three codes and the zero that ends them, swapped back, and nothing behind.
+            const u32 block = narrowed[0].r1;
+            std::vector<fentest::BusStore> inBlock;
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address >= block && st.address < block + 20) inBlock.push_back(st);
+            EXPECT_EQ(inBlock,
+                      (std::vector<fentest::BusStore>{
+                          {block, 2, 0x3041}, {block + 2, 2, 0x3042}, {block + 4, 2, 0x3043}, {block + 6, 2, 0}}));
         } else {
             ASSERT_EQ(copied.size(), 1u);
             EXPECT_EQ(String(copied[0].r1), "Defaultname");
             ExpectCallsTo(TextCopyUnescapeBounded_routine, {{kRecordB + 66, copied[0].r1, 10}});
             ExpectCallsTo(TextWideToCharsUnescaped_routine, Rows{});
+            ExpectCallsTo(MemAlloc_routine, Rows{});
+            ExpectCallsTo(MemFree_routine, Rows{});
         }
         // Each field's bytes as sent, masked to its width; the bytes between
         // the fields keep the 0xCC they had.

@@ -45,6 +45,8 @@ TEST_F(Ov1ChannelTest, ScanChannelMovesToTheNextAllowedBitWrappingAfterBitFiftee
         {0x0080, 8, 1, 8},
         // A configured channel past a byte: its low four bits start the search, the whole halfword is replaced.
         {0x0404, 0x8103, 1, 11},
+        // The channel's own bit is the sixteenth and last one tried: stored over a channel past a byte, it shows.
+        {0x0080, 0x0108, 1, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mask << " channel " << std::dec << c.channel);

@@ -239,6 +239,8 @@ TEST_F(Ov1DigitEntryTest, SetupOpensThePromptTheWindowsOfItsModeAndItsTitle) {
         EXPECT_EQ(Peek32(object + windows::kLwFlags), 0x400000u);
         EXPECT_EQ(Peek8(object + windows::kLwId), id);
     };
+    // The real window opener, its calls compared with its own arguments.
+    Through(WinKindIFn305b4_routine.address, &WinKindIFn305b4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Prepare(c.mode);
@@ -246,6 +248,10 @@ TEST_F(Ov1DigitEntryTest, SetupOpensThePromptTheWindowsOfItsModeAndItsTitle) {
         fentest::MemoryWatch watch = WatchMemory();
         RunSetup(kMarker);
         watch.ExpectChanges(AfterSetup(watch, c.mode, std::vector<u8>(12, kDeEmpty)));
+        // (template, flags, layout block: none, draw routine; item count, rows per page: 0 on the stack).
+        const u32 digitsTemplate = Peek32(c.draw == kDrawMode3 ? kDigitsMode3 : kDigits);
+        ExpectCallsTo(WinKindIFn305b4_routine, {{digitsTemplate, 0x400000, 0, c.draw, 0, 0},
+                                                {Peek32(kKeypad), 0x400000, 0, kDrawKeypad, 0, 0}});
         CheckStoreWidths(watch);
         // Both texts go through the one 512-byte buffer of the frame (the
         // window module's own doubles log in between).
@@ -413,6 +419,13 @@ TEST_F(Ov1DigitEntryTest, EraseStepsBackFromAnEmptyPositionAndEndsAnEmptyNumber)
         {{10, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
          0,
          {10, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+         0,
+         0,
+         {2}},
+        // A digit in the last position alone is something entered.
+        {{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 4},
+         0,
+         {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 4},
          0,
          0,
          {2}},

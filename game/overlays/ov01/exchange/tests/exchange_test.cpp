@@ -328,8 +328,9 @@ TEST_F(Ov1ExchangeTest, LinkStateAndReadinessFollowTheLinkAndTheDriversStateWord
     }
     struct Ready {
         u32 role, driver, ready;
-    } ready[] = {{0, 9, 1}, {0, 5, 0},  {1, 5, 1}, {1, 9, 0},       {2, 9, 0},
-                 {2, 5, 0}, {0, 10, 0}, {1, 0, 0}, {0x10000, 9, 0}, {0x10001, 5, 0}}; // the role is a whole word
+    } ready[] = {{0, 9, 1},      {0, 5, 0},     {1, 5, 1},       {1, 9, 0},       {2, 9, 0}, {2, 5, 0},
+                 {0, 10, 0},     {1, 0, 0},     {0x10000, 9, 0}, {0x10001, 5, 0}, // the role is a whole word
+                 {0, 0x0109, 0}, {1, 0x0105, 0}}; // and the state a halfword: 9 or 5 in its low byte alone is neither
     for (const Ready& c : ready) {
         SCOPED_TRACE(testing::Message() << c.role << " " << c.driver);
         LiveWork(c.role);

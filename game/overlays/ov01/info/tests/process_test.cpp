@@ -157,9 +157,10 @@ TEST_F(Ov1InfoTest, ARefusedRequestPreparesNothing) {
 
 TEST_F(Ov1InfoTest, StartPreparesTheBlockAndAsksTheQuestionOfItsMode) {
     element = 10;
-    // Overlay 0 as its start leaves it: counted once, a work area taken.
+    // Overlay 0 as its start leaves it, a work area taken; counted twice, so that only a forced
+    // release frees it now.
     const u32 area = Call(MemAlloc_routine, {0x100, 8}).r0;
-    Plant32(kOvl0State + kOvl0Count, 1);
+    Plant32(kOvl0State + kOvl0Count, 2);
     Plant32(kOvl0State + kOvl0WorkArea, area);
     block = Start(1);
     ASSERT_TRUE(HeapHolds(block, kInfoWorkBytes, kWorkHeapKind));
@@ -398,8 +399,11 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
         Plant32(block + kIwFrames, 10);
         for (int i = 0; i < 10; i++) EXPECT_EQ(WatchedUpdate(), 1u);
         EXPECT_EQ(AnswerMenu(), menuBefore) << "no menu yet";
+        EXPECT_EQ((std::vector<u32>{State(), Peek32(block + kIwFrames)}), (std::vector<u32>{state, 0}))
+            << "ten frames counted down, the question not asked yet";
         EXPECT_EQ(WatchedUpdate(), 1u);
         EXPECT_EQ(State(), 0u);
+        EXPECT_EQ(Peek32(block + kIwFrames), ~0u) << "counted past 0 as it asks";
         EXPECT_EQ(Question(), text);
         ASSERT_TRUE(Open(AnswerMenu()));
         EXPECT_EQ(AnswerMenuShown(), (Menu{21, 4, 1})) << "the follow-up menu, on answer 1";

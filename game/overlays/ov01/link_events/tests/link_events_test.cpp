@@ -103,15 +103,25 @@ TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
         V calls;
         u32 state;
     } cases[] = {
-        {Ov1OnStartDone_routine, 0, 0, {kStop}, kLinkBusy},    {Ov1OnStartDone_routine, 0, 1, {}, kLinkIdle},
-        {Ov1OnStartDone_routine, 0, 4, {kUp}, kLinkBusy},      {Ov1OnStartDone_routine, 0, 5, {kUp}, kLinkBusy},
-        {Ov1OnStartDone_routine, 0, 2, {}, kLinkBusy},         {Ov1OnStartDone_routine, 0x0300, 1, {}, kLinkError},
-        {Ov1OnStepDownDone_routine, 0, 0, {kStop}, kLinkBusy}, {Ov1OnStepDownDone_routine, 0, 1, {}, kLinkIdle},
-        {Ov1OnStepDownDone_routine, 0, 5, {kUp}, kLinkBusy},   {Ov1OnStepDownDone_routine, 0x0100, 0, {}, kLinkError},
-        {Ov1OnStopDone_routine, 0, 0, {}, kLinkStopped},       {Ov1OnStopDone_routine, 0, 1, {kStart}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0, 0, {kStop}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0, 1, {}, kLinkIdle},
+        {Ov1OnStartDone_routine, 0, 4, {kUp}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0, 5, {kUp}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0, 2, {}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0x0300, 1, {}, kLinkError},
+        {Ov1OnStepDownDone_routine, 0, 0, {kStop}, kLinkBusy},
+        {Ov1OnStepDownDone_routine, 0, 1, {}, kLinkIdle},
+        {Ov1OnStepDownDone_routine, 0, 5, {kUp}, kLinkBusy},
+        {Ov1OnStepDownDone_routine, 0x0100, 0, {}, kLinkError},
+        {Ov1OnStopDone_routine, 0, 0, {}, kLinkStopped},
+        {Ov1OnStopDone_routine, 0, 1, {kStart}, kLinkBusy},
         {Ov1OnStopDone_routine, 0, 4, {kStart}, kLinkBusy}, // the host request again, from stopped
-        {Ov1OnStopDone_routine, 0, 5, {kStart}, kLinkBusy},    {Ov1OnStopDone_routine, 0, 3, {}, kLinkBusy},
+        {Ov1OnStopDone_routine, 0, 5, {kStart}, kLinkBusy},
+        {Ov1OnStopDone_routine, 0, 3, {}, kLinkBusy},
         {Ov1OnStopDone_routine, 0x0200, 0, {}, kLinkError}, // result codes are halfwords: 0 in the low byte fails
+        // The target is a word: host or stopped in its low half alone is neither.
+        {Ov1OnStartDone_routine, 0, 0x10004, {}, kLinkBusy},
+        {Ov1OnStopDone_routine, 0, 0x10000, {}, kLinkBusy},
     };
     constexpr u32 kLength = 0x81A4;
     for (const Case& c : cases) {
@@ -150,7 +160,7 @@ TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
                       hostFrom);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Target(), c.target);
-        if (&c.routine == &Ov1OnStopDone_routine && c.result == 0 && c.target >= 4) {
+        if (&c.routine == &Ov1OnStopDone_routine && c.result == 0 && (c.target == 4 || c.target == 5)) {
             EXPECT_EQ(Peek32(kRequest + kReqHostRecord), 0u) << "the request was made again";
             EXPECT_EQ(Peek32(kRequest + kReqAnnounce), 0x02361100u);
             EXPECT_EQ(Peek32(kRequest + kReqJoinFilter), kJoinFilter);
@@ -173,6 +183,7 @@ TEST_F(Ov1LinkEventsTest, StepUpMeasuresOnlyOnTheFirstHostStartAndStartsAChildBy
         {5, 0, 0, 0, 0x0024, {kIndication, kScan}, kLinkBusy},
         {5, 1, 0, 0, 0, {kIndication}, kLinkError}, // nothing to scan
         {7, 1, 0, 0, 0x0024, {}, kLinkBusy},
+        {4, 0x10001, 0, 0, 0x0024, {kIndication, kParams}, kLinkBusy}, // the measure flag is a word: 1 only whole
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "target " << c.target << " measure " << c.measure);
@@ -367,6 +378,15 @@ protected:
         // The main program's header check: a known identifier and kind 4.
         Plant32(0x0208523C, 0x1234);
         Plant32(0x02085240, 0x5678);
+        // The found host's record is read fresh from memory: the invalidation runs for real, its range recorded.
+        Through(SysDCacheInvalidateRange_routine.address, &SysDCacheInvalidateRange);
+    }
+    // The host's record invalidated first, whole: (address, size); the driver's own invalidations follow.
+    void ExpectFreshScanResult() {
+        const std::vector<fentest::Call> invalidated = CallsTo(SysDCacheInvalidateRange_routine.address);
+        ASSERT_FALSE(invalidated.empty());
+        EXPECT_EQ(invalidated[0].r0, kScanResultAt);
+        EXPECT_EQ(invalidated[0].r1, kScanResultBytes);
     }
     void MakeBrowsable(bool passes) {
         Put16(kScanResultAt + 80, 0x1234);
@@ -408,6 +428,7 @@ TEST_F(Ov1ScanTest, JoiningAcceptsAHostOnlyWhenEveryTestAndTheJoinFilterPass) {
         if (!c.accepted) {
             EXPECT_EQ(Peek16(kScanParamsAt + kSpChannel), 6u) << "on to the next allowed channel";
         }
+        ExpectFreshScanResult();
         const auto filtered = CallsTo(kJoinFilter);
         const bool reached = c.filter != 0 && (c.width == 0 || c.accepted);
         ASSERT_EQ(filtered.size(), reached ? 1u : 0u);
@@ -437,6 +458,7 @@ TEST_F(Ov1ScanTest, BrowsingHandsCheckedHostsToTheBrowseRoutineAndScansOn) {
         Plant32(kState + kLsScanMode, 0);
         EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild, DriverFor(V{kScan})),
                   V{kScan});
+        ExpectFreshScanResult();
         const auto browsed = CallsTo(kBrowse);
         ASSERT_EQ(browsed.size(), passes ? 1u : 0u);
         if (passes) {
@@ -521,6 +543,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         V calls;
         u32 targetAfter, stateAfter, error, disconnect;
         bool sharing = false; // sharing on, its ring without stations: the reset ends at its refused end
+        u32 slot = 3;         // the record's own slot for a join
     } cases[] = {
         {0, 7, kLinkBusy, 5, {kExchange}, 5, kLinkBusy, 0, 0},
         {0, 7, kLinkBusy, 5, {kExchange, kReset}, 0, kLinkBusy, 0, 0}, // the exchange refused: towards stopped
@@ -539,6 +562,9 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         {0, 7, kLinkChild, 0, {kReset}, 0, kLinkBusy, 0, 0},
         {0, 7, kLinkBusy, 4, {}, 4, kLinkBusy, 0, 0},
         {0, 7, kLinkBusy, 2, {}, 2, kLinkBusy, 0, 0},
+        {0, 7, kLinkChild, 5, {}, 5, kLinkChild, 0, 0, false, 0x8103}, // the slot a halfword past a byte
+        // The state is a word: a child in its low half alone is none, so the exchange starts.
+        {0, 7, 0x10005, 5, {kExchange}, 5, 0x10005, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " state " << c.state << " target "
@@ -552,9 +578,9 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
             Plant32(kState + kLsSharingOn, c.sharing ? 1 : 0);
             Put16(kShare1At + kRingMask, 0);
         };
-        EXPECT_EQ(
-            Complete(Ov1OnConnectEvent_routine, Event(c.result, 0, c.kind, 3), c.state, c.target, DriverFor(c.calls)),
-            c.calls);
+        EXPECT_EQ(Complete(Ov1OnConnectEvent_routine, Event(c.result, 0, c.kind, c.slot), c.state, c.target,
+                           DriverFor(c.calls)),
+                  c.calls);
         // A refused connect keeps target 5, another failure clears it with its
         // code kept; joined, the own slot from the record; the host gone, the
         // target cleared and the disconnect flag set; an unknown kind, busy
@@ -565,7 +591,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         } else if (c.result != 0) {
             rows = {fentest::At32(kState + kLsTarget, 0), fentest::At32(kStatus + kStatusLastError, c.result)};
         } else if (c.target == 5 && c.kind == 7) {
-            rows.push_back(fentest::At16(kState + kLsOwnSlot, 3));
+            rows.push_back(fentest::At16(kState + kLsOwnSlot, c.slot));
             if (c.targetAfter != c.target) rows.push_back(fentest::At32(kState + kLsTarget, c.targetAfter));
         } else if (c.target == 5 && c.kind == 9) {
             rows = {fentest::At32(kState + kLsTarget, 0), fentest::At32(kStatus + kStatusDisconnect, 1)};
@@ -579,7 +605,7 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error ? c.error : 0xA5A50000u);
         EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect ? 1u : 0x5A5A0000u);
         if (c.result == 0 && c.kind == 7 && c.target == 5) {
-            EXPECT_EQ(Peek16(kState + kLsOwnSlot), 3u);
+            EXPECT_EQ(Peek16(kState + kLsOwnSlot), c.slot);
         }
     }
     onRestart = {};
@@ -602,10 +628,17 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
     struct Case {
         u32 children, mode, target, station, mask, flag;
     } cases[] = {
-        {0, 0, kLinkChild, 1, 0x0001, 1},     {1, 1, kLinkChild, 1, 0x0003, 1},  {15, 2, kLinkChild, 3, 0xFFFF, 0},
-        {3, 7, kLinkChild, 2, 0x000F, 0},     {31, 0, kLinkChild, 1, 0xFFFF, 1}, {40, 0, kLinkChild, 1, 0xFFFF, 1},
-        {3, 0, kLinkHost, 0, 0x000F, 1},      {1, 2, kLinkHost, 0, 0x0003, 0},   {3, 0x0100, kLinkHost, 0, 0x000F, 0},
-        {0x100, 0, kLinkChild, 1, 0xFFFF, 1}, // a child count past a byte: every member
+        {0, 0, kLinkChild, 1, 0x0001, 1},
+        {1, 1, kLinkChild, 1, 0x0003, 1},
+        {15, 2, kLinkChild, 3, 0xFFFF, 0},
+        {3, 7, kLinkChild, 2, 0x000F, 0},
+        {31, 0, kLinkChild, 1, 0xFFFF, 1},
+        {40, 0, kLinkChild, 1, 0xFFFF, 1},
+        {3, 0, kLinkHost, 0, 0x000F, 1},
+        {1, 2, kLinkHost, 0, 0x0003, 0},
+        {3, 0x0100, kLinkHost, 0, 0x000F, 0},
+        {0x100, 0, kLinkChild, 1, 0xFFFF, 1},  // a child count past a byte: every member
+        {0xFFFF, 0, kLinkChild, 1, 0xFFFF, 1}, // unsigned: one more than 0xFFFF is no wrap to 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.children << " mode " << c.mode << " station " << c.station);
@@ -661,14 +694,14 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
         ExpectCallsTo(kEventHandler, {{record}});
     }
     // A driver not yet exchanging (state 2) refuses the ring: the link resets
-    // towards stopped and tells nobody. The child send size past a byte is
-    // handed over whole all the same.
+    // towards stopped and tells nobody. The child send size past a byte and
+    // its sign bit is handed over whole, unsigned, all the same.
     Plant32(kState + kLsSharingOn, 0);
-    Put16(kConfig + kCfgChildSendSize, 0x108);
+    Put16(kConfig + kCfgChildSendSize, 0x8108);
     EXPECT_EQ(
         Complete(Ov1OnExchangeEvent_routine, Event(0, 10), kLinkBusy, kLinkHost, DriverFor(V{kSharing, kReset})),
         (V{kSharing, kReset}));
-    ExpectCallsTo(kSharing, {{kRing, kSharingPort, 0xFFFF, 0x108, 1}});
+    ExpectCallsTo(kSharing, {{kRing, kSharingPort, 0xFFFF, 0x8108, 1}});
     EXPECT_EQ(Target(), kLinkStopped);
     EXPECT_EQ(Peek32(kState + kLsSharingOn), 0u);
     EXPECT_EQ(Count(kEventHandler), 0u);
@@ -741,6 +774,9 @@ TEST_F(Ov1LinkEventsTest, ReceiveHandsTheHandlerTheSenderTheDataAndItsSize) {
         {0, 21, kLinkBusy, false, 0, 0, 0},
         {0, 7, kLinkHost, false, 0, 0, 0},
         {1, 21, kLinkHost, false, 0, 0, 0},
+        {0, 21, 0x10004, false, 0, 0, 0},        // the state is a word: a host in its low half alone is none
+        {0, 0x0115, kLinkHost, false, 0, 0, 0},  // the kind a halfword: 21 in its low byte alone is no data
+        {0x0100, 21, kLinkHost, false, 0, 0, 0}, // so is the result: 0 in its low byte alone fails
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " state " << c.state);

@@ -145,6 +145,8 @@ TEST_F(Ov1LinkIconTest, FigureShowAndPoseTakeTheDirectionsSignedRemainder) {
         EXPECT_EQ(Peek16(kFigureObject + kObjX), 0x134u);
         EXPECT_EQ(Peek16(kFigureObject + kObjY), 0xFF70u);
         EXPECT_NE(Peek16(kFigureObject + kObjAttr) & 0x20, 0u);
+        // Over the activation's reset and active flags (0x0201), which stay.
+        EXPECT_EQ(Peek16(kFigureObject + kObjAttr), 0x0221u);
         EXPECT_EQ(State(kFigureState), 0x0101u);
     }
     // The pose compares the numbers unchanged; only the set-up gets the remainder.

@@ -104,6 +104,15 @@ protected:
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1LinkPairSend_routine, {0xDEAD, kReceived});
         ExpectPairChanges(watch, link);
+        // The record is built a byte at a time over r3's saved slot (its word the push's, first): a wider
+        // store of the own value is written over by the next byte's and shows by its width only.
+        const u32 frame = kStackTop - 16;
+        std::vector<u32> widths;
+        for (const fentest::BusStore& st : watch.StackStores())
+            if (st.address >= frame && st.address < frame + 3) widths.push_back(st.width);
+        ASSERT_GE(widths.size(), 4u);
+        EXPECT_EQ(widths[0], 4u) << "the push";
+        EXPECT_EQ(std::vector<u32>(widths.begin() + 1, widths.end()), std::vector<u32>(widths.size() - 1, 1u));
     }
 };
 
@@ -132,6 +141,7 @@ TEST_F(Ov1LinkPairTest, AnotherPairIsAdoptedAndTheOldPairProposed) {
         {"the other value's word", 5, 0x1FF, {0xFF, 5, 0}, 0xFF, {5, 0xFF, 0}},
         // Whole words: one past a halfword neither mirrors nor keeps its upper half.
         {"a word above a halfword never mirrors", 5, 0x10009, {9, 5, 0}, 9, {5, 9, 0}},
+        {"an own word above a halfword never mirrors", 0x10005, 9, {9, 5, 0}, 9, {5, 9, 0}},
         {"the other value's word past a halfword", 5, 0x101FF, {0xFF, 5, 0}, 0xFF, {5, 0xFF, 0}},
     };
     for (const Case& c : cases) {

@@ -82,9 +82,10 @@ TEST_F(Ov1LinkRequestsTest, EachRequestActsOnlyInTheCellsOfItsRow) {
          {{start, true}, {up, true}, kNothing, kTargetOnly, {reset, true}, kNothing, kNothing}},
     };
     for (const Row& row : rows) {
-        for (u32 state = 0; state < 7; state++) {
+        // The state is a word: one past a halfword is no state of the row, whatever its low half.
+        for (u32 state : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 0x10000u, 0x10001u, 0x10003u, 0x10004u, 0x10005u}) {
             for (bool accepted : {true, false}) {
-                const Cell& cell = row.cells[state];
+                const Cell& cell = state < 7 ? row.cells[state] : kNothing;
                 if (cell.command == 0 && !accepted) continue;
                 SCOPED_TRACE(testing::Message() << std::hex << row.request.address << std::dec << " in state "
                                                 << state << (accepted ? " taken" : " refused"));
@@ -386,6 +387,17 @@ TEST_F(Ov1LinkRequestsTest, ExchangeSetsThePortRoutineWithoutSharingAndStartsOve
                       (std::vector<u32>{3, 1, 1, 0, 0}));
         }
     }
+    // The port routine refused (3) by a driver that would take command 14: the step ends there, 0.
+    RestartDriver(7);
+    Plant32(kState + kLsSharing, 0);
+    SetLink(kLinkBusy, kLinkHost);
+    Returns(DrvSetPortCallback_routine.address, 3);
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(Ov1StepExchange_routine, {}).r0, 0u);
+    watch.ExpectChanges(DriverAsLeft(watch));
+    ExpectCallsTo(DrvSetPortCallback_routine, {{kLinkPort, Ov1OnReceive_routine.address, 0}}); // (port, routine, arg)
+    EXPECT_TRUE(Arm7Received().empty()) << "no command 14";
 }
 
 // The sends on the real driver: command 15 is taken in driver states 9 and

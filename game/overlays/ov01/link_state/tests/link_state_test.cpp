@@ -154,6 +154,10 @@ TEST_F(Ov1LinkStateTest, BufferSizesTakeTheLargerOfTheirTwoRoundedTerms) {
         {12, 0x8000, 0, 0x8020, 192},     // sizes are unsigned halfwords: the children's 0x8000 is the larger
         {0x8000, 0, 0, 0x8020, 0x10080},  // the host's past the sign bit: 2 * align32(0x8036)
         {12, 0x8000, 1, 0x8020, 0x10040}, // a child's past it: 2 * align32(0x800E + 10)
+        {0, 16, 5, 32, 320},              // 30 * 5 + 10 = 160 is aligned already: 2 * 160
+        {0, 15, 3, 32, 256},              // 29 * 3 + 10 = 97, one past 96: 2 * 128
+        // The children's term past 0x7FFFFFFF (0x8000 * 0x8000 + 10, doubled) is negative: the host's wins.
+        {0, 0x7FF2, 0x8000, 0x8000, 128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hostSend << " " << c.childSend << " " << c.children);
@@ -175,9 +179,14 @@ TEST_F(Ov1LinkStateTest, ShutDownFreesEveryBlockOnlyWhenStoppedOrFailedAndTheDri
         u32 state, sharing, driverState;
         bool frees;
     } cases[] = {
-        {kLinkStopped, 1, 0, true},       {kLinkError, 0, 0, true}, {kLinkStopped, 0, 2, false},
-        {kLinkIdle, 1, 0, false},         {kLinkBusy, 0, 0, false}, {kLinkHost, 0, 0, false},
-        {kLinkStopped, 0x10000, 0, true}, // sharing set in the word's upper half: its blocks freed too
+        {kLinkStopped, 1, 0, true},
+        {kLinkError, 0, 0, true},
+        {kLinkStopped, 0, 2, false},
+        {kLinkIdle, 1, 0, false},
+        {kLinkBusy, 0, 0, false},
+        {kLinkHost, 0, 0, false},
+        {kLinkStopped, 0x10000, 0, true},      // sharing set in the word's upper half: its blocks freed too
+        {kLinkStopped | 0x10000, 0, 0, false}, // the state is a word: stopped in its low half alone is not
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " sharing " << c.sharing << " driver "
@@ -217,6 +226,8 @@ TEST_F(Ov1LinkStateTest, AccessorsReadAndWriteTheirOwnWords) {
     EXPECT_EQ(CallChanging(Ov1LastErrorGet_routine, {}, {}), 7u);
     EXPECT_EQ(CallChanging(Ov1LinkStateGet_routine, {}, {}), 4u);
     EXPECT_EQ(CallChanging(Ov1OwnSlotGet_routine, {}, {}), 3u) << "a halfword";
+    Plant32(kState + kLsOwnSlot, 0x5A5A8103);
+    EXPECT_EQ(CallChanging(Ov1OwnSlotGet_routine, {}, {}), 0x8103u) << "unsigned, its high byte too";
     // Each writer stores its own word, whole, and nothing else.
     const struct {
         const fen::Routine& routine;
@@ -251,6 +262,7 @@ TEST_F(Ov1LinkStateTest, CommandHubEndsSharingFirstMarksBusyAndFailsOnRefusal) {
         {0, 0, kLinkError, 1, 0, kLinkError, true, false},
         {0, 0, kLinkIdle, 1, 0, kLinkError, true, false}, // refused: the link fails
         {0, 0, kLinkBusy, 2, 1, kLinkBusy, true, true},
+        {0, 0, kLinkBusy | 0x10000, 2, 1, kLinkBusy, true, true}, // the state a word: busy in its low half is not
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "sharing " << c.sharingOn << " state " << c.state << " driver "

@@ -140,6 +140,21 @@ protected:
         CheckStoreWidths(watch);
         return w;
     }
+    // The list routines run for real, their calls kept: each entry's add as (code, enabled), the
+    // enabled flag 1 where the entry came out enabled (the fakes answer 1 or 0).
+    void KeepListAdds() {
+        Through(Ov1SeqListAAdd_routine.address, &Ov1SeqListAAdd);
+        Through(Ov1SeqListBAdd_routine.address, &Ov1SeqListBAdd);
+    }
+    static std::vector<fentest::ArgList> Adds(const std::vector<Entry>& list) {
+        std::vector<fentest::ArgList> out;
+        for (const Entry& e : list) out.push_back({e.code, e.attr == 0 ? 1u : 0u});
+        return out;
+    }
+    void ExpectAdds(const std::vector<Entry>& a, const std::vector<Entry>& b) {
+        ExpectCallsTo(Ov1SeqListAAdd_routine, Adds(a));
+        ExpectCallsTo(Ov1SeqListBAdd_routine, Adds(b));
+    }
     std::vector<Entry> ListA(u32 w) { return List(w, kMwListACount, kMwListA, kMwListAAttrs, kMwListAHelp); }
     std::vector<Entry> ListB(u32 w) { return List(w, kMwListBCount, kMwListB, kMwListBAttrs, kMwListBHelp); }
 
@@ -149,13 +164,16 @@ protected:
 };
 
 TEST_F(Ov1SeqListsTest, WithoutASaveTheMenusHoldOnlyTheirFixedEntries) {
+    KeepListAdds();
     for (u32 flag : {0u, 1u}) {
         SCOPED_TRACE(flag);
         anyFlag = flag;
         std::vector<Entry> b = {{24, 0}, {16, 0}, {33, 0}};
         if (flag) b.insert(b.begin(), {2, 0});
+        ForgetCalls();
         // No slot: list C holds its last entry alone, no current value.
         const u32 w = StartWatched(0, {{3, 0}, {25, 0}}, b, {{kLastText, ~0u, 0}}, 0, 1);
+        ExpectAdds({{3, 0}, {25, 0}}, b);
         ASSERT_TRUE(HeapHolds(w, kSeqWorkBytes, kWorkHeapKind));
         Call(Ov1SeqExit_routine, {});
     }
@@ -181,6 +199,7 @@ TEST_F(Ov1SeqListsTest, ASaveAddsItsEntriesByModeAndProgress) {
         {0, 0, ~0u, 0, {}, {{26, 0}, {25, 0}}, {{8, 3}, {9, 0}, {24, 0}, {7, 0}, {16, 0}, {33, 0}}},
         {0, 0, 7, 0, {}, {{27, 0}, {25, 0}}, {{8, 3}, {9, 0}, {24, 0}, {7, 0}, {16, 0}, {33, 0}}},
     };
+    KeepListAdds();
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.checkB << c.select << c.mode50 << c.checkA);
         checkB = c.checkB, select = c.select, mode50 = c.mode50, checkA = c.checkA, queries = c.queries;
@@ -188,6 +207,7 @@ TEST_F(Ov1SeqListsTest, ASaveAddsItsEntriesByModeAndProgress) {
         const u32 w = Start();
         EXPECT_EQ(ListA(w), c.a);
         EXPECT_EQ(ListB(w), c.b);
+        ExpectAdds(c.a, c.b);
         // Each check asked only on its way, every progress query by its own id
         // whatever the answers; no slot, so no pair test.
         using Rows = std::vector<fentest::ArgList>;
@@ -210,6 +230,7 @@ TEST_F(Ov1SeqListsTest, ListCHoldsTheSlotsWithTheCurrentOneMarkedAndChoosesTheLa
     struct Case {
         u32 saved, mode50, pairTest, lastCode, lastAttr;
     } cases[] = {{0, 0, 0, 28, 0}, {0, 0, 1, 29, 0}, {1, 7, 0, 30, 3}, {1, 7, 1, 31, 3}, {1, ~0u, 0, 28, 0}};
+    KeepListAdds();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastCode);
         saved = c.saved, mode50 = c.mode50, pairTest = c.pairTest;
@@ -222,6 +243,7 @@ TEST_F(Ov1SeqListsTest, ListCHoldsTheSlotsWithTheCurrentOneMarkedAndChoosesTheLa
         if (c.saved && c.mode50 == ~0u) a = {{26, 0}, {25, 0}, {c.lastCode, c.lastAttr}};
         ForgetCalls();
         StartWatched(7, a, b, {{370, 0, 0}, {372, 2, 1}, {374, 4, 0}, {kLastText, ~0u, 0}}, 1, 0);
+        ExpectAdds(a, b);
         const u32 w = Peek32(kGlobal + kSgWork);
         ASSERT_EQ(Peek32(w + kMwListCCount), 4u);
         const u32 texts[] = {370, 372, 374, kLastText}, values[] = {0, 2, 4, ~0u}, attrs[] = {0, 1, 0, 0};

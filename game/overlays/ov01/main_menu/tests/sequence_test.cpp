@@ -292,13 +292,25 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
     EXPECT_EQ(State(), 2u);
     EXPECT_EQ(Peek32(kWork + kMwDelay), 0u);
     EXPECT_EQ(CallsTo(TextBoxCreate_routine.address).size(), 1u);
+    // The real menu routines, their calls kept: list B is a menu A, asked and closed as one.
+    const std::vector<u32> menuCalls = {MenuAIsOpen_routine.address, MenuCIsOpen_routine.address,
+                                        MenuAClose_routine.address, MenuCClose_routine.address};
+    Through(MenuAIsOpen_routine.address, &MenuAIsOpen);
+    Through(MenuCIsOpen_routine.address, &MenuCIsOpen);
+    Through(MenuAClose_routine.address, &MenuAClose);
+    Through(MenuCClose_routine.address, &MenuCClose);
     Enter(2, 0, 2);
+    ForgetCalls();
     EXPECT_EQ(Frame(), 1u);
+    fentest::ExpectCallsAmong(menuCalls, {{MenuAIsOpen_routine.address, {listB}}});
     EXPECT_NE(SlotState(listB), 0u) << "still open";
     EXPECT_EQ(Peek8(kWork + kMwListBMenu), listB);
     Cancel();
     for (int i = 0; i < 16 && Call(MenuAIsOpen_routine, {listB}).r0; i++) WindowTest::Frame();
+    ForgetCalls();
     Frame();
+    fentest::ExpectCallsAmong(menuCalls,
+                              {{MenuAIsOpen_routine.address, {listB}}, {MenuAClose_routine.address, {listB}}});
     EXPECT_EQ(SlotState(listB), 0u) << "closed once it ended";
     EXPECT_EQ(Peek8(kWork + kMwListBMenu), kNoWindow);
     EXPECT_EQ(Peek32(kWork + kMwDelay), 1u);
@@ -490,6 +502,7 @@ TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
         } else {
             ASSERT_EQ(State(), 2u);
             EXPECT_EQ(Peek32(kWork + kMwDelay), 10u) << "the whole delay word, over one below 0";
+            EXPECT_EQ(Peek32(kWork + kMwPending), 25u) << "entry 25 to resume at";
             // Back at the hub, which reopens the main menu on entry 25.
             for (int i = 0; i < 24 && State() != 3; i++) {
                 Frame();
@@ -543,6 +556,9 @@ TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
             Call(MenuAClose_routine, {fixed});
         } else {
             EXPECT_EQ(Peek32(kWork + kMwFixedValue), 5u);
+            EXPECT_EQ((std::vector<u32>{State(), Peek32(kWork + kMwPending), Peek32(kWork + kMwDelay)}),
+                      (std::vector<u32>{2, 26, 10}))
+                << "back to the hub, entry 26 to resume at after the delay";
             FramesIn(2, 24);
             EXPECT_EQ(Peek8(kWork + kMwFixedMenu), kNoWindow) << "the fixed list closed";
             EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 26u) << "back on entry 26";
@@ -593,6 +609,12 @@ TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
             Cancel();
         }
         FramesIn(9);
+        if (way != kEntry) {
+            // Back to the hub with entry 28 to resume at, after its delay.
+            EXPECT_EQ(State(), 2u);
+            EXPECT_EQ(Peek32(kWork + kMwPending), 28u);
+            EXPECT_EQ(Peek32(kWork + kMwDelay), 10u);
+        }
         if (way == kEntry) {
             EXPECT_EQ(R0s(GameVar49WordSet_routine.address), std::vector<u32>{2});
             EXPECT_EQ(Action(), 4u);

@@ -102,6 +102,22 @@ TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
                     if (st.address == at) last = st;
                 EXPECT_EQ(last, (fentest::BusStore{at, 2, 0})) << "figure " << i;
             }
+            // The mask as its set-up stores it (three AND halfwords of 0xFFFF, three OR halfwords of 0),
+            // then the priority bits cleared in its second AND and OR words, as halfwords: the last over
+            // the 0 just stored, so only the store shows.
+            const u32 mask = panel + o1::kPeHeader;
+            std::vector<fentest::BusStore> maskStores;
+            for (const fentest::BusStore& st : watch.Stores())
+                if (st.address >= mask && st.address < mask + 12 && !(st.width == 1 && st.value == 0xA5))
+                    maskStores.push_back(st); // past the allocator's fill
+            EXPECT_EQ(maskStores, (std::vector<fentest::BusStore>{{mask, 2, 0xFFFF},
+                                                                  {mask + 2, 2, 0xFFFF},
+                                                                  {mask + 4, 2, 0xFFFF},
+                                                                  {mask + 6, 2, 0},
+                                                                  {mask + 8, 2, 0},
+                                                                  {mask + 10, 2, 0},
+                                                                  {mask + 4, 2, 0xF3FF},
+                                                                  {mask + 10, 2, 0}}));
         }
         ExpectCallsTo(MemAlloc_routine, {{648, 15}}); // (size, heap kind)
         ExpectCallsTo(Rand16Below_routine, {{3}});    // (bound): one of the three extra figures
@@ -201,8 +217,12 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     const std::vector<std::pair<u32, u32>> panelBytes = {{panel, panel + o1::kPeCloseRequest + 1},
                                                          {kPanelVar, kPanelVar + 4}};
     Put8(panel + o1::kPeRedrawRequest, 1); // asked again meanwhile: beside the busy byte, kept
+    // The real label opener, its call compared: (template none, flags none, layout none, text id).
+    Through(IdLabelWinCreate_routine.address, &IdLabelWinCreate);
+    const size_t from = fentest::callLog.calls.size();
     fentest::MemoryWatch opening = WatchMemory();
     Call(Ov1PanelESetup_routine, {});
+    ExpectCallsTo(IdLabelWinCreate_routine, {{0, 0, 0, kLabelWord}}, from);
     const s8 window = static_cast<s8>(Peek8(panel + o1::kPeWindow));
     ASSERT_GE(window, 0);
     // Within the panel (the window module's own bytes are its tests'): busy, the window, settling.
@@ -429,6 +449,7 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
         s32 timer1, timer2, word48;
         u32 frames[4];
         s32 x1, y1, x2, y2, x3;
+        int livePlaying = -1; // the live copy's playing byte, the shown copy's when -1
     };
     // clang-format off
     const Case cases[] = {
@@ -438,6 +459,9 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
         {"locked and repeating, timers run out", 2, 1, 1, 0, -1, -2, -4, {4, 8, 0, 1}, 160, 22, 180, 22, 134},
         // The mode is a whole word: 0x10002 is not the track list's 2.
         {"mode 0x10002", 0x10002, 0, 0, 0, 0, 0, 0, {2, 6, 0, 1}, 228, 82, 228, 96, 136},
+        // The playing figure follows the live copy, the fourth figure the shown one.
+        {"live copy playing, shown not", 2, 0, 0, 0, 0, 0, 0, {2, 6, 1, 1}, 160, 22, 180, 22, 136, 1},
+        {"shown copy playing, live not", 2, 0, 0, 1, 0, 0, 0, {2, 6, 0, 0}, 160, 22, 180, 22, 136, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -450,7 +474,8 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
         Put8(shown + o9::kTpLocked, c.locked);
         Put8(shown + o9::kTpRepeat, c.repeat);
         Put8(shown + o9::kTpPlaying, c.playing);
-        Put8(panel + o1::kPeLiveCopy + o9::kTpPlaying, c.playing);
+        Put8(panel + o1::kPeLiveCopy + o9::kTpPlaying,
+             c.livePlaying < 0 ? c.playing : static_cast<u8>(c.livePlaying));
         Put8(panel + o1::kPeLiveCopy + o9::kTpLocked, 0x80); // beside the live playing byte, not read
         // Old positions past a byte: each halfword is replaced whole.
         for (u32 fig : {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure3}) Plant32(panel + fig + o1::kFigX, 0x7A5B6C5D);

@@ -295,7 +295,10 @@ TEST_F(Ov1EntryProcTest, WithTheFlagWordSetTheRefreshStepsAreSkipped) {
 }
 
 TEST_F(Ov1EntryProcTest, StatesWithoutAStepDoNothing) {
-    for (u32 state : {4u, 5u, 8u, 12u, 0x100u}) {
+    // The state is a whole word: past a halfword (low half 0) and past the sign bit (low half 3) are
+    // no state either.
+    for (u32 state : {4u, 5u, 8u, 12u, 0x100u, 0x10000u, 0x80000003u}) {
+        SCOPED_TRACE(state);
         ForgetCalls();
         Plant32(work, state);
         fentest::MemoryWatch watch = WatchMemory();

@@ -281,6 +281,9 @@ TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFai
         {kLinkHost, 0, 15, 1, 1, 0, 1, kHostPacket, 1, 0, 0},
         {kLinkHost, 0, 15, 0, 0, 24, 1, kRawBlock, 0, 0, 0},
         {kLinkChild, 1, 15, 0, 0, 20, 1, kRawBlock, 0, 0, 0},
+        // 40 bytes pass the host's limit of 256, not a child's of 32: a role word past a halfword sends as a child.
+        {kLinkHost, 0, 15, 0, 0, 40, 1, kRawBlock, 0, 0, 0},
+        {kLinkChild, 0x10000, 15, 0, 0, 40, 0, 0, 0, 0, 0},
         {kLinkHost, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0}, // an unset raw block: the driver takes no empty send
         {kLinkHost, 0, 9, 1, 0, 0, 0, 0, 0, 1, 9},
         {kLinkHost, 0, 3, 1, 1, 0, 0, 0, 1, 1, 3},

@@ -128,12 +128,16 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     EXPECT_EQ(State(), 2u) << "the set-up owns state 2";
 
     Put8(panel + kPcBusy, 0x5A);
+    // The real label opener, its call compared: (template none, flags none, layout none, text id).
+    Through(IdLabelWinCreate_routine.address, &IdLabelWinCreate);
+    const size_t opening = fentest::callLog.calls.size();
     Expect([this] { Call(Ov1PanelCSetup_routine, {}); },
            [this] {
                return std::vector{fentest::At32(panel + kPcState, 3), fentest::At8(panel + kPcBusy, 1),
                                   fentest::At8(panel + kPcWindow, Peek8(panel + kPcWindow))}; // checked below
            });
     EXPECT_EQ(State(), 3u);
+    ExpectCallsTo(IdLabelWinCreate_routine, {{0, 0, 0, kTemplate}}, opening);
     // The label: the default template, the text id from the literal word.
     const u32 window = Peek8(panel + kPcWindow);
     ASSERT_LT(window, windows::kSlotCount);
@@ -332,6 +336,7 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
         EXPECT_EQ(r[0], recomp.regs[fen::SP] + 8) << "the buffer above the stack word";
         return 0u;
     });
+    Through(ParamBlockInit_routine.address, &ParamBlockInit); // real, its call compared
     for (u32 query : {0u, 1u}) {
         SCOPED_TRACE(query);
         ForgetCalls();
@@ -360,6 +365,7 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
         // buffer; each line formatted into the one and drawn from it.
         const u32 buffer = draws[0].sp + 8, block = buffer + 1024;
         ExpectCallsTo(GameIdGet_routine, {{}});
+        ExpectCallsTo(ParamBlockInit_routine, {{block}});           // (block)
         ExpectCallsTo(HookDivU32_routine, {{1234, 10}, {123, 10}}); // (dividend, divisor): v, then v / 10
         ExpectCallsTo(GameVarQuery8_routine, {{22}});               // (id)
         // (buffer, size, text id, flags; stack: block)

@@ -61,6 +61,7 @@ TEST_F(Ov1PanelRegistryTest, RecordsAreEqualUnlessOneOfSevenWordsDiffers) {
     EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, kRecB}).r0, 0u);
     EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {0, kDefault}).r0, 1u) << "0 is the default record";
     EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, 0}).r0, 0u);
+    EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kDefault, 0}).r0, 1u) << "0 is the default record either side";
     watch.ExpectUnchanged();
     ExpectRegistryWidths(watch);
     for (u32 offset = 0; offset < kPanelHandlersBytes; offset += 4) {

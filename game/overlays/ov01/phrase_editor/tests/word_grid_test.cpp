@@ -141,6 +141,9 @@ TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
     Totals(2, 0);
     EXPECT_EQ(Label(338, listA), "cmd8193") << "254 words: the command cells follow word 253";
     EXPECT_EQ(Label(344, listA), "untouched") << "beyond the last word nothing is written";
+    // 258 words fill 43 rows: cell 344, one past the last, is word 258, right after the last definition.
+    Totals(2, 4);
+    EXPECT_EQ(Label(344, listA), "untouched") << "the word after the last definition is none";
     // Counts past a byte: kind word 0x101 is word 509 (cell 84 * 8 + 5), definition word 0x100 is
     // word 766 (cell 127 * 8 + 4).
     Totals(0x102, 0x105);
@@ -349,13 +352,15 @@ TEST_F(Ov1PhraseDrawTest, TheMarkerFollowsTheCursorCharacters) {
                                               ? std::vector<fentest::ArgList>{{c.offset, 18}}
                                               : std::vector<fentest::ArgList>{});
     }
-    for (u32 active : {3u, 0x10000u}) {
-        ForgetCalls();
+    // No phrase active: the first value past 1, a word past a halfword and one past the sign bit. Both
+    // phrases' offsets differ from the marker left above, so that a marker placed for either shows.
+    Plant32(listA + kWlCursorChars, 3);
+    Plant32(listB + kWlCursorChars, 5);
+    for (u32 active : {2u, 3u, 0x10000u, 0x80000000u}) {
+        SCOPED_TRACE(active);
         Plant32(kWork + kPwActive, active);
-        fentest::MemoryWatch watch = WatchMemory();
-        Call(Ov1PhraseCursorPlace_routine, {kPhraseWindow});
-        watch.ExpectUnchanged(); // no marker
-        EXPECT_TRUE(Marker().empty()) << active;
+        CallDoingNothing(Ov1PhraseCursorPlace_routine, {kPhraseWindow}); // no marker, no division
+        EXPECT_TRUE(Marker().empty());
     }
 }
 

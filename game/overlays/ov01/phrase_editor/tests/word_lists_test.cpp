@@ -30,9 +30,9 @@ TEST_F(Ov1WordListTest, CharactersCountAsTheyAreShown) {
     const struct {
         std::string word;
         u32 count;
-    } cases[] = {{"abc", 3},     {"", 0},       {"[C:2]abc", 3}, {"[F:1]ab", 3},   {"a[F:]]b", 3},
-                 {"[SP:A]", 1},  {"[SP:B]", 1}, {"[SP:A]x", 1},  {"\x81\x40z", 2}, {"~41~42", 2},
-                 {"ab[open", 2}, {"[F:1", 1},   {"[F:12]", 1},   {"x[]y", 2}};
+    } cases[] = {{"abc", 3},    {"", 0},        {"[C:2]abc", 3},  {"[F:1]ab", 3}, {"a[F:]]b", 3}, {"[SP:A]", 1},
+                 {"[SP:B]", 1}, {"[SP:A]x", 1}, {"\x81\x40z", 2}, {"~41~42", 2},  {"ab[open", 2}, {"[F:1", 1},
+                 {"[F:12]", 1}, {"x[]y", 2},    {"[Fx]ab", 2},    {"[:F]a", 1}}; // an F tag needs its colon
     for (const auto& c : cases) {
         PlantString(kStatics + 0x3400, c.word);
         fentest::MemoryWatch watch = WatchMemory();
@@ -95,7 +95,14 @@ TEST_F(Ov1WordListTest, InsertPutsTheWordAtTheCursorAndMovesPastIt) {
     EXPECT_EQ(Marker(), (std::vector<u32>{5, 20 + 36, 116}));
     EXPECT_EQ(Insert(listA, "cat"), 2u);
     Plant32(listA + kWlCursor, 1);
+    const u32 entries = Peek32(listA + kWlEntries), cat = Peek32(entries + 4);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Insert(listA, "[C:1]a"), 3u);
+    // The entries after the cursor move up one, last first; then the new one goes in: no other store.
+    std::vector<fentest::BusStore> moved;
+    for (const fentest::BusStore& st : watch.Stores())
+        if (st.address >= entries && st.address < entries + 4 * Peek32(listA + kWlCapacity)) moved.push_back(st);
+    EXPECT_EQ(moved, (std::vector<fentest::BusStore>{{entries + 8, 4, cat}, {entries + 4, 4, Peek32(entries + 4)}}));
     EXPECT_EQ(Words(listA), (std::vector<std::string>{"dog", "[C:1]a", "cat"}));
     EXPECT_EQ(Cursor(listA), 2u);
     EXPECT_EQ(CursorChars(listA), 4u);

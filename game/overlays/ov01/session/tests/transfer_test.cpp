@@ -282,13 +282,17 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     EXPECT_EQ(SendStep(), 2u);
     SetS32(kSwCountdown, 0x80000000);
     EXPECT_EQ(SendStep(), 2u) << "a countdown below 0 is late";
-    SetS32(kSwSendStage, 5);
-    ForgetCalls();
-    fentest::MemoryWatch above = WatchMemory();
-    EXPECT_EQ(SendStep(), 0u);
-    above.ExpectUnchanged();
-    ExpectSessionWidths(above);
-    EXPECT_TRUE(CallOrder().empty()) << "a sub-state above 4 does nothing";
+    // The sub-state is a word: 1 in its low half alone is none either.
+    for (u32 stage : {5u, 0x10001u}) {
+        SCOPED_TRACE(stage);
+        SetS32(kSwSendStage, stage);
+        ForgetCalls();
+        fentest::MemoryWatch above = WatchMemory();
+        EXPECT_EQ(SendStep(), 0u);
+        above.ExpectUnchanged();
+        ExpectSessionWidths(above);
+        EXPECT_TRUE(CallOrder().empty()) << "a sub-state above 4 does nothing";
+    }
 }
 
 TEST_F(Ov1TransferTest, RefusalsEndRequestsAndEmptyListsGoToTheEndWait) {
@@ -296,6 +300,7 @@ TEST_F(Ov1TransferTest, RefusalsEndRequestsAndEmptyListsGoToTheEndWait) {
         const char* name;
         u32 stage, count, endRequested, fill, headers, block;
         u32 stageAfter, blocksSent;
+        u32 index = 0; // the block index before the step
     } cases[] = {
         {"list refused", 0, 2, 0, 0, 1, 1, 4, 0},
         {"end requested before the list", 0, 2, 1, 1, 1, 1, 4, 0},
@@ -307,13 +312,15 @@ TEST_F(Ov1TransferTest, RefusalsEndRequestsAndEmptyListsGoToTheEndWait) {
         {"a later block refused", 3, 3, 0, 1, 1, 0, 4, 1},
         {"count 1: the last block was sent", 3, 1, 0, 1, 1, 1, 4, 0},
         {"a count past a halfword", 3, 0x10000, 0, 1, 1, 1, 3, 1},
+        // The index is a word: one past a halfword has passed every block, its low half 0 would send block 1.
+        {"an index past a halfword", 3, 3, 0, 1, 1, 1, 4, 0, 0x10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
         SetS32(kSwSendStage, c.stage);
         SetS32(kSwBlockCount, c.count);
-        SetS32(kSwBlockIndex, 0);
+        SetS32(kSwBlockIndex, c.index);
         SetS8(kSwEndRequested, c.endRequested);
         Answer(Ovl0SendReady_routine, 1);
         Answer(Ovl0SendListFill_routine, c.fill);

@@ -63,12 +63,13 @@ protected:
         ExpectFieldStores(watch, fields);
     }
     // Each screen's global holds the chosen value (+0: a byte of the list screen's, a word of the
-    // menu screens') and its work block (+4), whose state is the word at +4: each stored at its
-    // width, a small state over a small one showing its width only here.
+    // menu screens') and its work block (+4), whose menu window id is the byte at +0 and state the
+    // word at +4: each stored at its width, a small state over a small one showing its width only here.
     std::vector<std::pair<u32, u32>> StateFields() {
         std::vector<std::pair<u32, u32>> fields;
         for (u32 global : {kListGlobal, kBGlobal, kAGlobal}) {
             fields.push_back({global, global == kListGlobal ? 1u : 4u});
+            fields.push_back({this->Peek32(global + 4), 1});
             fields.push_back({this->Peek32(global + 4) + 4, 4});
         }
         return fields;

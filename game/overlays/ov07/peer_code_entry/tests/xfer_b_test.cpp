@@ -149,6 +149,7 @@ TEST_F(Ov7XferBTest, CreateTakesTheSlotsCodeAndNameOrTheDefaults) {
                                                    {block + kXbName, name},
                                                    {block + kXbNameAtCreate, name}};
         ov29services::ExpectChangesWithHeap(watch, changes);
+        ExpectFieldWidths(watch, block, kXferBFields); // over the clear, only the widths tell a 0 stored too wide
         EXPECT_EQ(String(block + kXbName, 20), c.name);
         using Rows = std::vector<fentest::ArgList>;
         const bool slot = static_cast<s32>(c.slot) >= 0;
@@ -275,14 +276,18 @@ TEST_F(Ov7XferBTest, TheRetryQuestionStartsTheQueryAgainOrEnds) {
     SetState(0x1004);
     Frame(0, 0x1004);
     message = {1};
+    ForgetCalls();
     Frame(0, 0x1005);
+    ExpectCallsTo(Ov1SavedIndexGetE_routine, {{4}}); // (slot): the retry cursor's own
     const auto opens = CallsTo(ChoicePromptInitB_routine.address);
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2, opens[0].r3, opens[0].stack[0]}),
               (std::vector<u32>{0, 0, TextOf(0x0233E4E4), TextOf(0x0233E4E8), 2}));
     choice = {1};
+    ForgetCalls();
     Frame(0, 0x1000);
     EXPECT_EQ(savedIndex[4], 0xFFFFFFFEu) << "the cursor byte, sign-extended";
+    ExpectCallsTo(Ov1SavedIndexSetE_routine, {{4, 0xFFFFFFFEu}}); // (slot, value)
     EXPECT_EQ(Count(kForwardTarget), 1u);
     for (u32 no : {2u, 0xFFFFFFFEu}) {
         SetState(0x1005);

@@ -208,8 +208,10 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     // Put back into use: the same menu, reset, without a new list.
     ForgetCalls();
     SetState(kJ - 1);
+    Plant32(object + 428, 6); // the menu's state as a choice leaves it: closed until the reset
     Frame(0, kJ);
     EXPECT_EQ(ListMenu(), id);
+    EXPECT_EQ(Peek32(object + 428), 1u) << "this menu reset, its list running again";
     EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 1u);
     EXPECT_EQ(Count(SysgHandleKind_routine.address), 0u);
 }
@@ -301,6 +303,7 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuOffersTheFlagItemOnlyWhenBothOverlayZeroTes
         EXPECT_EQ(static_cast<s32>(Peek32(Panel() + prompts::kPanelHResult)), -1);
         Call(WinHPanelClose_routine, {block + kSbPanel});
         EXPECT_EQ(Peek32(block + kSbPrompt), 0x1E003u);
+        ExpectCallsTo(Ov1SavedIndexGetE_routine, {{0}}); // (slot): the per-entry menu's own
         const auto menu = CallsTo(ChoicePromptInit_routine.address);
         ASSERT_EQ(menu.size(), 1u);
         EXPECT_EQ(Words(menu[0]), (std::vector<u32>{0, 0, TextOf(0x0233D920), block + kSbPrompt}));
@@ -350,7 +353,8 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
             EXPECT_EQ(Words(ask[0]),
                       (std::vector<u32>{0, 8, TextOf(0x0233D938), TextOf(c.flag ? 0x0233D930 : 0x0233D934)}));
             EXPECT_EQ(ask[0].stack[0], 5u);
-            ExpectCallsTo(kOvl0PeerFlagGet, {{6}}); // (slot): the selected entry's, once
+            ExpectCallsTo(kOvl0PeerFlagGet, {{6}});          // (slot): the selected entry's, once
+            ExpectCallsTo(Ov1SavedIndexGetE_routine, {{1}}); // (slot): the flag menu's own
         }
     }
     // Sub-scene B for the selected peer, run for real: its first step
@@ -497,7 +501,10 @@ TEST_F(Ov7SceneBTest, TheFlagToggleFlipsTheSelectedPeersFlag) {
         // Slot 5's byte only, the changed flag and the state.
         watch.ExpectChanges({fentest::At8(kOvl0Params + ov00test::kOvl0PrmSlotBytes + 5, before ? 0 : 1),
                              fentest::At8(block + kSbChanged, 1), fentest::At32(block, kK + 0x1000)});
+        ExpectFieldWidths(watch, block, kSceneBFields);
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, TextOf(before ? 0x0233D958 : 0x0233D95C)}}));
+        ExpectCallsTo(kOvl0PeerFlagGet, {{5}});                       // (slot): the selected entry's
+        ExpectCallsTo(Ov1SavedIndexSetE_routine, {{1, 0xFFFFFFFDu}}); // (slot, the cursor byte sign-extended)
         message = {1};
         Frame(0, 0x1000);
     }
@@ -514,6 +521,23 @@ TEST_F(Ov7SceneBTest, TheLeavingStateAndEachStateOneOffANamedOneFinishWithNothin
         SCOPED_TRACE(state);
         SetState(state);
         EXPECT_EQ(CallDoingNothing(Ov7SceneBUpdate_routine, {}).r0, 1u);
+    }
+}
+
+TEST_F(Ov7SceneBTest, EachMessageStateWaitsWhileItsMessageShows) {
+    for (u32 state : {1u, kK, kK + 2, kK + 3, kK + 0x1000, kL - 1, kL + 1}) {
+        SCOPED_TRACE(state);
+        SetState(state);
+        Put8(block + kSbChanged, 0);
+        Put8(block + kSbRemovalConfirmed, 1);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        Frame(0, state);
+        // Only the text prompt's step, over its own block: no pointer, no sleep switch, no flag.
+        watch.ExpectChanges(watch.AsLeftWithin({{kPromptBlock, kPromptBlock + kPromptBlockBytes}}));
+        ExpectCallList({{TextPromptUpdate_routine.address, {}}});
+        EXPECT_FALSE(PointerShowing());
+        EXPECT_TRUE(SleepAllowed());
     }
 }
 
@@ -535,6 +559,7 @@ TEST_F(Ov7SceneBTest, TheCommitSavesAndLeaves) {
         EXPECT_EQ(commit[0].r0, kOvl0Params);
         watch.ExpectChanges({fentest::At8(block + kSbChanged, 0), fentest::At8(block + kSbRemovalConfirmed, 0),
                              fentest::At32(block, kL - 1)});
+        ExpectFieldWidths(watch, block, kSceneBFields); // each flag cleared as a byte, not over its neighbour
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0, TextOf(0x0233D964)}}));
         message = {1};
         Frame(0, kL);

@@ -63,6 +63,10 @@ TEST_F(Ov7PromptsTest, OpenersPassTheStackWordsInTheControllersForm) {
     EXPECT_EQ(Peek32(record + pr::kChoiceMenuFlags), 0x33u);
     EXPECT_EQ(Peek8(record + pr::kChoiceHasOptions), 0u) << "no option record";
     Call(ChoicePromptClose_routine, {});
+    // A question id past 0x7FFF reaches the prompt zero-extended, each argument in its place.
+    Spy(ChoicePromptInit_routine.address);
+    CallWith(Ov7ChoiceOpenEx_routine.address, {tpl, 2, 0x33, 0x02360000}, {kPromptItems, 0xAABB8001, 0x9ABCDEF0});
+    ExpectCallsTo(ChoicePromptInit_routine, {{tpl, 2, 0x33, 0x02360000, kPromptItems, 0x8001, 0x9ABCDEF0}});
 }
 
 TEST_F(Ov7PromptsTest, StepsReport21WhenThePromptIsOver) {

@@ -166,13 +166,22 @@ TEST_F(Ov7TextSceneSupportTest, AWrongCodeIsSaidAndTheEntryStartsOver) {
     code = 1;
     entered[0] = 2;
     dialog = {2};
-    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+        PeerTest::ExpectFieldWidths(watch, block,
+                                    std::vector<Field>{{kTsCodeState, 4}}); // the sub-state is a word, stored whole
+    }
     EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{28, 0x3344}}));
     EXPECT_EQ(CallsTo(kMessageOpenRoutine)[0].r2, 0u);
     message = {0, 1};
     EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
     EXPECT_EQ(Peek32(block + kTsCodeState), 3u) << "the message still shows";
-    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+        PeerTest::ExpectFieldWidths(watch, block, std::vector<Field>{{kTsCodeState, 4}});
+    }
     EXPECT_EQ(Peek32(block + kTsCodeState), 0u);
     Plant32(block + kTsCodeState, 4);
     EXPECT_EQ(CallDoingNothing(Ov7CodeEntryStep_routine, {}).r0, 0u) << "a sub-state above 3 does nothing";

@@ -400,6 +400,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     linkAfter = 4;
     choice = {1};
     Frame(0, 21);
+    EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolPartnerYes)}));
     EXPECT_EQ(Count(Ov1LinkIdle_routine.address), 1u) << "the link service runs in the prompt phases";
     message = {1};
     Frame(0, 22);
@@ -446,6 +447,8 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(WindowsOpen(), 1u) << "the panel open";
     message = {1};
     Frame(0, 32);
+    EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{0x1C, TextOf(kPoolSetCode)}));
+    EXPECT_EQ(WindowsOpen(), 0u) << "the panel closed";
     message = {1};
     Plant32(block + kTsCodeLo, 9), Plant32(block + kTsCodeHi, 0x77777777);
     Frame(0, 33);
@@ -657,6 +660,7 @@ TEST_F(Ov7TextSceneUpdateTest, StoppingTheTransferNeverShowsTheSentText) {
     link = {4};
     answer = 1;
     Frame(0, 27);
+    EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolNumberRefused)}));
     message = {1};
     Frame(0, 22);
 }
@@ -822,7 +826,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheSlotTransferGivesTheSlotDataBackWhenTheSession
         if (reply != 0) {
             EXPECT_EQ(CallsTo(kOvl0SlotDataRestore)[0].r0, block + kTsSlotCopy);
         }
-        EXPECT_EQ(Messages().back().second, TextOf(reply == 0 ? kPoolSlotSent : kPoolSlotFailed));
+        EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(reply == 0 ? kPoolSlotSent : kPoolSlotFailed)}));
         message = {1};
         Frame(0, reply == 0 ? 48 : 0);
     }

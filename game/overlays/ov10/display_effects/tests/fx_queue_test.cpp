@@ -111,6 +111,7 @@ TEST_F(FxQueueTest, ReferenceEntryPrimitives) {
     EXPECT_EQ(CallChanging(Ov10FxRefClaim_routine, {3, 500, 1}, {}), kNone);
     EXPECT_EQ(CallChanging(Ov10FxRefClaim_routine, {3, 0x000101F4, 1}, {}), 0xFFFFFFFEu);
     EXPECT_EQ(CallChanging(Ov10FxRefClaim_routine, {5, 9, 1}, {}), kNone);
+    CallChanging(Ov10FxRefSetKey_routine, {2, 0x55, 1}, {}); // a count of 0x10000 is busy: the key stays
     fentest::MemoryWatch uses = WatchMemory();
     Call(Ov10FxRefAddUse_routine, {0x000101F4, 1});
     uses.ExpectChanges({fentest::At32(kRefTable + 32 + 4, 0x00020000)});

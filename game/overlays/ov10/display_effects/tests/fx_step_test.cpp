@@ -101,6 +101,7 @@ TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
         {0, 210, 0, 0,    0x10, 0, 0,   95, 256,  false, 0},
         {0, -110, 0, 0,   0x10, 0, 0,   95, -64,  false, 0},
         {256, 0, -1, 0,   0x10, 0, 0,   351, 46,  false, 0},     // the move carries into the high byte
+        {0, 209, 0, 0x50, 0x10, 0, 0,   95, 255,  true,  0x10},  // and Y's too
         {10, 20, 0, 0,    0x1FFFF, 0, 0, 105, 66, true,  0xFFFF}, // the follow word only in its low half: plain
     };
     // clang-format on
@@ -318,6 +319,7 @@ TEST_F(FxStepTest, DestroyKeepsReferenceCountsByKind) {
         {1, 500, 2, 77, 5, 0xFFFFFFFF, 0},
         {5, 500, 2, 77, 5, 0xFFFFFFFF, 0},
         {6, 500, 3, 77, 5, 0xFFFFFFFF, 0},
+        {1, 500, 2, 77, 0x20005, 0xFFFFFFFF, 0}, // a count past a halfword cleared as a word
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -202,8 +202,12 @@ TEST_F(FxSystemTest, ReleaseKeepsTheSharedGraphicsOfKindsOneAndTwo) {
         Plant32(RecAt(kind) + 64, kind);
         Put16(RecAt(kind) + 100, 0x50 + kind);
     }
-    CallChanging(Ov10FxRelease_routine, {0x99}, {}); // no such effect
-    EXPECT_TRUE(fentest::callLog.calls.empty());
+    // Destroy and release run for real, recorded: each call is seen with its arguments.
+    Through(Ov10FxDestroy_routine.address, &Ov10FxDestroy);
+    Through(Ov10FxRelease_routine.address, &Ov10FxRelease);
+    fentest::callLog.calls.clear();
+    CallChanging(Ov10FxRelease_routine, {0x99}, {});           // no such effect
+    ExpectCallList({{Ov10FxRelease_routine.address, {0x99}}}); // the test's own call; not even a destroy
     for (u32 kind : {1u, 2u, 3u}) {
         SCOPED_TRACE(kind);
         Put8(RecAt(kind) + 96, 1);
@@ -212,7 +216,8 @@ TEST_F(FxSystemTest, ReleaseKeepsTheSharedGraphicsOfKindsOneAndTwo) {
                      {fentest::At32(RecAt(kind) + 12, 0xFFFFFFFF), fentest::At8(RecAt(kind) + 96, 0),
                       fentest::At16(RecAt(kind) + 100, 0)});
     }
-    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x53}}); // kind 3's own graphics only
+    ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x53}});           // kind 3's own graphics only
+    ExpectCallsTo(Ov10FxDestroy_routine, {{0x41, 0}, {0x42, 0}, {0x43, 1}}); // (handle, give its own graphics back)
     // Release-all takes the remaining live records, the last one too, each by its handle's
     // signed halfword.
     Put8(RecAt(0) + 96, 1);
@@ -231,6 +236,8 @@ TEST_F(FxSystemTest, ReleaseKeepsTheSharedGraphicsOfKindsOneAndTwo) {
                   fentest::At32(kRefTable + 32 + 16, 0xFFFFFFFF),
                   fentest::At32(kRefTable + 32 + 20, 0)}); // row 1's file entry emptied
     ExpectCallsTo(ObjRecVeneer1d72c_routine, {{kResTable, 0x50}, {kResTable, 0x70 + 31}});
+    // (handle) of each live record to the last, none for the word past the table.
+    ExpectCallsTo(Ov10FxRelease_routine, {{0x40}, {0xFFFF8030u}, {0x31}});
 }
 
 TEST_F(FxSystemTest, StartingAgainStopsTheRunningSystemFirst) {

@@ -276,6 +276,23 @@ TEST_F(Ov10ListKindTest, FramesOpenDrawTakeTheAnswerAndClose) {
     }
 }
 
+TEST_F(Ov10ListKindTest, AFrameBeforeTheWindowHasOpenedOnlyAsksAgain) {
+    items.texts = {"ONE", "TWO"};
+    Open(0, kFlagConfirm, kBlock, 2, 2);
+    Returns(kOpenRoutine, 0); // still opening
+    fentest::callLog.calls.clear();
+    doubles.drawn.clear();
+    MemoryWatch watch = WatchMemory();
+    Call(ListWindowUpdate_routine, {Slot(id)});
+    watch.ExpectUnchanged();
+    ExpectCallList({{kOpenRoutine, {id, 1}}}); // (window id, 1): the open step, nothing drawn
+    EXPECT_TRUE(Rows().empty());
+    Returns(kOpenRoutine, 1);
+    Frame();
+    EXPECT_EQ(State(), lw::kLwinStateInput);
+    EXPECT_EQ(Rows().size(), 2u) << "drawn in the frame it opened";
+}
+
 TEST_F(Ov10ListKindTest, ARewoundWindowIsMarkedForRedrawAndDrawnTheFrameAfter) {
     items.texts = {"ONE", "TWO"};
     Open(0, kFlagConfirm, kBlock, 2, 2);

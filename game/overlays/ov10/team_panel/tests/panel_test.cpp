@@ -66,7 +66,8 @@ protected:
             Plant32(r[0] + 8, 0xFFFE00C8 + r[1]);
         });
         Fake(ImageFileLoadRecord_routine.address, [this](u32* r) {
-            for (u32 i = 0; i < 5; i++) Plant32(r[1] + 4 * i, 0x02150000 + 0x100 * i);
+            // Byte by byte: a record handed on off its word still shows in what is copied from it.
+            for (u32 i = 0; i < 20; i++) Put8(r[1] + i, (0x02150000 + 0x100 * (i / 4)) >> 8 * (i % 4) & 0xFF);
         });
         for (const fen::Routine* routine :
              {&AnimObjActivate_routine,      &AnimObjSetSequence_routine,   &ObjRecSetAttrBits_routine,
@@ -196,7 +197,12 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
         std::vector<fentest::ArgList> opened;
         for (u32 i = 0; i < 4; i++) opened.insert(opened.end(), {{names, kNameValue}, {names + 0x10, kStatsValue}});
         ExpectCallsTo(WinKindHOpen_routine, opened);
-        EXPECT_EQ(CallsTo(kFill).size(), 8u) << "both entry sets cleared";
+        // (name, its 64 bytes, 0): both entry sets cleared, card by card, incoming then shown.
+        std::vector<fentest::ArgList> cleared;
+        for (u32 i = 0; i < 4; i++)
+            cleared.insert(cleared.end(),
+                           {{kPanel + 0x310 + 92 * i + 1, 64, 0}, {kPanel + 0x480 + 92 * i + 1, 64, 0}});
+        ExpectCallsTo(kFill, cleared);
         // The card takes the mode and the fade: its image load mode and scene
         // byte by the mode, its palette sent at once only for a fade.
         const auto image = CallsTo(ImageFileLoadRecord_routine.address);
@@ -422,8 +428,9 @@ TEST_F(TeamPanelTest, CardGraphicsLoadByPlaceAndFillThePalette) {
             std::vector{fentest::At8(card + 0x21, c.place == 3 ? 1 : 0), fentest::At8(card + 0x20, c.scene),
                         fentest::At32(card + 0x10, 0x02150400), fentest::At32(card + 0x14, 0x02150300),
                         fentest::At32(card + 0x18, 0x02150100), fentest::At32(card + 0x1C, 0x02150400),
-                        fentest::ChangedBytes{card + 0x24, Bytes(kPanel + 0x5F8, 20)}} +
-                watch.AsLeftWithin({{card, card + 0x10}}));
+                        fentest::ChangedBytes{card + 0x24, Bytes(kPanel + 0x5F8, 20)},
+                        fentest::At32(card, 0x02150000), fentest::At32(card + 4, 0x02150100),
+                        fentest::At32(card + 8, 0x02150200), fentest::At32(card + 12, 0x02150300)});
         auto load = CallsTo(ImageFileLoadRecord_routine.address);
         ASSERT_EQ(load.size(), 1u);
         EXPECT_EQ(load[0].r0, c.file);
@@ -432,6 +439,7 @@ TEST_F(TeamPanelTest, CardGraphicsLoadByPlaceAndFillThePalette) {
         EXPECT_LE(load[0].r1 + 20, fentest::CallChecks().outerSp);
         EXPECT_GT(load[0].r1, fentest::CallChecks().outerSp - 0x100);
         ExpectCallsTo(ImageFileLoadRecord_routine, {{c.file, load[0].r1, c.loadArg}});
+        ExpectCallsTo(GlobalByte0Get_routine, {{}}); // (): the place, asked once
         // Every entry of the palette buffer from its word of the palette data.
         const u32 buffer = Peek32(kPanel + 0x5F8 + 0x10);
         std::vector<fentest::ArgList> entries;

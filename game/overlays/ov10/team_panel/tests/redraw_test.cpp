@@ -220,8 +220,7 @@ TEST_F(TeamRedrawTest, AChangedMemberCountForcesTheMask) {
         const u32 mask = Diff();
         EXPECT_EQ(mask, before == 3 ? 0x200u : before < 3 ? kForced | 1u << 19 : kForced) << before;
         EXPECT_EQ(Peek32(kPanel), 3u);
-        EXPECT_EQ(CallsTo(kFill).size(), 1u) << "the shown entry past the members is cleared";
-        EXPECT_EQ(CallsTo(kFill).at(0).r0, Shown(3) + 1);
+        ExpectCallsTo(kFill, {{Shown(3) + 1, 64, 0}}); // the shown entry past the members cleared: (name, 64, 0)
     }
 }
 

@@ -453,6 +453,19 @@ TEST_F(EntityPromptTest, RunWithTheRequestRefusedGoesStraightToItsEnd) {
         EXPECT_TRUE(callee == SetScreenMode_routine.address || callee == ModeWaitFrame_routine.address ||
                     callee == CoTaskYield_routine.address)
             << std::hex << callee;
+
+    // A prompt still running whose state lies at an address with a zero low half: waited for,
+    // frame by frame, until the sequencer's release clears the whole word.
+    constexpr u32 kRunningState = 0x022A0000;
+    Plant32(kPromptGlobals + kEpgState, kRunningState);
+    int frames = 0;
+    onFrame = [&](int) {
+        if (++frames == 3) RecompWrite32(kPromptGlobals + kEpgState, 0);
+    };
+    ForgetCalls();
+    Call(RunEntityPrompt_routine, {entity, 0});
+    EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98, 98})) << "two, one while it runs, one after";
+    ExpectCallsTo(ModeWaitFrame_routine, {{98}, {98}, {98}, {98}});
     Call(MemFree_routine, {taken});
 }
 

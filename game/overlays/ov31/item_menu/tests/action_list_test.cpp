@@ -278,7 +278,7 @@ TEST_F(ActionListTest, ActionsByItem) {
          [this] { this->PutItem(this->BagRecord(49), kIrInUse | kIrFixed | kIrMarked, 0, 0x61); },
          {0x3C, 0x36, 0x08, 0x41, 0x0C},
          {0x36, 0x08, 0x41, 0x0C}},
-        // (the last row: the record past the bag is not set up again)
+        // (the last rows: the record past the bag is not set up again; GetTilePtr recorded from here on)
         {"a record with bits 3 and 4 just past the bag: none of its records",
          1,
          1,
@@ -287,6 +287,17 @@ TEST_F(ActionListTest, ActionsByItem) {
          [this] { this->PutItem(this->BagRecord(50), kIrInUse | kIrFixed | kIrMarked, 0, 0x61); },
          {0x3C, 0x36, 0x08, 0x41, 0x0C},
          {0x3C, 0x36, 0x08, 0x41, 0x0C}},
+        {"bag item, the leader off the grid below zero in x and y",
+         1,
+         0,
+         0,
+         0,
+         [this] {
+             this->Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
+             this->Put16(this->leader + kEntTileX, 0xFFFF), this->Put16(this->leader + kEntTileY, 0xFFFE);
+         },
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C},
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C}},
     };
     // Each row's calls to the item and entity tests, with their arguments: the
     // primary action's tests (ItemUsableByCategory, EntityByteD8Is6 of the actor,
@@ -355,6 +366,7 @@ TEST_F(ActionListTest, ActionsByItem) {
              categoryTests(last)}),
         cat({receivers, categoryTests(bag)}),
         cat({receivers, categoryTests(bag)}),
+        cat({primary, receivers, categoryTests(bag)}),
     };
     static_assert(std::size(tests) == std::size(cases));
     const std::set<u32> tested{usable, d8,   special,    unlocked, receive,   act,
@@ -399,6 +411,9 @@ TEST_F(ActionListTest, ActionsByItem) {
             if (tested.count(call.address)) seen.push_back(call);
         fentest::detail::CompareCalls(seen, tests[&c - cases], "to the item and entity tests");
     }
+    // The last row's tile under the leader, asked at its signed position (s16 x, s16 y): by the list's
+    // underfoot test, then for the tile's object.
+    ExpectCallsTo(GetTilePtr_routine, {{0xFFFFFFFF, 0xFFFFFFFE}, {0xFFFFFFFF, 0xFFFFFFFE}});
 }
 
 TEST_F(ActionListTest, GiveMarksTheMembersWhoMayReceive) {

@@ -272,7 +272,8 @@ TEST_F(ItemMenuRunTest, EmptyBagFallsBackToTheItemUnderfoot) {
                  {"underfoot only, not allowed", true, 0, 1},
                  // Past a byte, off the grid: its low byte alone would name the on-grid tile (10, 20).
                  {"x off the grid", false, 1, 0, 0x10A},
-                 {"y off the grid", false, 1, 0, 10, 0x114}};
+                 {"y off the grid", false, 1, 0, 10, 0x114},
+                 {"below zero in x and y", false, 1, 0, 0xFFFF, 0xFFFE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -296,6 +297,7 @@ void ItemMenuRunTest::RunUnderfootOnly(bool bag, u32 allowed, u32 only, u32 x, u
     }
     ActionMenu(-1);
     SetMs8(kMsItemMenuFlag, 0xEE);
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr); // its calls recorded, the real one run
     EXPECT_EQ(RunExpecting(Options(0, allowed, only, kStale), {Word(), Flag(), Out(kUnderfootItem)}), 1u)
         << "backing out of the action menu ends an underfoot-only menu";
     const auto open = CallsTo(Ov10WindowOpen_routine.address);
@@ -334,27 +336,38 @@ void ItemMenuRunTest::RunUnderfootOnly(bool bag, u32 allowed, u32 only, u32 x, u
     // out of; the exit (no description window to close).
     const u32 list = Sx(MadeBy(Ov10WindowOpen_routine.address).at(0)), id = Sx(menu->id);
     const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
-    std::vector<fentest::CallRow> calls{{ItemMenuPrepare_routine.address, {leader}},
-                                        {Ov10WindowOpen_routine.address,
-                                         {kSingleTemplate, kSingleFlags, open[0].r2, FormatItemRow_routine.address,
-                                          openState + kImOrdinalMap, 1, 1, 0}},
-                                        {frame, {20}},
-                                        {yield, {}},
-                                        {Ov10ListLeave_routine.address, {list}},
-                                        {ItemRefSet_routine.address, {0, leader + kEntTileX, 0, 1, 1}},
-                                        {frame, {20}},
-                                        {yield, {}},
-                                        {ActionListReset_routine.address, {}},
-                                        {kCategoryRoutine, {0x44}},
-                                        {kCategoryRoutine, {0x44}},
-                                        {KindFlag20Of_routine.address, {Data(leader)}},
-                                        {EntityStatusD8Is6_routine.address, {leader}},
-                                        {IsGoalSecondObject_routine.address, {kUnderfootItem}},
-                                        {GameRecBit1Allowed_routine.address, {kUnderfootItem}},
-                                        {ActionListFinish_routine.address, {}},
-                                        {ActionListCount_routine.address, {}},
-                                        {MenuCloseById_routine.address, {openState + kImActionMenu}},
-                                        {ActionListCount_routine.address, {}}};
+    // The tile under the leader at (s16 x, s16 y), its halfwords signed: for the underfoot test when the
+    // options allow the row, for the row outside underfoot-only mode, the item taken, the action list.
+    const fentest::CallRow tile{
+        GetTilePtr_routine.address,
+        {static_cast<u32>(static_cast<fen::s16>(x)), static_cast<u32>(static_cast<fen::s16>(y))}};
+    std::vector<fentest::CallRow> calls{{ItemMenuPrepare_routine.address, {leader}}};
+    if (allowed) calls.push_back(tile);
+    if (!only) calls.push_back(tile);
+    for (const fentest::CallRow& row :
+         std::vector<fentest::CallRow>{{Ov10WindowOpen_routine.address,
+                                        {kSingleTemplate, kSingleFlags, open[0].r2, FormatItemRow_routine.address,
+                                         openState + kImOrdinalMap, 1, 1, 0}},
+                                       {frame, {20}},
+                                       {yield, {}},
+                                       {Ov10ListLeave_routine.address, {list}},
+                                       {ItemRefSet_routine.address, {0, leader + kEntTileX, 0, 1, 1}},
+                                       tile,
+                                       {frame, {20}},
+                                       {yield, {}},
+                                       tile,
+                                       {ActionListReset_routine.address, {}},
+                                       {kCategoryRoutine, {0x44}},
+                                       {kCategoryRoutine, {0x44}},
+                                       {KindFlag20Of_routine.address, {Data(leader)}},
+                                       {EntityStatusD8Is6_routine.address, {leader}},
+                                       {IsGoalSecondObject_routine.address, {kUnderfootItem}},
+                                       {GameRecBit1Allowed_routine.address, {kUnderfootItem}},
+                                       {ActionListFinish_routine.address, {}},
+                                       {ActionListCount_routine.address, {}},
+                                       {MenuCloseById_routine.address, {openState + kImActionMenu}},
+                                       {ActionListCount_routine.address, {}}})
+        calls.push_back(row);
     for (u32 i = 0; i < 3; i++) {
         calls.push_back({ActionEntryTextId_routine.address, {i, 0}});
         calls.push_back({ActionEntryActive_routine.address, {i}});
@@ -442,6 +455,7 @@ TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
     Put8(kWindowGlobalBytes + 3, 2); // the remembered cursor, not the row taken
     script = {{1}};
     keysAfter[1] = kKeyStart;
+    Through(MenuCursorMemorySet_routine.address, &MenuCursorMemorySet); // its calls recorded, the real one run
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Out(BagRecord(1)), Cursor(1)}), 0u);
     EXPECT_EQ(IdsTo(SndVeneer17c80_routine.address), std::vector<u32>{kQuickSound});
     // (row, the tile's position, the record's holder byte, not the underfoot row; not underfoot only)
@@ -473,9 +487,12 @@ TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
                     {DrawLineHighlight_routine.address, {leader + kEntTileX, 0, 1, 1}},
                     {Ov10SlotStateIdle_routine.address, {list}},
                     {Ov10ListCursor_routine.address, {list}},
+                    // (slot 3 of the remembered cursors, the row): the cursor's row, then the row taken
+                    {MenuCursorMemorySet_routine.address, {3, 1}},
                     {SndVeneer17c80_routine.address, {kQuickSound}},
                     {Ov10ListLeave_routine.address, {list}},
                     {Ov10ListResult_routine.address, {list}},
+                    {MenuCursorMemorySet_routine.address, {3, 1}},
                     // (row, the tile's position, holder byte, not the underfoot row; not underfoot only)
                     {ItemRefSet_routine.address, {1, leader + kEntTileX, 0, 0, 0}},
                     {frame, {20}},
@@ -1049,6 +1066,10 @@ TEST_F(ItemMenuRunTest, SettlingThatEmptiesTheBagEndsWithTheMessage) {
     Bag({{kIrInUse, 0, 0xB7}});
     script = {{0}};
     keysAfter[1] = kKeyY;
+    u32 describedRow = 0; // the description's row as the state block is freed
+    ov29services::onRelease = [&](u32 block) {
+        if (block == openState) describedRow = RecompRead32(block + kImDescRow);
+    };
     EXPECT_EQ(RunExpecting(Options(0, 1, 0, kStale), {Word(), Flag(), Cursor(0), At8(BagRecord(0), 0),
                                                       fentest::At16(BagRecord(0) + kGameRecId, 0)}),
               1u);
@@ -1059,6 +1080,23 @@ TEST_F(ItemMenuRunTest, SettlingThatEmptiesTheBagEndsWithTheMessage) {
     EXPECT_LT(teardownRelease, box) << "after the teardown";
     ExpectCallsTo(OpenMessageBoxB_routine, {{0, kEmptyText, 1}}); // (0, text id, 1)
     EXPECT_TRUE(CallsTo(Ov10ListRefill_routine.address).empty());
+    ExpectScreenModes({11});
+    EXPECT_EQ(describedRow, 0xFFFFFFFFu) << "the settling forgets the row described";
+    ov29services::onRelease = nullptr;
+}
+
+// A menu closed with nothing confirmed gives selection 0: no backing out, the entry before the
+// first asked, and the menu ends chosen.
+TEST_F(ItemMenuRunTest, AnActionMenuClosedWithNothingConfirmedEndsChosen) {
+    Bag({{kIrInUse, 0, 0x20}});
+    category[0x20] = 0;
+    script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}}; // the list again only if it backed out
+    menuPlans.push_back({0, -1, 0, 0});
+    EXPECT_EQ(Run(leader, Options(0, 1, 0, kStale)), 0u);
+    const auto asked = CallsTo(ActionEntryActive_routine.address);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().r0, 0xFFFFFFFFu) << "(entry index) the selection less one";
+    EXPECT_TRUE(CallsTo(Ov10ListReactivate_routine.address).empty()) << "the list not taken up again";
     ExpectScreenModes({11});
 }
 

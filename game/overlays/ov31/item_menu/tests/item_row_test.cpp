@@ -111,7 +111,9 @@ TEST_F(ItemRowTest, UnderfootRow) {
         // Off the grid, where the default tile holds nothing: tiles whose low bytes are the item's.
         {"off the grid in x", -1, 0, true, "(none)", 3, 0x10A, 20},
         {"off the grid in y", -1, 0, true, "(none)", 3, 10, 0x114},
+        {"off the grid below zero in x and y", -1, 0, true, "(none)", 3, 0xFFFF, 0xFFFE},
     };
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr); // its calls recorded, the real one run
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Put8(state + kImUnderfootOnly, c.only);
@@ -128,6 +130,9 @@ TEST_F(ItemRowTest, UnderfootRow) {
         EXPECT_EQ(Flag(kUnderfootRow), c.flag);
         EXPECT_EQ(Flag(0), c.row >= 0 ? 0u : 0xEEu) << "a bag row's own flag";
         EXPECT_TRUE(CallsTo(Ov10ListEntryHook_routine.address).empty());
+        // (s16 x, s16 y): the entity's tile, its halfwords signed
+        ExpectCallsTo(GetTilePtr_routine,
+                      {{static_cast<u32>(static_cast<fen::s16>(c.x)), static_cast<u32>(static_cast<fen::s16>(c.y))}});
         // (destination, record, spec, alternative style, wrap request)
         if (c.text != "(none)")
             ExpectCallsTo(GameRecFormatName_routine, {{kBuffer, kUnderfootItem, kNameFormat, 1, 1}});

@@ -268,6 +268,21 @@ TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
         const u32 name = Peek32(texts[0].stack[0] + 0x38); // the text block's first string: the name buffer
         EXPECT_EQ(Peek32(menu.r2 + kParInitial), 1u) << "the menu's record: row 0 plus one";
         EXPECT_EQ(Peek32(window.r2 + 0x48), state + kCsName) << "the detail record names the state's name";
+        // The cursor word, a word each time: cleared with the state, the remembered row at the set-up and
+        // again for the menu, the menu's cursor each frame, the chosen row when one was chosen.
+        std::vector<std::pair<u32, u32>> cursorStores, want(5, {4u, 0u});
+        for (const fentest::BusStore& s : watch.Stores())
+            if (s.address == state + kCsCursor) cursorStores.push_back({s.width, s.value});
+        if (c.slot != 0xFFFFFFFF) want.push_back({4u, static_cast<u32>(c.item)});
+        EXPECT_EQ(cursorStores, want);
+        // The name buffer cleared once, word by word, before the first name is put in it.
+        std::vector<u32> cleared;
+        for (const fentest::BusStore& s : watch.StackStores())
+            if (s.address + 8 >= name && s.address < name + 0x88 && s.width == 4 && s.value == 0)
+                cleared.push_back(s.address - name);
+        std::vector<u32> words;
+        for (u32 at = 0; at < 0x80; at += 4) words.push_back(at);
+        EXPECT_EQ(cleared, words);
         const u32 frame = ModeWaitFrame_routine.address, yield = CoTaskYield_routine.address;
         std::vector<fentest::CallRow> calls{{ChooserRowPrepare_routine.address, {0}},
                                             {MenuCloseById_routine.address, {state + kCsMenu}}};

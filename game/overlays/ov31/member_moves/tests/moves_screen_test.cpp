@@ -369,6 +369,7 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         EXPECT_EQ(values, (std::vector<u32>{0, 1, 20, 21, 2, 0xFFFFFFFF}));
         EXPECT_EQ(flags, (std::vector<u32>{0, 0, c.up, c.down, 0, 0}));
         EXPECT_EQ(Peek32(menu->r3 + 6 * 8 + 4), 0xFFFFFFFEu) << "the end item's value -2";
+        EXPECT_EQ(Peek16(menu->r3 + 6 * 8), 0u) << "the end item's text id 0, a whole halfword";
         EXPECT_EQ(Peek16(menu->r3 + 6 * 8), 0u) << "the end item's text 0";
         ExpectCallsTo(WinKindISet444_routine, {{kSummaryWindow}}); // after the cancel
     }
@@ -533,6 +534,18 @@ TEST_F(MovesScreenTest, EntriesAPassTheFirstStackWordAndTheirMode) {
         watch.ExpectChangesWithin(Outputs(), {Sel(2), Work(), Ref0(1)});
         EXPECT_EQ(CallsTo(kSummaryOpen).at(0).r0, b);
         EXPECT_EQ(windows.at(MadeBy(TextBoxCreate_routine.address).at(0)).r0, b ? kBoxTemplateB : kBoxTemplateA);
+    }
+    // The screen itself stood in for: r0..r3 and the caller's first stack word handed on as they came (its
+    // second and third words none of the screen's), the mode after them, the screen's result handed back.
+    Spy(RunMemberMovesScreen_routine.address, [](u32* r) { r[0] = 0x99; });
+    for (u32 b : {0u, 1u}) {
+        SCOPED_TRACE(b);
+        ForgetCalls();
+        EXPECT_EQ(Call(b ? RunMemberMovesScreenB_routine : RunMemberMovesScreenA_routine, {0x11, 0x22, 0x33, 0x44},
+                       {0x55, 0x66, 0x77})
+                      .r0,
+                  0x99u);
+        ExpectCallsTo(RunMemberMovesScreen_routine, {{0x11, 0x22, 0x33, 0x44, 0x55, b}});
     }
 }
 
