@@ -475,6 +475,7 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
         {"the close refused", false, 300000, 0, 1, {262144, 37856}, 300000, true},
         {"sliced cancelled", true, 3000, 2, 0, {1024, 1024}, 2048},
     };
+    std::vector<u32> doneAtLookup;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doubles.events.clear();
@@ -492,6 +493,13 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
         }
         Fill(kHandle, 140, 0);
         Fill(kBuf, 8, 0xEE);
+        // The reply's done word at each device lookup: the end's shows the reads' progress was
+        // published into the reply, not only by the end.
+        doneAtLookup.clear();
+        Act(FileHandleDevice_routine.address, [&doneAtLookup](u32* r) {
+            doneAtLookup.push_back(RecompRead32(kReply + 20));
+            r[0] = kDev;
+        });
         MemoryWatch watch = WatchMemory();
         const u32 r0 =
             c.sliced
@@ -521,6 +529,8 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
         if (!c.result) calls.push_back({MemFree_routine.address, {kHeap}});
         ExpectCallList(calls);
         ExpectCallsTo(HeapAlloc_routine, {{0x02380000, c.size, 0x70D}});
+        ASSERT_GE(doneAtLookup.size(), 2u);
+        EXPECT_EQ(doneAtLookup[doneAtLookup.size() - 2], c.landed) << "the end's lookup, before the close's";
         EXPECT_EQ(file.chunks, c.chunks);
         EXPECT_EQ(doubles.Count(kClose), 1u);
         ExpectCallsTo(MemFree_routine, c.result ? std::vector<ArgList>{} : std::vector<ArgList>{{kHeap}});
