@@ -116,7 +116,7 @@ TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
         Std("%.0lld|%.0llx|%.0lld", 7LL, 0x1FLL, 0x100000000LL), // precision 0 prints a non-zero value
         Std("%020lld|%+lld|% lld|%+lld", -5LL, 5LL, 3LL, -3LL),
         Std("%#llx|%#llX|%#018llx|%+08lld", 0x1FLL, 0xABCLL, 0xFEDCBA9876LL, 5LL), Std("%010.3d|", 7),
-        Std("%-+8d|%-08d|", 3, 3), Std("%c|%5c|%-5c|", 'A', 'B', 'C'), Std("%%|%d%%", 9),
+        Std("%-+8d|%-08d|", 3, 3), Std("%-+08d|%- 08d|", 3, 3), Std("%c|%5c|%-5c|", 'A', 'B', 'C'), Std("%%|%d%%", 9),
         Std("%*d|%-*d|", 4, 1, 4, 2), Std("%.*d", 3, 5),
         Std("%.*d|%.*d|%5.*d", -1, 5, -4, 0, -1, 7), // a negative precision counts as none
         Std("%.*d|%.*d|%*d|", 0, 0, 0, 7, 0, 3),     // a precision of 0 is one, a width of 0 none
