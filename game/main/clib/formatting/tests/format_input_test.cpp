@@ -204,6 +204,7 @@ TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
         {0, 32, {0xFFFFFFFF, 0, 0}},
         {30, 34, {0xC0000000, 3, 0}},
         {33, 65, {0, 0xFFFFFFFE, 1}},
+        {36, 40, {0, 0xF0, 0}}, // both ends within one word, past its first bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << "-" << c.end);
