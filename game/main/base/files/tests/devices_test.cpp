@@ -115,6 +115,15 @@ TEST_F(DevicesTest, ParseSplitsDeviceUnitDirectoriesAndNameAndBuildRebuildsThePa
     MemoryWatch join = WatchMemory();
     Call(FilePathJoinDirs_routine, {kParsed, kOut});
     join.ExpectChanges({At8(kOut, 0)});
+    // Three directories, the last one too, joined into an odd address whose byte before is
+    // planted zero, so that a separator appended from there shows.
+    Plant32(kParsed + 8, 3);
+    PlantString(kParsed + 28, "ab"), PlantString(kParsed + 44, "c"), PlantString(kParsed + 60, "de");
+    Fill(kOut, 64, 0xEE);
+    Put8(kOut, 0);
+    MemoryWatch joined = WatchMemory();
+    Call(FilePathJoinDirs_routine, {kParsed, kOut + 1});
+    joined.ExpectChanges({Str(kOut + 1, "ab/c/de")});
 }
 
 TEST_F(DevicesTest, SplitDeviceTakesATrailingDigitAsTheUnit) {

@@ -202,6 +202,7 @@ protected:
         PlantString(kStrings + 0x1C0, "%s:%s");
         PlantString(kStrings + 0x1D0, "/");
         PlantString(kFreePath, "");
+        Put8(kFreePath + 1, 'x'); // a slot path copied from past the empty free path shows
         for (u32 kind = 0; kind < 16; kind++) Plant32(kKindNames + 4 * kind, kStrings + 0x200 + 8 * kind);
         Plant32(kLocation + 32, 0x4C4F4331);
         Plant32(kLocation + 36, 0x4C4F4332);

@@ -49,6 +49,13 @@ TEST_F(FileThreadTest, InitCreatesTheQueueLocksSlotsAndTheThread) {
     EXPECT_EQ(table, kHeap + 32);
     EXPECT_EQ(Peek32(kParams + 4), table + 0x800) << "the stack block";
     for (u32 i = 0; i < 8; i++) EXPECT_EQ(Peek32(table + 256 * i), 0u) << "slot " << i << " free";
+    // Every slot, the last too, names no reply and holds the free path, empty.
+    for (u32 i = 0; i < 8; i++) {
+        EXPECT_EQ(Peek32(table + 256 * i + 4), 0u) << "slot " << i;
+        EXPECT_EQ(String(table + 256 * i + 40), "") << "slot " << i;
+    }
+    // The start path "rom:" sets the default device, its directory empty.
+    EXPECT_EQ(String(kStrings + 0x180), "rom");
     const auto create = doubles.Of(TaskCreate_routine.address);
     ASSERT_EQ(create.size(), 1u);
     EXPECT_EQ(create[0].r0, kTask);

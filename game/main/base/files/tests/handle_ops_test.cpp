@@ -316,8 +316,15 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         {&FileOpReadMax_routine, 200, 0x80000000, {}, kFailed, 0, 0},
     };
     Act(kBegin, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
+    // The steps after the open are the real ones, each handed the handle and the reply as they came (a reply
+    // pointer a byte off still lands its words).
+    Through(FileOpBegin_routine.address, &FileOpBegin);
+    Through(FileOpReadChunked_routine.address, &FileOpReadChunked);
+    Through(FileOpEnd_routine.address, &FileOpEnd);
+    Through(FileOpClose_routine.address, &FileOpClose);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " max " << c.maximum);
+        fentest::callLog.calls.clear();
         doubles.events.clear();
         file = FakeFile{};
         file.size = c.size;
@@ -330,10 +337,17 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         std::vector<CallRow> calls = {{FilePathParse_routine.address, {parse[0].r0, kPath}},
                                       {FileDeviceFind_routine.address, {parse[0].r0 + 12}},
                                       {kOpen, {kHandle, parse[0].r0}}};
+        calls.push_back({FileOpBegin_routine.address, {kHandle, kReply}});
         Append(calls, Slot(kBegin));
+        // The bounded read asks for the smaller of the size and the maximum, compared signed.
+        const bool bounded =
+            c.routine == &FileOpReadMax_routine && static_cast<s32>(c.maximum) < static_cast<s32>(c.size);
+        calls.push_back({FileOpReadChunked_routine.address, {kHandle, kReply, kDst, bounded ? c.maximum : c.size}});
         calls.push_back({FileHandleDevice_routine.address, {kHandle}});
         if (c.chunk) Append(calls, ReadCall(kDst, c.chunk));
+        calls.push_back({FileOpEnd_routine.address, {kHandle, kReply}});
         Append(calls, Slot(kEnd));
+        calls.push_back({FileOpClose_routine.address, {kHandle, kReply}});
         Append(calls, Slot(kClose));
         ExpectCallList(calls);
         // Closed again, bound to the device's unit, the file's size and what came in.
@@ -461,6 +475,7 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
         {"the close refused", false, 300000, 0, 1, {262144, 37856}, 300000, true},
         {"sliced cancelled", true, 3000, 2, 0, {1024, 1024}, 2048},
     };
+    std::vector<u32> doneAtLookup;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doubles.events.clear();
@@ -478,6 +493,13 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
         }
         Fill(kHandle, 140, 0);
         Fill(kBuf, 8, 0xEE);
+        // The reply's done word at each device lookup: the end's shows the reads' progress was
+        // published into the reply, not only by the end.
+        doneAtLookup.clear();
+        Act(FileHandleDevice_routine.address, [&doneAtLookup](u32* r) {
+            doneAtLookup.push_back(RecompRead32(kReply + 20));
+            r[0] = kDev;
+        });
         MemoryWatch watch = WatchMemory();
         const u32 r0 =
             c.sliced
@@ -507,6 +529,8 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
         if (!c.result) calls.push_back({MemFree_routine.address, {kHeap}});
         ExpectCallList(calls);
         ExpectCallsTo(HeapAlloc_routine, {{0x02380000, c.size, 0x70D}});
+        ASSERT_GE(doneAtLookup.size(), 2u);
+        EXPECT_EQ(doneAtLookup[doneAtLookup.size() - 2], c.landed) << "the end's lookup, before the close's";
         EXPECT_EQ(file.chunks, c.chunks);
         EXPECT_EQ(doubles.Count(kClose), 1u);
         ExpectCallsTo(MemFree_routine, c.result ? std::vector<ArgList>{} : std::vector<ArgList>{{kHeap}});

@@ -80,6 +80,11 @@ TEST_F(LidSleepTest, SleepModeSetters) {
             ExpectCallList({});
         }
     }
+    // Any non-zero byte allows sleep; it comes back whole, a byte of 0x80 and more too.
+    for (u32 allowed : {0x80u, 0xFFu}) {
+        SetB(1, allowed);
+        EXPECT_EQ(CallChanging(SleepModeIsEnabled_routine, {}, {}), allowed);
+    }
 }
 
 TEST_F(LidSleepTest, StopRequests) {

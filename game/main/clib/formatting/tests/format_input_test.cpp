@@ -77,6 +77,7 @@ TEST_F(FormatInputTest, NumbersAndResults) {
         {"9:", "%d", 1, {9}},
         {"123456", "%2d%d", 2, {12, 3456}},
         {"5%a", "%d%%a", 1, {5}},
+        {"%7", "%%%d", 1, {7}}, // a literal percent followed by a conversion
         {"  7 ,\t8", " %d , %u", 2, {7, 8}},
         {"x9", "x%o", 0, {0xCCCCCCCC}},
         {"377", "%o", 1, {255}},
@@ -203,6 +204,7 @@ TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
         {0, 32, {0xFFFFFFFF, 0, 0}},
         {30, 34, {0xC0000000, 3, 0}},
         {33, 65, {0, 0xFFFFFFFE, 1}},
+        {36, 40, {0, 0xF0, 0}}, // both ends within one word, past its first bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << "-" << c.end);

@@ -116,7 +116,7 @@ TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
         Std("%.0lld|%.0llx|%.0lld", 7LL, 0x1FLL, 0x100000000LL), // precision 0 prints a non-zero value
         Std("%020lld|%+lld|% lld|%+lld", -5LL, 5LL, 3LL, -3LL),
         Std("%#llx|%#llX|%#018llx|%+08lld", 0x1FLL, 0xABCLL, 0xFEDCBA9876LL, 5LL), Std("%010.3d|", 7),
-        Std("%-+8d|%-08d|", 3, 3), Std("%c|%5c|%-5c|", 'A', 'B', 'C'), Std("%%|%d%%", 9),
+        Std("%-+8d|%-08d|", 3, 3), Std("%-+08d|%- 08d|", 3, 3), Std("%c|%5c|%-5c|", 'A', 'B', 'C'), Std("%%|%d%%", 9),
         Std("%*d|%-*d|", 4, 1, 4, 2), Std("%.*d", 3, 5),
         Std("%.*d|%.*d|%5.*d", -1, 5, -4, 0, -1, 7), // a negative precision counts as none
         Std("%.*d|%.*d|%*d|", 0, 0, 0, 7, 0, 3),     // a precision of 0 is one, a width of 0 none
@@ -477,9 +477,13 @@ TEST_F(FormatOutputTest, BoundedFrontEndsAndArgumentPointer) {
 
     Plant32(0x02106000, 12);
     Plant32(0x02106004, 34);
+    // The unbounded entry is the bounded one with every size: (buffer, 0xFFFFFFFF, format, list).
+    Through(StrPrintFormatNV_routine.address, &StrPrintFormatNV);
+    callLog.calls.clear();
     MemoryWatch unbounded = WatchMemory();
     EXPECT_EQ(CallWith(StrPrintFormatV_routine.address, {kBuffer, kFormat, 0x02106000}).r0, 5u);
     unbounded.ExpectChanges({Text(kBuffer, "12-34")});
+    ExpectCallsTo(StrPrintFormatNV_routine.address, {{kBuffer, 0xFFFFFFFF, kFormat, 0x02106000}});
     PlantString(kFormat, "");
     PlantBytes(kBuffer, {0xEE});
     MemoryWatch empty = WatchMemory();
@@ -811,12 +815,16 @@ TEST_F(DecFloatTest, HexConverterBuildsTheTextBeforeTheEnd) {
     // The exponent goes through the 32-bit converter as a d: right-justified, always signed, no length, no width,
     // one digit at least.
     Through(ClibFormatInt32_routine.address, &ClibFormatInt32);
+    // A zero is told by comparing 0.0 with the magnitude.
+    Through(DoubleCompareEq_routine.address, &DoubleCompareEq);
+    callLog.calls.clear();
     const std::vector<u32> big = Words(1024.5);
     EXPECT_EQ(CallWith(ClibFormatHexFloat_routine.address, {big[0], big[1], kEnd, 1u | 1u << 16},
                        {static_cast<u32>('a') << 8, 0x11, 0})
                   .r0,
               kEnd - 8);
     ExpectCallsTo(ClibFormatInt32_routine.address, {{10, kEnd, 1u | 1u << 8, 'd' << 8, 0, 1}});
+    ExpectCallsTo(DoubleCompareEq_routine.address, {{0, 0, big[0], big[1]}});
 }
 
 TEST_F(DecFloatTest, PrecisionsPastTheWordLimitStayBounded) {

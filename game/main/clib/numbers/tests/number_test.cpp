@@ -113,6 +113,9 @@ TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
         {"99999999999999999999z", 10, 0xFFFFFFFF, 0x7FFFFFFF, 20, true, true},
     };
     wantRecord = kStackTop - 16 - 32 + 12; // the converter's frame, below its four saved registers
+    // The scanner runs real, handed (base, the character limit, the reader, the record) and the frame's
+    // consumed, negative and overflow words.
+    Through(StrScanNumber_routine.address, &StrScanNumber);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.text << "' base " << c.base);
         PlantString(kText, c.text);
@@ -125,8 +128,11 @@ TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
             Plant32(kErrorWord, 0xEEEEEEEE); // left alone unless out of range
             Plant32(kEndSlot, 0xCCCCCCCC);
             giveBacks = 0;
+            callLog.calls.clear();
             MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(v.routine, {kText, kEndSlot, c.base}).r0, v.want);
+            ExpectCallsTo(StrScanNumber_routine.address, {{c.base, 0x7FFFFFFF, kReader, wantRecord, wantRecord + 16,
+                                                           wantRecord + 12, wantRecord + 8}});
             std::vector<ChangedBytes> rows = {At32(kEndSlot, kText + c.consumed)};
             if (v.error) rows.push_back(At32(kErrorWord, 34));
             watch.ExpectChanges(rows);
@@ -145,6 +151,14 @@ TEST_F(NumberTest, EndSlotOptionalAndIntEntryJumpsWithBaseTen) {
     watch.ExpectUnchanged(); // no end slot; the int entry takes none
     PlantString(kText, " -123");
     EXPECT_EQ(Call(StrToInt_routine, {kText}).r0, static_cast<u32>(-123));
+    // An end past a halfword from the start: 65536 leading zeros, then the digit.
+    constexpr u32 kLong = 0x02200000;
+    PlantString(kLong, std::string(0x10000, '0') + "7");
+    for (const fen::Routine* routine : {&StrToULong_routine, &StrToLong_routine}) {
+        Plant32(kEndSlot, 0xCCCCCCCC);
+        EXPECT_EQ(Call(*routine, {kLong, kEndSlot, 10}).r0, 7u);
+        EXPECT_EQ(Peek32(kEndSlot), kLong + 0x10001);
+    }
 }
 
 // The limit counts characters after leading white space; the result words are all written.

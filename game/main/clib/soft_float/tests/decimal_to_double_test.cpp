@@ -47,6 +47,12 @@ TEST_F(DecimalToDoubleTest, NearestDouble) {
 
 TEST_F(DecimalToDoubleTest, SpecialRecordsAndBoundaries) {
     EXPECT_EQ(Convert(false, "", 0), 0u);
+    // The digits after the first come in chunks: the sum so far times the chunk's power of ten, plus the chunk.
+    Through(DoubleMultiply_routine.address, &DoubleMultiply);
+    callLog.calls.clear();
+    EXPECT_EQ(Convert(false, "12", 0), Bits(12.0));
+    // 1.0 x 10.0, then the sum 12.0 x 10 to the exponent, 1.0.
+    ExpectCallsTo(DoubleMultiply_routine.address, {{0, 0x3FF00000, 0, 0x40240000}, {0, 0x40280000, 0, 0x3FF00000}});
     // A zero is +0.0 given the sign of a carrier: its high word from the pool, low word 0.
     Through(DoubleCopySign_routine.address, &DoubleCopySign);
     for (const bool negative : {false, true}) {

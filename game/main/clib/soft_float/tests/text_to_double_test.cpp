@@ -119,6 +119,20 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
         EXPECT_EQ(got.consumed, c.consumed) << c.text;
         EXPECT_EQ(got.error, c.error) << c.text;
     }
+    // A minus infinity is 0 - infinity as floats, then widened.
+    Through(FloatSubtract_routine.address, &FloatSubtract);
+    callLog.calls.clear();
+    EXPECT_EQ(Parse("-inf").value, 0xFFF0000000000000ull);
+    ExpectCallsTo(FloatSubtract_routine.address, {{0, 0x7F800000}});
+    // A minus NaN is 0 - NaN as doubles: both words of the stored NaN, low then high.
+    Through(DoubleSubtract_routine.address, &DoubleSubtract);
+    callLog.calls.clear();
+    EXPECT_EQ(Parse("-nan").value, 0x7FFFFFFFFFFFFFFFull);
+    ExpectCallsTo(DoubleSubtract_routine.address, {{0, 0, 0, 0x7FF80000}});
+    // An end past a halfword from the start: 65536 leading zeros, then the digit.
+    const Parsed longText = Parse(std::string(0x10000, '0') + "1");
+    EXPECT_EQ(longText.value, Bits(1.0));
+    EXPECT_EQ(longText.consumed, 0x10001u);
     // The entry without an end pointer jumps to the full one with r1 = 0.
     nds->Poke32(kEndSlot, 0x12345678);
     PutString(kInput, "2.5");

@@ -188,6 +188,7 @@ TEST_F(OamBufferTest, LevelsOutOfRangeAreClamped) {
     EXPECT_EQ(Slot(0)[0], 2u);
     EXPECT_EQ(Slot(1)[0], 3u);
     EXPECT_EQ(Slot(2)[0], 1u);
+    Add(4, 0, 0, 320); // the level count itself is one past the last level
 }
 
 TEST_F(OamBufferTest, UploadCopiesADirtyShadowToOam) {

@@ -52,6 +52,9 @@ protected:
     // The roster switch: the kind it reports and the selector it resolves to, by selector.
     void Switch(std::map<u32, std::pair<s16, s16>> table) {
         Fake<ScriptRosterSwitch_routine.address>([table](u32* r) {
+            // Both are halfwords' addresses: an odd one would be read and written a byte off.
+            EXPECT_EQ(r[0] & 1, 0u);
+            EXPECT_EQ(r[1] & 1, 0u);
             const u32 s = RecompRead16(r[0]);
             auto it = table.find(s);
             const auto [kind, resolved] = it == table.end() ? std::pair<s16, s16>{0, 0} : it->second;
@@ -136,6 +139,15 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Text(TextKindNameByCode_routine, c.ref), c.expected) << std::hex << c.ref;
+    // A suffix goes on the text in the buffer as given, an odd one too: the byte before it is
+    // planted zero, so that a suffix appended from there shows.
+    for (const Case& c : {Case{0x80005, "K(kind5)+one"}, Case{0x80006, "K(kind6)+two"}}) {
+        const u32 buffer = Reserve(kTextBufferSize);
+        Put8(buffer, 0);
+        EXPECT_EQ(Call(TextKindNameByCode_routine, {buffer + 1, c.ref}).r0, buffer + 1) << std::hex << c.ref;
+        EXPECT_EQ(GuestString(buffer + 1), c.expected) << std::hex << c.ref;
+        EXPECT_EQ(Peek8(buffer), 0u) << std::hex << c.ref;
+    }
 }
 
 TEST_F(TextNamesTest, CharacterNameByResolvedSelector) {

@@ -81,6 +81,15 @@ TEST_F(TextCanvasTest, GlyphInkInTheCellsFirstAndLastRowsAndColumns) {
     Screen want = Blank();
     Put(want, font[6], 20, 30);
     ExpectScreen(want);
+    // A stream of zero nibbles ends before its first pixel: the whole cell stays blank.
+    font.push_back({0x1C9, 24, Cell{}});
+    PlantFontRecord(7);
+    PlantZero(kGlyphData + 288 * 7, 288);
+    Plant32(kCanvas + cv::kGlyphCount, 8);
+    PlantString(kLayoutText, "\xC9");
+    ClearBitmap();
+    EXPECT_EQ(Call(TextLayoutLines_routine, {kBitmap, 20, 30, kLayoutText}, {0}).r0, 1u);
+    ExpectScreen(Blank());
 }
 
 struct Placed {

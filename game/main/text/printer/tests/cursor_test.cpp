@@ -156,10 +156,18 @@ TEST_F(TextTest, KeywordNumberAndGlyphCodeParsers) {
         const char* text;
         const char* keyword;
         u32 want;
-    } keywords[] = {
-        {"ABC:1", "ABC", 1}, {"ABC]", "ABC", 1}, {"ABC", "ABC", 1}, {"ABCD", "ABC", 0},
-        {"AB", "ABC", 0},    {"ABX", "ABC", 0},  {":", "", 1},      {"AXC]", "ABC", 0},
-    };
+    } keywords[] =
+        {
+            {"ABC:1", "ABC", 1},
+            {"ABC]", "ABC", 1},
+            {"ABC", "ABC", 1},
+            {"ABCD", "ABC", 0},
+            {"AB", "ABC", 0},
+            {"ABX", "ABC", 0},
+            {":", "", 1},
+            {"AXC]", "ABC", 0},
+            {"\xE9\x80]", "\xE9\x80", 1}, // bytes past 0x7F on both sides match as they are
+        };
     // The null page's byte 1 ends an argument: a walk going on from the answer's 0 would end there.
     Put8(1, 0);
     for (auto c : keywords) {

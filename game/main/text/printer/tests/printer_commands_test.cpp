@@ -13,10 +13,12 @@ TEST_F(PrinterTest, PenCommands) {
         std::string text;
         s32 x, y;
     } cases[] = {
-        {"[CX:40]A", 40, 20},           {"B[CADD:5]A", 23, 20}, {"[SADD:7]A", 17, 20},
-        {"[MSP:2]A", 22, 20},           {"B[HALF]A", 10, 28},   {"B[RET]A", 10, 36},
-        {"[lower:9]A", 10, 20},         {"[BAR]A", 10, 23},     {"[MCOMMA]A", 16, 20},
-        {"[CX:40:9:9:9:9:9]A", 40, 20},
+        {"[CX:40]A", 40, 20},   {"B[CADD:5]A", 23, 20},
+        {"[SADD:7]A", 17, 20},  {"[MSP:2]A", 22, 20},
+        {"B[HALF]A", 10, 28},   {"B[RET]A", 10, 36},
+        {"[lower:9]A", 10, 20}, {"[BAR]A", 10, 23},
+        {"[MCOMMA]A", 16, 20},  {"[CX:40:9:9:9:9:9]A", 40, 20},
+        {"[a]A", 10, 20},       {"[zz:9]A", 10, 20}, // lower case, at both ends, is the tag formatter's
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
