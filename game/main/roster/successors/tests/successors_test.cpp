@@ -317,7 +317,13 @@ TEST_F(SuccessorsTest, StateReducesTheScan) {
     Returns(IdIs215Class_routine.address, 0);
     Returns(GameVarQuery8_routine.address, 0);
     Put8(Member(9) + kMemByte2, 0xD5);
+    // The scan runs for real into a record of the state's own frame, at its SP.
+    Through(KindSuccessorScan_routine.address, &KindSuccessorScan);
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
+    const auto scans = CallsTo(KindSuccessorScan_routine.address);
+    ASSERT_EQ(scans.size(), 1u);
+    ExpectCallsTo(KindSuccessorScan_routine, {{Member(9), scans[0].sp}});
     ExpectCallsTo(IdIs215Class_routine, {{0xD5}}); // (member byte +2)
     EXPECT_TRUE(CallsTo(GameVarQuery8_routine.address).empty());
     Returns(IdIs215Class_routine.address, 2);
