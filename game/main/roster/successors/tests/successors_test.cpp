@@ -83,6 +83,18 @@ TEST_F(SuccessorsTest, CandidatesAreTestedByMethodAndExtraCondition) {
     Fake(0x02070D00, [](u32* r) { return r[1] == 610 ? 1u : 0u; });
     Call(KindSuccessorScan_routine, {Member(9), kResult});
     EXPECT_EQ(PeekS16(kResult + 10 + 2 * 3), 23);
+
+    // Either kind of the pair at P7 scans for the successors of the pair's first.
+    KindByte(520, kKindFlags26, 0x40);
+    Successor(60, 520, 1, 1, 0);
+    for (u32 kind : {520u, 521u}) {
+        SCOPED_TRACE(kind);
+        Put16(Member(9) + kMemKind, kind);
+        Fill(kResult, 60, 0xEE);
+        Call(KindSuccessorScan_routine, {Member(9), kResult});
+        EXPECT_EQ(PeekS16(kResult + 8), 60);
+    }
+    Put16(Member(9) + kMemKind, 10);
 }
 
 TEST_F(SuccessorsTest, EachMethodAndExtraConditionDecidesOneCandidate) {
