@@ -84,15 +84,15 @@ TEST_F(SuccessorsTest, CandidatesAreTestedByMethodAndExtraCondition) {
     Call(KindSuccessorScan_routine, {Member(9), kResult});
     EXPECT_EQ(PeekS16(kResult + 10 + 2 * 3), 23);
 
-    // Either kind of the pair at P7 scans for the successors of the pair's first.
-    KindByte(520, kKindFlags26, 0x40);
-    Successor(60, 520, 1, 1, 0);
-    for (u32 kind : {520u, 521u}) {
+    // Either kind of the pairs at P7 and P9 scans for the successors of the pair's first.
+    KindByte(520, kKindFlags26, 0x40), KindByte(530, kKindFlags26, 0x40);
+    Successor(60, 520, 1, 1, 0), Successor(61, 530, 1, 1, 0);
+    for (auto [kind, successor] : {std::pair{520, 60}, {521, 60}, {530, 61}, {531, 61}}) {
         SCOPED_TRACE(kind);
         Put16(Member(9) + kMemKind, kind);
         Fill(kResult, 60, 0xEE);
         Call(KindSuccessorScan_routine, {Member(9), kResult});
-        EXPECT_EQ(PeekS16(kResult + 8), 60);
+        EXPECT_EQ(PeekS16(kResult + 8), successor);
     }
     Put16(Member(9) + kMemKind, 10);
 }
