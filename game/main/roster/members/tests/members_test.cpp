@@ -412,6 +412,12 @@ TEST_F(MembersTest, CellAdditions) {
     EXPECT_EQ(held(), (std::vector<u16>{1, 2, 0x132, 4}));
     ExpectCallsTo(DefSlotFindId_routine, {{m + kMemCells, 3}});
     ExpectCallsTo(DefSlotInit_routine, {{m + kMemCells + 12, 0x132}});
+    // Full, and no cell holds id R: the search's -1 ends it, nothing written.
+    cells({1, 2, 4, 5});
+    callLog.calls.clear();
+    addForKind({});
+    ExpectCallsTo(DefSlotFindId_routine, {{m + kMemCells, 3}});
+    ExpectCallsTo(DefSlotInit_routine, std::vector<fentest::ArgList>{});
     PlantBytes(table, {0x49, 0x01, 0x32, 0x01, 0, 0, 0, 0});
     Put16(m + kMemKind, 329);
     cells({1, 2, 3, 4});
