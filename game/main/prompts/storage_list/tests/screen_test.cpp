@@ -816,6 +816,18 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     EXPECT_EQ(CallChanging(G01KindItemDraw_routine, {kScratch, 0x17F}, {At16(kScratch, 0x2A1)}), kScratch);
     EXPECT_EQ(CallChanging(G01KindItemDraw_routine, {kScratch, 0x180}, {}), 0u);
     Put16(w + 0x18b4, 3);
+    // While the kind menu is open the wait asks only that, and nothing changes.
+    Returns(MenuCIsOpen_routine.address, 1);
+    ASSERT_EQ(State(), 5u);
+    {
+        const size_t openFrom = callLog.calls.size();
+        Step({});
+        EXPECT_EQ(State(), 5u);
+        ExpectCallsTo(MenuCIsOpen_routine, {{kKindMenu}}, openFrom);
+        for (const fen::Routine* rt : {&MenuCSelectedIndex_routine, &MenuCSelectedItem_routine, &MenuCClose_routine,
+                                       &CountPtrPairFree_routine})
+            ExpectCallsTo(*rt, {}, openFrom);
+    }
     // Cursor at kind 609: 31 is the only one of it.
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0x10002);
