@@ -26,6 +26,11 @@ protected:
             Spy(a);
     }
     u32 Update() { return Call(MsgProcUpdate_routine, {}).r0; }
+    // The message process's state is a word: each step stores it whole, though its values fit a byte.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        const u32 m = Peek32(kMsgVar);
+        watch.ExpectFieldWidths([m](u32 a) -> u32 { return m != 0 && a >= m + 4 && a < m + 8 ? 4 : 0; });
+    }
 };
 
 TEST_F(PanelTest, PanelCopiesTheCallersRecordAndOpensItsWindow) {
@@ -47,6 +52,14 @@ TEST_F(PanelTest, PanelCopiesTheCallersRecordAndOpensItsWindow) {
     Call(WinIPanelOpen_routine, {kScratch});
     // The block: the window id's byte, three cleared bytes, the record's copy.
     watch.ExpectChanges({At32(kPanelVar, p), At8(p, 0x85), ZerosAt(p + 1, 3), {p + 4, Bytes(kScratch, 232)}});
+    // The layout's word at +12 is stored whole over its cleared word (the halfword at +8 as a halfword).
+    const u32 layout = To(WinKindIFn305b4_routine.address).at(0).r2;
+    std::vector<BusStore> set;
+    for (const BusStore& st : watch.StackStores())
+        if (st.address == layout + 8 || st.address == layout + 12) set.push_back(st);
+    ASSERT_GE(set.size(), 2u);
+    EXPECT_EQ(std::vector<BusStore>(set.end() - 2, set.end()),
+              (std::vector<BusStore>{{layout + 8, 2, 0xA155}, {layout + 12, 4, 16}}));
     ExpectCallsTo(MemAlloc_routine, {{236, 0}});
     const auto open = To(WinKindIFn305b4_routine.address).at(0);
     ExpectCallsTo(WinKindIFn305b4_routine, {{0x02159000, 0x66, open.r2, 0x02159100, 0, 0}});

@@ -420,6 +420,13 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
                                                       At32(s + 0x934, kRecIndex),
                                                       {s + 0x938, Bytes(kRec, 6)},
                                                       At32(s, 2)});
+        // The two line buffers are emptied by a byte each over the cleared block (and again when the
+        // first member is followed).
+        std::vector<BusStore> lines;
+        for (const BusStore& st : watch.Stores())
+            if (st.address == s + 0x72E || st.address == s + 0x82E) lines.push_back(st);
+        EXPECT_EQ(lines, (std::vector<BusStore>{
+                             {s + 0x72E, 1, 0}, {s + 0x82E, 1, 0}, {s + 0x72E, 1, 0}, {s + 0x82E, 1, 0}}));
     }
     EXPECT_EQ(Block(0x950), s);
     ASSERT_FALSE(allocs.empty());

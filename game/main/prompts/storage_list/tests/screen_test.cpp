@@ -816,6 +816,18 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     EXPECT_EQ(CallChanging(G01KindItemDraw_routine, {kScratch, 0x17F}, {At16(kScratch, 0x2A1)}), kScratch);
     EXPECT_EQ(CallChanging(G01KindItemDraw_routine, {kScratch, 0x180}, {}), 0u);
     Put16(w + 0x18b4, 3);
+    // While the kind menu is open the wait asks only that, and nothing changes.
+    Returns(MenuCIsOpen_routine.address, 1);
+    ASSERT_EQ(State(), 5u);
+    {
+        const size_t openFrom = callLog.calls.size();
+        Step({});
+        EXPECT_EQ(State(), 5u);
+        ExpectCallsTo(MenuCIsOpen_routine, {{kKindMenu}}, openFrom);
+        for (const fen::Routine* rt : {&MenuCSelectedIndex_routine, &MenuCSelectedItem_routine, &MenuCClose_routine,
+                                       &CountPtrPairFree_routine})
+            ExpectCallsTo(*rt, {}, openFrom);
+    }
     // Cursor at kind 609: 31 is the only one of it.
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0x10002);
@@ -857,19 +869,20 @@ TEST_F(SubScreenTest, KindMenuCancelledOrEmptyClearsTheKind) {
     Returns(Rec16Kind15Match_routine.address, 0);
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0);
-    for (u32 chosen : {0xFFFFFFFFu, 0xFFFFu, 0u}) { // the item is a signed halfword
+    // The item is a signed halfword; an empty kind with both panels closed hides the list alone.
+    for (auto [chosen, open] : {std::pair{0xFFFFFFFFu, true}, {0xFFFFu, true}, {0u, true}, {0u, false}}) {
         callLog.calls.clear();
         Put16(kG01 + 0, 0x0105); // both bytes cleared
         Plant32(w + 0x90c, 4);
         Step();
         Returns(MenuCSelectedItem_routine.address, chosen);
-        Put8(w + 0x7d5, 0xA1), Put8(w + 0x7d6, 0xA2); // both panels open
+        Put8(w + 0x7d5, open ? 0xA1 : 0xFE), Put8(w + 0x7d6, open ? 0xA2 : 0xFE);
         callLog.calls.clear();
         Step();
         // A kind that lists nothing hides every open window, as an empty order does.
-        ExpectCallsTo(WindowHide_routine, chosen != 0
-                                              ? std::vector<ArgList>{}
-                                              : std::vector<ArgList>{{0xFFFFFFA1}, {0xFFFFFFA2}, {kListWindow}});
+        ExpectCallsTo(WindowHide_routine, chosen != 0 ? std::vector<ArgList>{}
+                                          : open ? std::vector<ArgList>{{0xFFFFFFA1}, {0xFFFFFFA2}, {kListWindow}}
+                                                 : std::vector<ArgList>{{kListWindow}});
         EXPECT_EQ(PeekS16(kG01 + 0), 0);
         EXPECT_EQ(PeekS16(w + 0x910), 3) << "the count stays";
         EXPECT_EQ(State(), chosen != 0 ? 6u : 1u);

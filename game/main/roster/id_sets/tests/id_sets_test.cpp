@@ -91,6 +91,9 @@ TEST_F(IdSetsTest, BuiltSetsHoldOneIdPerGroup) {
         watch.ExpectChanges(want);
     };
     set.reset(5), set.set(6);
+    // The bit test as a double, which leaves r1 spoilt as any callee may: the id is handed on afresh.
+    Fake(BitArrayTest_routine.address,
+         [](u32* r) { return RecompRead32(r[0] + 4 * (r[1] >> 5)) >> (r[1] & 31) & 1; });
     // A clear bit clears its group; a set bit clears only itself.
     effectOf([&] { Call(BitSetToggleInGroup_routine, {kData, 6}); }, {SetBytes(kData, set)});
     set.reset(6);

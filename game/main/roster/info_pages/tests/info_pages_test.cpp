@@ -221,6 +221,14 @@ TEST_F(InfoPagesTest, IdSetPageDrawsFromRowZeroWithItsMarkers) {
     Put16(kSum + 64, 1), Put16(kSum + 62, 0xFFF6);
     Draw(4);
     EXPECT_EQ(lines, (std::vector<Line>{Line{12, 32, 0x101 + 18}}));
+    // A list longer than the window: its ten rows and no more.
+    PlantRow(1, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 255});
+    Put16(kSum + 64, 1), Put16(kSum + 62, 0x10C);
+    lines.clear();
+    Draw(4);
+    EXPECT_EQ(lines.size(), 10u);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().y, 4u + 12 * 9) << "the tenth row is the last";
 }
 
 TEST_F(InfoPagesTest, StatPageSkipsTheNextLevelLineFrom100) {

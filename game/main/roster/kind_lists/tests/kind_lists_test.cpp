@@ -319,6 +319,8 @@ TEST_F(KindListsTest, StepRecordsLoadOncePerKindMod600) {
         s32 kind, step;
         u32 record;
     } cases[] = {{25, 2, 1}, {25, 3, 2}, {625, 1, 0}, {25, 0, 0}, {25, -3, 0}};
+    // The container opens for real on the frame's buffer, its call seen.
+    Through(RelocContainerOpen_routine.address, &RelocContainerOpen);
     for (const Case& c : cases) {
         Fill(kData, 12, 0xEE);
         MemoryWatch watch = WatchMemory();
@@ -348,6 +350,7 @@ TEST_F(KindListsTest, StepRecordsLoadOncePerKindMod600) {
         calls.push_back({0x0208FEA4, {static_cast<u32>(c.kind), 600}}); // the kind mod 600, signed
         if (&c == &cases[0])
             calls.insert(calls.end(), {{PackLoadEntry_routine.address, {5, 24, buffer, 0}},
+                                       {RelocContainerOpen_routine.address, {buffer + 8, kFile}},
                                        {Res56UnpackVeneer_routine.address, {kBuffer, 0, kFile}},
                                        {MemFree_routine.address, {kFile}}});
     }

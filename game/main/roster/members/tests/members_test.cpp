@@ -43,6 +43,16 @@ protected:
         Call(routine, args, stack);
         watch.ExpectChanges(watch.AsLeftWithin(
             {{m, m + kMemberSize}, {kTexts, kTexts + kTextSlots * kTextSlotBytes}, {kRandState, kRandState + 4}}));
+        ExpectMemberWidths(watch, m);
+    }
+    // The member's own fields are stored at their widths: byte +7 cleared as a halfword would land on
+    // +6 (cleared too), so only the width shows it.
+    static void ExpectMemberWidths(MemoryWatch& watch, u32 m) {
+        watch.ExpectFieldWidths([m](u32 a) -> u32 {
+            if (a == m + kMemByte2 || a == m + kMemByte3 || a == m + kMemByte6 || a == m + kMemByte7) return 1;
+            if (a == m + kMemKind || a == m + kMemHalf8) return 2;
+            return a == m + kMemWord16 ? 4 : 0;
+        });
     }
     // The cells as the cell fill left them (its own tests check them).
     static std::vector<std::pair<u32, u32>> CellsOf(u32 member) {
@@ -90,6 +100,7 @@ TEST_F(MembersTest, RefreshAndPresets) {
         std::vector<ChangedBytes>{{m, {3, 1, 0x5A, 0x5A, 0x1E, 1, 0x5A, 0x5A, 1, 0, 0x34, 0x12, 11, 12, 13, 14,  0, 0,
                                        0, 0, 4,    0x10, 0,    0, 0,    0,    0, 0, 0,    0,    0,  0,  0,  0x5A}}} +
         refresh.AsLeftWithin(CellsOf(m)));
+    ExpectMemberWidths(refresh, m);
     EXPECT_EQ(Peek16(m + kMemCells + 2), 5u);
 
     const u32 preset = kData, name = kData + 0x40;
@@ -111,6 +122,7 @@ TEST_F(MembersTest, RefreshAndPresets) {
                  0x56, 0x34, 0x12, 4,    0x10, 0, 0, 0, 1,    0,    0,    0,    0,  0,  0,  0,  0xCC}},
             {m + kMemName, {'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0}}} +
         fromPreset.AsLeftWithin(CellsOf(m)));
+    ExpectMemberWidths(fromPreset, m);
     EXPECT_EQ(Cell(m, 0), (std::vector<u8>{5, 0xCC, 8, 0, 0, 0xCC}));
 
     // A preset kind and threshold below 0 (past a byte's sign too) reach the id set's rebuild sign-extended;
@@ -400,6 +412,12 @@ TEST_F(MembersTest, CellAdditions) {
     EXPECT_EQ(held(), (std::vector<u16>{1, 2, 0x132, 4}));
     ExpectCallsTo(DefSlotFindId_routine, {{m + kMemCells, 3}});
     ExpectCallsTo(DefSlotInit_routine, {{m + kMemCells + 12, 0x132}});
+    // Full, and no cell holds id R: the search's -1 ends it, nothing written.
+    cells({1, 2, 4, 5});
+    callLog.calls.clear();
+    addForKind({});
+    ExpectCallsTo(DefSlotFindId_routine, {{m + kMemCells, 3}});
+    ExpectCallsTo(DefSlotInit_routine, std::vector<fentest::ArgList>{});
     PlantBytes(table, {0x49, 0x01, 0x32, 0x01, 0, 0, 0, 0});
     Put16(m + kMemKind, 329);
     cells({1, 2, 3, 4});

@@ -321,6 +321,8 @@ TEST_F(StateTableTest, ModeBytes) {
     };
     const Case cases[] = {
         {2, 535, 1, 0xA, 1}, {0, 535, 0, 0, 0}, {0, 533, 1, 0, 0}, {1, 537, 1, 0, 0}, {3, 1, 1, 0xA, 1}};
+    // The cell test runs for real, its (mode, slots) seen.
+    Through(StateModeCellCheck_routine.address, &StateModeCellCheck);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode * 1000 + c.kind);
         const size_t from = callLog.calls.size();
@@ -335,6 +337,7 @@ TEST_F(StateTableTest, ModeBytes) {
         ExpectCallsTo(KindIdIs534To536_routine, kindTests, from);
         ExpectCallsTo(DefSlotsAllValidA_routine, flagsZero ? cellTests : std::vector<ArgList>{}, from);
         ExpectCallsTo(DefSlotsAllValidB_routine, flagsZero ? std::vector<ArgList>{} : cellTests, from);
+        ExpectCallsTo(StateModeCellCheck_routine, std::vector<ArgList>(cellTests.size(), {c.mode, 0x02110500}), from);
     }
     // Both cell tests are asked about the caller's slots.
     for (const u32 test : {DefSlotsAllValidA_routine.address, DefSlotsAllValidB_routine.address}) {
@@ -387,6 +390,13 @@ TEST_F(StateCreateTest, CreatedEntryFromTheTemplate) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(StateEntryCreate_routine, {0x103, 0x1AA, 0x2BB, 0x3CC}), 1u);
         watch.ExpectChanges({{Entry(3), want}});
+        // Built in the frame, the name's buffer after it: the printer byte is a byte there (the name
+        // copied over its neighbour would hide a wider store).
+        const u32 built = CallsTo(TextCopyByIdVeneer_routine.address).at(0).r0 - 176;
+        std::vector<BusStore> printer;
+        for (const BusStore& st : watch.StackStores())
+            if (st.address == built + 28 && st.value == 0x0B) printer.push_back(st);
+        EXPECT_EQ(printer, (std::vector<BusStore>{{built + 28, 1, 0x0B}}));
     }
     // The seed from the 16-bit draw and the global halfword above it; the second output kept as the seed
     // word; the name's text into the frame's 20-byte buffer.

@@ -83,6 +83,18 @@ TEST_F(SuccessorsTest, CandidatesAreTestedByMethodAndExtraCondition) {
     Fake(0x02070D00, [](u32* r) { return r[1] == 610 ? 1u : 0u; });
     Call(KindSuccessorScan_routine, {Member(9), kResult});
     EXPECT_EQ(PeekS16(kResult + 10 + 2 * 3), 23);
+
+    // Either kind of the pairs at P7 and P9 scans for the successors of the pair's first.
+    KindByte(520, kKindFlags26, 0x40), KindByte(530, kKindFlags26, 0x40);
+    Successor(60, 520, 1, 1, 0), Successor(61, 530, 1, 1, 0);
+    for (auto [kind, successor] : {std::pair{520, 60}, {521, 60}, {530, 61}, {531, 61}}) {
+        SCOPED_TRACE(kind);
+        Put16(Member(9) + kMemKind, kind);
+        Fill(kResult, 60, 0xEE);
+        Call(KindSuccessorScan_routine, {Member(9), kResult});
+        EXPECT_EQ(PeekS16(kResult + 8), successor);
+    }
+    Put16(Member(9) + kMemKind, 10);
 }
 
 TEST_F(SuccessorsTest, EachMethodAndExtraConditionDecidesOneCandidate) {
@@ -317,7 +329,13 @@ TEST_F(SuccessorsTest, StateReducesTheScan) {
     Returns(IdIs215Class_routine.address, 0);
     Returns(GameVarQuery8_routine.address, 0);
     Put8(Member(9) + kMemByte2, 0xD5);
+    // The scan runs for real into a record of the state's own frame, at its SP.
+    Through(KindSuccessorScan_routine.address, &KindSuccessorScan);
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(KindSuccessorState_routine, {Member(9)}, {}), 1u);
+    const auto scans = CallsTo(KindSuccessorScan_routine.address);
+    ASSERT_EQ(scans.size(), 1u);
+    ExpectCallsTo(KindSuccessorScan_routine, {{Member(9), scans[0].sp}});
     ExpectCallsTo(IdIs215Class_routine, {{0xD5}}); // (member byte +2)
     EXPECT_TRUE(CallsTo(GameVarQuery8_routine.address).empty());
     Returns(IdIs215Class_routine.address, 2);

@@ -328,6 +328,14 @@ TEST_F(TeamsTest, ReorderOfACurrentTeamDropsUnusableMembers) {
     EXPECT_EQ(Peek16(Record(1, 0) + kRecMember), 1u);
     EXPECT_EQ(Peek8(Record(1, 0) + kRecByte2), 0xF1u) << "freshly filled";
     EXPECT_EQ(Peek16(Record(1, 1) + kRecMember), 6u);
+    // No member selected: the first in the order is, though the bytes a slot -1 would be read from name
+    // the second.
+    SetSlots(1, {1, 6, kNone, kNone}, kNone);
+    Put16(Slot(1, 0) + 2 * 0xFFFF, 6);
+    Call(RosterTeamReorder_routine, {1});
+    EXPECT_EQ(SelectedOf(1), 0);
+    EXPECT_EQ(Peek8(Record(1, 0) + kRecSelected), 1u);
+    EXPECT_EQ(Peek8(Record(1, 1) + kRecSelected), 0u);
 }
 
 TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {

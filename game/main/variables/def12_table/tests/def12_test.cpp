@@ -54,7 +54,12 @@ TEST_F(Def12Test, LimitIs1NeedsByteB1AndNoBit3) {
     Plant32(0x0205143C, kTable + 10), Plant32(0x020513BC, kTable + 4);
     struct Case {
         u32 id, byteB, flags, want;
-    } cases[] = {{3, 1, 0, 1}, {3, 1, 8, 0}, {3, 2, 0, 0}, {179, 1, 0xFFFFFFF7, 1}, {180, 1, 0, 0}};
+    } cases[] = {{3, 1, 0, 1},
+                 {3, 1, 8, 0},
+                 {3, 2, 0, 0},
+                 {179, 1, 0xFFFFFFF7, 1},
+                 {0, 1, 0, 1} /* the entry a past-the-end id would fall through to */,
+                 {180, 1, 0, 0}};
     for (const Case& c : cases) {
         Put8(kTable + 12 * c.id + 10, c.byteB);
         Plant32(kTable + 12 * c.id + 4, c.flags);

@@ -163,6 +163,8 @@ TEST_F(KindPictureTest, LoaderFindsThePictureAndItsFacing) {
         {2, 1, 0, 1, 0, 1, 0, 0, 0},
         {-5, 0, 0, 1, 0, 0xAA, 0xAA, 0, 0},
         {-5, 1, 0, 1, 0, 0xAA, 0xAA, 0, 0},
+        {0, 0, 0, 1, 0, 0xAA, 0xAA, 0, 0}, // kind 0 is no kind either
+        {0, 1, 0, 0, 0, 0xAA, 0xAA, 0, 0},
         {2, -1, 0, 0, 1, 0, 0, 100, 50},
         {1, 1, 1, 1, 1, 1, 0, 150, 50},  // the mirrored picture's own entry leaves
                                          // the fallback byte
