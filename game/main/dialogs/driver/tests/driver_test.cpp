@@ -795,6 +795,7 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
             ExpectSoundNumbers(c.sounds);
             // Every store and every retry is of entry 0; each dialog closes into the block's choice record.
             ExpectEach(GameStoreAddRec_routine, {wb + 36});
+            Texts(); // each prompt with its options halfword
         }
         // One choice dialog per failed store, each over the entry's value and id with flags 0.
         const std::vector<fentest::Call> opens = Calls(StorageDlgOpen_routine);

@@ -87,6 +87,11 @@ TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
     callLog.calls.clear();
     EXPECT_EQ(Run(IdListRecordAllowed_routine, {4}), 1u);
     ExpectCallsTo(RosterTeamContains_routine, {{4, 0}, {4, 1}, {4, 2}});
+    // Without F15, list 2 is not asked about.
+    Put8(w + 15, 0);
+    callLog.calls.clear();
+    EXPECT_EQ(Run(IdListRecordAllowed_routine, {4}), 1u);
+    ExpectCallsTo(RosterTeamContains_routine, {{4, 0}, {4, 1}});
     // With F13, F8 and F15, membership means all three lists.
     teams[1] = {3};
     Fill(w + 8, 9, 0), Put8(w + 13, 1), Put8(w + 8, 1);

@@ -254,6 +254,15 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
         {164, 50, 0},
         {165, 50, kNoTouch - 0x10000},
         {164, 37, kNoTouch - 0x10000},
+        // The window's rect widened by 6 on each side, at each edge and one past.
+        {58, 50, kNoTouch - 0x10000},
+        {57, 50, 0xFFFFFFFE},
+        {148, 34, kNoTouch - 0x10000},
+        {148, 33, 0xFFFFFFFE},
+        {198, 50, kNoTouch - 0x10000},
+        {199, 50, 0xFFFFFFFE},
+        {148, 94, kNoTouch - 0x10000},
+        {148, 95, 0xFFFFFFFE},
     };
     MemoryWatch hits = WatchMemory();
     for (const Case& c : cases)
@@ -422,6 +431,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     Plant32(kRec + 28, 0xCD);
     // 16 takes the second template and keeps its low 4 bits: no digits, so the cursor is one below digit 0.
     for (const auto& [digits, fill, kept, cursor] : {std::tuple<u32, u32, u32, u32>{0x01000013, 0x11111111, 3, 0},
+                                                     {0x00010003, 0x11111111, 3, 0}, // wide by its upper half
                                                      {3, 0x22222222, 3, 0},
                                                      {16, 0x11111111, 0, 0xFF}}) {
         SCOPED_TRACE(digits);

@@ -131,6 +131,12 @@ TEST_F(GameIdListPickTest, ARunPastTheEndStopsAtTheBuffers) {
     heapTop = kHeapBase;
     EXPECT_EQ(Pick(0, 1, 6), 18u);
     EXPECT_EQ(Pick(0, 1, 7), 85u);
+    // 0xF000, the first run halfword, is a run of no zeros: it decodes to nothing.
+    halves.insert(halves.begin(), 0xF000);
+    PlantList(0, halves);
+    Fill(kHeapBase, 0x3000, 0xEE);
+    heapTop = kHeapBase;
+    EXPECT_EQ(Pick(0, 1, 6), 18u);
 }
 
 } // namespace

@@ -380,6 +380,7 @@ struct ConsumeCase {
     u32 storeHeld, recsHeld, amount;
     u32 storeLeft, recsLeft;
     s32 id = 300;
+    s32 storeCounted = -1, recsCounted = -1; // counts from an older state, in place of the fill's
 };
 
 TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
@@ -392,6 +393,9 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
         {"a negative id, found sign-extended", 1, 1, 2, 0, 0, -7},
         {"a store count past a signed byte", 0x90, 0, 0x90, 0, 0},
         {"a store count past a byte, refreshed whole", 0x101, 0, 0x101, 0, 0},
+        // Counts below what is held: the walks stop at the count, not at the amount.
+        {"the store counted 1 of 3, amount 2", 3, 0, 2, 2, 0, 300, 1, -1},
+        {"the records counted 1 of 3, amount 3", 0, 3, 3, 0, 2, 300, -1, 1},
     };
     for (const ConsumeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -406,9 +410,12 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
             EXPECT_EQ(CallChanging(ReqPickSatisfied_routine, {kPick}, {}), 1u);
         }
         state2test::calls.clear();
+        const u32 storeCount = c.storeCounted < 0 ? c.storeHeld : static_cast<u32>(c.storeCounted);
+        const u32 recsCount = c.recsCounted < 0 ? c.recsHeld : static_cast<u32>(c.recsCounted);
+        Put16(kPick + 12, static_cast<u16>(storeCount)), Put16(kPick + 4, static_cast<u16>(recsCount));
         // The store after its first removals, compacted; the first records of the id cleared where they stand
         // (the records' pack is a double here); the pick's two counts of requirement 0.
-        const u32 fromStore = std::min(c.storeHeld, c.amount), fromRecs = std::min(c.recsHeld, c.amount - fromStore);
+        const u32 fromStore = std::min(storeCount, c.amount), fromRecs = std::min(recsCount, c.amount - fromStore);
         std::vector<s32> ids;
         for (u32 i = 0; i < 1000; i++) {
             const s32 id = Slot(i).first;
@@ -430,7 +437,8 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
         for (u32 i = 0; i < 50; i++) recs += GetRec(RecAddr(0, i)).id == c.id;
         EXPECT_EQ(store, c.storeLeft);
         EXPECT_EQ(recs, c.recsLeft);
-        EXPECT_EQ(Slot(0).first, c.storeLeft == c.storeHeld ? c.id : 301) << "the store is compacted";
+        EXPECT_EQ(Slot(0).first, c.storeLeft == c.storeHeld && c.storeHeld != 0 ? c.id : 301)
+            << "the store is compacted";
         EXPECT_EQ(Peek16(kPick + 12), c.storeLeft) << "held counts refreshed";
         EXPECT_EQ(Peek16(kPick + 4), c.recsLeft);
         // The records packed: the current array and its 50 records.
