@@ -266,6 +266,7 @@ TEST_F(Ov7XferATest, TheExchangesEventsMoveTheStateOrAreAcknowledged) {
         Put8(kAuxFlag, 0xEE);
         SetState(kC - 3);
         SetRole(c.role);
+        Put8(block + kXaAccepted, 0xA5); // set beside the role byte: a role-0 block is still role 0
         events = {c.event};
         for (u32 slot = 0; slot < 4; slot++) Plant32(kExchangeWork + kXwHandlers + 4 * slot, 0);
         fentest::MemoryWatch watch = WatchMemory();

@@ -332,6 +332,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheSameTextTwiceReachesTheConfirmationOnTwoLines)
 
     // Yes: the sending starts after the message.
     choice = {1};
+    message = {1}; // an over message is only asked after the frame that opened it
     Frame(0, 13);
     EXPECT_EQ(WindowsOpen(), 0u) << "the panel closed";
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolConfirmed)}));

@@ -35,8 +35,15 @@ protected:
         // its message (overlay 0's free-slot test answers 0), whose end
         // gives its result.
         Through(Ov7XferACreate_routine.address, &Ov7XferACreate);
-        Through(Ov7XferAFree_routine.address, &Ov7XferAFree);
-        Through(Ov7XferBFree_routine.address, &Ov7XferBFree);
+        // The frees give back nothing: what they leave in r0 is never the scene's result.
+        for (auto [address, real] : {std::pair{Ov7XferAFree_routine.address, &Ov7XferAFree},
+                                     std::pair{Ov7XferBFree_routine.address, &Ov7XferBFree}}) {
+            MarkPassThrough(address);
+            Spy(address, [real](u32* r) {
+                fentest::RunReal(real);
+                r[0] = 0x5EEDF4EE;
+            });
+        }
         Through(Ov7XferBCreate_routine.address, &Ov7XferBCreate);
         Through(Ov7XferARun_routine.address, &Ov7XferARun);
         Through(Ov7XferBRun_routine.address, &Ov7XferBRun);

@@ -96,6 +96,12 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
                                fentest::At32(kSystem + 0x2794, 0x3333), fentest::At16(kSystem + 0x2788, c.shared),
                                fentest::At16(kSystem + 0x2790, c.palette)};
         watch.ExpectChanges(rows + watch.AsLeftWithin({{kQueue, kQueue + 132}, {kRefTable, kRefTable + 64}}));
+        // The word after the last record is the first offset: past the clear's bytes it is stored
+        // once, so the record loop stops short of it.
+        size_t offsetStores = 0;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address == kSystem + 0x278C && st.width == 4) offsetStores++;
+        EXPECT_EQ(offsetStores, 1u);
         EXPECT_EQ(Peek32(kQueue), c.mode);
         for (u32 e = 0; e < 8; e++) {
             EXPECT_EQ(Peek32(kRefTable + 8 * e), 0xFFFFFFFFu);

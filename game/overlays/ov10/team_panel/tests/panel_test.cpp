@@ -124,8 +124,11 @@ TEST_F(TeamPanelTest, OpenLaysOutTheCardWindowsTwoByTwo) {
             Put16(r[0] + 2, 0x0201);
             return r[0];
         });
+        for (u32 i = 0; i < 368; i++) Put8(kSource + i, i * 7 + 1);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TeamPanelOpen_routine, {kSource, o.scene, o.fade}).r0, 1u);
+        // The entries are taken from the caller's source, with no request of their own.
+        EXPECT_EQ(Bytes(kPanel + 0x310, 368), Bytes(kSource, 368));
         // In the panel but for the entries and the card (their routines' own): the window ids,
         // the mode bytes, the card object's fields.
         watch.ExpectChangesWithin(
