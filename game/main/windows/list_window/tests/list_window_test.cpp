@@ -232,6 +232,23 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(sounds, (std::vector<u32>{kSoundCursor, kSoundPage, kSoundConfirm}));
 }
 
+// The redraw follows the input step's result alone, whatever else it leaves in r1.
+TEST_F(ListWindowTest, TheInputStepsResultAloneAsksARedraw) {
+    Open();
+    KeyFrame(0);
+    ASSERT_EQ(State(), 3u);
+    for (const u32 changed : {0u, 1u}) {
+        Fake(MenuListInput_routine.address, [changed](u32* r) {
+            RecompWrite32(r[1], 0);
+            return changed;
+        });
+        const size_t before = CallsTo(kDraw).size();
+        KeyFrame(0);
+        EXPECT_EQ(CallsTo(kDraw).size(), before + changed) << changed;
+        EXPECT_EQ(State(), 3u);
+    }
+}
+
 TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
     struct Case {
         const char* what;
