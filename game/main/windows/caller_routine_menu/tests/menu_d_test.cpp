@@ -496,6 +496,21 @@ TEST_F(MenuDTest, RowsAreRedrawnWhereTheListAsksForIt) {
         CallWithinWindows(MenuDClose_routine, {id});
         Frame();
     }
+    // So does the list's input step, by its result alone, whatever else it leaves in r1.
+    Create(kFlags, 5, 5, kInputRoutine);
+    Frame();
+    for (const u32 changed : {0u, 1u}) {
+        SCOPED_TRACE(changed);
+        Fake(MenuListInput_routine.address, [changed](u32* r) {
+            RecompWrite32(r[1], 0);
+            return changed;
+        });
+        doubles.drawn.clear();
+        Frame();
+        EXPECT_EQ(Rows().size(), changed ? 5u : 0u);
+    }
+    CallWithinWindows(MenuDClose_routine, {id});
+    Frame();
 }
 
 // The row drawing on its own, on the second page: the item routine is asked for each index from the

@@ -706,6 +706,9 @@ TEST_F(ListCoreBTest, ConfirmTestAndHooks) {
         {kFlagY, kInX | kInY, kHook1, kHook2, 1, 0, 1},
         {kFlagX | kFlagY, kInX, 0, kHook2, 0, 0, 0},
         {kFlagX | kFlagY, kInA, kHook1, kHook2, 0, 0, 0},
+        {kFlagX, kInX | kInY, kHook1, kHook2, 1, 1, 0},
+        {kFlagX | kFlagY, kInY, kHook1, 0, 0, 0, 0},
+        {0, kInX | kInY, kHook1, kHook2, 0, 0, 0},
     };
     // clang-format on
     for (const Hooks& h : hooks) {

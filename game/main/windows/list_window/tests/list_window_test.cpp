@@ -232,6 +232,23 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(sounds, (std::vector<u32>{kSoundCursor, kSoundPage, kSoundConfirm}));
 }
 
+// The redraw follows the input step's result alone, whatever else it leaves in r1.
+TEST_F(ListWindowTest, TheInputStepsResultAloneAsksARedraw) {
+    Open();
+    KeyFrame(0);
+    ASSERT_EQ(State(), 3u);
+    for (const u32 changed : {0u, 1u}) {
+        Fake(MenuListInput_routine.address, [changed](u32* r) {
+            RecompWrite32(r[1], 0);
+            return changed;
+        });
+        const size_t before = CallsTo(kDraw).size();
+        KeyFrame(0);
+        EXPECT_EQ(CallsTo(kDraw).size(), before + changed) << changed;
+        EXPECT_EQ(State(), 3u);
+    }
+}
+
 TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
     struct Case {
         const char* what;
@@ -485,14 +502,15 @@ TEST_F(ListWindowTest, NoTouchPickWithoutRowSourceOrOnAKeyFrameOrWhenBlocked) {
     KeyFrame(kKeyDown);
     EXPECT_EQ(CoreField(kListCursor), 1) << "input blocked";
     EXPECT_EQ(Peek32(obj + kLwEvents), 0u);
-    // The row source is asked twice a frame, each time for two words of the handler's frame.
+    // The row source is asked twice a frame, each time for two words of the handler's frame, none of them
+    // among the four outgoing words the row pick takes.
     const auto asked = CallsTo(kRowSource);
     ASSERT_GE(asked.size(), 2u);
     const fentest::Call& limit = asked[asked.size() - 2];
     const fentest::Call& rows = asked.back();
     const u32 words[] = {limit.r0, limit.r1, rows.r0, rows.r1};
     for (u32 i = 0; i < 4; i++) {
-        EXPECT_TRUE(words[i] >= limit.sp && words[i] + 4 <= limit.sp + 0x100) << i;
+        EXPECT_TRUE(words[i] >= limit.sp + 16 && words[i] + 4 <= limit.sp + 0x100) << i;
         for (u32 j = 0; j < i; j++) EXPECT_NE(words[i], words[j]) << i << " " << j;
     }
     std::vector<fentest::ArgList> every;

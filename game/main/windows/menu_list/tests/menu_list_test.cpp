@@ -444,11 +444,27 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
     Plant32(kScratch + 24, 30);
     EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, 0x2000, 0}, {0, 0}).r0), 11);
     Put16(kScratch, 2);
-    // A flag outside the mask is no touch; the highlight switch records the box.
-    MemoryWatch none = WatchMemory();
-    EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, 4, 0}, {0, 1}).r0), -1);
-    CheckStoreWidths(none);
-    none.ExpectUnchanged();
+    // A flag outside the mask is no touch, no row asked; the highlight switch records the box. Only the
+    // flag halfword counts: its top bit and a padding byte set meet no mask bit past it.
+    Through(TouchInRect_routine.address, &TouchInRect);
+    struct Miss {
+        u16 flags;
+        u8 padding;
+        u32 mask;
+    };
+    for (const Miss m : {Miss{2, 0, 4}, Miss{0x8002, 1, 0x10000}}) {
+        SCOPED_TRACE(m.mask);
+        Put16(kScratch, m.flags);
+        Put8(kScratch + 2, m.padding);
+        fentest::callLog.calls.clear();
+        MemoryWatch none = WatchMemory();
+        EXPECT_EQ(static_cast<s32>(Call(MenuListTouchRow_routine, {kList, kScratch, m.mask, 0}, {0, 1}).r0), -1);
+        CheckStoreWidths(none);
+        none.ExpectUnchanged();
+        ExpectCallsTo(TouchInRect_routine, {});
+    }
+    Put16(kScratch, 2);
+    Put8(kScratch + 2, 0);
     Plant32(kScratch + 20, 50);
     Plant32(kScratch + 24, 35);
     // Over an earlier mark: the controls and every box word are written, not left.

@@ -371,6 +371,23 @@ TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(freed, std::vector<u32>{obj});
 }
 
+// The redraw follows the input step's result alone, whatever else it leaves in r1.
+TEST_F(MenuETest, TheInputStepsResultAloneAsksARedraw) {
+    Wait(WindowHide_routine, 1);
+    Open();
+    KeyFrame(0);
+    ASSERT_EQ(State(), kStateInteractive);
+    for (const u32 changed : {0u, 1u}) {
+        Fake(MenuListInput_routine.address, [changed](u32* r) {
+            RecompWrite32(r[1], 0);
+            return changed;
+        });
+        const u32 before = Redraws();
+        KeyFrame(0);
+        EXPECT_EQ(Redraws(), before + changed) << changed;
+        EXPECT_EQ(State(), kStateInteractive);
+    }
+}
 TEST_F(MenuETest, EndingsByKeyAndFlags) {
     struct Case {
         const char* what;

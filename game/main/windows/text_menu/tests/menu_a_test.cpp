@@ -184,6 +184,9 @@ TEST_F(MenuATest, DrawItemsDrawsEachEntryOnItsRowInTheMenusWindow) {
     Put8(kAttrs, 0xFD), Put8(kAttrs + 1, 0x02), Put8(kAttrs + 2, 0x83), Put8(kAttrs + 3, 0x02);
     Plant32(kParams + kParAttributes, kAttrs);
     Create(1, 1, 1, 1, 1); // slot 0 taken: the menu's id is no stray 0
+    Through(WindowClearContent_routine.address, &WindowClearContent);
+    Through(MenuListDrawFurniture_routine.address, &MenuListDrawFurniture);
+    Through(WindowRewind_routine.address, &WindowRewind);
     for (const u32 flags : {kFlags | kFlagAttributes, kFlags}) {
         SCOPED_TRACE(flags);
         Open(MenuAOpenStrings_routine, flags);
@@ -197,6 +200,10 @@ TEST_F(MenuATest, DrawItemsDrawsEachEntryOnItsRowInTheMenusWindow) {
         ExpectCallsTo(TextDrawStringB_routine, {{id, 13, ys[0], rows, kRowStyle},
                                                 {id, 13, ys[1], rows + 260, attrs ? kRowStyleDimmed : kRowStyle},
                                                 {id, 13, ys[2], rows + 520, attrs ? kRowStyleDimmed : kRowStyle}});
+        // The frame parts take the list first, then the window.
+        ExpectCallsTo(WindowClearContent_routine, {{id}});
+        ExpectCallsTo(MenuListDrawFurniture_routine, {{list, id}});
+        ExpectCallsTo(WindowRewind_routine, {{id}, {id}}); // the frame parts' own, then the page's
         Call(MenuAClose_routine, {id});
     }
 }
