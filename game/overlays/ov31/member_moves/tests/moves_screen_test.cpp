@@ -515,6 +515,9 @@ TEST_F(MovesScreenTest, SwitchingMembersRewritesTheEntityWord) {
     codes = {5, 1};
     page = 2; // the third of the members who can act: slot 3
     summaryCursor = 0;
+    // The leader's action names the new member already as the view moves to it, not only on leaving.
+    u32 refAtFocus = 0xEE;
+    Spy(FocusViewOnEntity_routine.address, [&refAtFocus, this](u32*) { refAtFocus = RecompRead8(Ar() + kAcrRef0); });
     // ClearEntityActionRecord(0) takes the leader's action back to none.
     EXPECT_EQ(
         Screen(0, 1, 0, {Sel(0), Work(), Ref0(3), fentest::At32(kEntityWord, Actor(3)), fentest::At16(Ar(), 0)}), 1u);
@@ -528,6 +531,7 @@ TEST_F(MovesScreenTest, SwitchingMembersRewritesTheEntityWord) {
     ExpectCallsTo(Rec68ModuleFlagSet_routine, {{}, {}});
     EXPECT_EQ(Peek32(kMovesGlobals), 0u) << "the selection back to slot 0";
     EXPECT_EQ(Peek8(Ar() + kAcrRef0), 3u);
+    EXPECT_EQ(refAtFocus, 3u);
     ExpectCallsTo(ChooserRowPrepare_routine, {{}, {}}); // the summary loop began again
 }
 
