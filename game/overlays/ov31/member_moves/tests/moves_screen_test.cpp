@@ -463,14 +463,23 @@ TEST_F(MovesScreenTest, MoveUpAndMoveDown) {
 }
 
 TEST_F(MovesScreenTest, CancellingOnTheCancelItemSounds) {
-    Plant32(kEntityWord, leader);
-    codes = {2, 1};
-    summaryCursor = 1;
-    menuPlans = {{0, -1, 0xFFFFFFFF, 5}}; // the cursor on the -1 item
-    EXPECT_EQ(Screen(0, 1, 0, {Sel(1), Work(), Ref0(0)}), 1u);
-    ExpectCallsTo(SndPlayFromIdTable_routine, {{0}});                                           // (table entry)
-    ExpectCallsTo(MenuACursor_routine, {{Sx(MadeBy(MenuAOpenTextIds_routine.address).at(0))}}); // (menu id)
-    ExpectCallsTo(Rec68ModuleFlagSet_routine, {{}});
+    // Only a cancel with the cursor on the -1 item sounds: not one on an action, nor on the first.
+    struct Case {
+        s32 cursor;
+        u32 sounds;
+    } cases[] = {{5, 1}, {1, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        ForgetCalls(), made.clear(), windows.clear();
+        Plant32(kEntityWord, leader);
+        codes = {2, 1};
+        summaryCursor = 1;
+        menuPlans = {{0, -1, 0xFFFFFFFF, c.cursor}};
+        EXPECT_EQ(Screen(0, 1, 0, {Sel(1), Work(), Ref0(0)}), 1u);
+        ExpectCallsTo(SndPlayFromIdTable_routine, std::vector<ArgList>(c.sounds, {0}));             // (table entry)
+        ExpectCallsTo(MenuACursor_routine, {{Sx(MadeBy(MenuAOpenTextIds_routine.address).at(0))}}); // (menu id)
+        ExpectCallsTo(Rec68ModuleFlagSet_routine, {{}});
+    }
 }
 
 TEST_F(MovesScreenTest, StoreCodesTakeTheSelectionFromTheMemberAndStartTheSummaryAgain) {
