@@ -232,6 +232,13 @@ TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
               std::vector<u32>({kQuad, kImage, 7, kWork}));
     EXPECT_EQ(seen[1].r0, kQuad);
     EXPECT_EQ(seen[1].r1, kImage);
+
+    // The delay read stood in for: the quad layer, image, index and the caller's own word handed
+    // on, and its result handed back.
+    Spy(QuadFrameDelayRead_routine.address, [](u32* r) { r[0] = 0xFFFFFFFF; });
+    callLog.calls.clear();
+    EXPECT_EQ(CallChanging(QuadFrameDelayGet_routine, {kImage, 5, kDelay + 4}, {}), 0xFFFFFFFFu);
+    ExpectCallsTo(QuadFrameDelayRead_routine.address, {{kQuad, kImage, 5, kDelay + 4}});
 }
 
 // The hold byte set directly: its low byte alone, between the scroll's halfword and the next byte.

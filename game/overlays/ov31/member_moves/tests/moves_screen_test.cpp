@@ -463,14 +463,23 @@ TEST_F(MovesScreenTest, MoveUpAndMoveDown) {
 }
 
 TEST_F(MovesScreenTest, CancellingOnTheCancelItemSounds) {
-    Plant32(kEntityWord, leader);
-    codes = {2, 1};
-    summaryCursor = 1;
-    menuPlans = {{0, -1, 0xFFFFFFFF, 5}}; // the cursor on the -1 item
-    EXPECT_EQ(Screen(0, 1, 0, {Sel(1), Work(), Ref0(0)}), 1u);
-    ExpectCallsTo(SndPlayFromIdTable_routine, {{0}});                                           // (table entry)
-    ExpectCallsTo(MenuACursor_routine, {{Sx(MadeBy(MenuAOpenTextIds_routine.address).at(0))}}); // (menu id)
-    ExpectCallsTo(Rec68ModuleFlagSet_routine, {{}});
+    // Only a cancel with the cursor on the -1 item sounds: not one on an action, nor on the first.
+    struct Case {
+        s32 cursor;
+        u32 sounds;
+    } cases[] = {{5, 1}, {1, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        ForgetCalls(), made.clear(), windows.clear();
+        Plant32(kEntityWord, leader);
+        codes = {2, 1};
+        summaryCursor = 1;
+        menuPlans = {{0, -1, 0xFFFFFFFF, c.cursor}};
+        EXPECT_EQ(Screen(0, 1, 0, {Sel(1), Work(), Ref0(0)}), 1u);
+        ExpectCallsTo(SndPlayFromIdTable_routine, std::vector<ArgList>(c.sounds, {0}));             // (table entry)
+        ExpectCallsTo(MenuACursor_routine, {{Sx(MadeBy(MenuAOpenTextIds_routine.address).at(0))}}); // (menu id)
+        ExpectCallsTo(Rec68ModuleFlagSet_routine, {{}});
+    }
 }
 
 TEST_F(MovesScreenTest, StoreCodesTakeTheSelectionFromTheMemberAndStartTheSummaryAgain) {
@@ -515,6 +524,9 @@ TEST_F(MovesScreenTest, SwitchingMembersRewritesTheEntityWord) {
     codes = {5, 1};
     page = 2; // the third of the members who can act: slot 3
     summaryCursor = 0;
+    // The leader's action names the new member already as the view moves to it, not only on leaving.
+    u32 refAtFocus = 0xEE;
+    Spy(FocusViewOnEntity_routine.address, [&refAtFocus, this](u32*) { refAtFocus = RecompRead8(Ar() + kAcrRef0); });
     // ClearEntityActionRecord(0) takes the leader's action back to none.
     EXPECT_EQ(
         Screen(0, 1, 0, {Sel(0), Work(), Ref0(3), fentest::At32(kEntityWord, Actor(3)), fentest::At16(Ar(), 0)}), 1u);
@@ -528,6 +540,7 @@ TEST_F(MovesScreenTest, SwitchingMembersRewritesTheEntityWord) {
     ExpectCallsTo(Rec68ModuleFlagSet_routine, {{}, {}});
     EXPECT_EQ(Peek32(kMovesGlobals), 0u) << "the selection back to slot 0";
     EXPECT_EQ(Peek8(Ar() + kAcrRef0), 3u);
+    EXPECT_EQ(refAtFocus, 3u);
     ExpectCallsTo(ChooserRowPrepare_routine, {{}, {}}); // the summary loop began again
 }
 
