@@ -129,6 +129,14 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
     callLog.calls.clear();
     EXPECT_EQ(Parse("-nan").value, 0x7FFFFFFFFFFFFFFFull);
     ExpectCallsTo(DoubleSubtract_routine.address, {{0, 0, 0, 0x7FF80000}});
+    // A NaN's payload characters go to the frame a byte each: the poisoned byte after the last stays.
+    for (u32 a = 0x0237FE00; a < 0x02380000; a++) nds->ARM9Write8(a, 0xA5);
+    EXPECT_EQ(Parse("nan(1a)").consumed, 7u);
+    u32 at = 0;
+    for (u32 a = 0x0237FE00; a + 1 < 0x02380000 && at == 0; a++)
+        if (nds->ARM9Read8(a) == '1' && nds->ARM9Read8(a + 1) == 'a') at = a;
+    ASSERT_NE(at, 0u);
+    EXPECT_EQ(nds->ARM9Read8(at + 2), 0xA5);
     // An end past a halfword from the start: 65536 leading zeros, then the digit.
     const Parsed longText = Parse(std::string(0x10000, '0') + "1");
     EXPECT_EQ(longText.value, Bits(1.0));

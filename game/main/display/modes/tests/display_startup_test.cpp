@@ -124,6 +124,8 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     // Settings left from before: the first word set, BG0 to BG3 of both screens hidden.
     Plant32(kSettings, 0x8BADF00D);
     for (u32 n = 0; n < 10; n++) Put8(kGrid + n, n % 5 == 4 ? 0 : 1);
+    // Both screens' window records left set: each screen's own clear must empty it.
+    for (u32 n = 0; n < 2 * 27; n++) Put8(kWindows + n, 0xA5);
     // The clear mask is emptied before the settings are applied: no layer is cleared.
     Through(MemZero16_routine.address, &MemZero16);
     Through(MemZero32_routine.address, &MemZero32);
@@ -148,6 +150,10 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     EXPECT_EQ(Peek32(kStartWord), 3u);
     EXPECT_EQ(Peek32(kDisplayWord), 0x00020001u);
     EXPECT_EQ(pmRequests, 2);
+    // The set-up's graphics mode is saved; the display stays off.
+    EXPECT_EQ(Peek16(kSavedMode), 1);
+    EXPECT_EQ(Peek16(kFlag), 0);
+    for (u32 n = 0; n < 2 * 27; n++) EXPECT_EQ(Peek8(kWindows + n), 0) << "window record byte " << n;
     // Banks A BG, B OBJ, C sub BG, D textures, E BG ext. palettes, F texture
     // palettes, G OBJ ext. palettes, H sub BG ext. palettes, I sub OBJ.
     EXPECT_EQ(Banks(), (std::vector<u8>{0x81, 0x82, 0x84, 0x83, 0x84, 0x83, 0x85, 0x82, 0x82}));

@@ -49,6 +49,18 @@ TEST_F(TextCanvasTest, MeasureAddsAdvancesSpacesAndRules) {
         EXPECT_EQ(Call(TextMeasure_routine, {kLayoutText}).r0, c.width) << c.line;
         watch.ExpectUnchanged();
     }
+    // A tag with two arguments: the third and fourth slots of the tag table both read as the empty text at
+    // its ']'.
+    PlantString(kLayoutText, "[OTHER:1:2]A");
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(TextMeasure_routine, {kLayoutText}).r0, 12u);
+    std::vector<fentest::BusStore> emptyArguments;
+    for (const fentest::BusStore& s : watch.StackStores())
+        if (s.value == kLayoutText + 10) emptyArguments.push_back(s);
+    ASSERT_EQ(emptyArguments.size(), 2u);
+    EXPECT_EQ(emptyArguments[0].width, 4u);
+    EXPECT_EQ(emptyArguments[1].width, 4u);
+    EXPECT_EQ(emptyArguments[1].address, emptyArguments[0].address + 4);
 }
 
 
