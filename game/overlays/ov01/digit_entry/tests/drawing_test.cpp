@@ -151,20 +151,23 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
     ForgetCalls();
     ResetWindow();
     Words(0x02336888, 0x02336880, 0x02336884, 0x0233688C);
-    PlantBytes(kEntry + kDePrefix, {7, 8, 9});
+    // The last prefix index past a byte's sign bit: read unsigned, its label lies past the table's twelve.
+    PlantBytes(kEntry + kDePrefix, {7, 8, 0x80});
+    Put16(kLabels + 2 * 0x80, 0x8780);
+    Put16(kLabels - 2 * 0x80, 0x8781);
     fentest::MemoryWatch prefixed = WatchMemory();
     Call(Ov1DigitDraw4Prefix_routine, {kWindow});
     ExpectDrawEffect(prefixed, 22, kTop + 20);
-    ExpectCopies({0x8704, 0x8703, 0x870A, 0x870A, 0x127FF, 0x8707, 0x8708, 0x8709});
+    ExpectCopies({0x8704, 0x8703, 0x870A, 0x870A, 0x127FF, 0x8707, 0x8708, 0x8780});
     ASSERT_EQ(draws.size(), 8u);
     // Rectangle 0 is position 11's, at (110, kTop + 11).
     EXPECT_EQ(
         std::vector<Draw>(draws.begin() + 4, draws.end()),
         (std::vector<Draw>{
-            {0x127FF, 98, kTop + 11}, {0x8707, 62, kTop + 11}, {0x8708, 74, kTop + 11}, {0x8709, 86, kTop + 11}}));
+            {0x127FF, 98, kTop + 11}, {0x8707, 62, kTop + 11}, {0x8708, 74, kTop + 11}, {0x8780, 86, kTop + 11}}));
     std::vector<Draw> prefixedDraws = four;
     for (const Draw& d : std::initializer_list<Draw>{
-             {0x127FF, 98, kTop + 11}, {0x8707, 62, kTop + 11}, {0x8708, 74, kTop + 11}, {0x8709, 86, kTop + 11}})
+             {0x127FF, 98, kTop + 11}, {0x8707, 62, kTop + 11}, {0x8708, 74, kTop + 11}, {0x8780, 86, kTop + 11}})
         prefixedDraws.push_back(d);
     ExpectDraws(prefixedDraws);
     EXPECT_EQ(std::count(afterMarker.begin(), afterMarker.end(), true), 4) << "separator and prefix after the cursor";

@@ -131,7 +131,7 @@ protected:
         // the item routine.
         Plant32(0x0233251C, Template(3, 3, 0, 0, 0, -1, 0, 0, kStatics + 0x4040));
         Plant32(0x02332520, kMenuFlags | windows::kFlagInitial);
-        Plant32(0x02332530, 0xA5A50000); // list C's title id in its low half (none); the upper half not the record's
+        Plant32(0x02332530, 0xA5A58123); // list C's title id in its low half; the upper half not the record's
         Plant32(0x02332534, Template(4, 4, 0, 0, 0, -1, 0, 0, kStatics + 0x4060));
         Plant32(0x02332538, kMenuFlags | windows::kFlagInitial);
         Plant32(0x0233253C, kItemText);
@@ -595,7 +595,7 @@ TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
         ASSERT_EQ(created.size(), 1u);
         ExpectCallsTo(MenuCCreate_routine,
                       {{Peek32(0x02332534), Peek32(0x02332538), created[0].r2, kItemText, 3, 10}});
-        EXPECT_EQ(record, (std::vector<u32>{1, 0, fentest::PoisonWord(created[0].r2 + kMpHalf) >> 16, 16,
+        EXPECT_EQ(record, (std::vector<u32>{1, 0x8123, fentest::PoisonWord(created[0].r2 + kMpHalf) >> 16, 16,
                                             kWork + kMwListCAttrs}))
             << "the title a halfword over the frame's own bytes";
         EXPECT_EQ(Peek32(kWork + kMwHelpIndex), ~0u);
