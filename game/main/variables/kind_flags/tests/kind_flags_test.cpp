@@ -126,6 +126,22 @@ TEST_F(KindFlagsTest, GroupMarkSetsEveryMatchingGroupAndClearsNone) {
     ExpectCallsTo(KindDefHalf4_routine, asked);
 }
 
+TEST_F(KindFlagsTest, SectionWriteHandsTheStreamToEveryWrite) {
+    Plant32(0x0204D538, kN), Plant32(0x0204D744, kN);
+    Plant32(0x0204D540, 0x02190200), Plant32(0x0204D53C, 0x02190201);
+    // The writer as a double that leaves r0 spoilt, as any callee may: the stream is handed on afresh each time.
+    Fake(BitStreamWriteBits_routine.address, [](u32*) { return 0x0BAD0BADu; });
+    const u32 stream = 0x021A0000;
+    Call(KindFlagSectionWrite_routine, {stream});
+    const auto writes = CallsTo(BitStreamWriteBits_routine.address);
+    u32 groups = 0;
+    for (const auto& w : writes) {
+        EXPECT_EQ(w.r0, stream);
+        if (w.r1 == 0x02190200 || w.r1 == 0x02190201) groups += w.r2 == 1;
+    }
+    EXPECT_EQ(groups, 23u);
+}
+
 TEST_F(KindFlagsTest, SectionRoundTripsWhatItCarries) {
     Plant32(0x0204D538, kN), Plant32(0x0204D744, kN);
     Plant32(0x0204D540, 0x02190200), Plant32(0x0204D53C, 0x02190201);
