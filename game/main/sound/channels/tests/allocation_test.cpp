@@ -26,8 +26,9 @@ protected:
         for (u32 i = 0; i < kChannelCount; i++) Plant32(Channel(i) + kChAlloc, values[i]);
     }
     void Info(u32 limitOn, u32 voices, u32 priority, u32 low, u32 high) {
-        PlantBytes(kInfo, {static_cast<u8>(limitOn), 0, static_cast<u8>(voices), static_cast<u8>(priority),
-                           static_cast<u8>(low), static_cast<u8>(high), 0, 0});
+        // The unused bytes are not zero: the flag and the bounds are single bytes.
+        PlantBytes(kInfo, {static_cast<u8>(limitOn), 0xA5, static_cast<u8>(voices), static_cast<u8>(priority),
+                           static_cast<u8>(low), static_cast<u8>(high), 0xC3, 0x96});
     }
     // The channel index handed out, -1 for none.
     int Alloc(u32 groupKey, u32 priority) {
@@ -82,6 +83,7 @@ TEST_F(AllocationTest, FreeChannelFirstThenTheWeakestBelowThePriority) {
         Info(0, 0, c.priority, c.low, c.high);
         // Other channels' bits in both masks stay as they are.
         Put16(kHeader + kHdrStartMask, 0xFFFF), Put16(kHeader + kHdrStopMaskB, 0x4001);
+        Put16(kHeader + kHdrChannelCount - 2, 0x8001); // the halfword before the channel count, not part of it
         std::optional<MemoryWatch> watch;
         watch.emplace(*nds);
         const int got = Alloc(0x0102, c.priority);

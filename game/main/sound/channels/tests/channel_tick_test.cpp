@@ -61,7 +61,8 @@ protected:
         Put16(kTrack + kTrPanOut, in.trackPan);
         Put16(ch + kChMod + kModPan, in.modPan);
         for (u32 off : {kChTimer, kChVolumeWord, kChPanWord})
-            Plant32(ch + off, kKept); // full words, so a halfword store shows
+            Plant32(ch + off, kKept);                  // full words, so a halfword store shows
+        Put16(kHeader + kHdrChannelCount - 2, 0x8010); // the halfword before the channel count, not part of it
     }
     // The words asked for; `whole`: and nothing else of memory changes (the
     // requests stay for the command step).
@@ -178,7 +179,8 @@ TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {
     Put8(lfo + kLfoKind, 2), Put16(lfo + kLfoBits, kReqTimer), Put16(lfo + kLfoPeriod, 4);
     Plant32(lfo + kLfoAmplitude, 0x4000), Plant32(lfo + kLfoDepth, kFullDepth);
     Plant32(lfo + kLfoTarget, mod + kModPitch), Plant32(lfo + kLfoWave, SndLfoWavePulse_routine.address);
-    Plant32(kWork + kWorkSounding, 0x00070009); // a stale count: the new one replaces the whole word
+    Plant32(kWork + kWorkSounding, 0x00070009);    // a stale count: the new one replaces the whole word
+    Put16(kHeader + kHdrChannelCount - 2, 0x8001); // the halfword before the channel count, not part of it
     // Requests left in the high byte are kept beside the new ones.
     Put16(Channel(0) + kChRequests, 0x0F00), Put16(Channel(1) + kChRequests, 0x0F00);
 

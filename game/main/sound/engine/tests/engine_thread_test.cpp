@@ -114,7 +114,7 @@ TEST_F(EngineThreadTest, AThreadWokenWithTheRunFlagDownEndsWithoutATick) {
 }
 
 TEST_F(EngineThreadTest, TheLoadIsWorkOverPeriodAcrossTheCounterWrap) {
-    Put8(kWork + kWorkMeterOn, 1);
+    Put8(kWork + kWorkMeterOn, 1), Put8(kWork + kWorkMeterOn + 1, 0x5A); // the flag is a byte
     Plant32(0x02071158, Bits(100.0f));
     Plant32(kWork + kWorkTickStart, 0xFFF0), Plant32(kWork + kWorkTickEnd, 0x0010);
     counter = {0x0020};
@@ -127,19 +127,24 @@ TEST_F(EngineThreadTest, TheLoadIsWorkOverPeriodAcrossTheCounterWrap) {
 
 TEST_F(EngineThreadTest, AStillCounterGivesANanLoadThatIsNoNewPeak) {
     Put8(kWork + kWorkMeterOn, 1);
-    Plant32(kWork + kWorkTickStart, 0x40), Plant32(kWork + kWorkTickEnd, 0x40);
-    Plant32(kWork + kWorkLoadPeak, Bits(0.25f));
-    Put16(kHoldBlock + kLoadPeakHold, 5);
-    counter = {0x40};
-    Run(1);
-    EXPECT_EQ(Peek32(kWork + kWorkLoad), 0x7FFFFFFFu) << "0 / 0";
-    EXPECT_EQ(Peek32(kWork + kWorkLoadPeak), Bits(0.25f)) << "unordered: the peak is not lower";
-    EXPECT_EQ(Peek16(kHoldBlock + kLoadPeakHold), 4u);
+    // A hold run out (-1) clears the peak and counts on below it, a whole halfword.
+    const struct { u32 hold, peak, holdAfter; } cases[] = {{5, Bits(0.25f), 4}, {0xFFFF, 0, 0xFFFE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hold);
+        Plant32(kWork + kWorkTickStart, 0x40), Plant32(kWork + kWorkTickEnd, 0x40);
+        Plant32(kWork + kWorkLoadPeak, Bits(0.25f));
+        Put16(kHoldBlock + kLoadPeakHold, c.hold);
+        counter = {0x40};
+        Run(1);
+        EXPECT_EQ(Peek32(kWork + kWorkLoad), 0x7FFFFFFFu) << "0 / 0";
+        EXPECT_EQ(Peek32(kWork + kWorkLoadPeak), c.peak) << "unordered: the peak is not lower";
+        EXPECT_EQ(Peek16(kHoldBlock + kLoadPeakHold), c.holdAfter);
+    }
 }
 
 TEST_F(EngineThreadTest, APeakIsHeldForAHundredTicksThenTakesTheLoadAgain) {
-    Put8(kWork + kWorkMeterOn, 1);
-    PlantZero(kHoldBlock + kLoadPeakHold, 2); // no peak held yet
+    Put8(kWork + kWorkMeterOn, 1), Put8(kWork + kWorkMeterOn + 1, 0x5A); // the flag is a byte
+    PlantZero(kHoldBlock + kLoadPeakHold, 2);                            // no peak held yet
     // Ticks 100 counts apart; the work of tick t shows in the load of tick t + 1:
     // 90 in tick 1, 50 after.
     for (u32 t = 1; t <= 110; t++) counter.push_back(100 * t), counter.push_back(100 * t + (t == 1 ? 90 : 50));

@@ -90,6 +90,7 @@ TEST_F(LiveInputTest, PumpPlaysNotesOnTheTrackOfEachChannel) {
     ExpectCallsTo(SndNoteStartVoices_routine,
                   {{t0, Peek32(newest + kNoteNext)}, {t0, newest}, {t3, Peek32(t3 + kTrNotes)}});
     EXPECT_EQ(Peek8(newest + kNoteVelocity), 90u);
+    EXPECT_EQ(Peek32(newest), 90u << 24 | 62u << 16 | kNoteInUse << 8 | 1u) << "a note-on event is of kind 1";
     EXPECT_EQ(Peek32(newest + kNoteLength), 0u) << "live notes have no length";
     EXPECT_EQ(Peek32(t0 + kTrPitchSweep), 0x00050000u) << "no pitch sweep reset";
     EXPECT_EQ(Peek8(kLive + kLiUnread), 0u);

@@ -255,6 +255,12 @@ TEST_F(SequenceRecordsTest, NotePoolInitLinksAll128NotesFree) {
     rows.push_back(watch.Kept(kGuard, 2));
     watch.ExpectChanges(rows);
     EXPECT_EQ(FreeNotes(), kNotePool);
+    // The linking loop stops before the last note: its link is stored once, the 0 that ends the list.
+    const u32 lastLink = kBlock + kBlkNotePool + (kNotePool - 1) * kNoteBytes + kNoteNext;
+    std::vector<BusStore> lastStores;
+    for (const BusStore& st : watch.Stores())
+        if (st.address == lastLink) lastStores.push_back(st);
+    EXPECT_EQ(lastStores, (std::vector<BusStore>{{lastLink, 4, 0}}));
 }
 
 TEST_F(SequenceRecordsTest, LoopCountIsTheFewestAmongRunningReadersAndResetClearsThem) {
