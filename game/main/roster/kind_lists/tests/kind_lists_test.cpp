@@ -430,8 +430,9 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
         values.push_back(0);
         watch.ExpectChanges({HalvesAt(out, values)});
     }
-    // Key 1 a signed halfword (0x100 does not end the table, -5 is not 0xFFFB), key 2 an unsigned byte.
-    PlantBytes(table, {0x00, 0x01, 5, 0,    0x77, 0x66, 0x03, 0x01, 0x81, 0,    0xCD, 0xAB, 0xFB,
+    // Key 1 a signed halfword (0x100 does not end the table, -5 is not 0xFFFB), key 2 an unsigned byte read
+    // alone: the byte after it is not part of the key.
+    PlantBytes(table, {0x00, 0x01, 5, 0x3C, 0x77, 0x66, 0x03, 0x01, 0x81, 0x90, 0xCD, 0xAB, 0xFB,
                        0xFF, 0x82, 0, 0x01, 0x80, 0x03, 0,    0x81, 0,    0x21, 0x43, 0,    0});
     const Key wideKeys[] = {{4, 0x100, 5, 1, 0x6677},
                             {4, 0x103, 0x81, 1, 0xABCD},
