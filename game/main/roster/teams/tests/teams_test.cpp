@@ -101,7 +101,10 @@ TEST_F(TeamsTest, RecordLists) {
     ExpectList({9, 12}); // the role member is left out
     PutRecord(0, 2, 2, kNone);
     PutRecord(0, 3, 2, 555);
+    Through(RosterIndexValid_routine.address, &RosterIndexValid);
+    callLog.calls.clear();
     EXPECT_EQ(R0(RosterTeamListUnselected_routine, {0}), 1u) << "invalid indexes are skipped";
+    ExpectCallsTo(RosterIndexValid_routine, {{9}, {12}, {kNone}, {555}}); // each record's signed member index
     EXPECT_EQ(R0(RosterRecordsScan_routine, {0}), 2u);
     // Member indexes past a byte (of 555) are checked and listed whole.
     PutMember(0x109, 20), PutMember(0x10C, 20), PutMember(0x187, 20);
