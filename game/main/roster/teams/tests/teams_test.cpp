@@ -105,7 +105,9 @@ TEST_F(TeamsTest, RecordLists) {
     callLog.calls.clear();
     EXPECT_EQ(R0(RosterTeamListUnselected_routine, {0}), 1u) << "invalid indexes are skipped";
     ExpectCallsTo(RosterIndexValid_routine, {{9}, {12}, {kNone}, {555}}); // each record's signed member index
+    callLog.calls.clear();
     EXPECT_EQ(R0(RosterRecordsScan_routine, {0}), 2u);
+    ExpectCallsTo(RosterIndexValid_routine, {{9}, {12}, {kNone}, {555}});
     // Member indexes past a byte (of 555) are checked and listed whole.
     PutMember(0x109, 20), PutMember(0x10C, 20), PutMember(0x187, 20);
     SetSlots(0, {0x187, 0x109, kNone, kNone}, 1);
