@@ -99,8 +99,15 @@ TEST_F(KindListsTest, ListAGathersOneCompanionByteInOrder) {
     watch->ExpectChanges({HalvesAt(kData, {5, 0x283})});
     EXPECT_EQ(gather(1, 10, 0, 0), 3u);
     watch->ExpectChanges({HalvesAt(kData, {5, 0x283, 238})});
+    // Each entry decoded in turn, up to the first larger byte, into the halfword at the frame's SP (below
+    // the two stack arguments, nine registers pushed, then 8).
+    Through(VarLen7Decode_routine.address, &VarLen7Decode);
+    callLog.calls.clear();
     EXPECT_EQ(gather(5, 10, 0, 0), 1u);
     watch->ExpectChanges({HalvesAt(kData, {7})});
+    const u32 list = Peek32(kListTable + 12 * 30), id = kStackTop - 8 - 9 * 4 - 8;
+    ExpectCallsTo(VarLen7Decode_routine,
+                  {{list, id}, {list + 2, id}, {list + 5, id}, {list + 8, id}, {list + 10, id}});
     EXPECT_EQ(gather(2, 10, 0, 0), 0u) << "the walk stops at the first larger byte";
     watch->ExpectUnchanged();
     Put16(kData + 0x80, 0x283);
