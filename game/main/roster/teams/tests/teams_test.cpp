@@ -275,8 +275,11 @@ TEST_F(TeamsTest, ReorderSwapsRefillsAndRenumbers) {
 TEST_F(TeamsTest, ReorderOfAnEmptyTeamAndADamagedHolder) {
     SetSlots(1, {kNone, kNone, kNone, kNone}, kNone);
     PutRecord(1, 2, 1, kNone);
+    Through(RosterIndexValid_routine.address, &RosterIndexValid);
+    callLog.calls.clear();
     MemoryWatch empty = WatchMemory();
     Call(RosterTeamReorder_routine, {1});
+    ExpectCallsTo(RosterIndexValid_routine, {{kNone}}); // the record in use, its member index signed
     EXPECT_EQ(SelectedOf(1), 0);
     for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek8(Record(1, k)), 0u);
     ExpectRemapsFromTheFrame({1});
