@@ -368,6 +368,8 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
     EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 2u) << "members 7 and 8 gave theirs back";
     EXPECT_EQ(released, (std::vector<std::vector<u8>>{{1, 1, 0x11, 0x11, 20, 0}, {1, 3, 0x33, 0x33, 22, 0}}))
         << "records 0 and 2, in record order";
+    // A record in use holding no member (-1) matches the mode's missing third role and is kept.
+    PutRecord(0, 2, 1, kNone);
     EXPECT_EQ(R0(RosterModeEvaluate_routine), 0u) << "only special members left";
     // Mode 3's roles are members 2, 3 and 4: all three kept, the first selected, the other member given back.
     mode = 3;
