@@ -151,6 +151,15 @@ TEST_F(IdSetsTest, ThresholdsAndTheNextIdAbove) {
     }
     EXPECT_EQ(CallChanging(IdRowEntry_routine, {7, 3}, {}), 30u);
     EXPECT_EQ(CallChanging(IdRowEntry_routine, {7, 5}, {}), 255u) << "an unsigned byte";
+    // A row without its end byte stops after its 25 bytes: the next row's first id, with a nearer
+    // threshold, is not its.
+    PlantRow(2, {9, 0, 5, 30, 6});
+    Put8(kIdRows + 25 * 3, 26), Plant32(kIdThresholds + 4 * 26, 3);
+    {
+        const GuestCallResult out = Call(IdRowNextAbove_routine, {7, 0});
+        EXPECT_EQ(out.r0, 5u);
+        EXPECT_EQ(out.r1, 15u);
+    }
 }
 
 TEST_F(IdSetsTest, TwelveEntryTablesAndTheByteTable) {

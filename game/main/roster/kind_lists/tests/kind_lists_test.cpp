@@ -99,8 +99,15 @@ TEST_F(KindListsTest, ListAGathersOneCompanionByteInOrder) {
     watch->ExpectChanges({HalvesAt(kData, {5, 0x283})});
     EXPECT_EQ(gather(1, 10, 0, 0), 3u);
     watch->ExpectChanges({HalvesAt(kData, {5, 0x283, 238})});
+    // Each entry decoded in turn, up to the first larger byte, into the halfword at the frame's SP (below
+    // the two stack arguments, nine registers pushed, then 8).
+    Through(VarLen7Decode_routine.address, &VarLen7Decode);
+    callLog.calls.clear();
     EXPECT_EQ(gather(5, 10, 0, 0), 1u);
     watch->ExpectChanges({HalvesAt(kData, {7})});
+    const u32 list = Peek32(kListTable + 12 * 30), id = kStackTop - 8 - 9 * 4 - 8;
+    ExpectCallsTo(VarLen7Decode_routine,
+                  {{list, id}, {list + 2, id}, {list + 5, id}, {list + 8, id}, {list + 10, id}});
     EXPECT_EQ(gather(2, 10, 0, 0), 0u) << "the walk stops at the first larger byte";
     watch->ExpectUnchanged();
     Put16(kData + 0x80, 0x283);
@@ -430,8 +437,9 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
         values.push_back(0);
         watch.ExpectChanges({HalvesAt(out, values)});
     }
-    // Key 1 a signed halfword (0x100 does not end the table, -5 is not 0xFFFB), key 2 an unsigned byte.
-    PlantBytes(table, {0x00, 0x01, 5, 0,    0x77, 0x66, 0x03, 0x01, 0x81, 0,    0xCD, 0xAB, 0xFB,
+    // Key 1 a signed halfword (0x100 does not end the table, -5 is not 0xFFFB), key 2 an unsigned byte read
+    // alone: the byte after it is not part of the key.
+    PlantBytes(table, {0x00, 0x01, 5, 0x3C, 0x77, 0x66, 0x03, 0x01, 0x81, 0x90, 0xCD, 0xAB, 0xFB,
                        0xFF, 0x82, 0, 0x01, 0x80, 0x03, 0,    0x81, 0,    0x21, 0x43, 0,    0});
     const Key wideKeys[] = {{4, 0x100, 5, 1, 0x6677},
                             {4, 0x103, 0x81, 1, 0xABCD},

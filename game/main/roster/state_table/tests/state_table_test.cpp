@@ -255,7 +255,7 @@ TEST_F(StateTableTest, LocalIdentityAndForwarders) {
 TEST_F(StateTableTest, MemberSlot) {
     Fake<PairTableFirst_routine.address>([](u32* r) { return r[0] + 0x40; });
     std::vector<u8> xfer(76, 0);
-    xfer[0] = 1, xfer[5] = 0x21, xfer[8] = 0x34, xfer[9] = 0x02;
+    xfer[0] = 1, xfer[5] = 0xA1, xfer[8] = 0x34, xfer[9] = 0x02; // byte 2 past the sign bit: read unsigned
     xfer[6] = 0x5C; // the member's byte 3, beside the byte the pair table rewrites
     std::memcpy(&xfer[66], "Slotname", 8);
     PlantBytes(kSrc, xfer);
@@ -269,15 +269,15 @@ TEST_F(StateTableTest, MemberSlot) {
     };
     PlantDistinct(kSlot, 76, 1);
     std::vector<u8> member = fromTransfer();
-    member[kMemByte2] = 0x61; // through the pair table
+    member[kMemByte2] = 0xE1; // through the pair table
     CallChanging(StateMemberSet_routine, {kSrc, 0}, {{kSlot, member}});
-    ExpectCallsTo(PairTableFirst_routine, {{0x21}});
+    ExpectCallsTo(PairTableFirst_routine, {{0xA1}});
     EXPECT_EQ(Peek8(kSlot + kMemFlags), 1u);
     EXPECT_EQ(Peek16(kSlot + kMemKind), 0x234u);
     PlantDistinct(kSlot, 76, 2);
     CallChanging(StateMemberSet_routine, {kSrc, 1}, {{kSlot, fromTransfer()}});
-    EXPECT_EQ(Peek8(kSlot + kMemByte2), 0x21u) << "kept";
-    ExpectCallsTo(PairTableFirst_routine, {{0x21}});
+    EXPECT_EQ(Peek8(kSlot + kMemByte2), 0xA1u) << "kept";
+    ExpectCallsTo(PairTableFirst_routine, {{0xA1}});
     CallChanging(StateMemberCopyOut_routine, {0x02110400}, {{0x02110400, Bytes(kSlot, 68)}});
     EXPECT_EQ(String(0x02110400 + 58, 10), "Slotname");
     PlantDistinct(kSlot, 76, 3);

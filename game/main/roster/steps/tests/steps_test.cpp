@@ -158,8 +158,10 @@ TEST_F(StepsTest, EvaluationGivesEachNewStepsIds) {
     evaluate(m, 4, 0);
     EXPECT_EQ(Peek8(m + kMemByte1), 4u);
     EXPECT_EQ(Held(m), (std::vector<u16>{1, 50, 51, 52}));
+    const u32 seed = Peek32(kRandState);
     evaluate(m, 5, 0);
     EXPECT_EQ(Held(m), (std::vector<u16>{1, 50, 51, 52})) << "full cells without replace keep their ids";
+    EXPECT_EQ(Peek32(kRandState), seed) << "and draw nothing: the target is not the replace flag";
 
     m = MakeMember(4, {1, 50, 51, 52});
     evaluate(m, 5, 1);

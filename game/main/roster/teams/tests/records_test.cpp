@@ -98,8 +98,12 @@ TEST_F(TeamRecordsTest, GivingGameRecs) {
     EXPECT_EQ(Bytes(copies, 6), (std::vector<u8>{0x01, 0, 0x33, 0x33, 50, 0})) << "the old one, bit 4 cleared";
     EXPECT_EQ(Bytes(copies + 8, 6), (std::vector<u8>{0x03, 2, 0x22, 0x22, 77, 0}));
 
-    // By holder position.
+    // By holder position. Position 0 names no holder: a record in use at position -1 is not taken for it.
+    Put16(Record(0, 2) + kRecPosition, 0xFFFF);
+    callLog.calls.clear();
     EXPECT_EQ(CallChanging(RosterTeamHeldGiveAt_routine, {4, 0}, {}), 0u);
+    ExpectCallList({});
+    Put16(Record(0, 2) + kRecPosition, 1);
     Hold(0, 0x01, 3, 40); // record 0 at position 3 holds another
     callLog.calls.clear();
     EXPECT_EQ(CallChanging(RosterTeamHeldGiveAt_routine, {4, 4}, {{Record(0, 0) + 62, {0x03, 4, 0x22, 0x22, 77, 0}}}),

@@ -101,8 +101,13 @@ TEST_F(TeamsTest, RecordLists) {
     ExpectList({9, 12}); // the role member is left out
     PutRecord(0, 2, 2, kNone);
     PutRecord(0, 3, 2, 555);
+    Through(RosterIndexValid_routine.address, &RosterIndexValid);
+    callLog.calls.clear();
     EXPECT_EQ(R0(RosterTeamListUnselected_routine, {0}), 1u) << "invalid indexes are skipped";
+    ExpectCallsTo(RosterIndexValid_routine, {{9}, {12}, {kNone}, {555}}); // each record's signed member index
+    callLog.calls.clear();
     EXPECT_EQ(R0(RosterRecordsScan_routine, {0}), 2u);
+    ExpectCallsTo(RosterIndexValid_routine, {{9}, {12}, {kNone}, {555}});
     // Member indexes past a byte (of 555) are checked and listed whole.
     PutMember(0x109, 20), PutMember(0x10C, 20), PutMember(0x187, 20);
     SetSlots(0, {0x187, 0x109, kNone, kNone}, 1);
@@ -270,8 +275,11 @@ TEST_F(TeamsTest, ReorderSwapsRefillsAndRenumbers) {
 TEST_F(TeamsTest, ReorderOfAnEmptyTeamAndADamagedHolder) {
     SetSlots(1, {kNone, kNone, kNone, kNone}, kNone);
     PutRecord(1, 2, 1, kNone);
+    Through(RosterIndexValid_routine.address, &RosterIndexValid);
+    callLog.calls.clear();
     MemoryWatch empty = WatchMemory();
     Call(RosterTeamReorder_routine, {1});
+    ExpectCallsTo(RosterIndexValid_routine, {{kNone}}); // the record in use, its member index signed
     EXPECT_EQ(SelectedOf(1), 0);
     for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek8(Record(1, k)), 0u);
     ExpectRemapsFromTheFrame({1});
@@ -360,6 +368,8 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
     EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 2u) << "members 7 and 8 gave theirs back";
     EXPECT_EQ(released, (std::vector<std::vector<u8>>{{1, 1, 0x11, 0x11, 20, 0}, {1, 3, 0x33, 0x33, 22, 0}}))
         << "records 0 and 2, in record order";
+    // A record in use holding no member (-1) matches the mode's missing third role and is kept.
+    PutRecord(0, 2, 1, kNone);
     EXPECT_EQ(R0(RosterModeEvaluate_routine), 0u) << "only special members left";
     // Mode 3's roles are members 2, 3 and 4: all three kept, the first selected, the other member given back.
     mode = 3;
