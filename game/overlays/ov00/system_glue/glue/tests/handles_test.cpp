@@ -180,9 +180,14 @@ TEST_F(GlueHandlesTest, FlagSetterHandsOnTheShiftAndItsMask) {
 
 TEST_F(GlueHandlesTest, ClearMakesAPlainNumberHandle) {
     Handle(kA, 0x3E, 0x7FF, 0x01020304, 0x05060708);
+    // Real fill and kind store, seen handed the handle itself: a word store would hide a pointer a byte off.
+    Through(SysByteFill_routine.address, &SysByteFill);
+    OverlayThrough(0, SysgHandleForward_routine.address, &SysgHandleForward);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(R0(SysgHandleClear_routine, {kA, 0x87654321}), 1u);
     watch.ExpectChanges({fentest::At32(kA, 3u << 11), fentest::At32(kA + 4, 0x87654321), fentest::At32(kA + 8, 0)});
+    ExpectCallList(
+        {{SysByteFill_routine.address, {kA, 0, kSysgHandleBytes}}, {SysgHandleForward_routine.address, {kA, 3}}});
 }
 
 TEST_F(GlueHandlesTest, EqualityNeedsTheSameKindAndItsWords) {
