@@ -358,6 +358,24 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
         EXPECT_TRUE(CallsTo(kEntryRoutine).empty());
         EXPECT_TRUE(CallsTo(kDropRoutine).empty());
     }
+    // An empty handle holding the id is no handle of it, and a count read as negative walks none.
+    struct Case {
+        const char* what;
+        u32 flags, count;
+    } cases[] = {{"empty handle", 0, 1}, {"negative count", 3, 0xFFFFFFFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handles({{c.flags, 7}});
+        Plant32(kSet + kSvcqHandleSetCount, c.count);
+        Put8(kSet + kSvcqHandleSetChanged, 0);
+        fentest::callLog.calls.clear();
+        Event(0, 7, "zzz", "");
+        MemoryWatch none = WatchMemory();
+        Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
+        none.ExpectUnchanged();
+        EXPECT_TRUE(CallsTo(kEntryRoutine).empty());
+        EXPECT_TRUE(CallsTo(kDropRoutine).empty());
+    }
 }
 
 TEST_F(SvcqHandleEventsTest, EntryEventReachesTheEntryRoutineOfTheHandleHoldingTheValue) {
