@@ -358,18 +358,19 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
         EXPECT_TRUE(CallsTo(kEntryRoutine).empty());
         EXPECT_TRUE(CallsTo(kDropRoutine).empty());
     }
-    // An empty handle holding the id is no handle of it, and a count read as negative walks none.
+    // An empty handle is no handle of the id, not even of id 0 (its number), and a count read
+    // as negative walks none.
     struct Case {
         const char* what;
-        u32 flags, count;
-    } cases[] = {{"empty handle", 0, 1}, {"negative count", 3, 0xFFFFFFFF}};
+        u32 flags, count, id;
+    } cases[] = {{"empty handle", 0, 1, 7}, {"empty handle, id 0", 0, 1, 0}, {"negative count", 3, 0xFFFFFFFF, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Handles({{c.flags, 7}});
         Plant32(kSet + kSvcqHandleSetCount, c.count);
         Put8(kSet + kSvcqHandleSetChanged, 0);
         fentest::callLog.calls.clear();
-        Event(0, 7, "zzz", "");
+        Event(0, c.id, "zzz", "");
         MemoryWatch none = WatchMemory();
         Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
         none.ExpectUnchanged();
