@@ -181,6 +181,7 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerAdvancesByJobStateKindAndStatus) {
         {1, 1, 3, 2, false, 6},
         // A status set only in its high half is no answer to search, and no result the wrappers report.
         {1, 1, 0x00010000, 2, false, 0},
+        {0x00010001, 1, 0, 2, false, 0}, // the job state is a whole word: this is no state 1
     };
     for (const Case& c : cases) {
         SetError(0, 0);
