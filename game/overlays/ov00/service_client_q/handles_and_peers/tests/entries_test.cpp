@@ -247,11 +247,9 @@ TEST_F(SvcqEntriesTest, StepCheckWantsQStateFiveOrSixAndAnEntry) {
     struct Case {
         u32 state, pending, bit, result;
         bool forwarded;
-    } cases[] = {{4, 0, 8, 0xFFFFFFFF, false},
-                 {5, 1, 8, 0xFFFFFFFF, false},
-                 {6, 0, 9, 0xFFFFFFFE, false},
-                 {5, 0, 8, 0, true},
-                 {6, 0, 8, 0, true}};
+    } cases[] = {{4, 0, 8, 0xFFFFFFFF, false}, {5, 1, 8, 0xFFFFFFFF, false},
+                 {6, 0, 9, 0xFFFFFFFE, false}, {5, 0, 8, 0, true},
+                 {6, 0, 8, 0, true},           {0x00010005, 0, 8, 0xFFFFFFFF, false}}; // the state is a whole word
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         Plant32(kWork + kSvcWorkAreaQState, c.state);

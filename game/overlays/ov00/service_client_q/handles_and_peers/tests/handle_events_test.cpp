@@ -181,6 +181,7 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerAdvancesByJobStateKindAndStatus) {
         {1, 1, 3, 2, false, 6},
         // A status set only in its high half is no answer to search, and no result the wrappers report.
         {1, 1, 0x00010000, 2, false, 0},
+        {0x00010001, 1, 0, 2, false, 0}, // the job state is a whole word: this is no state 1
     };
     for (const Case& c : cases) {
         SetError(0, 0);
@@ -355,6 +356,25 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
         MemoryWatch failed = WatchMemory();
         Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
         failed.ExpectUnchanged();
+        EXPECT_TRUE(CallsTo(kEntryRoutine).empty());
+        EXPECT_TRUE(CallsTo(kDropRoutine).empty());
+    }
+    // An empty handle is no handle of the id, not even of id 0 (its number), and a count read
+    // as negative walks none.
+    struct Case {
+        const char* what;
+        u32 flags, count, id;
+    } cases[] = {{"empty handle", 0, 1, 7}, {"empty handle, id 0", 0, 1, 0}, {"negative count", 3, 0xFFFFFFFF, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handles({{c.flags, 7}});
+        Plant32(kSet + kSvcqHandleSetCount, c.count);
+        Put8(kSet + kSvcqHandleSetChanged, 0);
+        fentest::callLog.calls.clear();
+        Event(0, c.id, "zzz", "");
+        MemoryWatch none = WatchMemory();
+        Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
+        none.ExpectUnchanged();
         EXPECT_TRUE(CallsTo(kEntryRoutine).empty());
         EXPECT_TRUE(CallsTo(kDropRoutine).empty());
     }

@@ -424,9 +424,17 @@ TEST_F(SvcqHandleSetTest, PeerListIsReceivedInsideItsBracketAndClosedOnRequest) 
     for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
                   kULibFreeHook})
         Spy(a);
+    MemoryWatch watch = WatchMemory();
     Call(SvcqHandleSetStep_routine, {});
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsReceiving), 0u);
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsCloseRequest), 0u);
+    // Both bracket words are set and cleared whole: 0 over 1 shows its width no other way.
+    watch.ExpectFieldWidths([](u32 a) -> u32 {
+        return a == kHandleSetGlobals + kSvcqHandleSetGlobalsReceiving ||
+                       a == kHandleSetGlobals + kSvcqHandleSetGlobalsCloseRequest
+                   ? 4
+                   : 0;
+    });
     ExpectCallsTo(ULibSockClose_routine.address, {{kSocket}}); // closed after the receive
     EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu);
 }

@@ -223,6 +223,17 @@ TEST_F(SvcqHandleWalkTest, ValuesAndIndexesOfTheHandles) {
     // Where handle 2 would sit in an array at 0: a live handle, so a walk without one shows.
     Plant32(2 * kSysgHandleBytes, 3u << kShFlagShift), Plant32(2 * kSysgHandleBytes + kShLow, 0x5A5A0707);
     Plant32(2 * kSysgHandleBytes + kShExtra, 0);
+    {
+        // An array on a 64 KiB bound: its word's low half is 0, the array still there.
+        constexpr u32 kBound = 0x021A0000;
+        const u32 array = Peek32(kSet + kSvcqHandleSetArray);
+        Plant32(kSet + kSvcqHandleSetArray, kBound);
+        Plant32(kBound + 2 * kSysgHandleBytes, 3u << kShFlagShift),
+            Plant32(kBound + 2 * kSysgHandleBytes + kShLow, 9);
+        Plant32(kBound + 2 * kSysgHandleBytes + kShExtra, 0);
+        EXPECT_EQ(Call(SvcqHandleValueAt_routine, {2}).r0, 9u) << "array at a 64 KiB bound";
+        Plant32(kSet + kSvcqHandleSetArray, array);
+    }
     MemoryWatch watch = WatchMemory();
     for (u32 i = 0; i < 5; i++) EXPECT_EQ(Call(SvcqHandleValueAt_routine, {i}).r0, values[i]) << i;
     struct Case {

@@ -301,8 +301,9 @@ TEST_F(SvcqWorkerProgramTest, OutcomesOfTheFirstAndSecondReplies) {
 }
 
 TEST_F(SvcqWorkerProgramTest, TheServersWaitIsCappedAndAbsentIsNoWait) {
-    // A wait past the decimal's range ends the run (state 9) before the third exchange.
-    for (const char* wait : {"9", "", "99999999999"}) {
+    // A wait past the decimal's range ends the run (state 9) before the third exchange;
+    // a negative one is below the limit, compared signed, and sleeps as it is.
+    for (const char* wait : {"9", "", "99999999999", "-2"}) {
         SCOPED_TRACE(wait);
         TearDown();
         SetUp();
@@ -315,7 +316,8 @@ TEST_F(SvcqWorkerProgramTest, TheServersWaitIsCappedAndAbsentIsNoWait) {
                 script.push_back({kSvcqComplete, Reply(200)});
         EXPECT_EQ(Run().first, overflow ? 9u : kSvcqWorkerSuccess);
         if (!overflow) {
-            EXPECT_EQ(sleeps, std::vector<u32>{*wait ? kWaitLimit : 0u});
+            const u32 slept = *wait == '-' ? static_cast<u32>(-2000) : *wait ? kWaitLimit : 0u;
+            EXPECT_EQ(sleeps, std::vector<u32>{slept});
         }
     }
 }

@@ -179,6 +179,11 @@ TEST_F(SvcrConnectOpenTest, OpenedWithoutWaitingTheHashHoldsTheEntryAndTheHelloI
 }
 
 TEST_F(SvcrConnectOpenTest, PeerManagerFailuresComeBackAsTheyCame) {
+    // The removal answers nothing: its r0 spoilt, the connect's failure must be the one kept.
+    Fake(UpPeerEntryRemove_routine.address, [](u32*) {
+        fentest::RunReal(UpPeerEntryRemove);
+        return 0xD0DE0000u;
+    });
     Start([&] {
         StartManager(kUpPeerModePlain);
         EXPECT_EQ(Open(kWord, 0), 0u);
@@ -204,6 +209,7 @@ TEST_F(SvcrConnectOpenTest, PeerManagerFailuresComeBackAsTheyCame) {
         EXPECT_EQ(Lookup(kPeerAddress, kPeerPort + 1), 0u);
         EXPECT_EQ(Lookup(kPeerAddress, kPeerPort), first);
         EXPECT_EQ(Rd(kWord), 0xEEEEEEEEu);
+        ExpectCallsTo(UpPeerEntryRemove_routine, {{made.back()}});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(Wires().size(), 1u) << "the first open's hello alone";

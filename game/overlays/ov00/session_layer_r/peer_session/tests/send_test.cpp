@@ -221,6 +221,18 @@ TEST_F(SvcrSendTest, KindsTwoSixEightNineAreRememberedEvenWhenTheSendFails) {
         for (u32 i = 0; i < 4; i++) changes.push_back(fentest::At32(kCtx + kSvcrLastSentArgs + 4 * i, 0x40 + i));
         ExpectContextChanges(watch, changes);
     }
+    // A count without words keeps the record's earlier words: nothing is copied from 0.
+    PlantDistinct(kCtx + kSvcrLastSentKind, kSvcContextLastSentBytes, 0x5C);
+    Put8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone);
+    Put8(kCtx + kSvcrLastSentResends, 3);
+    LinkAnswers({0});
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Send(2, 0x1D04, 0x0201A8C0, 0x1F90, 0, 4), 0u);
+    ExpectContextChanges(
+        watch, {fentest::At8(kCtx + kSvcrLastSentKind, 2), fentest::At16(kCtx + kSvcrLastSentPort, 0x1F90),
+                fentest::At32(kCtx + kSvcrLastSentAddress, 0x0201A8C0),
+                fentest::At32(kCtx + kSvcrLastSentPeerId, 0x1D04), fentest::At32(kCtx + kSvcrLastSentArgCount, 4),
+                fentest::At32(kCtx + kSvcrLastSentTick, kNow), fentest::At32(kCtx + kSvcrLastSentTick + 4, 0)});
 }
 
 TEST_F(SvcrSendTest, SessionSendTextRefusesOrSwallows) {

@@ -339,11 +339,14 @@ TEST_F(ScanStoreTest, CandidatesCopyOutOnlyWhileResultsAreReadable) {
         EXPECT_EQ(Run(SysgExchangeEntriesCopy_routine.address, {kEntries}), 0u);
         watch.ExpectChanges({{kEntries, all}});
     }
-    // A count past 16 still fills only the sixteen entries, each from its slot, nothing after them.
-    Wr(kBlock + kSebCount, 17);
+    // A count past 16 still fills only the sixteen entries, each from its slot, nothing after them;
+    // the count is a whole word, its low half 0 at 0x10000.
     PlantDistinct(kBlock + kSebLevels, 32, 0x31);
     PlantDistinct(kEntries + 16 * kSysgCandidateBytes, kSysgCandidateBytes, 0x32);
-    {
+    for (u32 count : {17u, 0x10000u}) {
+        SCOPED_TRACE(count);
+        Wr(kBlock + kSebCount, count);
+        Fill(kEntries, 16 * kSysgCandidateBytes, 0xEE); // not the last pass's copy
         std::vector<u8> full;
         for (u32 i = 0; i < 16; i++) {
             std::vector<u8> entry(kSysgCandidateBytes, 0);

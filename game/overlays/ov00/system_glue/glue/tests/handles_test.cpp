@@ -124,29 +124,37 @@ TEST_F(GlueHandlesTest, KindAndFlagQueries) {
 }
 
 TEST_F(GlueHandlesTest, FlagUpdatesKeepTheOtherBits) {
+    constexpr u32 kNone = 0xFFFFFFFF;
     struct Case {
         const fen::Routine* routine;
-        u32 flags, arg, result, after;
+        u32 flags, arg, result, after, stored; // stored: the field handed to the bit-field store
     } cases[] = {
-        {&SysgHandleForward_routine, 0x3D, 2, 1, 0x3E},
-        {&SysgHandleForward_routine, 0x01, 4, 1, 0x04},    // the kind is not masked
-        {&SysgHandleForward_routine, 0x01, 0x40, 0, 0x01}, // past the field: refused
-        {&SysgHandleForwardKind3_routine, 0x03, 0, 1, 0x07},
-        {&SysgHandleForwardKind3_routine, 0x01, 0, 1, 0x01}, // r0 holds the kind
-        {&SysgHandleForwardKind3_routine, 0x22, 0, 2, 0x22},
-        {&SysgHandleUpdateA_routine, 0x3F, 0, 1, 0x37},
-        {&SysgHandleUpdateA_routine, 0x01, 5, 1, 0x09},
-        {&SysgHandleUpdateB_routine, 0x3F, 0, 1, 0x2F},
-        {&SysgHandleUpdateB_routine, 0x00, 1, 1, 0x10},
-        {&SysgHandleUpdateC_routine, 0x3F, 0, 1, 0x1F},
-        {&SysgHandleUpdateC_routine, 0x02, 1, 1, 0x22},
+        {&SysgHandleForward_routine, 0x3D, 2, 1, 0x3E, 0x3E},
+        {&SysgHandleForward_routine, 0x01, 4, 1, 0x04, 0x04},    // the kind is not masked
+        {&SysgHandleForward_routine, 0x01, 0x40, 0, 0x01, 0x40}, // past the field: refused
+        {&SysgHandleForwardKind3_routine, 0x03, 0, 1, 0x07, 0x07},
+        {&SysgHandleForwardKind3_routine, 0x01, 0, 1, 0x01, kNone}, // r0 holds the kind
+        {&SysgHandleForwardKind3_routine, 0x22, 0, 2, 0x22, kNone},
+        {&SysgHandleUpdateA_routine, 0x3F, 0, 1, 0x37, 0x37},
+        {&SysgHandleUpdateA_routine, 0x01, 5, 1, 0x09, 0x09},
+        {&SysgHandleUpdateB_routine, 0x3F, 0, 1, 0x2F, 0x2F},
+        {&SysgHandleUpdateB_routine, 0x00, 1, 1, 0x10, 0x10},
+        {&SysgHandleUpdateC_routine, 0x3F, 0, 1, 0x1F, 0x1F},
+        {&SysgHandleUpdateC_routine, 0x02, 1, 1, 0x22, 0x22},
     };
+    // The real store, seen handed the handle itself: its word store would hide a pointer a byte off.
+    OverlayThrough(0, SysgBitFieldSet_routine.address, &SysgBitFieldSet);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags << " arg " << c.arg);
+        fentest::callLog.calls.clear();
         Handle(kA, c.flags, 0x3FF, 1, 2);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(*c.routine, {kA, c.arg}), c.result);
         watch.ExpectChanges({fentest::At32(kA, c.after << 11 | 0x3FF)}); // the high part and the words kept
+        if (c.stored == kNone)
+            ExpectCallsTo(SysgBitFieldSet_routine, {});
+        else
+            ExpectCallsTo(SysgBitFieldSet_routine, {{kA, c.stored, 11, 0x3F}});
     }
 }
 
@@ -180,9 +188,14 @@ TEST_F(GlueHandlesTest, FlagSetterHandsOnTheShiftAndItsMask) {
 
 TEST_F(GlueHandlesTest, ClearMakesAPlainNumberHandle) {
     Handle(kA, 0x3E, 0x7FF, 0x01020304, 0x05060708);
+    // Real fill and kind store, seen handed the handle itself: a word store would hide a pointer a byte off.
+    Through(SysByteFill_routine.address, &SysByteFill);
+    OverlayThrough(0, SysgHandleForward_routine.address, &SysgHandleForward);
     fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(R0(SysgHandleClear_routine, {kA, 0x87654321}), 1u);
     watch.ExpectChanges({fentest::At32(kA, 3u << 11), fentest::At32(kA + 4, 0x87654321), fentest::At32(kA + 8, 0)});
+    ExpectCallList(
+        {{SysByteFill_routine.address, {kA, 0, kSysgHandleBytes}}, {SysgHandleForward_routine.address, {kA, 3}}});
 }
 
 TEST_F(GlueHandlesTest, EqualityNeedsTheSameKindAndItsWords) {

@@ -239,21 +239,24 @@ TEST_F(GlueIdentityTest, TraceRendersEachKindAndKeepsNothing) {
         {0x03 | 0x0C, 1}, // kind 3 marked with flag A
         {0x03 | 0x08, 0}, // unmarked
     };
-    // A kind-1 handle is described with the record's whole code word.
-    std::vector<u32> codes;
-    Through(SysgHandleDescribe_routine.address, &SysgHandleDescribe, [&](u32* r) {
-        EXPECT_EQ(r[0], kHandle);
-        EXPECT_EQ(r[2], kStackTop - 12 - 24) << "the scratch text on the routine's own frame";
-        codes.push_back(r[1]);
-    });
+    // A kind-1 handle is described with the record's whole code word, a kind-2 one rendered from
+    // its two words, a kind-3 one checked; each into the scratch text on the routine's own frame.
+    constexpr u32 kScratch = kStackTop - 12 - 24;
+    Through(SysgHandleDescribe_routine.address, &SysgHandleDescribe);
+    Through(SysgCodeText_routine.address, &SysgCodeText);
+    Through(SysgHandleCheckA_routine.address, &SysgHandleCheckA);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        codes.clear();
+        fentest::callLog.calls.clear();
         Handle(c.flags, 0x123, 0x11223344, 0x1007F);
         // The scratch text is on its own frame, given back.
         EXPECT_EQ(CallChanging(SysgHandleTrace_routine, {kRecord, kHandle}, {}), c.result);
         EXPECT_EQ(Reg(13), kStackTop) << "the scratch text's frame is given back";
-        EXPECT_EQ(codes, c.flags == 0x01 ? std::vector<u32>{0x51463745} : std::vector<u32>{});
+        const u32 kind = c.flags & 3;
+        using Rows = std::vector<std::vector<u32>>;
+        ExpectCallsTo(SysgHandleDescribe_routine, kind == 1 ? Rows{{kHandle, 0x51463745, kScratch}} : Rows{});
+        ExpectCallsTo(SysgCodeText_routine, kind == 2 ? Rows{{kScratch, 0x11223344, 0x1007F}} : Rows{});
+        ExpectCallsTo(SysgHandleCheckA_routine, kind == 3 ? Rows{{kHandle}} : Rows{});
     }
 }
 
