@@ -148,7 +148,10 @@ TEST_F(IpOpenCloseTest, AnActiveOpenSendsUpToThreeSynsWithOneSequenceNumber) {
         ExpectConnFieldWidths(watch, kConn);
     }
     Plant32(kThread + kThreadSelectedConn, 0);
-    EXPECT_EQ(Call(IpConnOpen_routine, {}).r0, 1u) << "no current connection";
+    // An open of record 0 would store into the low mirror, outside the watch: its call is what shows.
+    Through(IpConnOpenTcp_routine.address, &IpConnOpenTcp);
+    Through(IpConnOpenSsl_routine.address, &IpConnOpenSsl);
+    EXPECT_EQ(CallDoingNothing(IpConnOpen_routine, {}).r0, 1u) << "no current connection: nothing opened";
 }
 
 TEST_F(IpOpenCloseTest, CloseSendsFinFromAnOpenConnectionAndOnlyAnAckOtherwise) {
