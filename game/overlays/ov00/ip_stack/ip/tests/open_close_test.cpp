@@ -386,6 +386,25 @@ TEST_F(IpOpenCloseTest, WaitsReturnWhatIsHeldOrTheEnd) {
     }
 }
 
+// The SSL layer waits for its records on the connection itself: the state
+// byte is read alone, beside the set SSL flag.
+TEST_F(IpOpenCloseTest, AnSslConnectionsDataWaitSleepsUntilDataAsAPlainOneDoes) {
+    Put8(kConn + kIcSsl, 1);
+    SetState(kIcEstablished);
+    Plant32(kConn + kIcRxCount, 0);
+    Plant32(kConn + kIcWaitReason, 0);
+    sleeps = 0, yields = 0;
+    onSleep = [&] {
+        if (sleeps == 2) Plant32(kConn + kIcRxCount, 7);
+    };
+    Plant32(kCount, 0xEEEE);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(IpConnWaitData_routine, {kCount, kConn}).r0, kRx);
+    watch.ExpectChanges({At32(kCount, 7), At32(kConn + kIcWaitReason, kIcWaitData), At32(kConn + kIcRxCount, 7)});
+    EXPECT_EQ(sleeps, 2);
+    EXPECT_EQ(yields, 0);
+}
+
 // With no connection selected, close and the idle wait leave before touching
 // the record; the readable wait only zeroes the count.
 TEST_F(IpOpenCloseTest, WithoutACurrentConnectionNothingIsClosedOrAwaited) {
@@ -465,6 +484,7 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
         records.clear(), outs.clear();
         SetState(kIcEstablished);
         Put8(kSession + 1109, session);
+        Put8(kSession + 1108, 1), Put8(kSession + 1110, 0x77); // the role and the byte after the state: kept
         Call(IpConnClose_routine, {});
         ASSERT_EQ(records.size(), session == 8 ? 1u : 0u);
         if (session == 8) {
@@ -476,6 +496,8 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
         }
         EXPECT_EQ(outs.back().flags, kTcpFin | kTcpAckFlag);
         EXPECT_EQ(Peek8(kSession + 1109), 0u);
+        EXPECT_EQ(Peek8(kSession + 1108), 1u);
+        EXPECT_EQ(Peek8(kSession + 1110), 0x77u);
         EXPECT_EQ(State(), kIcFinSent);
     }
     // The idle wait drops the session's held record first.
