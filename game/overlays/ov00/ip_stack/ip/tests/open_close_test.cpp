@@ -421,7 +421,7 @@ TEST_F(IpOpenCloseTest, WithoutACurrentConnectionNothingIsClosedOrAwaited) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
         Plant32(kThread + kThreadSelectedConn, 0);
-        Plant32(kCount, 0xEEEE);
+        Plant32(kCount, 0xEEEEEEEE); // every byte set: a narrow clear shows
         fentest::callLog.calls.clear(), yields = 0, outs.clear();
         fentest::MemoryWatch watch = WatchMemory();
         const u32 r0 = Call(*c.routine, {kCount}).r0;
