@@ -174,6 +174,13 @@ TEST_F(Layer2SearchTest, TheSearchBeginsOnceTheOpenChainHasRun) {
     EXPECT_EQ(State(), kCmsScanStarting);
     EXPECT_EQ(Rd(kWork + kCwTick), static_cast<u32>(kStartTick));
     EXPECT_EQ(Rd(kWork + kCwTick + 4), static_cast<u32>(kStartTick >> 32));
+
+    // A driver that refuses the scan fails layer 1 (its result 7), and the search is in the sweep all the same.
+    Stage(2);
+    Layer1(kCmsIdle);
+    Restart(1);
+    EXPECT_EQ(Search(), 3u);
+    EXPECT_EQ(State(), kCmsFailed);
 }
 
 TEST_F(Layer2SearchTest, SweepProbesEverySecondChannelInTwoPassesThenGivesUp) {

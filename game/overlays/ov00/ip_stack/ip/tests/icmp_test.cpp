@@ -17,10 +17,11 @@ constexpr u32 kPeer = 0xC0A80177;
 
 // An echo message as a peer sends it in an IPv4 datagram; identifier and
 // sequence as the console stores them (little-endian).
-Bytes_ EchoDatagram(u32 src, u32 dst, u32 type, u32 ident, u32 seq, const Bytes_& data, bool badChecksum = false) {
+Bytes_ EchoDatagram(u32 src, u32 dst, u32 type, u32 ident, u32 seq, const Bytes_& data, bool badChecksum = false,
+                    u32 code = 0) {
     Bytes_ m = {
-        static_cast<u8>(type),    0, 0, 0, static_cast<u8>(ident), static_cast<u8>(ident >> 8), static_cast<u8>(seq),
-        static_cast<u8>(seq >> 8)};
+        static_cast<u8>(type), static_cast<u8>(code),    0, 0, static_cast<u8>(ident), static_cast<u8>(ident >> 8),
+        static_cast<u8>(seq),  static_cast<u8>(seq >> 8)};
     m.insert(m.end(), data.begin(), data.end());
     PutBe16(m, 2, (~OnesSum(m) & 0xFFFF) ^ (badChecksum ? 1 : 0));
     Bytes_ ip(20, 0);
@@ -113,6 +114,7 @@ TEST_F(IcmpTest, RequestsToTheConsoleAreAnsweredInPlace) {
         bool cached, badChecksum;
         u32 answer; // 0 none, 1 echo reply, 2 ARP request
         u32 gateway = kGateway;
+        u32 code = 0;
     };
     const Case cases[] = {
         {"from a cached host", kPeer, kOwn, true, false, 1},
@@ -123,6 +125,8 @@ TEST_F(IcmpTest, RequestsToTheConsoleAreAnsweredInPlace) {
         {"bad checksum", kPeer, kOwn, true, true, 0},
         {"sender not cached: only asked for", kPeer, kOwn, false, false, 2},
         {"from a host off the subnet with no gateway: no way back", 0x08080808, kOwn, true, false, 0, 0},
+        // The type byte is rewritten alone: the code beside it goes back as it came.
+        {"a request with a non-zero code", kPeer, kOwn, true, false, 1, kGateway, 5},
     };
     const Bytes_ data = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70};
     for (const Case& c : cases) {
@@ -131,7 +135,7 @@ TEST_F(IcmpTest, RequestsToTheConsoleAreAnsweredInPlace) {
         SetField(kIpGateway, c.gateway);
         Put16(kState + kIpIdent, 0x0100);
         PlantDistinct(kSeg - 0x40, 0x100, 3);
-        Input(EchoDatagram(c.src, c.dst, 8, 0xBEEF, 0x0102, data, c.badChecksum), [&] {
+        Input(EchoDatagram(c.src, c.dst, 8, 0xBEEF, 0x0102, data, c.badChecksum, c.code), [&] {
             // Answered in place: the frame sent is the received one turned round, link header in front.
             if (c.answer == 2) return std::vector<fentest::ChangedBytes>{At8(kSendFailed, 0)};
             if (c.answer != 1 || frames.size() != 1) return std::vector<fentest::ChangedBytes>{};
@@ -155,7 +159,7 @@ TEST_F(IcmpTest, RequestsToTheConsoleAreAnsweredInPlace) {
         EXPECT_EQ(OnesSum(h), 0xFFFFu);
         ASSERT_EQ(m.size(), 8 + data.size());
         EXPECT_EQ(m[0], 0) << "echo reply";
-        EXPECT_EQ(m[1], 0);
+        EXPECT_EQ(m[1], c.code);
         Bytes_ echoed = {0xEF, 0xBE, 0x02, 0x01};
         echoed.insert(echoed.end(), data.begin(), data.end());
         EXPECT_EQ(Bytes_(m.begin() + 4, m.end()), echoed) << "identifier, sequence and data as received";

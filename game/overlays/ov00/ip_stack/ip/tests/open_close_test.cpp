@@ -148,7 +148,10 @@ TEST_F(IpOpenCloseTest, AnActiveOpenSendsUpToThreeSynsWithOneSequenceNumber) {
         ExpectConnFieldWidths(watch, kConn);
     }
     Plant32(kThread + kThreadSelectedConn, 0);
-    EXPECT_EQ(Call(IpConnOpen_routine, {}).r0, 1u) << "no current connection";
+    // An open of record 0 would store into the low mirror, outside the watch: its call is what shows.
+    Through(IpConnOpenTcp_routine.address, &IpConnOpenTcp);
+    Through(IpConnOpenSsl_routine.address, &IpConnOpenSsl);
+    EXPECT_EQ(CallDoingNothing(IpConnOpen_routine, {}).r0, 1u) << "no current connection: nothing opened";
 }
 
 TEST_F(IpOpenCloseTest, CloseSendsFinFromAnOpenConnectionAndOnlyAnAckOtherwise) {
@@ -383,6 +386,25 @@ TEST_F(IpOpenCloseTest, WaitsReturnWhatIsHeldOrTheEnd) {
     }
 }
 
+// The SSL layer waits for its records on the connection itself: the state
+// byte is read alone, beside the set SSL flag.
+TEST_F(IpOpenCloseTest, AnSslConnectionsDataWaitSleepsUntilDataAsAPlainOneDoes) {
+    Put8(kConn + kIcSsl, 1);
+    SetState(kIcEstablished);
+    Plant32(kConn + kIcRxCount, 0);
+    Plant32(kConn + kIcWaitReason, 0);
+    sleeps = 0, yields = 0;
+    onSleep = [&] {
+        if (sleeps == 2) Plant32(kConn + kIcRxCount, 7);
+    };
+    Plant32(kCount, 0xEEEE);
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(IpConnWaitData_routine, {kCount, kConn}).r0, kRx);
+    watch.ExpectChanges({At32(kCount, 7), At32(kConn + kIcWaitReason, kIcWaitData), At32(kConn + kIcRxCount, 7)});
+    EXPECT_EQ(sleeps, 2);
+    EXPECT_EQ(yields, 0);
+}
+
 // With no connection selected, close and the idle wait leave before touching
 // the record; the readable wait only zeroes the count.
 TEST_F(IpOpenCloseTest, WithoutACurrentConnectionNothingIsClosedOrAwaited) {
@@ -399,7 +421,7 @@ TEST_F(IpOpenCloseTest, WithoutACurrentConnectionNothingIsClosedOrAwaited) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
         Plant32(kThread + kThreadSelectedConn, 0);
-        Plant32(kCount, 0xEEEE);
+        Plant32(kCount, 0xEEEEEEEE); // every byte set: a narrow clear shows
         fentest::callLog.calls.clear(), yields = 0, outs.clear();
         fentest::MemoryWatch watch = WatchMemory();
         const u32 r0 = Call(*c.routine, {kCount}).r0;
@@ -462,6 +484,7 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
         records.clear(), outs.clear();
         SetState(kIcEstablished);
         Put8(kSession + 1109, session);
+        Put8(kSession + 1108, 1), Put8(kSession + 1110, 0x77); // the role and the byte after the state: kept
         Call(IpConnClose_routine, {});
         ASSERT_EQ(records.size(), session == 8 ? 1u : 0u);
         if (session == 8) {
@@ -473,6 +496,8 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
         }
         EXPECT_EQ(outs.back().flags, kTcpFin | kTcpAckFlag);
         EXPECT_EQ(Peek8(kSession + 1109), 0u);
+        EXPECT_EQ(Peek8(kSession + 1108), 1u);
+        EXPECT_EQ(Peek8(kSession + 1110), 0x77u);
         EXPECT_EQ(State(), kIcFinSent);
     }
     // The idle wait drops the session's held record first.

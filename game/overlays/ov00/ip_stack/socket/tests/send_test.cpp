@@ -409,20 +409,21 @@ TEST_F(SockSendTest, APostFillsTheMessageAndGivesTheRingBackWhenItFails) {
 }
 
 TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {
+    // pair: the divisor the space is divided by (two segments), 0 for no division at all.
     const struct {
-        u32 connection, segA, segB, fallback, space, chunk;
+        u32 connection, segA, segB, fallback, space, chunk, pair;
     } cases[] = {
-        {kConn, 1460, 536, 1460, 2000, 1072},
-        {kConn, 1460, 536, 1460, 1000, 1000},
-        {kConn, 1460, 0, 1000, 4500, 4000}, // +46 of 0: the default alone
-        {kConn, 0, 536, 1000, 4500, 4000},
-        {kConn, 1460, 1460, 600, 2500, 2400},
-        {0, 0, 0, 500, 2100, 2000},
-        {kConn, 536, 536, 0, 700, 700},
-        {kConn, 536, 536, 1460, Err(-5), Err(-5)},
+        {kConn, 1460, 536, 1460, 2000, 1072, 1072},
+        {kConn, 1460, 536, 1460, 1000, 1000, 1072},
+        {kConn, 1460, 0, 1000, 4500, 4000, 2000}, // +46 of 0: the default alone
+        {kConn, 0, 536, 1000, 4500, 4000, 2000},
+        {kConn, 1460, 1460, 600, 2500, 2400, 1200},
+        {0, 0, 0, 500, 2100, 2000, 1000},
+        {kConn, 536, 536, 0, 700, 700, 0}, // a zero segment: the space as it came, never divided by 0
+        {kConn, 536, 536, 1460, Err(-5), Err(-5), 1072},
         // A window and an MSS past 0x7FFF are unsigned halfwords: the smaller of them counts.
-        {kConn, 0x9000, 0xA000, 0xFFFF, 0x30000, 0x24000},
-        {kConn, 0xA000, 0x9000, 0xFFFF, 0x30000, 0x24000},
+        {kConn, 0x9000, 0xA000, 0xFFFF, 0x30000, 0x24000, 0x12000},
+        {kConn, 0xA000, 0x9000, 0xFFFF, 0x30000, 0x24000, 0x12000},
     };
     Start([&] {
         for (const auto& c : cases) {
@@ -432,9 +433,14 @@ TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {
             Wr(kSegments + kSockDefaultSegment, c.fallback);
             const size_t masked = open.size(); // the layer's parked threads' own
             fentest::MemoryWatch watch = WatchMemory();
+            const size_t from = fentest::callLog.calls.size();
             EXPECT_EQ(Call(SockSendChunkLimit_routine.address, {c.space}), c.chunk)
                 << c.segA << " " << c.segB << " " << c.fallback << " " << c.space;
             watch.ExpectUnchanged();
+            ExpectCallsTo(HookDivS32_routine,
+                          c.pair == 0 ? std::vector<fentest::ArgList>{}
+                                      : std::vector<fentest::ArgList>{{c.space, c.pair}},
+                          from);
             EXPECT_EQ(open.size(), masked) << "the connection's read under a disable it restores";
         }
     });

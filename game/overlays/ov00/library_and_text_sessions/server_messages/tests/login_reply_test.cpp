@@ -275,8 +275,11 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
         // past a halfword, the drop code in its low halfword: another code all the same
         {"a code past a halfword", "\\error\\\\err\\65792\\msg\\other", 70333, 70333, kSecond, false},
     };
+    // The fake error check already leaves the code and text in the session: only the call shows the error set.
+    Through(DocSetError_routine.address, &DocSetError);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const size_t from = fentest::callLog.calls.size();
         Plant32(kSession + kDocSessionQueueHead, 0), Plant32(kSession + kDocSessionQueueTail, 0);
         Plant32(kSession + kDocSessionFinished, 0);
         ClearEntryTable();
@@ -291,6 +294,8 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
         EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode),
                   static_cast<u32>(std::stoul(c.message.substr(12, c.message.find('\\', 12) - 12))));
         ExpectResultQueued(4);
+        ExpectCallsTo(DocSetError_routine,
+                      {{kHandle, Peek32(kSession + kDocSessionErrorCode), kSession + kDocSessionStatusText}}, from);
         EXPECT_EQ(Peek32(kSession + kDocSessionOwnId), c.idAfter);
         EXPECT_EQ(Peek32(kSession + kDocSessionSecondNumber), c.secondAfter);
         EXPECT_EQ(Entries().count(70333), c.entryDropped ? 0u : 1u);

@@ -163,10 +163,13 @@ TEST_F(DocScrambledLoginTest, ComposesTheRequestByteForByte) {
         expect += tail;
         // The login is written out; the session and the context are only read.
         fentest::MemoryWatch watch = WatchMemory();
+        const size_t from = fentest::callLog.calls.size();
         EXPECT_EQ(Call(DocComposeScrambledLogin_routine, {kHandle, kContext}).r0, 0u);
         watch.ExpectChangesWithin({{kSession, kSession + 1600}, {kContext, kContext + kDocLoginContextBytes}}, {});
         EXPECT_EQ(output, expect);
         EXPECT_EQ(seeds, extra.empty() ? std::vector<u32>{} : std::vector<u32>{0x5EED});
+        // One draw per extra byte, none for the terminator.
+        ExpectCallsTo(ULibRandNext_routine, std::vector<fentest::ArgList>(extra.size(), fentest::ArgList{}), from);
         if (extra.size() == 64) {
             EXPECT_EQ(output.size() - head.size() - tail.size() - 7, 88u) << "64 bytes, 88 base64 characters";
         }

@@ -136,6 +136,14 @@ TEST_F(ExtContextTest, UnregisterTakesTheFirstServiceOfTheTagWithItsPendingList)
         watch.ExpectUnchanged();
     }
     EXPECT_EQ(Count(Services()), 2u);
+    // A service past the front: the index found is the one deleted.
+    const u32 otherPending = Peek32(Service(1) + kDesPending);
+    EXPECT_EQ(Call(DocExtUnregister_routine, {Text(8, "other")}).r0, kDocExtOk);
+    ASSERT_EQ(Count(Services()), 1u);
+    EXPECT_EQ(Peek32(Service(0) + kDesUser), ServiceUser(1));
+    EXPECT_EQ(Peek32(Service(0) + kDesPending), secondPending);
+    EXPECT_EQ(live.count(otherPending), 0u);
+    EXPECT_EQ(live.count(secondPending), 1u);
 }
 
 TEST_F(ExtContextTest, AnyOfTheSevenContextHandlersCountsButNotTheUserWord) {
