@@ -450,7 +450,17 @@ TEST_F(DrvParamsTest, FrameSendAndAnnounceData) {
     Wr(kStatus + kDstWord16, 1);
     nds->Load(kAddress, std::vector<u8>{0x00, 0x09, 0xBF, 0x01, 0x02, 0x03});
     EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 1501}), 6u);
+    // The station address is copied six bytes whole into the frame at the routine's SP; the byte past
+    // it never reaches the request.
+    Through(SysByteCopy_routine.address, &SysByteCopy);
+    nds->ARM9Write8(kAddress + 6, 0xE7);
+    const size_t copies = fentest::callLog.calls.size();
     EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 1500}), 2u);
+    const std::vector<fentest::Call> copied = CallsTo(SysByteCopy_routine.address, copies);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].r0, kAddress);
+    EXPECT_EQ(copied[0].r1, copied[0].sp);
+    EXPECT_EQ(copied[0].r2, 6u);
     SentTo(kCallback);
     EXPECT_EQ(Half(0), 18u);
     EXPECT_EQ(Word(1), 0x01BF0900u);
