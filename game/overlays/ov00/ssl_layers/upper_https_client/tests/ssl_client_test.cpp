@@ -639,9 +639,10 @@ TEST_F(UpSslDerTest, SequenceHeadersInShortAndLongForm) {
     } cases[] = {{{0x30, 0x03, 1, 2, 3}, 1, 3, 2},
                  {{0x30, 0x81, 0x02, 1, 2}, 1, 2, 3},
                  {Cat({{0x30, 0x82, 0x01, 0x00}, Octets(256, 0)}), 1, 256, 4},
-                 {{0x30, 0x04, 1, 2, 3}, 0, 0, 0},
-                 {{0x31, 0x01, 1}, 0, 0, 0},
-                 {{0x30, 0x85, 0, 0, 0, 0, 1}, 0, 0, 0}};
+                 // Refused: the read position as far as the reads went, past the tag alone for another tag.
+                 {{0x30, 0x04, 1, 2, 3}, 0, 0, 2},
+                 {{0x31, 0x01, 1}, 0, 0, 1},
+                 {{0x30, 0x85, 0, 0, 0, 0, 1}, 0, 0, 2}};
     const u32 view = kCounts + 16, cell = kCounts + 64;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.size());
@@ -658,9 +659,9 @@ TEST_F(UpSslDerTest, SequenceHeadersInShortAndLongForm) {
             else
                 watch.ExpectChanges(watch.AsLeftWithin({{view + kUbReadPos, view + kUbReadPos + 4}}));
         }
+        EXPECT_EQ(Peek32(view + kUbReadPos), c.pos);
         if (c.result) {
             EXPECT_EQ(Peek32(cell), c.length);
-            EXPECT_EQ(Peek32(view + kUbReadPos), c.pos);
         } else {
             EXPECT_EQ(Peek32(cell), 0xDEADBEEFu);
         }
