@@ -383,6 +383,22 @@ TEST_F(DrvParamsTest, DataExchangeFrontEndsBuildTheParameterBlock) {
                        {kCallback, kBufA, 64, kBufB});
             watch.ExpectChanges(watch.AsLeftWithin(images) + std::vector<fentest::ChangedBytes>{fentest::At32(
                                                                  kStaging + kDsCallbacks + 4 * 14, kCallback)});
+            // The block's own stores on the stack, after its clear, each at its field's width: the flag
+            // word, four halfwords, four bytes. A halfword stored as a word leaves its neighbour to the
+            // next store, so only the widths show it.
+            const std::vector<fentest::BusStore> stack = watch.StackStores();
+            const u32 flags = c.block[0] | c.block[1] << 8 | c.block[2] << 16 | static_cast<u32>(c.block[3]) << 24;
+            const auto head = std::find_if(stack.begin(), stack.end(), [&](const fentest::BusStore& st) {
+                return st.width == 4 && st.value == flags;
+            });
+            ASSERT_NE(head, stack.end()) << "no flag word stored";
+            const u32 base = head->address;
+            std::vector<std::pair<u32, u32>> widths;
+            for (auto it = head; it != stack.end() && it->address - base < 16; ++it)
+                widths.push_back({it->address - base, it->width});
+            std::vector<std::pair<u32, u32>> want{{0, 4}, {4, 2}, {6, 2}};
+            if (!c.basic) want.insert(want.end(), {{8, 2}, {10, 2}, {12, 1}, {13, 1}, {14, 1}, {15, 1}});
+            EXPECT_EQ(widths, want);
             sp += 4 * static_cast<u32>(c.stack.size());
         });
         EXPECT_EQ(out, 2u);
