@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,7 +42,8 @@ protected:
     // `stale`, when given, fills the 512 bytes below the stack words: what
     // earlier calls left where the routine's frame goes.
     u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack,
-                  std::optional<u32> stale = std::nullopt) {
+                  std::optional<u32> stale = std::nullopt,
+                  const std::function<void(fentest::MemoryWatch&)>& check = {}) {
         u32 out = 0;
         OnGame([&] {
             u32& sp = recomp.regs[13];
@@ -53,6 +55,7 @@ protected:
             fentest::MemoryWatch watch = WatchMemory();
             out = Call(address, args);
             if (out == 3 || out == 6) watch.ExpectUnchanged();
+            if (check) check(watch);
             sp += 4 * static_cast<u32>(stack.size());
         });
         return out;
@@ -327,10 +330,24 @@ TEST_F(DrvParamsTest, DataExchangeStartChecks) {
     for (const Case& c : cases) {
         SetState(c.state);
         Wr16(kStatus + 198, c.word198), Wr(kStatus + kDstWord12, c.word12), Wr16(kStatus + 156, c.skip);
-        EXPECT_EQ(CallStack(DrvCmdSend14_routine.address, {kCallback, kBufA, c.first, kBufB}, {c.second, kArea}),
+        // The request's head, built on the stack after its clear: the command and its zero halfword, then
+        // four words. A halfword stored as a word there leaves the same bytes, so only the widths show it.
+        std::vector<std::pair<u32, u32>> head;
+        const auto heads = [&head](fentest::MemoryWatch& watch) {
+            const std::vector<fentest::BusStore> stack = watch.StackStores();
+            const auto command =
+                std::find_if(stack.begin(), stack.end(), [](const fentest::BusStore& st) { return st.value == 14; });
+            if (command == stack.end()) return;
+            for (auto it = command; it != stack.end() && it->address - command->address < 20; ++it)
+                head.push_back({it->address - command->address, it->width});
+        };
+        EXPECT_EQ(CallStack(DrvCmdSend14_routine.address, {kCallback, kBufA, c.first, kBufB}, {c.second, kArea},
+                            std::nullopt, heads),
                   c.result)
             << c.what;
         if (SentTo(kCallback)) {
+            EXPECT_EQ(head, (std::vector<std::pair<u32, u32>>{{0, 2}, {2, 2}, {4, 4}, {8, 4}, {12, 4}, {16, 4}}))
+                << c.what;
             EXPECT_EQ(Word(0), 14u) << c.what;
             EXPECT_EQ(Word(1), kBufA);
             EXPECT_EQ(Word(2), c.first / 2);
