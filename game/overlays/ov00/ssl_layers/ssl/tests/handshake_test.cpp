@@ -586,7 +586,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
     long cutLive = -1;
     std::vector<u32> cutReleased;
     Bytes_ cut, cutCopied;
-    std::vector<u32> refused, held, states, left, v2States, v2Suites, v2Freed, recordAllocs;
+    std::vector<u32> refused, held, states, left, v2States, v2Suites, v2Freed, recordAllocs, keyPending;
     u32 certPart = 0;
     Start([&] {
         StartReceiveThread();
@@ -611,6 +611,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         for (const Case& c : cases) {
             Open(kCtx, c.role);
             Put8(kCtx + kSslState, c.from);
+            Put8(kCtx + kSslCertKeyPending, 0xA5); // beside the name-part flag a request sets a byte wide
             Plant32(kCtx + kSslPrivateKey, kPrivateKey);
             records.push_back(heapNext); // the first block the read takes: the record's
             Arrive(c.record);
@@ -619,6 +620,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
             const std::vector<fentest::Call> taken = CallsTo(kAllocFn, mark);
             recordAllocs.push_back(taken.empty() ? 0 : taken[0].r0);
             left.push_back(Rd(kConn + kIcRxCount));
+            keyPending.push_back(Peek8(kCtx + kSslCertKeyPending));
         }
         certPart = Peek8(kCtx + kSslCertNamePart);
         // The SSLv2 form in the server role: a ClientHello goes on with its suite, another message fails.
@@ -696,6 +698,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
     EXPECT_EQ(recordAllocs, sizes);
     EXPECT_EQ(left, std::vector<u32>(std::size(cases) + 2, 0)) << "each record consumed whole";
     EXPECT_EQ(certPart, 1u) << "the certificate request is remembered";
+    EXPECT_EQ(keyPending, std::vector<u32>(std::size(cases), 0xA5));
     const u32 exchange = records[std::size(cases) - 4];
     ExpectCallsTo(SslRsaDecryptPremaster_routine, {{kCtx, exchange + 9, kPrivateKey}});
     ExpectCallsTo(SslComputeMasterSecret_routine, {{kCtx}});
