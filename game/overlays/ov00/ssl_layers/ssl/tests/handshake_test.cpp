@@ -511,6 +511,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
     struct Case {
         Bytes_ record;
         u32 state;
+        u32 role = 0, from = 0; // the context's role, and its state before the record
     };
     // A server hello choosing `suite`, with no session id.
     const auto serverHello = [](u32 suite) {
@@ -563,6 +564,8 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         {{22, 3, 0, 0, 8, 13, 0, 0, 0, 14, 0, 0, 0}, 4},              // certificate request, then hello done
         {certRequest(0x85), 4},                                       // a message length past a byte's sign
         {{22, 3, 0, 0, 4, 1, 0, 0, 0}, 0},                            // a client hello is the server role's alone
+        {{22, 3, 0, 0, 4, 1, 0, 0, 0}, 0, 1},                         // the server's first: its body handed on
+        {{22, 3, 0, 0, 4, 1, 0, 0, 0}, 4, 1, 4},                      // the server's, past its first state
         {{22, 3, 0, 0, 8, 20, 0, 0, 4, 1, 2, 3, 4}, kSslStateFailed}, // a Finished of 4 bytes, not 36
         // A client key exchange: the server role's key steps, then state 5.
         {{22, 3, 0, 0, 8, 16, 0, 0, 4, 0xC1, 0xC2, 0xC3, 0xC4}, 5},
@@ -583,7 +586,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
     long cutLive = -1;
     std::vector<u32> cutReleased;
     Bytes_ cut, cutCopied;
-    std::vector<u32> refused, held, states, left, v2States, v2Suites, v2Freed, recordAllocs;
+    std::vector<u32> refused, held, states, left, v2States, v2Suites, v2Freed, recordAllocs, keyPending;
     u32 certPart = 0;
     Start([&] {
         StartReceiveThread();
@@ -606,7 +609,9 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         }
         Plant32(kMaxRecord, 16384 + 2048);
         for (const Case& c : cases) {
-            Open(kCtx, 0);
+            Open(kCtx, c.role);
+            Put8(kCtx + kSslState, c.from);
+            Put8(kCtx + kSslCertKeyPending, 0xA5); // beside the name-part flag a request sets a byte wide
             Plant32(kCtx + kSslPrivateKey, kPrivateKey);
             records.push_back(heapNext); // the first block the read takes: the record's
             Arrive(c.record);
@@ -615,6 +620,7 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
             const std::vector<fentest::Call> taken = CallsTo(kAllocFn, mark);
             recordAllocs.push_back(taken.empty() ? 0 : taken[0].r0);
             left.push_back(Rd(kConn + kIcRxCount));
+            keyPending.push_back(Peek8(kCtx + kSslCertKeyPending));
         }
         certPart = Peek8(kCtx + kSslCertNamePart);
         // The SSLv2 form in the server role: a ClientHello goes on with its suite, another message fails.
@@ -692,12 +698,14 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
     EXPECT_EQ(recordAllocs, sizes);
     EXPECT_EQ(left, std::vector<u32>(std::size(cases) + 2, 0)) << "each record consumed whole";
     EXPECT_EQ(certPart, 1u) << "the certificate request is remembered";
+    EXPECT_EQ(keyPending, std::vector<u32>(std::size(cases), 0xA5));
     const u32 exchange = records[std::size(cases) - 4];
     ExpectCallsTo(SslRsaDecryptPremaster_routine, {{kCtx, exchange + 9, kPrivateKey}});
     ExpectCallsTo(SslComputeMasterSecret_routine, {{kCtx}});
     ExpectCallsTo(SslSessionStore_routine, {{kCtx, 0, 0}});
     ExpectCallsTo(SslDeriveKeys_routine, {{kCtx}});
-    ExpectCallsTo(SslProcessClientHello_routine, {});
+    const u32 clientHelloAt = records[std::size(cases) - 7];
+    ExpectCallsTo(SslProcessClientHello_routine, {{kCtx, clientHelloAt + 9}});
     ExpectCallsTo(SslProcessFinished_routine, {});
     EXPECT_EQ(v2States, (std::vector<u32>{1, kSslStateFailed}));
     EXPECT_EQ(v2Suites, (std::vector<u32>{4, 0x7777}));

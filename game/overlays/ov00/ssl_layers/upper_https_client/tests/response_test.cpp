@@ -535,7 +535,7 @@ TEST_F(UpHeaderTest, TheHeaderBlockSetsLengthAndCodingAndPassesEarlyBodyBytesOn)
 }
 
 TEST_F(UpHeaderTest, IncompleteBlocksWaitOrFailAndLengthsPastTheLimitFail) {
-    std::vector<std::vector<u32>> tooLarge;
+    std::vector<std::vector<u32>> tooLarge, belowLimit;
     std::vector<u32> waiting, closed;
     size_t blocks = 0, blocksWaiting = 0;
     Start([&] {
@@ -544,6 +544,13 @@ TEST_F(UpHeaderTest, IncompleteBlocksWaitOrFailAndLengthsPastTheLimitFail) {
             Answer("HTTP/1.1 200 OK");
             Header({std::string("Content-Length: ") + value + "\r\n\r\n"});
             tooLarge.push_back(Outcome());
+        }
+        // Ten digits below the limit's: the digit comparison says less, so the length is taken.
+        for (const char* value : {"4294967294", "1999999999"}) {
+            Answer("HTTP/1.1 200 OK");
+            Header({std::string("Content-Length: ") + value + "\r\n\r\n"});
+            belowLimit.push_back(Outcome());
+            belowLimit.back().push_back(Rd(req + kUhrContentLength));
         }
         Answer("HTTP/1.1 200 OK");
         blocks = live.size();
@@ -560,6 +567,7 @@ TEST_F(UpHeaderTest, IncompleteBlocksWaitOrFailAndLengthsPastTheLimitFail) {
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(tooLarge, (std::vector<std::vector<u32>>(3, {kUpHttpsErrorLengthTooLarge, 0, 1})));
+    EXPECT_EQ(belowLimit, (std::vector<std::vector<u32>>{{0, 0, 0, 0xFFFFFFFE}, {0, 0, 0, 1999999999}}));
     EXPECT_EQ(blocksWaiting, blocks) << "the receive area is freed while waiting";
     EXPECT_EQ(waiting, (std::vector<u32>{0, 0, 0, 9}));
     EXPECT_EQ(closed, (std::vector<u32>{kUpHttpsErrorBadResponse, ulib_test::kStale, 1}));

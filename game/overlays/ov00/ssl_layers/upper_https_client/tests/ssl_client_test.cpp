@@ -212,6 +212,13 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
     EXPECT_EQ(BytesAt(ctx + kSccWriteSeq, 8), Seq(1));
     EXPECT_EQ(CallsTo(ULibRandNext_routine.address).size(), 28u + 46);
     EXPECT_EQ(CallsTo(ULibRandSeed_routine.address).size(), 2u) << "seeded once per message";
+    // The real range routine divides by its range: the hello's random bytes are drawn below 255, the
+    // pre-master secret's below 256.
+    std::vector<u32> ranges;
+    for (const fentest::Call& c : CallsTo(HookDivU32_routine.address)) ranges.push_back(c.r1);
+    std::vector<u32> wantRanges(28, 255);
+    wantRanges.resize(28 + 46, 256);
+    EXPECT_EQ(ranges, wantRanges);
     // (seed): the clock's milliseconds each time; the certificate accepted once, (context, its list).
     ExpectCallsTo(ULibRandSeed_routine, {{kMillis}, {kMillis}});
     ExpectCallsTo(SslCertificateAccept_routine, {{ctx, certs}});
@@ -357,6 +364,29 @@ TEST_F(UpSslHandshakeTest, BadFinishedRecordsAndUnknownTypesFail) {
         EXPECT_EQ(Dispatch(in, 1000, consumed, produced), 3u);
         EXPECT_EQ(consumed, in.size()) << "the counts are left as they were";
         EXPECT_EQ(Peek32(req + kUhrSslCipherOn), 0u);
+    }
+}
+
+// The version's value is read past and never judged: a v1 number, or one past a byte's sign, is taken
+// as the v3 one is.
+TEST_F(UpSslHandshakeTest, ACertificateOfAnyVersionValueIsTaken) {
+    for (u8 version : {u8{0}, u8{0x82}}) {
+        SCOPED_TRACE(static_cast<u32>(version));
+        Octets cert = certdata::kServerDer;
+        const Octets tag = {0xA0, 3, 2, 1};
+        cert[static_cast<size_t>(std::search(cert.begin(), cert.end(), tag.begin(), tag.end()) - cert.begin()) + 4] =
+            version;
+        req = Create();
+        ASSERT_EQ(CallSeeingWidths(SslBuildClientHello_routine, {req, Slot()}), 1u);
+        randomBytes.clear();
+        for (size_t i = 2; i < 48; i++) randomBytes.push_back(preMaster[i]);
+        const Octets first = Record(
+            22, Cat({ServerHello(sessionId), CertificateMessage({cert, certdata::kInterDer}), Message(14, {})}));
+        u32 consumed = 0, produced = 0;
+        ASSERT_EQ(Dispatch(first, 1000, consumed, produced), 1u);
+        EXPECT_EQ(consumed, first.size());
+        CheckServerHello(Context());
+        EXPECT_EQ(Peek32(Context() + kSccRsaModulus), 32u);
     }
 }
 
@@ -609,9 +639,10 @@ TEST_F(UpSslDerTest, SequenceHeadersInShortAndLongForm) {
     } cases[] = {{{0x30, 0x03, 1, 2, 3}, 1, 3, 2},
                  {{0x30, 0x81, 0x02, 1, 2}, 1, 2, 3},
                  {Cat({{0x30, 0x82, 0x01, 0x00}, Octets(256, 0)}), 1, 256, 4},
-                 {{0x30, 0x04, 1, 2, 3}, 0, 0, 0},
-                 {{0x31, 0x01, 1}, 0, 0, 0},
-                 {{0x30, 0x85, 0, 0, 0, 0, 1}, 0, 0, 0}};
+                 // Refused: the read position as far as the reads went, past the tag alone for another tag.
+                 {{0x30, 0x04, 1, 2, 3}, 0, 0, 2},
+                 {{0x31, 0x01, 1}, 0, 0, 1},
+                 {{0x30, 0x85, 0, 0, 0, 0, 1}, 0, 0, 2}};
     const u32 view = kCounts + 16, cell = kCounts + 64;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.size());
@@ -628,9 +659,9 @@ TEST_F(UpSslDerTest, SequenceHeadersInShortAndLongForm) {
             else
                 watch.ExpectChanges(watch.AsLeftWithin({{view + kUbReadPos, view + kUbReadPos + 4}}));
         }
+        EXPECT_EQ(Peek32(view + kUbReadPos), c.pos);
         if (c.result) {
             EXPECT_EQ(Peek32(cell), c.length);
-            EXPECT_EQ(Peek32(view + kUbReadPos), c.pos);
         } else {
             EXPECT_EQ(Peek32(cell), 0xDEADBEEFu);
         }

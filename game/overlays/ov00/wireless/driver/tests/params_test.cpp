@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,7 +42,8 @@ protected:
     // `stale`, when given, fills the 512 bytes below the stack words: what
     // earlier calls left where the routine's frame goes.
     u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack,
-                  std::optional<u32> stale = std::nullopt) {
+                  std::optional<u32> stale = std::nullopt,
+                  const std::function<void(fentest::MemoryWatch&)>& check = {}) {
         u32 out = 0;
         OnGame([&] {
             u32& sp = recomp.regs[13];
@@ -53,6 +55,7 @@ protected:
             fentest::MemoryWatch watch = WatchMemory();
             out = Call(address, args);
             if (out == 3 || out == 6) watch.ExpectUnchanged();
+            if (check) check(watch);
             sp += 4 * static_cast<u32>(stack.size());
         });
         return out;
@@ -327,10 +330,24 @@ TEST_F(DrvParamsTest, DataExchangeStartChecks) {
     for (const Case& c : cases) {
         SetState(c.state);
         Wr16(kStatus + 198, c.word198), Wr(kStatus + kDstWord12, c.word12), Wr16(kStatus + 156, c.skip);
-        EXPECT_EQ(CallStack(DrvCmdSend14_routine.address, {kCallback, kBufA, c.first, kBufB}, {c.second, kArea}),
+        // The request's head, built on the stack after its clear: the command and its zero halfword, then
+        // four words. A halfword stored as a word there leaves the same bytes, so only the widths show it.
+        std::vector<std::pair<u32, u32>> head;
+        const auto heads = [&head](fentest::MemoryWatch& watch) {
+            const std::vector<fentest::BusStore> stack = watch.StackStores();
+            const auto command =
+                std::find_if(stack.begin(), stack.end(), [](const fentest::BusStore& st) { return st.value == 14; });
+            if (command == stack.end()) return;
+            for (auto it = command; it != stack.end() && it->address - command->address < 20; ++it)
+                head.push_back({it->address - command->address, it->width});
+        };
+        EXPECT_EQ(CallStack(DrvCmdSend14_routine.address, {kCallback, kBufA, c.first, kBufB}, {c.second, kArea},
+                            std::nullopt, heads),
                   c.result)
             << c.what;
         if (SentTo(kCallback)) {
+            EXPECT_EQ(head, (std::vector<std::pair<u32, u32>>{{0, 2}, {2, 2}, {4, 4}, {8, 4}, {12, 4}, {16, 4}}))
+                << c.what;
             EXPECT_EQ(Word(0), 14u) << c.what;
             EXPECT_EQ(Word(1), kBufA);
             EXPECT_EQ(Word(2), c.first / 2);
@@ -383,6 +400,22 @@ TEST_F(DrvParamsTest, DataExchangeFrontEndsBuildTheParameterBlock) {
                        {kCallback, kBufA, 64, kBufB});
             watch.ExpectChanges(watch.AsLeftWithin(images) + std::vector<fentest::ChangedBytes>{fentest::At32(
                                                                  kStaging + kDsCallbacks + 4 * 14, kCallback)});
+            // The block's own stores on the stack, after its clear, each at its field's width: the flag
+            // word, four halfwords, four bytes. A halfword stored as a word leaves its neighbour to the
+            // next store, so only the widths show it.
+            const std::vector<fentest::BusStore> stack = watch.StackStores();
+            const u32 flags = c.block[0] | c.block[1] << 8 | c.block[2] << 16 | static_cast<u32>(c.block[3]) << 24;
+            const auto head = std::find_if(stack.begin(), stack.end(), [&](const fentest::BusStore& st) {
+                return st.width == 4 && st.value == flags;
+            });
+            ASSERT_NE(head, stack.end()) << "no flag word stored";
+            const u32 base = head->address;
+            std::vector<std::pair<u32, u32>> widths;
+            for (auto it = head; it != stack.end() && it->address - base < 16; ++it)
+                widths.push_back({it->address - base, it->width});
+            std::vector<std::pair<u32, u32>> want{{0, 4}, {4, 2}, {6, 2}};
+            if (!c.basic) want.insert(want.end(), {{8, 2}, {10, 2}, {12, 1}, {13, 1}, {14, 1}, {15, 1}});
+            EXPECT_EQ(widths, want);
             sp += 4 * static_cast<u32>(c.stack.size());
         });
         EXPECT_EQ(out, 2u);
@@ -450,7 +483,17 @@ TEST_F(DrvParamsTest, FrameSendAndAnnounceData) {
     Wr(kStatus + kDstWord16, 1);
     nds->Load(kAddress, std::vector<u8>{0x00, 0x09, 0xBF, 0x01, 0x02, 0x03});
     EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 1501}), 6u);
+    // The station address is copied six bytes whole into the frame at the routine's SP; the byte past
+    // it never reaches the request.
+    Through(SysByteCopy_routine.address, &SysByteCopy);
+    nds->ARM9Write8(kAddress + 6, 0xE7);
+    const size_t copies = fentest::callLog.calls.size();
     EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 1500}), 2u);
+    const std::vector<fentest::Call> copied = CallsTo(SysByteCopy_routine.address, copies);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].r0, kAddress);
+    EXPECT_EQ(copied[0].r1, copied[0].sp);
+    EXPECT_EQ(copied[0].r2, 6u);
     SentTo(kCallback);
     EXPECT_EQ(Half(0), 18u);
     EXPECT_EQ(Word(1), 0x01BF0900u);

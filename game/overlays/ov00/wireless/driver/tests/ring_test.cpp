@@ -354,6 +354,33 @@ TEST_F(DrvRingTest, APeerRecordAheadOfTheStepSendsTheFillBlockWithoutTheHostBit)
     EXPECT_EQ(Rd16(BlockAddr(2)), 0x201u);
 }
 
+// The same with the peer gone by the step: no station left to hear the block, so the host's bit stays
+// in its mask.
+TEST_F(DrvRingTest, APeerRecordAheadOfAStepWithNoPeerLeftKeepsTheHostBit) {
+    Present(1u << 9);
+    for (u32 i = 0; i < 2; i++) nds->ARM9Write8(kOwn + i, static_cast<u8>(0xA0 + i));
+    ASSERT_EQ(StartRing(3, 1u << 9, 2, 0), 0u);
+    ASSERT_EQ(Sends().size(), 1u);
+    Complete(0, 0x40);
+    nds->Load(kPeerData, std::vector<u8>{0xB0, 0xB1});
+    Receive(3, 9, kPeerData, 2);
+    ASSERT_EQ(Rd16(BlockAddr(1)), 1u) << "the host's own record alone awaited";
+    Present(0);
+    Spy(DrvSeqHostSendNext_routine.address, [](u32*) { fentest::RunReal(DrvSeqHostSendNext); });
+    const size_t from = fentest::callLog.calls.size();
+    const u32 result = Step();
+    ExpectCallsTo(DrvSeqHostSendNext_routine, {{kArea, 0}, {kArea, 0}}, from);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(Rd16(BlockAddr(1)), 0x201u) << "the station mask, the host's bit kept";
+    EXPECT_EQ(Ring(kFill), 2u);
+    EXPECT_EQ(Rd16(BlockAddr(2)), 1u);
+    // The send finds no peer: the block counts as gone with the no-peer size, and the ring runs on.
+    EXPECT_TRUE(Sends().empty());
+    EXPECT_EQ(Ring(2048 + 2), kNoPeerSize);
+    EXPECT_EQ(Ring(kNext), 2u);
+    EXPECT_EQ(Ring(kState), 1u);
+}
+
 TEST_F(DrvRingTest, HostDoubleBufferingHasTwoBlocksInFlight) {
     Present(0x0600); // peers 9 and 10
     ASSERT_EQ(StartRing(4, 0x0600, 4, 1), 0u);
