@@ -181,6 +181,10 @@ TEST_F(NumberTest, ScannerHonoursItsLimit) {
         {"1", 0xFFFFFFFF, 5, 0, 0, -1}, // a negative base
         {"1", 37, 5, 0, 0, -1},
         {"z", 36, 5, 35, 1, 1},
+        // A plus sign, a 0x prefix and an octal 0 each take their character with a read of their own.
+        {"+7", 10, 5, 7, 2, 2},
+        {"0x1f", 0, 5, 31, 4, 4},
+        {"017", 0, 5, 15, 3, 3},
         // Past 32 bits: by the cut-off before the multiply, or by the digit's carry after it.
         {"5000000000", 10, 20, 705032704, 10, 10, 1},
         {"4294967296", 10, 20, 0, 10, 10, 1},
