@@ -236,8 +236,14 @@ TEST_F(NumberTest, ScannerDividesOnceForItsCutOff) {
     const struct {
         const char* text;
         u32 base, value, divisor;
-    } cases[] = {{"z", 36, 35, 36}, {"12", 10, 12, 10}, {"17", 9, 16, 9},
-                 {"12", 0, 12, 10}, {"017", 0, 15, 8},  {"0x1f", 0, 31, 16}};
+    } cases[] = {{"z", 36, 35, 36},
+                 {"12", 10, 12, 10},
+                 {"17", 9, 16, 9},
+                 {"12", 0, 12, 10},
+                 {"017", 0, 15, 8},
+                 {"0x1f", 0, 31, 16},
+                 // A lone 0 ends the text before a base is chosen: no digit, so no cut-off.
+                 {"0", 0, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         callLog.calls.clear();
@@ -248,7 +254,7 @@ TEST_F(NumberTest, ScannerDividesOnceForItsCutOff) {
         PlantDistinct(kWords, 12);
         EXPECT_EQ(Call(StrScanNumber_routine, {c.base, 5, kReader, kRecord}, {kWords, kWords + 4, kWords + 8}).r0,
                   c.value);
-        ExpectCallsTo(kDivHook, {{0xFFFFFFFF, c.divisor}});
+        ExpectCallsTo(kDivHook, c.divisor ? std::vector<ArgList>{{0xFFFFFFFF, c.divisor}} : std::vector<ArgList>{});
     }
 }
 
