@@ -517,6 +517,17 @@ TEST_F(StreamTest, EndOfDataAndRefusedReads) {
     EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(0, 1)) << "error flag";
     EXPECT_EQ(Peek32(kStream + 0x28), 0u);
     EXPECT_EQ(Read(1, 1, {{}}), 0u);
+    // A readable stream with its error flag already set is refused before anything moves: the record as it
+    // was, the device never asked.
+    OpenFile("abcdef", 0x484); // already byte-oriented: the read's orientation changes nothing
+    Put8(kStream + 0x0D, 1);
+    PlantZero(kDest, 4);
+    const std::vector<u8> before = Bytes(kStream, 76);
+    callLog.calls.clear();
+    EXPECT_EQ(Read(1, 4, {{}}), 0u);
+    EXPECT_EQ(Bytes(kStream, 76), before);
+    EXPECT_EQ(Peek32(kDest), 0u);
+    ExpectCallsTo(kProcRead, {});
 }
 
 TEST_F(StreamTest, PositionQueryAndSeekFailures) {
@@ -671,6 +682,11 @@ TEST_F(StreamTest, CloseAndOrientation) {
     OpenFile("x");
     Plant32(kStream + 8, 8); // closing reports failure
     EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, static_cast<u32>(-1));
+    // A read-only stream has nothing to flush: its read-ahead stays, its state too, and nothing is called.
+    OpenFile("abcdef");
+    Plant32(kStream + 0x08, 0x7A6B5C52);
+    Plant32(kStream + 0x28, 5);
+    EXPECT_EQ(CallDoingNothing(StreamFlushBody_routine, {kStream}).r0, 0u);
     // A failed flush or close procedure alone, the state clean, fails the close too.
     u32 flushResult = 0, closeResult = 0;
     Fake(StreamFlushBody_routine.address, [&](u32*) { return flushResult; });
