@@ -157,8 +157,16 @@ TEST_F(ChecksumTest, Sha1DigestDrivesTheContextRoutines) {
     constexpr u32 kHook = 0x02103000;
     fentest::PlantSha1Words([this](u32 a, u32 v) { Plant32(a, v); }, kHook);
     PlantString(kData, "abc");
+    Through(SysSha1Init_routine.address, &SysSha1Init);
+    Through(SysSha1Update_routine.address, &SysSha1Update);
+    Through(SysSha1Final_routine.address, &SysSha1Final);
     MemoryWatch watch = WatchMemory();
     Call(SysSha1Digest_routine, {kCell, kData, 3});
+    // Each step is handed the one context, word-aligned below the four saved registers.
+    constexpr u32 kContext = kStackTop - 16 - 104;
+    ExpectCallList({{SysSha1Init_routine.address, {kContext}},
+                    {SysSha1Update_routine.address, {kContext, kData, 3}},
+                    {SysSha1Final_routine.address, {kContext, kCell}}});
     watch.ExpectChanges({{kCell, {0xA9, 0x99, 0x3E, 0x36, 0x47, 0x06, 0x81, 0x6A, 0xBA, 0x3E,
                                   0x25, 0x71, 0x78, 0x50, 0xC2, 0x6C, 0x9C, 0xD0, 0xD8, 0x9D}}});
     EXPECT_EQ(Reg(13), kStackTop);

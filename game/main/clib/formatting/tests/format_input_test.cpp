@@ -156,6 +156,7 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
         {"key,value", "%[^,]", "key"},
         {"z-ab", "%[z-a]", "z-a"},
         {"a-b", "%[a-]", "a-"},
+        {"a-cde", "%[a-c-e]", "a-c"}, // a range ends its start: the '-' after it is a member, not another range
         {"xyz", "%[abc]", ""},
         {"abcabc", "%4[abc]", "abca"},
         // Bytes 0xA0 and up: the whole 256-bit set starts empty, whatever the stack held.

@@ -181,6 +181,10 @@ TEST_F(NumberTest, ScannerHonoursItsLimit) {
         {"1", 0xFFFFFFFF, 5, 0, 0, -1}, // a negative base
         {"1", 37, 5, 0, 0, -1},
         {"z", 36, 5, 35, 1, 1},
+        // A plus sign, a 0x prefix and an octal 0 each take their character with a read of their own.
+        {"+7", 10, 5, 7, 2, 2},
+        {"0x1f", 0, 5, 31, 4, 4},
+        {"017", 0, 5, 15, 3, 3},
         // Past 32 bits: by the cut-off before the multiply, or by the digit's carry after it.
         {"5000000000", 10, 20, 705032704, 10, 10, 1},
         {"4294967296", 10, 20, 0, 10, 10, 1},
@@ -232,8 +236,14 @@ TEST_F(NumberTest, ScannerDividesOnceForItsCutOff) {
     const struct {
         const char* text;
         u32 base, value, divisor;
-    } cases[] = {{"z", 36, 35, 36}, {"12", 10, 12, 10}, {"17", 9, 16, 9},
-                 {"12", 0, 12, 10}, {"017", 0, 15, 8},  {"0x1f", 0, 31, 16}};
+    } cases[] = {{"z", 36, 35, 36},
+                 {"12", 10, 12, 10},
+                 {"17", 9, 16, 9},
+                 {"12", 0, 12, 10},
+                 {"017", 0, 15, 8},
+                 {"0x1f", 0, 31, 16},
+                 // A lone 0 ends the text before a base is chosen: no digit, so no cut-off.
+                 {"0", 0, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         callLog.calls.clear();
@@ -244,7 +254,7 @@ TEST_F(NumberTest, ScannerDividesOnceForItsCutOff) {
         PlantDistinct(kWords, 12);
         EXPECT_EQ(Call(StrScanNumber_routine, {c.base, 5, kReader, kRecord}, {kWords, kWords + 4, kWords + 8}).r0,
                   c.value);
-        ExpectCallsTo(kDivHook, {{0xFFFFFFFF, c.divisor}});
+        ExpectCallsTo(kDivHook, c.divisor ? std::vector<ArgList>{{0xFFFFFFFF, c.divisor}} : std::vector<ArgList>{});
     }
 }
 

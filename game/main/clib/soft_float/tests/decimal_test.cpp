@@ -241,17 +241,20 @@ TEST_F(DecimalTest, RecordArithmetic) {
     struct TextCase {
         std::string text;
         std::string digits;
+        int exponent = 7;
     } textCases[] = {
         {d32 + "24", d32 + "2"}, {d32 + "26", d32 + "3"}, {d32 + "25", d32 + "2"},
         {d32 + "35", d32 + "4"}, {d32 + "2501", d32 + "3"}, {"99", "99"},
         {d32 + "25001", d32 + "3"}, {d32 + "25000", d32 + "2"},
+        // 32 nines rounded up carry out of the first digit: one digit more in the exponent.
+        {std::string(32, '9') + "6", "1" + std::string(31, '0'), 8},
     };
     // clang-format on
     for (const TextCase& c : textCases) {
         PutString(kText, c.text);
         make(kDecimalFromDigitText, {kRecR, kText, 7});
         EXPECT_EQ(GetRecord(kRecR).digits, c.digits) << c.text;
-        EXPECT_EQ(GetRecord(kRecR).exponent, 7);
+        EXPECT_EQ(GetRecord(kRecR).exponent, c.exponent);
     }
     PutString(kText, "25");
     make(kDecimalFromDigitText, {kRecR, kText, static_cast<u32>(-300)}); // the exponent a whole halfword

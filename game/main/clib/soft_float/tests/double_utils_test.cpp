@@ -114,6 +114,8 @@ TEST_F(DoubleUtilsTest, ScalePow2AndRescale) {
     EXPECT_EQ(Call(kDoubleScalePow2, {Lo(small), Hi(small), static_cast<u32>(-60000)}).d(), 0u);
     EXPECT_EQ(Call(kDoubleScalePow2, {Lo(small), Hi(small), 60000}).d(), 0x7FF0000000000000ull);
     EXPECT_EQ(Call(kDoubleScalePow2, {0, 0x80000000, 5}).d(), 0x8000000000000000ull);
+    // A denormal whose low word is -0.0's high word: only its high word read as the high half tells it from zero.
+    EXPECT_EQ(Call(kDoubleScalePow2, {0x80000000, 0, 5}).d(), 0x0000001000000000ull);
     // An infinity stays itself, whatever n (x + x of an infinity).
     for (u64 inf : {0x7FF0000000000000ull, 0xFFF0000000000000ull})
         for (int n : {0, 5, -5, 2000})

@@ -170,6 +170,16 @@ protected:
         Plant32(kStream + 0x40, kProcWrite);
         Plant32(kStream + 0x44, kProcClose);
     }
+    // The record's words are stored whole and its two flag bytes alone: a halfword store to the mode or the
+    // state drops its upper half, one to the end flag clears the error flag beside it.
+    void CheckStoreWidths(MemoryWatch& watch) override {
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            if (a < kStream || a >= kStream + 76) return 0;
+            const u32 at = a - kStream;
+            if (at == 0x0C || at == 0x0D) return 1;
+            return at < 0x0C || (at >= 0x18 && at % 4 == 0) ? 4 : 0;
+        });
+    }
     // Each entry point under a watch: the body's effect on the record, its buffer and the device (the
     // bodies' tests check them) and, for a read, on the destination up to the size asked for; the
     // stream's lock slot left to this thread with no count; `more` beside them, nothing else.
@@ -182,6 +192,7 @@ protected:
                                                 {kDevice, kDevice + 16},
                                                 {kDest, kDest + destBytes}}) +
                             std::vector{At32(kOwners + 4 * 5, kThreadIdValue), At32(kCounts + 4 * 5, 0)} + more);
+        CheckStoreWidths(watch);
         return result;
     }
     // A read that gets anywhere counts its whole objects by dividing the bytes it got by the size:
@@ -233,6 +244,7 @@ TEST_F(StreamTest, ReadsThroughTheBufferAndSeeks) {
     watch.ExpectChanges(
         watch.AsLeftWithin({{kStream, kStream + 0x50}, {kDevice, kDevice + 0x100}}) +
         std::vector{watch.Kept(kOwners + 4 * 5, 4), watch.Kept(kCounts + 4 * 5, 4), fentest::At8(kStream + 0x0D, 0)});
+    CheckStoreWidths(watch);
     EXPECT_EQ(Tell(), 0);
     EXPECT_EQ(Read(1, 4), 4u);
     EXPECT_EQ(String(kDest, 4), "0123");
@@ -304,6 +316,7 @@ TEST_F(StreamTest, PushedBackCharactersComeFirst) {
                              {kDest, c.delivered},
                              At32(kOwners + 4 * 5, kThreadIdValue),
                              At32(kCounts + 4 * 5, 0)});
+        CheckStoreWidths(watch);
     }
 }
 
@@ -330,6 +343,7 @@ TEST_F(StreamTest, BufferResetStartsAWindowAtThePosition) {
         Call(StreamBufferReset_routine, {kStream});
         watch.ExpectChanges(
             {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, c.count), At32(kStream + 0x34, c.position)});
+        CheckStoreWidths(watch);
     }
 }
 
@@ -398,6 +412,7 @@ TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StreamFillBuffer_routine, {kStream, c.countTo, c.whole}).r0, c.result);
         watch.ExpectChanges(changes);
+        CheckStoreWidths(watch);
         // (device handle, buffer, the stream's count field, the user word)
         fentest::ExpectCallsTo(proc, {{kDevice, kBuffer, kStream + 0x28, 0x5A5A0F0Fu}});
     }
@@ -456,6 +471,7 @@ TEST_F(StreamTest, WriteBufferHandsThePendingBytesToTheDevice) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StreamWriteBuffer_routine, {kStream, c.countTo}).r0, c.result);
         watch.ExpectChanges(rows);
+        CheckStoreWidths(watch);
         std::vector<std::vector<u32>> expected;
         if (c.pending) expected.push_back({kDevice, kBuffer, kStream + 0x28, user, c.pending});
         EXPECT_EQ(writes, expected);
@@ -501,6 +517,17 @@ TEST_F(StreamTest, EndOfDataAndRefusedReads) {
     EXPECT_EQ(Bytes(kStream + 0x0C, 12), flags(0, 1)) << "error flag";
     EXPECT_EQ(Peek32(kStream + 0x28), 0u);
     EXPECT_EQ(Read(1, 1, {{}}), 0u);
+    // A readable stream with its error flag already set is refused before anything moves: the record as it
+    // was, the device never asked.
+    OpenFile("abcdef", 0x484); // already byte-oriented: the read's orientation changes nothing
+    Put8(kStream + 0x0D, 1);
+    PlantZero(kDest, 4);
+    const std::vector<u8> before = Bytes(kStream, 76);
+    callLog.calls.clear();
+    EXPECT_EQ(Read(1, 4, {{}}), 0u);
+    EXPECT_EQ(Bytes(kStream, 76), before);
+    EXPECT_EQ(Peek32(kDest), 0u);
+    ExpectCallsTo(kProcRead, {});
 }
 
 TEST_F(StreamTest, PositionQueryAndSeekFailures) {
@@ -555,16 +582,19 @@ TEST_F(StreamTest, PositionsPast64K) {
     MemoryWatch query = WatchMemory();
     EXPECT_EQ(Call(StreamTell_routine, {kStream}).r0, kFar + 0x18);
     query.ExpectChanges(slot);
+    CheckStoreWidths(query);
 
     Plant32(kStream + 0x08, 0x7A6B5C52); // reading, two bytes taken from the window
     MemoryWatch window = WatchMemory();
     EXPECT_EQ(Call(StreamTell_routine, {kStream}).r0, kFar + 0x12);
     window.ExpectChanges(slot);
+    CheckStoreWidths(window);
 
     MemoryWatch inside = WatchMemory();
     EXPECT_EQ(Call(StreamSeek_routine, {kStream, kFar + 0x14, 0}).r0, 0u); // the pointer into the next 64K
     inside.ExpectChanges(slot + std::vector{At32(kStream + 0x08, 0x7A6B5C52), At32(kStream + 0x24, kBuffer + 4),
                                             At32(kStream + 0x28, 4)});
+    CheckStoreWidths(inside);
     EXPECT_TRUE(positions.empty()) << "no position call inside the window";
 
     constexpr u32 kTo = 0x00056789; // another 64K than the position before
@@ -575,6 +605,7 @@ TEST_F(StreamTest, PositionsPast64K) {
     outside.ExpectChanges(slot + std::vector{At32(kStream + 0x08, 0x7A6B5C50), At8(kStream + 0x0C, 0),
                                              At32(kStream + 0x18, kTo), At32(kStream + 0x28, 0), At32(kDevice, kTo),
                                              At32(kDevice + 8, 1)});
+    CheckStoreWidths(outside);
     ASSERT_EQ(positions.size(), 1u);
     EXPECT_EQ(positions[0][0], kDevice);
     EXPECT_EQ(positions[0][2], 0u) << "the origin";
@@ -590,6 +621,7 @@ TEST_F(StreamTest, PositionsPast64K) {
     EXPECT_EQ(Call(StreamRewind_routine, {kStream}).r0, 0u);
     rewind.ExpectChanges(slot + std::vector{At32(kStream + 0x08, 0x7A6B5C52), At8(kStream + 0x0D, 0),
                                             At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, 0x18)});
+    CheckStoreWidths(rewind);
     EXPECT_EQ(positions.size(), 1u) << "no position call inside the window";
 
     // A buffered count is a whole word: 64K left in a large window is no empty buffer, and what is
@@ -626,6 +658,7 @@ TEST_F(StreamTest, CloseAndOrientation) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(StreamOrient_routine, {kStream, static_cast<u32>(c.argument)}).r0), c.result);
         watch.ExpectChanges({At32(kStream + 4, 0x5A5A0000 | c.modeAfter)});
+        CheckStoreWidths(watch);
     }
     EXPECT_EQ(Call(StreamOrient_routine, {0, 5}).r0, 0u);
 
@@ -641,6 +674,7 @@ TEST_F(StreamTest, CloseAndOrientation) {
     EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, 0u);
     close.ExpectChanges({At32(kStream, 0), At32(kStream + 4, 0x5A5A040C), At32(kStream + 8, 0x7A6B5C50),
                          At32(kStream + 0x28, 0), At32(kDevice + 12, 1)});
+    CheckStoreWidths(close);
     MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, 0u) << "already closed";
     again.ExpectUnchanged();
@@ -648,6 +682,11 @@ TEST_F(StreamTest, CloseAndOrientation) {
     OpenFile("x");
     Plant32(kStream + 8, 8); // closing reports failure
     EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, static_cast<u32>(-1));
+    // A read-only stream has nothing to flush: its read-ahead stays, its state too, and nothing is called.
+    OpenFile("abcdef");
+    Plant32(kStream + 0x08, 0x7A6B5C52);
+    Plant32(kStream + 0x28, 5);
+    EXPECT_EQ(CallDoingNothing(StreamFlushBody_routine, {kStream}).r0, 0u);
     // A failed flush or close procedure alone, the state clean, fails the close too.
     u32 flushResult = 0, closeResult = 0;
     Fake(StreamFlushBody_routine.address, [&](u32*) { return flushResult; });
@@ -777,6 +816,7 @@ TEST_F(StreamTest, StandardStreamFlushesTakeTheirOwnStreams) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {0}).r0, c.result); // the stream argument of the body: 0, all
         watch.ExpectChanges(rows);
+        CheckStoreWidths(watch);
     }
 }
 
@@ -887,6 +927,7 @@ TEST_F(StreamTest, AFailingProcedureSetsTheErrorFlag) {
                                            : Call(c.routine, {a[0]}).r0;
         EXPECT_EQ(result, c.result);
         watch.ExpectChanges(c.rows);
+        CheckStoreWidths(watch);
         std::vector<std::vector<u32>> wrote;
         if (c.pending) wrote.push_back({kDevice, kBuffer, kStream + 0x28, user, c.pending});
         if (c.lineFails) wrote.push_back({kLineDevice, kBuffer + 0x10, kLineStream + 0x28, lineUser, 4});

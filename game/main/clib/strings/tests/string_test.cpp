@@ -119,6 +119,8 @@ TEST_F(StringTest, CompareReturnsByteDifference) {
         {"abcdefg\xC1", "abcdefg\x41"},
         {"abcdefg\x41", "abcdefg\xC1"},
         {"abcdefgh", "abcdefgh\x90"},
+        // A first word equal to the zero test's mask: the words still differ, and the same after it.
+        {"\x80\x80\x80\x80x", "\x80\x80\x80\x81x"},
     };
     for (const Case& c : cases)
         for (u32 aa = 0; aa < 4; aa++)

@@ -145,6 +145,16 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     // its width only here).
     watch.ExpectFieldWidths(
         [](u32 a) -> u32 { return a == kSettings || a == kSettings + 4 || a == kSettings + 8 ? 4 : 0; });
+    // Its two scale words are set before the 2D start-up runs too, and all three again after it.
+    std::vector<BusStore> record;
+    for (const BusStore& st : watch.AllStores())
+        if (st.address >= kSettings && st.address < kSettings + 12)
+            record.push_back({st.address, st.width, st.value});
+    EXPECT_EQ(record, (std::vector<BusStore>{{kSettings + 4, 4, 0x100},
+                                             {kSettings + 8, 4, 0x100},
+                                             {kSettings, 4, 0},
+                                             {kSettings + 4, 4, 0x100},
+                                             {kSettings + 8, 4, 0x100}}));
 
     EXPECT_EQ(Peek8(kModeByte), 0xFF);
     EXPECT_EQ(Peek32(kStartWord), 3u);

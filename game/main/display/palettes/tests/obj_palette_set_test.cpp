@@ -78,6 +78,16 @@ TEST_F(ObjPaletteSetTest, InitBuildsTheStandardAndExtendedPalettes) {
     EXPECT_EQ(Peek8(kSet + 120), 2u | 4u);
     EXPECT_EQ(Peek8(kSet + 121), 1u);
     EXPECT_EQ(Peek32(kSet + 60), 0u) << "a set without extended palettes leaves them clear";
+
+    // Both callees of the extended set-up take their allocation kind as the frame's one stack word, stored 0
+    // before each call; the frame's other word is left alone.
+    MemoryWatch ext = WatchMemory();
+    Call(GfxPalSetInitExt_routine, {kSet, kLcdcBankF});
+    std::vector<BusStore> frame;
+    for (const BusStore& st : ext.StackStores())
+        if (st.address >= kStackTop - 16 && st.address < kStackTop - 8)
+            frame.push_back({st.address, st.width, st.value});
+    EXPECT_EQ(frame, (std::vector<BusStore>{{kStackTop - 16, 4, 0}, {kStackTop - 16, 4, 0}}));
 }
 
 // Rows of s, s + 16, ... and, for counts that are not a multiple of 16, the

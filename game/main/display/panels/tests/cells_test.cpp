@@ -487,6 +487,7 @@ TEST_F(CellsTest, LoadPaletteWritesStandardBanksAndExtendedSlots) {
     const Case cases[] = {
         {"standard bank", 0, 0x123, 9, 3, 0, 0, {{std, 0x30, 0x23, kColours, 0}}},
         {"caller's standard bank", 0, 16, 0, 255, 0, 15, {{std, 0xF0, 16, kColours, 0}}},
+        {"caller's bank below 0: standard", 0, 16, 0, 255, 0, 0xFFFFFFFF, {{std, 0xF0, 16, kColours, 0}}},
         {"extended slot", 0, 16, 9, 17, 0, 0, {{ext, 1, 0, 16, kColours}}},
         {"caller's extended slot", 0, 16, 9, 255, 0, 31, {{ext, 15, 0, 16, kColours}}},
         {"run of slots", 1, 40, 5, 2, 1, 0, {{ext, 2, 5, 16, kColours}, {ext, 3, 5, 16, kColours + 64}}},
