@@ -185,7 +185,7 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
     EXPECT_EQ(CallChanging(IdListModeForFlag_routine, {0}, {}), 8u);
     EXPECT_EQ(CallChanging(IdListModeForFlag_routine, {1}, {}), 7u);
     EXPECT_EQ(CallChanging(IdListModeForFlag_routine, {0xFFFFFFFF}, {}), 7u);
-    Put16(kOwner, 4), Put16(kOwner + 2, 9);
+    Put16(kOwner, 0x0104), Put16(kOwner + 2, 0x0109); // both bytes set, so a halfword's clear shows whole
     MemoryWatch reset = WatchMemory();
     Call(HalfPairReset_routine, {});
     reset.ExpectChanges({At16(kOwner, 0xFFFF), At16(kOwner + 2, 0)});

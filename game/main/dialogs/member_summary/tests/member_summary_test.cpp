@@ -326,6 +326,10 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
         // One mark, on the line after the move; no cursor request in its place.
         ExpectCallsTo(WinKindISetMark_routine, {{kWindowId, 1, 3, static_cast<u32>(12 * c.lineAfter + 17)}});
         ExpectCallsTo(WindowCursorRequestVeneer_routine, {});
+        // The window's own cursor is asked of the summary window only for a move inside the page.
+        ExpectCallsTo(WinKindIGetCursor_routine, c.line != 0 && c.line != 8
+                                                     ? std::vector<fentest::ArgList>{{kWindowId}}
+                                                     : std::vector<fentest::ArgList>{});
         // The running frame clears the window's +436 word, then the list page sets its callback there.
         ExpectCallsTo(WinKindISet436_routine, {{kWindowId, 0}, {kWindowId, 0x01000000 | 0x0203F8D8}});
         // Marks: up hidden at the top, down hidden when entry first + 9 is empty.

@@ -229,6 +229,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     // The close waits for the text box, then for the menu, one element a frame.
     for (u32 i = 0; i < 2; i++) EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
     EXPECT_EQ(log, (std::vector<std::string>{"step box", "store 1"}));
+    ExpectCallsTo(StoreByteArg_routine, {{1}});
     windows.boxBusy = 0;
     EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {At8(w + 1, 0xFE)}), 1u);
     EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
@@ -257,6 +258,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     EXPECT_EQ(Work(), 0u);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "recording 1");
+    ExpectCallsTo(MsgLogSetRecording_routine, {{1}}); // the log records again once the dialog is gone
 }
 
 TEST_F(ValueDialogTest, ValueArrayUnchangedEditAgainAndFollowUp) {
