@@ -365,12 +365,18 @@ TEST_F(MemberSummaryTest, DetailWindow) {
     EXPECT_EQ(Peek32(w + 8), 1u);
     ExpectCallsTo(WinKindIPlaySound_routine, {{0xFFFFFF9A, 0}});
     ExpectCallsTo(WindowHide_routine, {});
+    // The list keeps its cursor mark on line 3.
+    ExpectCallsTo(WinKindISetMark_routine, {{0xFFFFFF9A, 1, 3, 12 * 3 + 17}});
+    ExpectCallsTo(WindowCursorRequestVeneer_routine, {});
     ClearCalls();
     win.heap = 0xA000;
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w + 8), 3u);
     ExpectCallsTo(WinKindIFinish_routine, {{0xFFFFFF9A}});
     ExpectCallsTo(WindowHide_routine, {{0xFFFFFF9A}});
+    // The list hidden for the detail: no mark, the cursor requested of the window instead.
+    ExpectCallsTo(WinKindISetMark_routine, {});
+    ExpectCallsTo(WindowCursorRequestVeneer_routine, {{0xFFFFFF9A}});
     Put8(w, list);
     // The entry under the cursor (first 2 + line 3) has an id with the top bit set: an unsigned byte
     // that indexes both detail tables.
@@ -414,6 +420,10 @@ TEST_F(MemberSummaryTest, DetailWindow) {
         EXPECT_EQ(Peek32(w + 8), room.opens ? 3u : 1u);
         ExpectCallsTo(WindowHide_routine,
                       room.opens ? std::vector<std::vector<u32>>{{0xFFFFFF9A}} : std::vector<std::vector<u32>>{});
+        if (room.opens) {
+            ExpectCallsTo(WinKindISetMark_routine, {});
+            ExpectCallsTo(WindowCursorRequestVeneer_routine, {{0xFFFFFF9A}});
+        }
     }
     Put8(w, list);
     Plant32(w + 8, 1);
