@@ -383,6 +383,10 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
 TEST_F(IdListArrangeTest, MoveToFrontAndInsertAt) {
     // Ids past a byte with two high bytes: a byte-wide move or compare would show.
     const u32 w = WorkWith({0x104, 0x205, 0x106, 0x207, 0x108}, 4);
+    // "None" is no id to look for, even with a shown slot holding 0xFFFF: nothing moves.
+    Put16(w + kIds + 2, 0xFFFF);
+    EXPECT_EQ(static_cast<s32>(CallChanging(IdListMoveToFront_routine, {0xFFFF}, {})), -1);
+    Put16(w + kIds + 2, 0x205);
     MemoryWatch none = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0xFFFF})), -1);
     EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0x108})), -1) << "not shown";
