@@ -375,9 +375,20 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {}, {At8(kRecord, result), At32(w + 4, result ? 2 : 4)}),
                   1u);
         EXPECT_EQ(Count(MenuOptClose_routine), 0u);
+        fentest::MemoryWatch frames = WatchMemory();
         const std::vector<u32> results = Frames(ValueByteDlgUpdate_routine, 10);
         ASSERT_FALSE(results.empty());
         EXPECT_EQ(results.back(), 4u);
+        // The hand-over flag is a word of the frame, cleared and then set whole.
+        if (c.mode == 1) {
+            const u32 slot = Calls(ProcParamSetDefault_routine).at(0).sp;
+            std::vector<BusStore> flag;
+            for (const BusStore& st : frames.StackStores())
+                if (st.address == slot) flag.push_back(st);
+            ASSERT_GE(flag.size(), 2u);
+            EXPECT_EQ(std::vector<BusStore>(flag.end() - 2, flag.end()),
+                      (std::vector<BusStore>{{slot, 4, 0}, {slot, 4, 1}}));
+        }
         EXPECT_EQ(
             std::vector<std::string>(log.begin(), log.begin() + 4),
             (std::vector<std::string>{"recording 0", "window 9", "style 7", "style " + std::to_string(c.edited)}));
