@@ -149,6 +149,25 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IdListModeEmpty_routine, {c.mode}), c.empty) << "mode " << c.mode;
         watch.ExpectUnchanged();
+        if (c.mode >= 2 && c.mode <= 4) {
+            // Each usable record asked in turn (mode 4 past index 4 only, the special check for one in no
+            // slot), up to the first that qualifies.
+            std::vector<ArgList> inSlot, special;
+            for (u32 i : c.usable) {
+                if (c.mode == 4 && i <= 4) continue;
+                inSlot.push_back({i});
+                if (c.mode != 4) {
+                    if ((c.mode == 2) == (c.slots.count(i) != 0)) break;
+                    continue;
+                }
+                if (c.slots.count(i)) continue;
+                special.push_back({i});
+                if (i != 6) break;
+            }
+            SCOPED_TRACE(c.mode);
+            ExpectCallsTo(RosterSlotContains_routine, inSlot, from);
+            ExpectCallsTo(RosterSpecialActive_routine, special, from);
+        }
         if (&c != &cases.back()) continue;
         // The last case's calls whole: every record asked for, the two usable ones through the team lists
         // (not list 2 outside the save mode), the special check, and the kind range on the kind id.
