@@ -70,9 +70,19 @@ TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
     for (const Case& c : cases) {
         Fill(w + 8, 9, 0);
         for (u32 flag : c.flags) Put8(w + flag, 1);
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IdListRecordAllowed_routine, {c.record}), c.allowed) << "record " << c.record;
         watch.ExpectUnchanged();
+        const std::set<u32> set(c.flags.begin(), c.flags.end());
+        if (!set.count(12) && !set.count(13) && !set.count(16)) {
+            // Slot membership asked about the record itself: F11 first (being in a slot refuses), then F8.
+            std::vector<ArgList> asked;
+            const bool inSlot = c.record == 3;
+            if (set.count(11)) asked.push_back({c.record});
+            if (set.count(8) && !(set.count(11) && inSlot)) asked.push_back({c.record});
+            ExpectCallsTo(RosterSlotContains_routine, asked, from);
+        }
     }
     // The kind checks are handed L as its s16, sign-extended: record 4 given a kind with the top bit set.
     Put16(kRoster + 68 * 4 + dialogs::kRec68Kind, 0x8123);
