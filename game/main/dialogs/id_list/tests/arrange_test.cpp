@@ -295,6 +295,15 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
             for (u32 id : before)
                 wanted.insert(static_cast<u32>(static_cast<s16>(Peek16(kRoster + 68 * id + dialogs::kRec68Kind))));
             EXPECT_EQ(kinds, wanted) << "the kinds asked are the records', each of them";
+        } else {
+            // The records' kinds asked, each as the signed halfword it is, and no other, of the filter's own
+            // callee.
+            const fen::Routine& asker = c.kind == 2 ? KindDefHalf4_routine : KindNameText_routine;
+            std::set<u32> kinds, wanted;
+            for (const fentest::Call& call : Calls(asker)) kinds.insert(call.r0);
+            for (u32 id : before)
+                wanted.insert(static_cast<u32>(static_cast<s16>(Peek16(kRoster + 68 * id + dialogs::kRec68Kind))));
+            EXPECT_EQ(kinds, wanted) << c.kind;
         }
         EXPECT_EQ(Peek16(w + kShown), 1u) << c.kind;
         EXPECT_EQ(Peek16(w + kIds), HighId(c.match)) << c.kind;
