@@ -408,6 +408,14 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
         std::vector<ArgList> asked;
         for (u32 i : c.asked) asked.push_back({c.order == 1 ? static_cast<u32>(keys[i].kind) : keys[i].second});
         ExpectCallsTo(KindBaseForm_routine, asked);
+        if (c.order == 4) {
+            // Each inserted id asked against the sorted part's from the front, up to the first it goes before.
+            std::vector<ArgList> before;
+            for (auto [a, b] :
+                 std::vector<std::pair<u32, u32>>{{1, 5}, {2, 1}, {2, 5}, {3, 1}, {4, 3}, {4, 1}, {6, 3}})
+                before.push_back({HighId(a), HighId(b)});
+            ExpectCallsTo(RosterMemberNameBefore_routine, before);
+        }
     }
     // No order, and an order word whose low half alone would be order 1.
     for (u32 order : {0u, 0x10001u}) {
