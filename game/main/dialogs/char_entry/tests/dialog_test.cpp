@@ -407,12 +407,14 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         {lifted, 0, "DD", 61, 2, 1},  //
         {lifted, 0, "DD", 61, 1, 1},  //
         {field1, 0, "DD", 61, 0, 1},  // the text field follows the stylus
+        {field1, 0, "DD", 61, 0, 1},  // already there (the touched position 1 beside it): no sound
         {key0, 0, "DD", 0, 0, 1},     // key 0 is a key too: selected
         {press5, 3, "DD", 5, 0, 2},   // confirm: no cooldown
     };
     // The hit test runs as itself, its calls recorded: each frame asks it of the stylus's point for the
     // hover, and again for a press that comes when the cooldown runs out that frame (it counts down first).
     Through(DlgA488HitTest_routine.address, &DlgA488HitTest);
+    const size_t from = fentest::callLog.calls.size();
     std::vector<fentest::ArgList> hits;
     int n = 0;
     for (const Step& s : steps) {
@@ -439,8 +441,15 @@ TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
         {32 + 152, 96 + 0x93, 12, 12, kPressRecord, 64},
         {32 + 167, 96 + 16, 12, 12, kPressRecord, 64},
         {16 + 4 + 6, 8 + 20, 6, 11, kPressRecord, 64}, // the text position under the stylus (one 6 wide in)
+        {16 + 4 + 6, 8 + 20, 6, 11, kPressRecord, 64}, // and again the frame after
         {32 + 2, 96 + 68, 36, 12, kPressRecord, 64}};
     EXPECT_EQ(boxes, want);
+    // Each box is placed in its window's slot, each id sign-extended: the keyboard window's for a key
+    // pressed, the text window's for the text position; each typed character redraws the text field,
+    // centring its title in the text window's slot.
+    const u32 keys = kTextWindow + 2;
+    ExpectCallsTo(WindowSlotAddress_routine,
+                  {{keys}, {kTextWindow}, {keys}, {kTextWindow}, {kTextWindow}, {kTextWindow}, {keys}}, from);
 }
 
 TEST_F(CharEntryTest, CloseTakesSixSteps) {

@@ -70,9 +70,19 @@ TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
     for (const Case& c : cases) {
         Fill(w + 8, 9, 0);
         for (u32 flag : c.flags) Put8(w + flag, 1);
+        const size_t from = callLog.calls.size();
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IdListRecordAllowed_routine, {c.record}), c.allowed) << "record " << c.record;
         watch.ExpectUnchanged();
+        const std::set<u32> set(c.flags.begin(), c.flags.end());
+        if (!set.count(12) && !set.count(13) && !set.count(16)) {
+            // Slot membership asked about the record itself: F11 first (being in a slot refuses), then F8.
+            std::vector<ArgList> asked;
+            const bool inSlot = c.record == 3;
+            if (set.count(11)) asked.push_back({c.record});
+            if (set.count(8) && !(set.count(11) && inSlot)) asked.push_back({c.record});
+            ExpectCallsTo(RosterSlotContains_routine, asked, from);
+        }
     }
     // The kind checks are handed L as its s16, sign-extended: record 4 given a kind with the top bit set.
     Put16(kRoster + 68 * 4 + dialogs::kRec68Kind, 0x8123);
@@ -149,6 +159,25 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IdListModeEmpty_routine, {c.mode}), c.empty) << "mode " << c.mode;
         watch.ExpectUnchanged();
+        if (c.mode >= 2 && c.mode <= 4) {
+            // Each usable record asked in turn (mode 4 past index 4 only, the special check for one in no
+            // slot), up to the first that qualifies.
+            std::vector<ArgList> inSlot, special;
+            for (u32 i : c.usable) {
+                if (c.mode == 4 && i <= 4) continue;
+                inSlot.push_back({i});
+                if (c.mode != 4) {
+                    if ((c.mode == 2) == (c.slots.count(i) != 0)) break;
+                    continue;
+                }
+                if (c.slots.count(i)) continue;
+                special.push_back({i});
+                if (i != 6) break;
+            }
+            SCOPED_TRACE(c.mode);
+            ExpectCallsTo(RosterSlotContains_routine, inSlot, from);
+            ExpectCallsTo(RosterSpecialActive_routine, special, from);
+        }
         if (&c != &cases.back()) continue;
         // The last case's calls whole: every record asked for, the two usable ones through the team lists
         // (not list 2 outside the save mode), the special check, and the kind range on the kind id.
@@ -185,7 +214,7 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
     EXPECT_EQ(CallChanging(IdListModeForFlag_routine, {0}, {}), 8u);
     EXPECT_EQ(CallChanging(IdListModeForFlag_routine, {1}, {}), 7u);
     EXPECT_EQ(CallChanging(IdListModeForFlag_routine, {0xFFFFFFFF}, {}), 7u);
-    Put16(kOwner, 4), Put16(kOwner + 2, 9);
+    Put16(kOwner, 0x0104), Put16(kOwner + 2, 0x0109); // both bytes set, so a halfword's clear shows whole
     MemoryWatch reset = WatchMemory();
     Call(HalfPairReset_routine, {});
     reset.ExpectChanges({At16(kOwner, 0xFFFF), At16(kOwner + 2, 0)});
@@ -266,6 +295,15 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
             for (u32 id : before)
                 wanted.insert(static_cast<u32>(static_cast<s16>(Peek16(kRoster + 68 * id + dialogs::kRec68Kind))));
             EXPECT_EQ(kinds, wanted) << "the kinds asked are the records', each of them";
+        } else {
+            // The records' kinds asked, each as the signed halfword it is, and no other, of the filter's own
+            // callee.
+            const fen::Routine& asker = c.kind == 2 ? KindDefHalf4_routine : KindNameText_routine;
+            std::set<u32> kinds, wanted;
+            for (const fentest::Call& call : Calls(asker)) kinds.insert(call.r0);
+            for (u32 id : before)
+                wanted.insert(static_cast<u32>(static_cast<s16>(Peek16(kRoster + 68 * id + dialogs::kRec68Kind))));
+            EXPECT_EQ(kinds, wanted) << c.kind;
         }
         EXPECT_EQ(Peek16(w + kShown), 1u) << c.kind;
         EXPECT_EQ(Peek16(w + kIds), HighId(c.match)) << c.kind;
@@ -370,6 +408,14 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
         std::vector<ArgList> asked;
         for (u32 i : c.asked) asked.push_back({c.order == 1 ? static_cast<u32>(keys[i].kind) : keys[i].second});
         ExpectCallsTo(KindBaseForm_routine, asked);
+        if (c.order == 4) {
+            // Each inserted id asked against the sorted part's from the front, up to the first it goes before.
+            std::vector<ArgList> before;
+            for (auto [a, b] :
+                 std::vector<std::pair<u32, u32>>{{1, 5}, {2, 1}, {2, 5}, {3, 1}, {4, 3}, {4, 1}, {6, 3}})
+                before.push_back({HighId(a), HighId(b)});
+            ExpectCallsTo(RosterMemberNameBefore_routine, before);
+        }
     }
     // No order, and an order word whose low half alone would be order 1.
     for (u32 order : {0u, 0x10001u}) {
@@ -383,6 +429,10 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
 TEST_F(IdListArrangeTest, MoveToFrontAndInsertAt) {
     // Ids past a byte with two high bytes: a byte-wide move or compare would show.
     const u32 w = WorkWith({0x104, 0x205, 0x106, 0x207, 0x108}, 4);
+    // "None" is no id to look for, even with a shown slot holding 0xFFFF: nothing moves.
+    Put16(w + kIds + 2, 0xFFFF);
+    EXPECT_EQ(static_cast<s32>(CallChanging(IdListMoveToFront_routine, {0xFFFF}, {})), -1);
+    Put16(w + kIds + 2, 0x205);
     MemoryWatch none = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0xFFFF})), -1);
     EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0x108})), -1) << "not shown";

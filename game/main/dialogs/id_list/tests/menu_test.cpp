@@ -172,6 +172,13 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
             for (u32 i = 5; i < 10; i++) want.push_back({kRoster + 68 * i, result});
             ExpectCallsTo(KindSuccessorScan_routine, want);
         }
+        if (c.mode == 6 || c.mode == 9 || c.mode == 10) {
+            // The members' layouts: every record in use from 5 to the count asked whether it is in a slot.
+            std::vector<ArgList> asked;
+            for (u32 i = 5; i < 10; i++)
+                if (i != c.unused) asked.push_back({i});
+            ExpectCallsTo(RosterSlotContains_routine, asked);
+        }
         EXPECT_EQ(Shown(), c.shown);
         // (template, the layout's flags, the layout block, the item routine; stack: shown count, rows).
         ExpectCallsTo(MenuECreate_routine,

@@ -394,6 +394,7 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
         for (const fentest::Call& d : Calls(TextDrawId_routine)) EXPECT_EQ(d.r0, kSummaryId) << c.second;
         // The rank text of a tenth of the value, held to 0..99 (text 66569 is drawn last by the rank row).
         EXPECT_EQ(params[66569][2], 0x02200000u + (c.value62 < 0 ? 0 : c.value62 >= 990 ? 99 : 12));
+        ExpectCallsTo(RosterForwardConstFirst_routine, {{c.value62 < 0 ? 0u : c.value62 >= 990 ? 99u : 12u}});
         ASSERT_FALSE(drawn.empty());
         if (c.rank) {
             EXPECT_EQ(drawn.back(), "4,76:F66571 " + std::to_string(c.rank));

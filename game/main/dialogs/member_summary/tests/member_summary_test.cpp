@@ -326,6 +326,10 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
         // One mark, on the line after the move; no cursor request in its place.
         ExpectCallsTo(WinKindISetMark_routine, {{kWindowId, 1, 3, static_cast<u32>(12 * c.lineAfter + 17)}});
         ExpectCallsTo(WindowCursorRequestVeneer_routine, {});
+        // The window's own cursor is asked of the summary window only for a move inside the page.
+        ExpectCallsTo(WinKindIGetCursor_routine, c.line != 0 && c.line != 8
+                                                     ? std::vector<fentest::ArgList>{{kWindowId}}
+                                                     : std::vector<fentest::ArgList>{});
         // The running frame clears the window's +436 word, then the list page sets its callback there.
         ExpectCallsTo(WinKindISet436_routine, {{kWindowId, 0}, {kWindowId, 0x01000000 | 0x0203F8D8}});
         // Marks: up hidden at the top, down hidden when entry first + 9 is empty.
@@ -361,12 +365,18 @@ TEST_F(MemberSummaryTest, DetailWindow) {
     EXPECT_EQ(Peek32(w + 8), 1u);
     ExpectCallsTo(WinKindIPlaySound_routine, {{0xFFFFFF9A, 0}});
     ExpectCallsTo(WindowHide_routine, {});
+    // The list keeps its cursor mark on line 3.
+    ExpectCallsTo(WinKindISetMark_routine, {{0xFFFFFF9A, 1, 3, 12 * 3 + 17}});
+    ExpectCallsTo(WindowCursorRequestVeneer_routine, {});
     ClearCalls();
     win.heap = 0xA000;
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w + 8), 3u);
     ExpectCallsTo(WinKindIFinish_routine, {{0xFFFFFF9A}});
     ExpectCallsTo(WindowHide_routine, {{0xFFFFFF9A}});
+    // The list hidden for the detail: no mark, the cursor requested of the window instead.
+    ExpectCallsTo(WinKindISetMark_routine, {});
+    ExpectCallsTo(WindowCursorRequestVeneer_routine, {{0xFFFFFF9A}});
     Put8(w, list);
     // The entry under the cursor (first 2 + line 3) has an id with the top bit set: an unsigned byte
     // that indexes both detail tables.
@@ -410,6 +420,10 @@ TEST_F(MemberSummaryTest, DetailWindow) {
         EXPECT_EQ(Peek32(w + 8), room.opens ? 3u : 1u);
         ExpectCallsTo(WindowHide_routine,
                       room.opens ? std::vector<std::vector<u32>>{{0xFFFFFF9A}} : std::vector<std::vector<u32>>{});
+        if (room.opens) {
+            ExpectCallsTo(WinKindISetMark_routine, {});
+            ExpectCallsTo(WindowCursorRequestVeneer_routine, {{0xFFFFFF9A}});
+        }
     }
     Put8(w, list);
     Plant32(w + 8, 1);

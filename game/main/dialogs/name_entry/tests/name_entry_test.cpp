@@ -191,6 +191,11 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
     EXPECT_EQ(setting, (std::vector<int>{8, 21}));
     EXPECT_EQ(closing, (std::vector<int>{9, 22}));
     EXPECT_EQ(opened, (std::vector<std::string>{"Bob", "Bob"}));
+    // Each confirmation opens on the bounded copy at the bottom of the update's own frame.
+    std::vector<fentest::ArgList> opens;
+    for (const fentest::Call& c : Calls(TextEntryOpen_routine)) opens.push_back({c.sp});
+    ASSERT_EQ(opens.size(), 2u);
+    ExpectCallsTo(TextEntryOpen_routine, opens);
     EXPECT_EQ(Peek16(w + 10), 0x5AA5u) << "the close step is stored as a halfword";
     EXPECT_EQ(Peek8(w + 3), 0x6Du) << "the third window's none is stored as a byte";
     EXPECT_EQ(Count(TextEntrySetAltFormat_routine), 0u);

@@ -159,6 +159,7 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     ExpectCallsTo(TextBoxPrinterPair_routine, {{kBox, 0x8A01AA02, 0x9B03BB04}});
     EXPECT_EQ(Peek32(work + 16), 0u) << "the post is taken";
     EXPECT_EQ(Count(WinKindGSet_routine), 1u) << "no picture: the kind-G window is withdrawn";
+    ExpectCallsTo(Rec16HasPicture_routine, {{work}}); // the work's own descriptor
     EXPECT_EQ(Peek8(win + 10), 0u);
     EXPECT_EQ(CallChanging(ScriptMsgTextBusy_routine, {}, {}), 1u);
     // Running with nothing posted: the window record's text-active byte answers.
@@ -188,6 +189,8 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     Frame(); // the slot word is not yet -6
     EXPECT_EQ(Windows(), win);
     Frame(); // -6: the process ends and is exited
+    // Both closing frames ask the text box's slot word by its id, signed.
+    ExpectCallsTo(WindowSlotWordGet_routine, {{kBox}, {kBox}});
     EXPECT_EQ(Windows(), 0u);
     EXPECT_EQ(Work(), 0u);
     ExpectFreed(std::vector<u32>{win, work});

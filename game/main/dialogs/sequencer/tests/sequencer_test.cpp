@@ -257,9 +257,13 @@ TEST_F(SequencerTest, SwitchesProcessesOverSeveralFrames) {
         const std::vector<u8> idle = Bytes(kIdle, 16);
         std::copy(idle.begin(), idle.end(), before.begin());
         std::fill(before.begin() + 36, before.begin() + 40, 0);
+        fentest::callLog.calls.clear();
         MemoryWatch watch = WatchMemory();
         Call(ProcMgrReset_routine, {});
         watch.ExpectChanges(Settled(watch, before, kIdle, 0));
+        // The current descriptor is asked against the idle one.
+        ExpectCallsTo(Desc16Equal_routine, {{kMgr + 196, kIdle}});
+        ExpectCallsTo(ProcMgrExitCurrent_routine, std::vector<fentest::ArgList>(running ? 1 : 0));
         const std::vector<std::string> exited = {"exit A", "unload 2"};
         EXPECT_EQ(trace, running ? exited : std::vector<std::string>{}) << "a reset while idle exits nothing";
     }
@@ -416,11 +420,18 @@ TEST_F(SequencerTest, ParametersStayForTheStartedProcess) {
     EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 7u);
     EXPECT_EQ(Peek32(kOut), 0x1000u);
     // Refused requests change nothing.
+    Through(Desc16Equal_routine.address, &Desc16Equal);
+    const size_t from = fentest::callLog.calls.size();
     MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Run(ProcRequestWithParam_routine, {kDescC, 9, kParams}), 0u); // the pending one
     EXPECT_EQ(Run(ProcRequest_routine, {kDescC}), 0u);
     EXPECT_EQ(Run(ProcRequestWithParam_routine, {kIdle, 9, kParams}), 0u); // the current one
     refused.ExpectUnchanged();
+    // The request is asked against the current descriptor, then against the pending one.
+    ExpectCallsTo(
+        Desc16Equal_routine,
+        {{kDescC, kMgr + 196}, {kDescC, kMgr + 20}, {kDescC, kMgr + 196}, {kDescC, kMgr + 20}, {kIdle, kMgr + 196}},
+        from);
     EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 7u);
     // A plain request over a word with both halves set clears the whole word.
     Plant32(kMgr + 36, kWord);

@@ -332,6 +332,13 @@ TEST_F(SlotMenuTest, BarredIdsBarTheirChain) {
     // Without a list nothing is barred.
     Open(3, 0, 0, 0);
     EXPECT_EQ(Bytes(Work() + 992, 4), (std::vector<u8>{0, 0, 0, 0}));
+    // A mode without bars: a row state's low bit alone refuses nothing, the row is chosen.
+    Open(4);
+    Fill(Work() + 992, 4, 1);
+    ClearCalls();
+    in.pressed = kKeyA;
+    EXPECT_EQ(Step(), 2u);
+    ExpectSounds(std::vector<u32>{0});
     // A barred chain's spread stops before a barred entry of the next chain, whose state stays its own.
     Entries({{1, 0x800B}, {3, 11}, {1, 0x0177}, {1, 13}});
     Open(3, 0, 0, kIdList);

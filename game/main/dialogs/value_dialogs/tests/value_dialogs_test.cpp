@@ -229,6 +229,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     // The close waits for the text box, then for the menu, one element a frame.
     for (u32 i = 0; i < 2; i++) EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
     EXPECT_EQ(log, (std::vector<std::string>{"step box", "store 1"}));
+    ExpectCallsTo(StoreByteArg_routine, {{1}});
     windows.boxBusy = 0;
     EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {At8(w + 1, 0xFE)}), 1u);
     EXPECT_EQ(CallChanging(ValueArrayDlgUpdate_routine, {}, {}), 1u);
@@ -257,6 +258,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     EXPECT_EQ(Work(), 0u);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "recording 1");
+    ExpectCallsTo(MsgLogSetRecording_routine, {{1}}); // the log records again once the dialog is gone
 }
 
 TEST_F(ValueDialogTest, ValueArrayUnchangedEditAgainAndFollowUp) {
@@ -373,9 +375,20 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         EXPECT_EQ(CallChanging(ValueByteDlgUpdate_routine, {}, {At8(kRecord, result), At32(w + 4, result ? 2 : 4)}),
                   1u);
         EXPECT_EQ(Count(MenuOptClose_routine), 0u);
+        fentest::MemoryWatch frames = WatchMemory();
         const std::vector<u32> results = Frames(ValueByteDlgUpdate_routine, 10);
         ASSERT_FALSE(results.empty());
         EXPECT_EQ(results.back(), 4u);
+        // The hand-over flag is a word of the frame, cleared and then set whole.
+        if (c.mode == 1) {
+            const u32 slot = Calls(ProcParamSetDefault_routine).at(0).sp;
+            std::vector<BusStore> flag;
+            for (const BusStore& st : frames.StackStores())
+                if (st.address == slot) flag.push_back(st);
+            ASSERT_GE(flag.size(), 2u);
+            EXPECT_EQ(std::vector<BusStore>(flag.end() - 2, flag.end()),
+                      (std::vector<BusStore>{{slot, 4, 0}, {slot, 4, 1}}));
+        }
         EXPECT_EQ(
             std::vector<std::string>(log.begin(), log.begin() + 4),
             (std::vector<std::string>{"recording 0", "window 9", "style 7", "style " + std::to_string(c.edited)}));
