@@ -123,6 +123,15 @@ protected:
         Wr16(kIndBuf + 26, size);
         Arm7Send(kIndBuf);
     }
+    // Single-buffered with peer 9: the host's record and the peer's planted, block 0 sent and done.
+    void StartWithPeer9() {
+        Present(1u << 9);
+        for (u32 i = 0; i < 2; i++) nds->ARM9Write8(kOwn + i, static_cast<u8>(0xA0 + i));
+        ASSERT_EQ(StartRing(3, 1u << 9, 2, 0), 0u);
+        ASSERT_EQ(Sends().size(), 1u);
+        Complete(0, 0x40);
+        nds->Load(kPeerData, std::vector<u8>{0xB0, 0xB1});
+    }
     std::vector<u32> pending;
 };
 
@@ -332,12 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, DrvRingPeerTest, ::testing::Values(1u, 15u));
 // Single-buffered, the peer's record in the fill block before the step: with only the host's own bit
 // missing there, the block goes out after the merge with bit 0 of its mask cleared.
 TEST_F(DrvRingTest, APeerRecordAheadOfTheStepSendsTheFillBlockWithoutTheHostBit) {
-    Present(1u << 9);
-    for (u32 i = 0; i < 2; i++) nds->ARM9Write8(kOwn + i, static_cast<u8>(0xA0 + i));
-    ASSERT_EQ(StartRing(3, 1u << 9, 2, 0), 0u);
-    ASSERT_EQ(Sends().size(), 1u);
-    Complete(0, 0x40);
-    nds->Load(kPeerData, std::vector<u8>{0xB0, 0xB1});
+    ASSERT_NO_FATAL_FAILURE(StartWithPeer9());
     Spy(DrvSeqMergeStation_routine.address, [](u32*) { fentest::RunReal(DrvSeqMergeStation); });
     const size_t from = fentest::callLog.calls.size();
     Receive(3, 9, kPeerData, 2);
@@ -357,12 +361,7 @@ TEST_F(DrvRingTest, APeerRecordAheadOfTheStepSendsTheFillBlockWithoutTheHostBit)
 // The same with the peer gone by the step: no station left to hear the block, so the host's bit stays
 // in its mask.
 TEST_F(DrvRingTest, APeerRecordAheadOfAStepWithNoPeerLeftKeepsTheHostBit) {
-    Present(1u << 9);
-    for (u32 i = 0; i < 2; i++) nds->ARM9Write8(kOwn + i, static_cast<u8>(0xA0 + i));
-    ASSERT_EQ(StartRing(3, 1u << 9, 2, 0), 0u);
-    ASSERT_EQ(Sends().size(), 1u);
-    Complete(0, 0x40);
-    nds->Load(kPeerData, std::vector<u8>{0xB0, 0xB1});
+    ASSERT_NO_FATAL_FAILURE(StartWithPeer9());
     Receive(3, 9, kPeerData, 2);
     ASSERT_EQ(Rd16(BlockAddr(1)), 1u) << "the host's own record alone awaited";
     Present(0);
