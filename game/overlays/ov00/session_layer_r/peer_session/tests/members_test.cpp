@@ -223,6 +223,19 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
         EXPECT_EQ(Decide(0), 2u);
         EXPECT_TRUE(CallsTo(SvcqSendTimed_routine.address).empty());
     }
+    // Role 1 refuses a requester that is no candidate, where the "role 1 candidate" row admits:
+    // nothing stored, nothing sent, no further check.
+    TearDown();
+    SetUp();
+    Candidates({0x123});
+    Set(3, 1);
+    Plant32(kCtx + kSvcContextNewHost, 0);
+    Plant32(kCtx + kSvcContextOwnId, kOwn);
+    Plant32(kCtx + kSvcContextOwnAddress, 0x11223344);
+    Put16(kCtx + kSvcContextOwnPort, 0xBEEF);
+    EXPECT_EQ(Decide(1), 3u);
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_TRUE(CallsTo(SvcqSendTimed_routine.address).empty());
 }
 
 TEST_F(SvcrMembersTest, JoinRefusals) {
