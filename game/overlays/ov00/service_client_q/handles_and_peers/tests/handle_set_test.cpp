@@ -309,8 +309,10 @@ TEST_F(SvcqHandleSetTest, WithoutASessionADueCollectionOnlyClearsThePassCounter)
     Plant32(kHolder, 0);
     Job(0, 2, 8);
     Handles({{3, 9}});
+    MemoryWatch watch = WatchMemory();
     Call(SvcqHandleSetStep_routine, {});
-    EXPECT_EQ(Set8(kSvcqHandleSetPasses), 0u);
+    // the counter a byte: the phase byte beside it not stored
+    watch.ExpectChanges({At8(kSet + kSvcqHandleSetPasses, 0)});
     EXPECT_EQ(Set8(kSvcqHandleSetPhase), 0u) << "no walk";
     EXPECT_EQ(Set32(kSvcqHandleSetCycles), 8u) << "no cycle";
     EXPECT_TRUE(CallsTo(kDone).empty());
