@@ -732,6 +732,16 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
                                 completion[0].stack[0]}),
               (std::vector<u32>{0, 1, 1, 0, 0xFFFFFFFF}))
         << "no peer dropped: flag 1, no handle";
+    // Outside state 8 kind 15 resets nothing: no store, no completion.
+    fentest::callLog.calls.clear();
+    Set(10, 2);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(15, kM1), 1u);
+        watch.ExpectUnchanged();
+    }
+    EXPECT_TRUE(CallsTo(kCompletion).empty());
+    EXPECT_EQ(State(), 10u);
 
     // Outside state 14 a kind-14 answer is answered with 15; a failed send
     // is reported (the text session's status 2) and frees the session.
