@@ -40,8 +40,11 @@ protected:
         // The group's characters and bytes are bytes on the stack; the frame's last byte is
         // padding, which a wider store of the third byte would reach.
         constexpr u32 kFrameHigh = kStackTop - 36, kFrameLow = kFrameHigh - 8; // below the nine saved words
-        for (const fentest::BusStore& s : watch.StackStores())
-            if (s.address >= kFrameLow && s.address < kFrameHigh) EXPECT_EQ(s.width, 1u) << std::hex << s.address;
+        for (const fentest::BusStore& s : watch.StackStores()) {
+            if (s.address >= kFrameLow && s.address < kFrameHigh) {
+                EXPECT_EQ(s.width, 1u) << std::hex << s.address;
+            }
+        }
         return r0;
     }
 };

@@ -380,6 +380,11 @@ TEST_F(SvcrMembersTest, BitAllocAndPeerIndexOf) {
     Put8(kCtx + kSvcContextMemberCount, 31);
     for (u32 i = 0; i < 32; i++) Put8(kCtx + kSvcContextPeerBit + i, 31 - i);
     EXPECT_EQ(Pure(SvcrBitAlloc_routine, {}), 32u) << "all taken";
+    // A count past 127 is a whole byte: bytes +0..+128 are looked at, the 0 just past them is not.
+    Put8(kCtx + kSvcContextMemberCount, 0x80);
+    for (u32 i = 0; i <= 0x80; i++) Put8(kCtx + kSvcContextPeerBit + i, 1 + i % 31);
+    Put8(kCtx + kSvcContextPeerBit + 0x81, 0);
+    EXPECT_EQ(Pure(SvcrBitAlloc_routine, {}), 0u) << "count 128";
 
     SetUp();
     const std::tuple<u32, u32, u32> look[] = {
