@@ -231,6 +231,15 @@ TEST_F(SvcrControlTest, PayloadsAndTheirStamp) {
         Call(SvcrPeerControlSend_routine, {row.bit, row.kind});
         ExpectContextChanges(watch, Stamped());
         EXPECT_EQ(log_, (Calls{Control(row.kind, row.bit, row.bytes)}));
+        // After its zeroing word the payload is stored at its fields' widths: a slot's bytes, an
+        // acknowledgement's halfword (a wider store writes zeros over zeros, seen only here).
+        constexpr u32 kPayload = kStackTop - 16 - 8; // below the four saved words
+        bool zeroing = true;
+        for (const fentest::BusStore& st : watch.StackStores()) {
+            if (st.address < kPayload || st.address >= kPayload + 4) continue;
+            EXPECT_EQ(st.width, zeroing ? 4u : row.kind == 3 ? 2u : 1u) << std::hex << st.address;
+            zeroing = false;
+        }
     }
 }
 
