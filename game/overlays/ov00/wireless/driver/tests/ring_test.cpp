@@ -483,7 +483,13 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     EXPECT_EQ(Rd16(BlockAddr(0)) & 1, 1u);
     // The whole block is handed over, and nothing past it.
     const std::vector<u8> handed = Bytes(BlockAddr(0), 512), past = Bytes(kRecv + 512, 16);
+    // The driver keeps only the low halves of its stack words: the call shows them whole (the port
+    // beside the ring's length of 10).
+    Through(DrvCmdSendData_routine.address, &DrvCmdSendData);
+    const size_t from = fentest::callLog.calls.size();
     EXPECT_EQ(Step(), 0u);
+    ExpectCallsTo(DrvCmdSendData_routine,
+                  {{DrvSeqSendDone_routine.address, kArea, BlockAddr(3) + 32, 3, 0x201, 5, 1}}, from);
     EXPECT_EQ(Bytes(kRecv, 7), (std::vector<u8>{1, 2, 1, 2, 7, 7, 7}));
     EXPECT_EQ(Bytes(kRecv, 512), handed);
     EXPECT_EQ(Bytes(kRecv + 512, 16), past);

@@ -253,7 +253,10 @@ TEST_F(WlBeginEndTest, ASharedDriverIsTakenOverAndCommand29Issued) {
 
     // The step-29 halfwords go out as words: each past its sign bit, so a signed read shows.
     for (u32 i = 0; i < 4; i++) Wr16(kStep29Params + 2 * i, 0x8100 + 0x1011 * i);
+    // The driver keeps only the stack word's low half: the call itself shows the whole word.
+    Through(DrvCmdSend29_routine.address, &DrvCmdSend29);
     EXPECT_EQ(Begin(4), 0u);
+    ExpectCallsTo(DrvCmdSend29_routine.address, {{kStepRoutine, 0xB133, 0x9111, 0x8100, 0xA122}});
     EXPECT_EQ(Running(), 1);
     EXPECT_EQ(Rd(kStaging + kDsIndicationCb), kStepRoutine) << "the step routine last";
     EXPECT_EQ(Rd(kStaging + kDsCallbacks + 4 * 29), kStepRoutine);
