@@ -614,6 +614,13 @@ TEST_F(DrvRingTest, StepOnARingNeitherRunningNorResendingIsRefused) {
         Wr16(kArea + kState, state);
         EXPECT_EQ(Quiet(DrvCmdSequenceB_routine.address, {kArea, kOwn, kRecv}), 3u) << state;
     }
+    // A running ring on a driver in neither session state: refused before the ring or the
+    // arguments are looked at.
+    Wr16(kArea + kState, 1);
+    SetState(8);
+    EXPECT_EQ(Quiet(DrvCmdSequenceB_routine.address, {kArea, kOwn, kRecv}), 3u);
+    EXPECT_EQ(Quiet(DrvCmdSequenceB_routine.address, {kArea, 0, kRecv}), 3u);
+    EXPECT_TRUE(Sends().empty());
 }
 
 TEST_F(DrvRingTest, HostPortEvents) {
