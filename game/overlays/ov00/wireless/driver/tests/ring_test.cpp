@@ -225,6 +225,36 @@ TEST_F(DrvRingTest, StartRefusals) {
                                                       {kNext, 2, 2}}));
     EXPECT_EQ(Ring(2064), 300u);
     EXPECT_EQ(Ring(kLength), 304u);
+    // Double-buffered with a peer present, the first block refused (the driver still holds it in
+    // flight): the ring fails there and the second block is not sent.
+    Present(1u << 1);
+    Wr(kStatus + 124, BlockAddr(0));
+    EXPECT_EQ(StartRing(3, 1u << 1, 2, 1), 1u);
+    EXPECT_EQ(Ring(kState), 5u);
+    EXPECT_EQ(Ring(kFill), 1u);
+    EXPECT_TRUE(Sends().empty());
+}
+
+// A port indication whose area word is 0 (the port's argument cleared) reaches no ring: neither
+// the null area's memory nor the ring's changes, whichever station's routine the port has.
+TEST_F(DrvRingTest, PortIndicationsWithoutAnAreaAreDropped) {
+    ASSERT_NO_FATAL_FAILURE(StartWithPeer9());
+    Wr(kStaging + kDsPortArgs + 4 * 3, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Receive(3, 9, kPeerData, 2);
+        Receive(3, 9, 0, 0, 0, kDrvEventPeerLeft);
+        watch.ExpectChangesWithin({{0, 0x8000}, {kArea, kArea + 2080}}, {});
+    }
+    EXPECT_TRUE(Sends().empty());
+    Wr16(kStaging + kDsLinkWord, 9);
+    nds->Load(kOwn, std::vector<u8>{0xC0, 0xC1, 0xC2});
+    ASSERT_EQ(StartRing(5, 1u << 0, 3, 0), 0u);
+    Wr(kStaging + kDsPortArgs + 4 * 5, 0);
+    nds->Load(kPeerData, std::vector<u8>{0, 2, 1, 2, 7, 7, 7});
+    fentest::MemoryWatch watch = WatchMemory();
+    Receive(5, 0, kPeerData, 10, 0x30);
+    watch.ExpectChangesWithin({{0, 0x8000}, {kArea, kArea + 2080}}, {});
 }
 
 TEST_F(DrvRingTest, HostStartsWithNoPeerPresent) {
