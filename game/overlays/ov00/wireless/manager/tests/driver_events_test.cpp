@@ -631,6 +631,15 @@ TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel)
         EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
         EXPECT_TRUE(Commands().empty()) << code;
     }
+    // A failed search reports only that, whatever state the record names: neither a host found
+    // nor the search's end is looked at.
+    for (u32 state : {4u, 5u}) {
+        Clear();
+        Record(10, 2, state);
+        EXPECT_EQ(JoinOwn(), Stores{}) << state;
+        EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << state;
+        EXPECT_TRUE(Commands().empty()) << state;
+    }
 }
 
 TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
