@@ -234,6 +234,8 @@ TEST_F(WlStateTest, SizesAreCheckedAgainstTheirBoundsAndTheBufferSum) {
         {257, 8, 15, 0}, // 5590
         {256, 9, 15, 0}, // 1024 + 276 x 15 + 482 = 5646
         {256, 8, 0, 1},
+        {256, 8, 0x08000000, 1}, // 272 x b wraps to 0x80000000: the sum is negative, below
+                                 // the limit compared signed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " " << c.g << " " << c.b);
