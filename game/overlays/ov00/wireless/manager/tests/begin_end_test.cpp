@@ -117,8 +117,15 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     nds->ARM9Write8(kCtl + kWcRunning, 0xC7);
     Wr(kWork + kWwPayloadSize, 0xC9C9C9C9), Wr(kWork + kWwRemoteTag15, 0xCBCBCBCB);
     fentest::MemoryWatch watch = WatchMemory();
+    Through(SysFifoIsRemoteTagReady_routine.address, &SysFifoIsRemoteTagReady);
+    const size_t from = fentest::callLog.calls.size();
     EXPECT_EQ(Begin(7), 0u);
     EXPECT_EQ(readyAt, 40) << "the start waited for the ARM7";
+    // (tag, processor): tag 15 is asked of the ARM7 once, after the driver's own waits for tag 10.
+    std::vector<fentest::ArgList> asked15;
+    for (const fentest::Call& c : CallsTo(SysFifoIsRemoteTagReady_routine.address, from))
+        if (c.r0 != kDrvFifoTag) asked15.push_back({c.r0, c.r1});
+    EXPECT_EQ(asked15, (std::vector<fentest::ArgList>{{15, 1}}));
     peer = {};
     {
         using fentest::At16;
@@ -270,6 +277,18 @@ TEST_F(WlBeginEndTest, ASharedDriverIsTakenOverAndCommand29Issued) {
     EXPECT_EQ(Rd(block + kDrParams + 8), 0x8100u);
     EXPECT_EQ(Rd(block + kDrParams + 12) & 0xFFFF, 0xA122u);
     EXPECT_TRUE(events.empty());
+}
+
+// The step routine's two driver calls each report a refusal under their own command: the
+// indication callback's as 128, command 29's as 29.
+TEST_F(WlBeginEndTest, TheStep29RoutineReportsEachRefusalUnderItsCommand) {
+    Wr(kCtl + kWcEventCallback, kEventRoutine);
+    Returns(DrvSetIndicationCallback_routine.address, 3);
+    Returns(DrvCmdSend29_routine.address, 8);
+    Run(WlHostStep29_routine.address, {});
+    ExpectCallsTo(DrvSetIndicationCallback_routine, {{kStepRoutine}});
+    ExpectCallsTo(DrvCmdSend29_routine, {{kStepRoutine, 0x103, 0x101, 0x100, 0x102}});
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdFailed, kWlIndicationCmd, 3}, {kWlEventCmdFailed, 29, 8}}));
 }
 
 TEST_F(WlBeginEndTest, AnEndRequestEndsAtOnceIssuesCommand1OrStopsTheWorker) {
