@@ -260,6 +260,14 @@ TEST_F(WlStateTest, SizesAreSetOnlyWhileTheManagerIsNotRunning) {
         watch.ExpectChanges({fentest::At16(kCtl + kWcUnitSize, 300), fentest::At16(kCtl + kWcUnitLimit, 1),
                              fentest::At16(kCtl + kWcUnitCount, 8)});
     }
+    {
+        // Checked with a peer send size of 8: 15 peers of 256 bytes fit (5586), as they would not with 9.
+        Wr16(kCtl + kWcUnitCount, 0x0109);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlSetSizes_routine.address, {256, 15}), 1u);
+        watch.ExpectChanges({fentest::At16(kCtl + kWcUnitSize, 256), fentest::At16(kCtl + kWcUnitLimit, 15),
+                             fentest::At16(kCtl + kWcUnitCount, 8)});
+    }
 
     const struct {
         const char* name;
