@@ -116,10 +116,17 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     for (u32 field : {kWcEventCallback, kWcDriverRoutine}) Wr(kCtl + field, 0xC5C5C5C5);
     nds->ARM9Write8(kCtl + kWcRunning, 0xC7);
     Wr(kWork + kWwPayloadSize, 0xC9C9C9C9), Wr(kWork + kWwRemoteTag15, 0xCBCBCBCB);
+    Wr16(kGlobals + kWgDmaChannel + 2, 0x5A5A); // the gap past the DMA channel: not read
     fentest::MemoryWatch watch = WatchMemory();
     Through(SysFifoIsRemoteTagReady_routine.address, &SysFifoIsRemoteTagReady);
+    Through(DrvForwardD_routine.address, &DrvForwardD);
     const size_t from = fentest::callLog.calls.size();
     EXPECT_EQ(Begin(7), 0u);
+    // Each try of the driver start: (area, routine, the DMA channel the manager was started with).
+    const std::vector<fentest::Call> starts = CallsTo(DrvForwardD_routine.address, from);
+    ASSERT_FALSE(starts.empty());
+    for (const fentest::Call& c : starts)
+        EXPECT_EQ((fentest::ArgList{c.r0, c.r1, c.r2}), (fentest::ArgList{kWork + kWlWorkBytes, kDriverRoutine, 3}));
     EXPECT_EQ(readyAt, 40) << "the start waited for the ARM7";
     // (tag, processor): tag 15 is asked of the ARM7 once, after the driver's own waits for tag 10.
     std::vector<fentest::ArgList> asked15;
