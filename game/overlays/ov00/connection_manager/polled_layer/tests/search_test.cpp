@@ -506,5 +506,40 @@ TEST_F(Layer2SearchTest, ProbeOnAChannelPastTheTableUsesChannelThirteen) {
     }
 }
 
+// Called on its own with the stage in r0: the first probe of that stage, its
+// period stamped; any other stage probes nothing and stamps nothing.
+TEST_F(Layer2SearchTest, ProbeStartIssuesTheFirstProbeOfTheStageItIsGiven) {
+    Layer1Idle();
+    Layer1(kCmsScanning);
+    PlantString(Entry(0) + kCneName, "alpha");
+    Put8(kWork + kCwNameCount, 1);
+    Put8(kWork + kCwCandCount, 1);
+    Candidate(0, 0, 90, 3);
+    Put8(kWork + kCwIndex, 0);
+    for (u32 stage : {3u, 4u, 5u, 6u, 2u}) {
+        SCOPED_TRACE(stage);
+        ClearScan();
+        Put8(kWork + kCwChannel, 5);
+        Wr(kWork + kCwTick, 0x11111111), Wr(kWork + kCwTick + 4, 0x22222222);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrProbeStart_routine.address, {stage});
+        const bool probes = stage >= 3 && stage <= 5;
+        std::vector<fentest::ChangedBytes> rows;
+        if (probes)
+            rows = {fentest::At32(kWork + kCwTick, static_cast<u32>(now)),
+                    fentest::At32(kWork + kCwTick + 4, static_cast<u32>(now >> 32))};
+        watch.ExpectChangesWithin({{kControl, kControl + kCmControlBytes}, {kWork, kWork + kWorkBytes}}, rows);
+        if (stage == 3) {
+            EXPECT_EQ(RecordParams(), Probe(kStartAddr, "start", 5, kSweepMode));
+        } else if (stage == 4) {
+            EXPECT_EQ(RecordParams(), ProbeOf(0, 2));
+        } else if (stage == 5) {
+            EXPECT_EQ(RecordParams(), Probe(kStartAddr, "alpha", 5, kDirectedMode));
+        } else {
+            EXPECT_FALSE(Probed());
+        }
+    }
+}
+
 } // namespace
 } // namespace ov0_layer2_search_test
