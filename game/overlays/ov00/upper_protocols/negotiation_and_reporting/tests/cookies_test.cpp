@@ -179,6 +179,9 @@ TEST_F(UpMsgCookiesTest, RingKeepsTheLastTenClientMessageKeys) {
     EXPECT_EQ(seen(1), 0u);
     EXPECT_EQ(seen(3), 1u);
     EXPECT_EQ(Peek32(kState + kUpMsgReportRingIndex), 2u);
+    // A key equal to a word past the ten slots (the public address after the index) is still new.
+    Plant32(kState + kUpMsgReportPublicAddress, key(0x77));
+    EXPECT_EQ(seen(0x77), 0u);
 }
 
 } // namespace
