@@ -128,6 +128,16 @@ TEST_F(SvcAuxFlashTest, VerifyFinishAndTheSettingsArea) {
             watch, {{kScratch, FlashBytes(0x20, 32)}, fentest::At32(kAreaRecord + kSettingsAreaAddress, 0x3F400)});
     }
     EXPECT_EQ(batches, (std::vector<std::vector<u32>>{ReadWords(0x20, 32, kScratch)}));
+    {
+        // A pointer past 0x7FFF (a flash of 512 KiB) is an unsigned halfword: 0xFFC0 eighth-bytes.
+        flash[0x20] = 0xC0, flash[0x21] = 0xFF;
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SvcAuxSettingsLocate_routine.address, {kScratch}), 1u);
+        ExpectFlashEffect(
+            watch, {{kScratch, FlashBytes(0x20, 32)}, fentest::At32(kAreaRecord + kSettingsAreaAddress, 0x7FA00)});
+        flash[0x20] = 0x00, flash[0x21] = 0x7F;
+        EXPECT_EQ(Run(SvcAuxSettingsLocate_routine.address, {kScratch}), 1u);
+    }
     batches.clear();
     for (auto [routine, bytes] : {std::pair{SvcAuxSettingsReadConn_routine.address, 0x300u},
                                   std::pair{SvcAuxSettingsReadAll_routine.address, 0x400u}}) {
