@@ -17,6 +17,12 @@ TEST_F(SvcAuxFlashTest, AReadSendsItsSixWordsAndTakesTheBytes) {
     EXPECT_EQ(Bytes(kBuffer, 4), (std::vector<u8>{0, 7, 14, 21}));
     EXPECT_EQ(Rd(kFifoCallbacks + 4 * kFlashFifoTag), SvcAuxFlashReplyCallback_routine.address);
     EXPECT_TRUE(waits.empty());
+    // The request on its own, (operation 1 a read, address, count, buffer) in r0-r3.
+    batches.clear();
+    Fill(kBuffer, 0x20, 0xEE);
+    EXPECT_EQ(Run(SvcAuxFlashRequest_routine.address, {1, 0x3F400, 0x20, kBuffer}), 1u);
+    EXPECT_EQ(batches, (std::vector<std::vector<u32>>{ReadWords(0x3F400, 0x20, kBuffer)}));
+    EXPECT_EQ(Bytes(kBuffer, 0x20), FlashBytes(0x3F400, 0x20));
 }
 
 TEST_F(SvcAuxFlashTest, AFailedReplyIsRepeatedAfterAWait) {
