@@ -156,6 +156,10 @@ TEST_F(UpMsgCookiesTest, RingKeepsTheLastTenClientMessageKeys) {
             index = (index + 1) % kUpMsgRingSlots;
             watch.ExpectChanges(
                 {At32(kState + kUpMsgReportRing + 4 * index, word), At32(kState + kUpMsgReportRingIndex, index)});
+            // The slot and the index are words, stored whole.
+            watch.ExpectFieldWidths([](u32 a) {
+                return a >= kState + kUpMsgReportRing && a < kState + kUpMsgReportRingIndex + 4 ? 4u : 0u;
+            });
         } else {
             watch.ExpectUnchanged();
         }
