@@ -304,6 +304,18 @@ TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
             EXPECT_EQ(now - start, 15u);
         }
     }
+    {
+        // The link gone once the query is out: no wait, no answer read.
+        Fake(kLinkFn, [](u32*) { return 0u; });
+        Plant32(kConn + kIcRxCount, 0);
+        answers = {Answer(0x4242, 0, "h", {{1, a}})};
+        const u32 start = now;
+        EXPECT_EQ(Exchange("h"), 0u);
+        EXPECT_EQ(now, start);
+        EXPECT_EQ(queries.size(), static_cast<size_t>(std::size(cases) + 1));
+        answers.clear();
+        Fake(kLinkFn, [](u32*) { return 1u; });
+    }
     // PTR: the record data copied to the caller's buffer, or 2 when too long.
     const Bytes_ ptr = Encode("name.example");
     const u32 exact = static_cast<u32>(ptr.size()); // a buffer of the data's size takes it; one less does not
