@@ -295,6 +295,8 @@ TEST_F(DecimalTest, RecordArithmetic) {
         {0, "1", -1, std::string(31, '1') + "6", -1, std::string(31, '8')},
         {0, "1", -1, std::string(31, '1') + "4", -1, std::string(30, '8') + "9"},
         {0, "1", -1, std::string(31, '1') + "5", -1, std::string(31, '8')}, // tie: the odd 9 goes down
+        // Rounded down over a last window digit of 0 (the one before it 9): the borrow comes from the 9.
+        {0, "1", -1, std::string(30, '1') + "06", -1, std::string(30, '8') + "9"},
         // Two digits past the window: a tie keeps the even 8, a digit after the 5 takes it down.
         {0, "1", -2, std::string(29, '1') + "25", -1, "9" + std::string(30, '8')},
         {0, "1", -2, std::string(29, '1') + "251", -1, "9" + std::string(29, '8') + "7"},
