@@ -74,6 +74,25 @@ TEST_F(DecimalTest, RecordsOfDoubles) {
         EXPECT_EQ(rec.exponent, c.exponent) << std::hex << c.x;
         EXPECT_EQ(rec.digits, c.digits) << std::hex << c.x;
     }
+    // A negative value with both words non-zero: its sign, the zero test 0.0 == x, its class, then 0 - x,
+    // each with both words in place.
+    {
+        const u64 x = Bits(-0.1);
+        Through(DoubleSignBit_routine.address, &DoubleSignBit);
+        Through(DoubleCompareEq_routine.address, &DoubleCompareEq);
+        Through(DoubleClassify_routine.address, &DoubleClassify);
+        Through(DoubleSubtract_routine.address, &DoubleSubtract);
+        fentest::callLog.calls.clear();
+        PoisonRecord(kRecR);
+        Call(kDecimalFromDouble, {kRecR, Lo(x), Hi(x)});
+        EXPECT_EQ(GetRecord(kRecR).digits, "10000000000000000555111512312578");
+        ExpectCallsTo(DoubleSignBit_routine.address, {{Lo(x), Hi(x)}});
+        // The exponent split then tests its fraction, 0.8, the same way.
+        const u64 fraction = Bits(0.8);
+        ExpectCallsTo(DoubleCompareEq_routine.address, {{0, 0, Lo(x), Hi(x)}, {0, 0, Lo(fraction), Hi(fraction)}});
+        ExpectCallsTo(DoubleClassify_routine.address, {{Lo(x), Hi(x)}, {Lo(fraction), Hi(fraction)}});
+        ExpectCallsTo(DoubleSubtract_routine.address, {{0, 0, Lo(x), Hi(x)}});
+    }
     // clang-format off
     struct DigitsCase {
         double x;
@@ -306,7 +325,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
         PutRecord(kRecA, c.ea, c.a);
         PutRecord(kRecB, c.eb, c.b);
         PoisonRecord(kRecR);
-        Call(kDecimalSubtract, {kRecR, kRecA, kRecB});
+        EXPECT_EQ(Call(kDecimalSubtract, {kRecR, kRecA, kRecB}).r[0], kRecR) << c.a << " - " << c.b;
         const Record rec = GetRecord(kRecR);
         EXPECT_EQ(rec.digits, c.digits) << c.a << " - " << c.b;
         if (c.exponent != -999) {
