@@ -254,6 +254,13 @@ TEST_F(DecimalTest, RecordArithmetic) {
     PutRecord(kRecB, 0, "1" + std::string(30, '0') + "11"); // 5 0..0 55 -> ...6 (odd 5 rounds up)
     make(kDecimalMultiply, {kRecR, kRecA, kRecB});
     EXPECT_EQ(GetRecord(kRecR).digits, "5" + std::string(30, '0') + "6");
+    // 9.99...9 (33 nines) as (10^11 - 1)(10^22 + 10^11 + 1) / 10^32: the 32 nines kept round up and carry
+    // into a new first digit, the zeros after it kept.
+    PutRecord(kRecA, 0, std::string(11, '9'));
+    PutRecord(kRecB, 0, "1" + std::string(10, '0') + "1" + std::string(10, '0') + "1");
+    make(kDecimalMultiply, {kRecR, kRecA, kRecB});
+    EXPECT_EQ(GetRecord(kRecR).digits, "1" + std::string(31, '0'));
+    EXPECT_EQ(GetRecord(kRecR).exponent, 1);
 
     const std::string d32 = "1234567890123456789012345678901";
     // clang-format off
