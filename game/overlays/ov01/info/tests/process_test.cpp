@@ -124,9 +124,16 @@ protected:
         return {Peek8(Slot(id) + windows::kSlotX), Peek32(object + windows::kObjList + windows::kListItemCount),
                 static_cast<s32>(Call(MenuACursor_routine, {id}).r0)};
     }
-    // Frames of the process until it leaves `state`.
+    // Frames of the process until it leaves `state` (waiting for the choice or the menu's close):
+    // every one of them, the last included, goes on.
     void UpdateWhile(u32 state) {
-        FramesUntil([this] { return WatchedUpdate(); }, [this, state](u32) { return State() != state; });
+        FramesUntil(
+            [this] {
+                const u32 result = WatchedUpdate();
+                EXPECT_EQ(result, 1u) << "the process goes on";
+                return result;
+            },
+            [this, state](u32) { return State() != state; });
     }
     // `row` chosen in the answer menu: the process waits for the choice
     // (state 0), then for the menu to close (state 1).
