@@ -306,6 +306,10 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
     EXPECT_EQ(Update(), 1u);
     EXPECT_EQ(State(), 2u);
     EXPECT_EQ(Peek32(block + kIwFrames), 0xFFFFu);
+    // A state word past a halfword is no state of the process: the frame goes on, doing nothing.
+    Plant32(block + kIwState, 0x10002);
+    EXPECT_EQ(CallDoingNothing(Ov1InfoUpdate_routine, {}).r0, 1u);
+    Plant32(block + kIwState, 2);
     Plant32(block + kIwFrames, 4);
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(Update(), 1u);
