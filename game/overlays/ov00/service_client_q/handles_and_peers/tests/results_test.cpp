@@ -23,7 +23,7 @@ protected:
         Spy(kConnect), Spy(kHandleStart);
         Fake(SysTickGet_routine.address, [](u32* r) {
             r[0] = 0x1111, r[1] = 0x2222;
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         Plant32(kWork + kSvcWorkAreaConnectArg, 0xC00100C0);
         Plant32(kWork + kSvcWorkAreaHandleStartArg, 0xC10200C1);
