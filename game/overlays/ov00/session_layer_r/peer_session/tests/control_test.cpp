@@ -245,6 +245,11 @@ TEST_F(SvcrControlTest, PayloadsAndTheirStamp) {
 
 TEST_F(SvcrControlTest, MemberMask) {
     EXPECT_EQ(Call(SvcrPeerMask_routine, {0}).r0, 3u << 11);
+    // Bits past a halfword, up to the sign bit, are members' bits like any other.
+    Put8(kCtx + kSvcContextPeerBit + 1, 31);
+    Put8(kCtx + kSvcContextPeerBit + 2, 16);
+    EXPECT_EQ(Call(SvcrPeerMask_routine, {0}).r0, 0x80010000u);
+    Put8(kCtx + kSvcContextPeerBit + 1, 11);
     Put8(kCtx + kSvcContextPeerBit + 2, 40);
     EXPECT_EQ(Call(SvcrPeerMask_routine, {0}).r0, 1u << 11) << "a bit number of 32 or more adds nothing";
     Put8(kCtx + kSvcContextLastPeer, 0);
