@@ -167,6 +167,8 @@ TEST_F(SvcrAdvanceTest, ListDistribution) {
         {"role 1 acknowledged mask matches", 1, 1, 1, 1u << 11, 4, kDrop, kHost, Join({channel}, LinkReset())},
         // The session reset's context set-up empties the peer table and starts role 1 over.
         {"role 1 mask differs: host given up", 1, 1, 1, 0, 0xFFFF, kDrop, 0, {channel, "drop"}},
+        // The acknowledged mask is a whole word: a bit past a halfword is a difference.
+        {"role 1 mask differs past a halfword", 1, 1, 1, 1u << 11 | 1u << 20, 0xFFFF, kDrop, 0, {channel, "drop"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -231,11 +231,25 @@ TEST_F(SvcrControlTest, PayloadsAndTheirStamp) {
         Call(SvcrPeerControlSend_routine, {row.bit, row.kind});
         ExpectContextChanges(watch, Stamped());
         EXPECT_EQ(log_, (Calls{Control(row.kind, row.bit, row.bytes)}));
+        // After its zeroing word the payload is stored at its fields' widths: a slot's bytes, an
+        // acknowledgement's halfword (a wider store writes zeros over zeros, seen only here).
+        constexpr u32 kPayload = kStackTop - 16 - 8; // below the four saved words
+        bool zeroing = true;
+        for (const fentest::BusStore& st : watch.StackStores()) {
+            if (st.address < kPayload || st.address >= kPayload + 4) continue;
+            EXPECT_EQ(st.width, zeroing ? 4u : row.kind == 3 ? 2u : 1u) << std::hex << st.address;
+            zeroing = false;
+        }
     }
 }
 
 TEST_F(SvcrControlTest, MemberMask) {
     EXPECT_EQ(Call(SvcrPeerMask_routine, {0}).r0, 3u << 11);
+    // Bits past a halfword, up to the sign bit, are members' bits like any other.
+    Put8(kCtx + kSvcContextPeerBit + 1, 31);
+    Put8(kCtx + kSvcContextPeerBit + 2, 16);
+    EXPECT_EQ(Call(SvcrPeerMask_routine, {0}).r0, 0x80010000u);
+    Put8(kCtx + kSvcContextPeerBit + 1, 11);
     Put8(kCtx + kSvcContextPeerBit + 2, 40);
     EXPECT_EQ(Call(SvcrPeerMask_routine, {0}).r0, 1u << 11) << "a bit number of 32 or more adds nothing";
     Put8(kCtx + kSvcContextLastPeer, 0);

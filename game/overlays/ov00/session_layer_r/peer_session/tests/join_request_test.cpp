@@ -140,7 +140,9 @@ TEST_F(SvcrJoinRequestTest, AdmissionFillsTheTablesAndAnnouncesTheJoin) {
         TearDown();
         SetUp();
         Put16(kCtx + kSvcContextPeerFromPort + 4, row.recordedPort);
+        Put16(kCtx + kSvcContextPeerFromPort + 6, 0xA5A5); // the next slot's: the port is stored as a halfword
         Join(row.address, row.port, row.text);
+        EXPECT_EQ(Peek16(kCtx + kSvcContextPeerFromPort + 6), 0xA5A5u) << "the next slot's port";
         EXPECT_EQ(log_, (std::vector<std::string>{"accept " + Id(kEntry) + "," + Id(kLiterals)}));
         EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 8), row.address);
         EXPECT_EQ(Peek16(kCtx + kSvcContextPeerFromPort + 4), row.port);

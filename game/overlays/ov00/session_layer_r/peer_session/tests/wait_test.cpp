@@ -518,6 +518,7 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         bool restamped = false;
         u32 joinTarget = 0;
         bool refused = false; // the connection is closed: every forward answers 3
+        u32 slot1Bit = 0;     // else the fixture's bit 11
     };
     const Case cases[] = {
         // Due rounds all the same: a round that went ahead would show.
@@ -550,6 +551,25 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
          {},
          true},
         {"repeat to the silent at 2 x step", 19, 1, 0, 3, 2, 0, 2 * kStep, 1u << 11, 0, 19, 3, {2}, {}},
+        // Slot 1's answer past a halfword still counts: only the silent slot 2 is asked again.
+        {"repeat to the silent, an answer past a halfword",
+         19,
+         1,
+         0,
+         3,
+         2,
+         0,
+         2 * kStep,
+         1u << 20,
+         0,
+         19,
+         3,
+         {2},
+         {},
+         false,
+         0,
+         false,
+         20},
         {"repeat not yet", 19, 1, 0, 3, 2, 0, 2 * kStep - 1, 1u << 11, 0, 19, 2, {}, {}},
         {"sixth expiry ends the session", 19, 1, 0, 3, 6, 0, 6 * kStep, 1u << 11, 0, 3, 0, {}, GiveUp()},
         // Role 1 asks for the next candidate instead; with none listed the request step arms its wait.
@@ -633,6 +653,7 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         Stamp(kRound + kSvcrRoundLast, c.sinceLast);
         Set(c.state, c.role);
         if (c.joinTarget != 0) Plant32(kCtx + kSvcContextJoinTarget, c.joinTarget);
+        if (c.slot1Bit != 0) Put8(kCtx + kSvcContextPeerBit + 1, c.slot1Bit);
         if (c.refused) {
             Fake(UpLinkForward_routine.address, [this](u32* r) {
                 sent_.push_back(Message{Peek8(r[3] + 8), {}, r[1], (r[2] & 0xFF) << 8 | r[2] >> 8});
