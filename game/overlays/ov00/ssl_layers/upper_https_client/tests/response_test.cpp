@@ -542,8 +542,10 @@ TEST_F(UpHeaderTest, IncompleteBlocksWaitOrFailAndLengthsPastTheLimitFail) {
         Open();
         for (const char* value : {"4294967295", "4294967296", "12345678901"}) {
             Answer("HTTP/1.1 200 OK");
+            Wr(req + kUhrChunked, 0xA5A5A5A5); // a refused length ends the header there: left as it was
             Header({std::string("Content-Length: ") + value + "\r\n\r\n"});
             tooLarge.push_back(Outcome());
+            tooLarge.back().push_back(Rd(req + kUhrChunked));
         }
         // Ten digits below the limit's: the digit comparison says less, so the length is taken.
         for (const char* value : {"4294967294", "1999999999"}) {
@@ -566,7 +568,7 @@ TEST_F(UpHeaderTest, IncompleteBlocksWaitOrFailAndLengthsPastTheLimitFail) {
         closed = Outcome();
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(tooLarge, (std::vector<std::vector<u32>>(3, {kUpHttpsErrorLengthTooLarge, 0, 1})));
+    EXPECT_EQ(tooLarge, (std::vector<std::vector<u32>>(3, {kUpHttpsErrorLengthTooLarge, 0, 1, 0xA5A5A5A5})));
     EXPECT_EQ(belowLimit, (std::vector<std::vector<u32>>{{0, 0, 0, 0xFFFFFFFE}, {0, 0, 0, 1999999999}}));
     EXPECT_EQ(blocksWaiting, blocks) << "the receive area is freed while waiting";
     EXPECT_EQ(waiting, (std::vector<u32>{0, 0, 0, 9}));
