@@ -384,6 +384,14 @@ TEST_F(UpRequestTest, SslModeSwitchesOnlyWhileNoContextLivesAndNeverOffForASecur
     const u32 req = Create();
     Plant32(req + kUhrUrl, OwnedText("https://a.example/"));
     EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {7, 1}).r0, 0u) << "no such request";
+    {
+        // Refused before any record is read: not even a null record whose fields read as cleared
+        // (the ITCM at 0) is switched.
+        PlantZero(kUhrSslContext, 12);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {7, 1}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 1u) << "already plain";
     Plant32(req + kUhrSslStarted, 0x00010001); // both halves set: each flag is cleared whole
     Plant32(req + kUhrSslCipherOn, 0x00010001);

@@ -288,12 +288,17 @@ TEST_F(UpConnectDoubledTest, AFailingPollEndsTheWait) {
 
 // The status line's receive on doubles: nothing yet and a failed socket
 // leave the step at once; a secure request's bytes go to its record buffer,
-// and a record that does not decrypt ends the request before any search.
+// a record that does not decrypt ends the request before any search, and
+// bytes the record buffer refuses leave before the record layer is asked.
 TEST_F(UpConnectDoubledTest, TheStatusLineStepLeavesOnNothingAFailureOrABadRecord) {
     struct Case {
         const char* what;
         u32 recv;
-    } cases[] = {{"nothing now", 1}, {"the socket failed", 3}, {"a record that does not decrypt", 0}};
+        bool sealed; // the record buffer refuses the append
+    } cases[] = {{"nothing now", 1, false},
+                 {"the socket failed", 3, false},
+                 {"a record that does not decrypt", 0, false},
+                 {"the record buffer refuses the bytes", 0, true}};
     const std::string bytes = "HTTP/1.1 2";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,6 +306,7 @@ TEST_F(UpConnectDoubledTest, TheStatusLineStepLeavesOnNothingAFailureOrABadRecor
         Plant32(req + kUhrSocket, kSocket);
         Plant32(req + kUhrState, 8);
         Plant32(req + kUhrSslMode, 1);
+        if (c.sealed) Plant32(req + kUhrSslRecvBuf + kUbSealed, 1);
         // (request, area, length word) -> 0 bytes in, 1 nothing now, 2 closed, 3 failed.
         Fake(UpHttpsRecv_routine.address, [&](u32* r) {
             EXPECT_EQ(r[1], r[2] + 4) << "the area follows its length word";
@@ -316,14 +322,14 @@ TEST_F(UpConnectDoubledTest, TheStatusLineStepLeavesOnNothingAFailureOrABadRecor
         fentest::MemoryWatch watch = WatchMemory();
         CallOnRequest(UpHttpsStateStatusLine_routine, req, {req});
         std::vector<fentest::ChangedBytes> rows;
-        if (c.recv == 0)
+        if (c.recv == 0 && !c.sealed)
             rows = watch.AsLeftWithin({{req + kUhrSslRecvBuf, req + kUhrSslRecvBuf + 36}}) +
                    std::vector<fentest::ChangedBytes>{fentest::At32(req + kUhrFinished, 1),
                                                       fentest::At32(req + kUhrError, kUpHttpsErrorSsl)};
         watch.ExpectChangesWithin({{req, req + kUpHttpsRequestBytes}}, rows);
         ExpectRequestStoreWidths(watch, req);
         std::vector<fentest::CallRow> calls{{UpHttpsRecv_routine.address, {req}}};
-        if (c.recv == 0) {
+        if (c.recv == 0 && !c.sealed) {
             calls.push_back({UpHttpsSslReceive_routine.address, {req}});
             const u32 data = Peek32(req + kUhrSslRecvBuf + kUbData);
             EXPECT_EQ(Peek32(req + kUhrSslRecvBuf + kUbLength), bytes.size());
@@ -542,8 +548,10 @@ TEST_F(UpHeaderTest, IncompleteBlocksWaitOrFailAndLengthsPastTheLimitFail) {
         Open();
         for (const char* value : {"4294967295", "4294967296", "12345678901"}) {
             Answer("HTTP/1.1 200 OK");
+            Wr(req + kUhrChunked, 0xA5A5A5A5); // a refused length ends the header there: left as it was
             Header({std::string("Content-Length: ") + value + "\r\n\r\n"});
             tooLarge.push_back(Outcome());
+            tooLarge.back().push_back(Rd(req + kUhrChunked));
         }
         // Ten digits below the limit's: the digit comparison says less, so the length is taken.
         for (const char* value : {"4294967294", "1999999999"}) {
@@ -566,7 +574,7 @@ TEST_F(UpHeaderTest, IncompleteBlocksWaitOrFailAndLengthsPastTheLimitFail) {
         closed = Outcome();
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(tooLarge, (std::vector<std::vector<u32>>(3, {kUpHttpsErrorLengthTooLarge, 0, 1})));
+    EXPECT_EQ(tooLarge, (std::vector<std::vector<u32>>(3, {kUpHttpsErrorLengthTooLarge, 0, 1, 0xA5A5A5A5})));
     EXPECT_EQ(belowLimit, (std::vector<std::vector<u32>>{{0, 0, 0, 0xFFFFFFFE}, {0, 0, 0, 1999999999}}));
     EXPECT_EQ(blocksWaiting, blocks) << "the receive area is freed while waiting";
     EXPECT_EQ(waiting, (std::vector<u32>{0, 0, 0, 9}));

@@ -139,6 +139,16 @@ TEST_F(UpStepTest, UrlsAreTakenApartIntoSchemeHostPortAndPath) {
         {{req, req + kUpHttpsRequestBytes}, {url, url + 24}},
         {watch.Kept(url, 24), fentest::At32(req + kUhrUrlSecure, 0), fentest::At32(req + kUhrHost, 0)});
     ExpectCallsTo(ULibStrDup_routine, {{url + 7}}, from); // (text): the host, cut at the colon
+    // No copy of the path: 0 there and the result 0, its spaces not looked for (a null text at 0
+    // would read as an empty one).
+    u32 copies = 0;
+    Fake(ULibStrDup_routine.address, [&copies](u32* r) { r[0] = copies++ == 0 ? 0x02171000u : 0u; });
+    Url("http://c.example/p q");
+    PlantZero(0, 4);
+    EXPECT_EQ(Call(UpHttpsParseUrl_routine, {req}).r0, 0u);
+    EXPECT_EQ(Peek32(req + kUhrHost), 0x02171000u);
+    EXPECT_EQ(Peek32(req + kUhrPath), 0u);
+    EXPECT_EQ(copies, 2u);
 }
 
 TEST_F(UpStepTest, ADottedHostGoesFromTheUrlToTheConnectionInOneStep) {

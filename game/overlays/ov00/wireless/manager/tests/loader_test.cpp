@@ -346,8 +346,15 @@ TEST_F(WlLoaderTest, TheRunningCartridgesImageGetsItsFlagsAndTheRestoredPart) {
     Wr(kWlPatchValuePool, kPatchValue);
 
     const std::vector<u8> ownHeader = Bytes(kOwnHeader, kWiHeaderBytes);
+    // Seen with its arguments: the restore's flag is 1 to clear, 0 to copy, no other value.
+    Spy(WlImageRestoreRange_routine.address, [](u32*) { fentest::RunReal(WlImageRestoreRange); });
     fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Load(0, kWiData + kFirstSize + kSecondSize), 1u);
+    const std::vector<fentest::Call> restores = CallsTo(WlImageRestoreRange_routine.address);
+    ASSERT_EQ(restores.size(), 3u);
+    const u32 ctx = restores[0].r0; // the restore context in the loader's frame
+    ExpectCallsTo(WlImageRestoreRange_routine,
+                  {{ctx, 0x4000, 0x8000, 1}, {ctx, 0x4800, 0x4900, 0}, {ctx, 0x7F00, 0x8300, 0}});
     EXPECT_EQ(Rd(kBuffer + kWhFlags), 0x12406011u);
     EXPECT_EQ(Rd(kBuffer + kWhImageSize), kSize);
     EXPECT_EQ(Bytes(kBuffer + kWiTrailer, kWiTrailerBytes), ArchiveBytes(kSize, kWiTrailerBytes));
