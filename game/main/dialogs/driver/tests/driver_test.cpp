@@ -955,6 +955,8 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         ExpectCallsTo(Rec16IsClass0or1_routine, {{0xFFFF8005}});
         ExpectCallsTo(StorageDlgClose_routine, c.steps.empty() ? std::vector<fentest::ArgList>{}
                                                                : std::vector<fentest::ArgList>{{kStepRecord}});
+        // The dialog polled a frame for each answer, up to its result: "open" (1) closes nothing.
+        ExpectCallsTo(StorageDlgUpdate_routine, std::vector<fentest::ArgList>(c.steps.size(), fentest::ArgList{}));
         ExpectSoundNumbers(std::vector<u32>{4, 2, 4});
         // A failed store opens the choice dialog once over a fresh record {flags 0, value, id}.
         const size_t failed = c.stores.front() == 0 ? 1 : 0;
