@@ -807,6 +807,8 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
             EXPECT_EQ(choiceRecords[i], (std::vector<u8>{0, 0, 0x05, 0x81, 7, 0})) << c.flags;
         }
         ExpectCallsTo(StorageDlgClose_routine, std::vector<fentest::ArgList>(failed, {wb + 222}));
+        // The dialog polled once for each answer it gives.
+        ExpectCallsTo(StorageDlgUpdate_routine, std::vector<fentest::ArgList>(c.steps.size(), fentest::ArgList{}));
     }
     // The entry's prompt by mode, before the stored text.
     const std::pair<u32, u32> entryTexts[] = {{2, Word(0x0203E50C)}, {3, Word(0x0203E510)}, {4, 664}};
