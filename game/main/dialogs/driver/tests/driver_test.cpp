@@ -807,6 +807,8 @@ TEST_F(DriverTest, EntriesStoredRefusedAndReplaced) {
             EXPECT_EQ(choiceRecords[i], (std::vector<u8>{0, 0, 0x05, 0x81, 7, 0})) << c.flags;
         }
         ExpectCallsTo(StorageDlgClose_routine, std::vector<fentest::ArgList>(failed, {wb + 222}));
+        // The dialog polled once for each answer it gives.
+        ExpectCallsTo(StorageDlgUpdate_routine, std::vector<fentest::ArgList>(c.steps.size(), fentest::ArgList{}));
     }
     // The entry's prompt by mode, before the stored text.
     const std::pair<u32, u32> entryTexts[] = {{2, Word(0x0203E50C)}, {3, Word(0x0203E510)}, {4, 664}};
@@ -955,6 +957,8 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         ExpectCallsTo(Rec16IsClass0or1_routine, {{0xFFFF8005}});
         ExpectCallsTo(StorageDlgClose_routine, c.steps.empty() ? std::vector<fentest::ArgList>{}
                                                                : std::vector<fentest::ArgList>{{kStepRecord}});
+        // The dialog polled a frame for each answer, up to its result: "open" (1) closes nothing.
+        ExpectCallsTo(StorageDlgUpdate_routine, std::vector<fentest::ArgList>(c.steps.size(), fentest::ArgList{}));
         ExpectSoundNumbers(std::vector<u32>{4, 2, 4});
         // A failed store opens the choice dialog once over a fresh record {flags 0, value, id}.
         const size_t failed = c.stores.front() == 0 ? 1 : 0;
