@@ -88,6 +88,8 @@ public:
         watch_.ExpectFieldWidths(widthOf, atLeast);
     }
     u8 Before(u32 address) const { return watch_.Before(address); }
+    // The code's own stores, in order (MemoryWatch's).
+    std::vector<fentest::BusStore> Stores() { return watch_.Stores(); }
 
 private:
     fentest::MemoryWatch watch_;

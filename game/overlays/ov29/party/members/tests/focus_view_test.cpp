@@ -161,6 +161,7 @@ TEST_F(FocusViewTest, UnseenPartySideEntityGetsTheFocus) {
     // party member about the refresh stays a double here.
     Ov29Double(kEnd);
     const u32 party = PutActor(1);
+    Put8(ActorData(1) + kDataLeader, 1); // the byte after the side's: the side alone is read
     const struct {
         u32 entity, globalByte, shown, focus;
     } cases[] = {{party, 1, 0, 1}, {party, 1, 1, 0}, {party, 0, 0, 0}, {e, 1, 0, 0} /* side 1 */};

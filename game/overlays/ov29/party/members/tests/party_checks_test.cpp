@@ -100,6 +100,9 @@ TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
     const u32 none = PutActor(1);
     Put16(ActorData(1) + kDataMember, 0x8000);            // negative: no state record
     const u32 stays = Member(2, 2, static_cast<u32>(-3)); // neither reserved nor a valid index
+    // The leader byte's neighbours set: only its own byte makes a leader.
+    Put8(ActorData(2) + kDataSide, 1);
+    Put8(ActorData(2) + kDataByte08, 0xFF);
     // The last slot, a member number beyond a byte (record 1 is reserved for none).
     const u32 reserved = Member(3, 0x101, kReservedB);
     Put16(kMembers + 104 * 1 + 8, static_cast<u32>(-3));

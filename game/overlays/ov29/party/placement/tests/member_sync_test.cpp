@@ -225,6 +225,11 @@ TEST_F(MemberSyncTest, SpawnPointTable) {
                                                       {200, 0, 20, 1},
                                                       {201, 0, 21, 1},
                                                       {0x102, 0, 22, 1}}));
+    // A count of 0 over points still marked in use (a clear keeps them): nothing past the count.
+    SetMs32(kCount, 0);
+    requests.clear();
+    Call(SpawnAtSpawnPoints_routine, {});
+    EXPECT_TRUE(requests.empty());
 }
 
 TEST_F(MemberSyncTest, SetUpByteClearedAlone) {

@@ -360,6 +360,11 @@ TEST_F(StatusStageTest, ThirdPairLowersByOneOrTwo) {
         Run(kLower, c.index, 0);
         ExpectOnly(fentest::At16(at, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(at)), c.after) << c.before;
+        // Lowered once, and set to 0 again only from below 0: a stage lowered to 0 is stored once.
+        const s32 lowered = c.before - (c.doubles ? 2 : 1);
+        size_t stores = 0;
+        for (const fentest::BusStore& s : watch_->Stores()) stores += s.address == at ? 1 : 0;
+        EXPECT_EQ(stores, c.before <= 0 ? 0u : lowered < 0 ? 2u : 1u) << c.before;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before;
         ExpectCallsTo(kLog2, {{user, target, Sent(c.text)}});
         EXPECT_EQ(TextArg(1), c.index != 0 ? "T17360" : "T17364");
