@@ -378,6 +378,17 @@ TEST_F(Ov1MusicPanelTest, EachStepStateSaysWhetherThePanelIsBusy) {
     }
 }
 
+// Unforced, only the closed state (8, the whole word) lets the panel go: past a halfword it is asked
+// to close, and nothing else happens.
+TEST_F(Ov1MusicPanelTest, AnUnforcedFreeOfAStatePastAHalfwordOnlyAsksToClose) {
+    Create();
+    Plant32(panel + o1::kPeState, 0x10008);
+    Put8(panel + o1::kPeCloseRequest, 0);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallChanging(Ov1PanelEFree_routine, {0}, {fentest::At8(panel + o1::kPeCloseRequest, 1)}), 0u);
+    ExpectCallList({});
+}
+
 // The opener may give no window (-2, kept as the byte 0xFE): the settling step asks about it as the
 // word -2, and while it is busy only the busy byte is stored.
 TEST_F(Ov1MusicPanelTest, SettlingAsksAboutTheWindowByItsSignedId) {
