@@ -215,6 +215,11 @@ TEST_F(Ov1PanelCTest, EachStepStateSaysWhetherThePanelIsBusy) {
 }
 
 TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
+    // Only the whole word 8 is the closed state: past a halfword the free only asks for the close.
+    Plant32(panel + kPcState, 0x10008), Put8(panel + kPcClose, 0);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallChanging(Ov1PanelCFree_routine, {0}, {fentest::At8(panel + kPcClose, 1)}), 0u);
+    ExpectCallList({});
     Plant32(panel + kPcState, 6);
     const u32 window = ShownLabel();
     Put8(panel + kPcWindow, window);
