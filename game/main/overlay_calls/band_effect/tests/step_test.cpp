@@ -381,6 +381,19 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     Step();
     EXPECT_EQ(Peek16(kPool + 68 * central + 16), 0x4000u);
     EXPECT_EQ(Peek16(kPool + 68 * central + 18), 0x4000u);
+    // A phase word past a halfword is none of the phases, whatever its low half: its frames are not
+    // counted, the step is kept and grows the sprite, clear of the cap.
+    for (u32 phase : {0x00010001u, 0x00010002u}) {
+        SCOPED_TRACE(phase);
+        Plant32(items + 7048, phase), Plant32(items + 7120, 5), Put16(items + 7116, 0x40);
+        Put16(kPool + 68 * central + 16, 0x1000);
+        Step();
+        EXPECT_EQ(Peek16(kPool + 68 * central + 16), 0x1040u);
+        EXPECT_EQ(Peek16(kPool + 68 * central + 18), 0x1040u);
+        EXPECT_EQ(Peek16(items + 7116), 0x40u);
+        EXPECT_EQ(Peek32(items + 7120), 5u);
+        EXPECT_EQ(Peek32(items + 7048), phase);
+    }
 }
 
 TEST_F(BandStepTest, ARefusedCentralSpriteIsNeverFetched) {

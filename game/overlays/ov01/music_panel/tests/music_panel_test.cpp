@@ -378,6 +378,17 @@ TEST_F(Ov1MusicPanelTest, EachStepStateSaysWhetherThePanelIsBusy) {
     }
 }
 
+// Unforced, only the closed state (8, the whole word) lets the panel go: past a halfword it is asked
+// to close, and nothing else happens.
+TEST_F(Ov1MusicPanelTest, AnUnforcedFreeOfAStatePastAHalfwordOnlyAsksToClose) {
+    Create();
+    Plant32(panel + o1::kPeState, 0x10008);
+    Put8(panel + o1::kPeCloseRequest, 0);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallChanging(Ov1PanelEFree_routine, {0}, {fentest::At8(panel + o1::kPeCloseRequest, 1)}), 0u);
+    ExpectCallList({});
+}
+
 // The opener may give no window (-2, kept as the byte 0xFE): the settling step asks about it as the
 // word -2, and while it is busy only the busy byte is stored.
 TEST_F(Ov1MusicPanelTest, SettlingAsksAboutTheWindowByItsSignedId) {
@@ -392,6 +403,12 @@ TEST_F(Ov1MusicPanelTest, SettlingAsksAboutTheWindowByItsSignedId) {
     ExpectPanelWidths(watch);
     ExpectCallsTo(LabelWinIsBusy_at_0202FEF0_routine, {{0xFFFFFFFE}}); // (window id)
     ExpectCallsTo(Ov1PanelEReset_routine, {});
+    // A state word past a halfword is none of the set-up's states, whatever its low half.
+    for (u32 state : {0x10002u, 0x10003u}) {
+        SCOPED_TRACE(state);
+        Plant32(panel + o1::kPeState, state);
+        CallDoingNothing(Ov1PanelESetup_routine, {});
+    }
 }
 
 TEST_F(Ov1MusicPanelTest, AForcedReleaseClosesAnOpenWindow) {
@@ -559,6 +576,13 @@ TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
     ASSERT_EQ(Setups().size(), 1u);
     EXPECT_EQ(Setups()[0].r0, panel + o1::kPeFigure2);
     ExpectCallsTo(ObjRecSetup_routine, {{panel + o1::kPeFigure2, 6, 0, 0x100, 5, 0, 1, 0}});
+    // Only the drawn state moves on: a state word past a halfword with the drawn state's low half stays,
+    // its frame flag down.
+    Put8(panel + o1::kPeFrameFlag, 0);
+    Plant32(panel + o1::kPeState, 0x10004);
+    Call(Ov1PanelEShow_routine, {});
+    EXPECT_EQ(Peek32(panel + o1::kPeState), 0x10004u);
+    EXPECT_EQ(Peek8(panel + o1::kPeFrameFlag), 0u);
 }
 
 TEST_F(Ov1MusicPanelTest, TheFrameStepAdvancesTheFiguresOfTheShownMode) {

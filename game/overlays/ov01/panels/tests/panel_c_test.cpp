@@ -162,6 +162,12 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     EXPECT_EQ(Peek8(panel + kPcFrameFlag), 0u) << "reset on the way";
     // (file name, character offset, first map row, palette bank; stack: layer, engine)
     ExpectCallsTo(DisplayLayerLoadImage_routine, {{kGrid, 0, 0, 0, 1, 1}});
+    // The set-up owns states 2 and 3 only: a state word past a halfword with either low half is neither.
+    for (u32 state : {0x10002u, 0x10003u}) {
+        SCOPED_TRACE(state);
+        Plant32(panel + kPcState, state);
+        CallDoingNothing(Ov1PanelCSetup_routine, {});
+    }
 
     // The step outside these routines moves it to 5; then it shows.
     Plant32(panel + kPcState, 5);
@@ -194,6 +200,9 @@ TEST_F(Ov1PanelCTest, EachStepStateSaysWhetherThePanelIsBusy) {
         {0, 1, 0, 1, 1}, // waiting for the host
         {8, 0, 8, 0, 1}, // closed
         {7, 1, 7, 9, 1}, // closing, the host still busy
+        // A state word past a halfword is no state, whatever its low half: nothing is stored.
+        {0x10001, 0, 0x10001, 9, 1},
+        {0x10008, 0, 0x10008, 9, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.hostBusy);
@@ -215,6 +224,11 @@ TEST_F(Ov1PanelCTest, EachStepStateSaysWhetherThePanelIsBusy) {
 }
 
 TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
+    // Only the whole word 8 is the closed state: past a halfword the free only asks for the close.
+    Plant32(panel + kPcState, 0x10008), Put8(panel + kPcClose, 0);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(CallChanging(Ov1PanelCFree_routine, {0}, {fentest::At8(panel + kPcClose, 1)}), 0u);
+    ExpectCallList({});
     Plant32(panel + kPcState, 6);
     const u32 window = ShownLabel();
     Put8(panel + kPcWindow, window);

@@ -105,7 +105,10 @@ TEST_F(Ov1PanelRegistryTest, BusyAnswersFromTheFlagsTheStateOrTheCurrentPanel) {
     struct Case {
         u8 pending, busy;
         u32 state, busyAnswer;
-    } cases[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 0}, {0, 0, 3, 0}, {0, 0, 2, 0x55}, {1, 0, 2, 1}};
+    } cases[] = {
+        {1, 0, 0, 1},    {0, 1, 0, 1}, {0, 0, 1, 1},       {0, 0, 0, 0},      {0, 0, 3, 0},
+        {0, 0, 2, 0x55}, {1, 0, 2, 1}, {0, 0, 0x10001, 0}, {0, 0, 0x10002, 0}}; // state words past a halfword are
+                                                                                // neither 1 nor 2
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.pending) << int(c.busy) << c.state);
         ForgetCalls();
@@ -260,7 +263,7 @@ TEST_F(Ov1HostWaitTest, TheWaitEndsOnceAfterItWasShown) {
     EXPECT_EQ(Watched(Ov1HostWaitUpdate_routine), 0u) << "reported once";
     EXPECT_EQ(State(), 6u);
 
-    for (u32 state : {0u, 1u, 3u, 6u}) {
+    for (u32 state : {0u, 1u, 3u, 6u, 0x10002u, 0x10004u}) { // past a halfword: neither 2 nor 4
         ForgetCalls();
         Plant32(block, state);
         Plant32(kDisplaySettings, 0);
@@ -272,6 +275,12 @@ TEST_F(Ov1HostWaitTest, TheWaitEndsOnceAfterItWasShown) {
     Watched(Ov1HostWaitShow_routine);
     EXPECT_EQ(State(), 5u);
     EXPECT_EQ(Update(), 1u);
+    // A state word past a halfword is none of the wait's states, whatever its low half.
+    for (u32 state : {0x10000u, 0x10001u, 0x10003u, 0x10005u}) {
+        SCOPED_TRACE(state);
+        Plant32(block, state);
+        EXPECT_EQ(CallDoingNothing(Ov1HostWaitUpdate_routine, {}).r0, 0u);
+    }
 }
 
 TEST_F(Ov1HostWaitTest, FreeWaitsForTheEndUnlessForced) {

@@ -159,7 +159,13 @@ TEST_F(Ov1SubMenuWindowsTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMai
     EXPECT_EQ(SlotState(menu), 0u) << "the menu closed";
     EXPECT_EQ(SeqSelection(), 2u);
     EXPECT_EQ(Peek32(work + 4), 3u);
-    EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u) << "nothing after the hand-over";
+    // Nothing after the hand-over, nor for a state word past a halfword whose low half is a state.
+    for (u32 state : {3u, 0x10000u, 0x10002u}) {
+        SCOPED_TRACE(state);
+        Plant32(work + 4, state);
+        EXPECT_EQ(CallDoingNothing(Ov1ListUpdate_routine, {}).r0, 1u);
+    }
+    Plant32(work + 4, 3);
 
     ExpectPhase([this] { Call(Ov1ListExit_routine, {}); },
                 [] { return std::vector{fentest::At32(kListGlobal + 4, 0)}; });
@@ -323,7 +329,13 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
                 EXPECT_EQ(blocks[address], (std::vector<u32>{0x100, 0xB132, 0}));
             }
         }
-        EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 1u) << "nothing after the hand-over";
+        // Nothing after the hand-over, nor for a state word past a halfword whose low half is a state.
+        for (u32 state : {3u, 0x10000u, 0x10001u, 0x10002u}) {
+            SCOPED_TRACE(state);
+            Plant32(work + 4, state);
+            EXPECT_EQ(CallDoingNothing(Ov1SubMenuBUpdate_routine, {}).r0, 1u);
+        }
+        Plant32(work + 4, 3);
 
         // The exit closes the menu and frees everything; a second does nothing.
         const u32 workBlock = Peek32(kBGlobal + 4);
@@ -443,6 +455,14 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
         if (c == 7) {
             EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 0u);
         }
+
+        // Nothing after the hand-over, nor for a state word past a halfword whose low half is a state.
+        for (u32 state : {3u, 0x10000u, 0x10001u, 0x10002u}) {
+            SCOPED_TRACE(state);
+            Plant32(work + 4, state);
+            EXPECT_EQ(CallDoingNothing(Ov1SubMenuAUpdate_routine, {}).r0, 1u);
+        }
+        Plant32(work + 4, 3);
 
         // The exit closes the menu and frees everything; a second does nothing.
         EXPECT_NE(SlotState(menu), 0u) << "still open before the exit";
