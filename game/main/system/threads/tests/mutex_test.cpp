@@ -53,7 +53,14 @@ protected:
             for (u32 i = 0; i < 24; i += 4) nds->Poke32(m + i, 0xEEEEEEEE);
             Call(0x0207A030, {m});
         }
+        // Called with interrupts off: each disable's state is what its restore must put back.
+        nds->arm9.CPSR |= 0x80;
     }
+    void TearDown() override {
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, irqsOff) << "the interrupt state after the routines";
+        KernelTest::TearDown();
+    }
+    u32 irqsOff = 0x80;
     void Lock(u32 m) { Call(0x0207A048, {m}); }
     void Unlock(u32 m) { Call(0x0207A0CC, {m}); }
     std::vector<u32> Held(u32 thread) {
@@ -81,6 +88,7 @@ TEST_F(MutexTest, InitClearsQueueOwnerAndCountOnly) {
 
 TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
     nds->arm9.CPSR = 0x1F;
+    irqsOff = 0;
     {
         MemoryWatch watch = WatchMemory();
         Lock(kA);

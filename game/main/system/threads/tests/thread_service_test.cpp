@@ -81,6 +81,12 @@ protected:
         nds->Poke32(kSystem + 8, kSystem + 40);
         nds->arm9.CPSR = 0x1F;
     }
+    // Every routine here puts back the interrupt state its disable found (on), bar those that leave for good.
+    void TearDown() override {
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, leavesForGood ? 0x80u : 0u) << "the interrupt state after the routine";
+        KernelTest::TearDown();
+    }
+    bool leavesForGood = false;
     void MakeThread(u32 t, u32 priority, u32 state) {
         nds->Poke32(t + 112, priority);
         nds->Poke32(t + 100, state);
@@ -527,6 +533,7 @@ void HaltDouble() {
 // Exit without an exit stack: destructor with the exit value, then out of the
 // list, joiners woken, and the halt when nothing else could run.
 TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
+    leavesForGood = true;
     Install({Row(SysThreadReschedule_routine.address, RescheduleDouble), Row(0x02050000, WakeDouble),
              Row(SysHaltForever_routine.address, HaltDouble)});
     wakes.clear();
@@ -559,6 +566,7 @@ TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
 
 // Destroying the current thread leaves as an exit does, without its destructor.
 TEST_F(ThreadServiceTest, DestroyOfTheCurrentThreadLeavesForGood) {
+    leavesForGood = true;
     Install({Row(SysThreadReschedule_routine.address, RescheduleDouble), Row(0x02050000, WakeDouble),
              Row(SysHaltForever_routine.address, HaltDouble)});
     wakes.clear();
