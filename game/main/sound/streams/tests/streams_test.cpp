@@ -357,6 +357,14 @@ TEST_F(StreamsTest, StreamVolumeFollowsLevelAndBothFactors) {
                              At32(Channel(1) + kChVolumeWord, Volume(c.level, c.a, c.b)),
                              At16(Channel(0) + kChRequests, kReqStart | kReqVolume),
                              At16(Channel(1) + kChRequests, 0x0F00 | kReqVolume)});
+        // The request bit goes in with a halfword store, the volume with a word.
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            for (u32 ch : {Channel(0), Channel(1)}) {
+                if (a == ch + kChRequests) return 2;
+                if (a == ch + kChVolumeWord) return 4;
+            }
+            return 0;
+        });
     }
     EXPECT_EQ(Volume(127, 127, 127), 127u) << "full volume stays full";
 }
@@ -372,6 +380,8 @@ TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
         Plant32(kStreamA + kSmFadeStep, static_cast<u32>((-90 << 16) / 3 - 5));
         Plant32(kStreamA + kSmFadeTarget, 10u << 16), Put16(kStreamA + kSmFadeTicks, 3);
         Put8(kStreamA + kSmStopAtFadeEnd, stopAtEnd);
+        // The bytes after the playing and stop flags are no part of them: the stop clears each flag alone.
+        Put8(kStreamA + kSmPlaying + 1, 0x5A), Put8(kStreamA + kSmStopAtFadeEnd + 1, 0x5B);
         Put8(kStreamB + kSmReady, 0), Put16(kStreamB + kSmFadeTicks, 3);
         Plant32(kStreamB + kSmFadeStep, 0xFFFF0000);
         s32 level = 100 << 16;
@@ -397,6 +407,8 @@ TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
             EXPECT_EQ(Peek32(Channel(0) + kChVolumeWord), Volume(level >> 16, 120, 90)) << tick;
         }
         EXPECT_EQ(Peek32(kStreamB + kSmLevel), 100u << 16) << "a stream that is not ready waits";
+        EXPECT_EQ(Peek8(kStreamA + kSmPlaying + 1), 0x5Au);
+        EXPECT_EQ(Peek8(kStreamA + kSmStopAtFadeEnd + 1), 0x5Bu);
         if (stopAtEnd) {
             EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 0u);
             EXPECT_EQ(Peek8(kStreamA + kSmStopAtFadeEnd), 0u);
