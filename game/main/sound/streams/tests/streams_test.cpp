@@ -288,6 +288,10 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
                                           At8(kStreamA + kSmStarted, 1), At8(kStreamA + kSmByte484, 0),
                                           ZerosAt(kStreamA + kSmBufferWords, 4 * c.buffers), watch.Kept(kGuard, 2)} +
                 watch.AsLeftWithin({{Channel(0), Channel(2)}, {kSlots, kSlots + 8 * 12}}));
+            // Each buffer's two halfwords cleared one at a time: a word store at the second aligns onto the
+            // first and leaves the same zeros.
+            const u32 words = kStreamA + kSmBufferWords;
+            watch.ExpectFieldWidths([words](u32 a) -> u32 { return a >= words && a < words + 12 ? 2 : 0; });
         }
         ASSERT_EQ(posts.size(), 1u);
         EXPECT_EQ(posts[0].id, 18u);
