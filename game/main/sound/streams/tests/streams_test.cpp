@@ -229,7 +229,7 @@ TEST_F(StreamsTest, PauseAtOnceReleasesResumeRestartsAndAPausedStreamIsLeftAlone
     EXPECT_EQ(Peek8(kStreamA + kSmStarted), 0u);
 
     // Resume: playing again, the buffer cleared, the channels started.
-    Put8(kStreamA + kSmHeld, 0);
+    Put8(kStreamA + kSmHeld, 0), Put8(kStreamA + kSmClearBuffer - 1, 0x5A); // the byte before the clear mark
     Fill(kBuffer, 0x100, 0xEE);
     Spy(SysDCacheFlushRange_routine.address);
     callLog.calls.clear();
@@ -238,6 +238,7 @@ TEST_F(StreamsTest, PauseAtOnceReleasesResumeRestartsAndAPausedStreamIsLeftAlone
     EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u);
     EXPECT_EQ(Peek8(kStreamA + kSmStarted), 1u);
     EXPECT_EQ(Peek8(kStreamA + kSmClearBuffer), 0u);
+    EXPECT_EQ(Peek8(kStreamA + kSmClearBuffer - 1), 0x5Au) << "the mark cleared alone";
     EXPECT_EQ(Bytes(kBuffer, 0x100), std::vector<u8>(0x100, 0));
 }
 
