@@ -17,6 +17,12 @@ TEST_F(SvcAuxFlashTest, AReadSendsItsSixWordsAndTakesTheBytes) {
     EXPECT_EQ(Bytes(kBuffer, 4), (std::vector<u8>{0, 7, 14, 21}));
     EXPECT_EQ(Rd(kFifoCallbacks + 4 * kFlashFifoTag), SvcAuxFlashReplyCallback_routine.address);
     EXPECT_TRUE(waits.empty());
+    // The request on its own, (operation 1 a read, address, count, buffer) in r0-r3.
+    batches.clear();
+    Fill(kBuffer, 0x20, 0xEE);
+    EXPECT_EQ(Run(SvcAuxFlashRequest_routine.address, {1, 0x3F400, 0x20, kBuffer}), 1u);
+    EXPECT_EQ(batches, (std::vector<std::vector<u32>>{ReadWords(0x3F400, 0x20, kBuffer)}));
+    EXPECT_EQ(Bytes(kBuffer, 0x20), FlashBytes(0x3F400, 0x20));
 }
 
 TEST_F(SvcAuxFlashTest, AFailedReplyIsRepeatedAfterAWait) {
@@ -128,6 +134,16 @@ TEST_F(SvcAuxFlashTest, VerifyFinishAndTheSettingsArea) {
             watch, {{kScratch, FlashBytes(0x20, 32)}, fentest::At32(kAreaRecord + kSettingsAreaAddress, 0x3F400)});
     }
     EXPECT_EQ(batches, (std::vector<std::vector<u32>>{ReadWords(0x20, 32, kScratch)}));
+    {
+        // A pointer past 0x7FFF (a flash of 512 KiB) is an unsigned halfword: 0xFFC0 eighth-bytes.
+        flash[0x20] = 0xC0, flash[0x21] = 0xFF;
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SvcAuxSettingsLocate_routine.address, {kScratch}), 1u);
+        ExpectFlashEffect(
+            watch, {{kScratch, FlashBytes(0x20, 32)}, fentest::At32(kAreaRecord + kSettingsAreaAddress, 0x7FA00)});
+        flash[0x20] = 0x00, flash[0x21] = 0x7F;
+        EXPECT_EQ(Run(SvcAuxSettingsLocate_routine.address, {kScratch}), 1u);
+    }
     batches.clear();
     for (auto [routine, bytes] : {std::pair{SvcAuxSettingsReadConn_routine.address, 0x300u},
                                   std::pair{SvcAuxSettingsReadAll_routine.address, 0x400u}}) {

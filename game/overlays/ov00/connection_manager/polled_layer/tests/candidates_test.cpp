@@ -219,7 +219,9 @@ TEST_F(Layer2CandidatesTest, RefusedAssociationRecordsItsReason) {
 
 TEST_F(Layer2CandidatesTest, SweepEntersKnownNamesAndNotesHiddenOnes) {
     // The empty entry would match a hidden name, were one looked up.
-    Names({{1, "homenet"}, {4, " "}, {8, "FIXEIGHT"}, {5, ""}});
+    // A stale entry just past the count (the count a byte, the channel beside it) is none of the list's.
+    Names({{1, "homenet"}, {4, " "}, {8, "FIXEIGHT"}, {5, ""}, {2, "stranger"}});
+    Put8(kWork + kCwNameCount, 4);
     Put8(kWork + kCwChannel, 0x85);
     // Hidden: the channel's bit only (and the scan noted); heard but not known: the scan noted.
     HearChanging({"", 40, 6, 1},

@@ -284,6 +284,7 @@ TEST_F(Layer2ControlTest, StepRunsTheStageRoutineAndStoresTheNextStage) {
             Fake(step, [&, step](u32* r) {
                 ran.push_back(step);
                 masked = (nds->arm9.CPSR & 0x80) != 0;
+                fentest::SetsResults(1u << 0); // a stage that stays may equal the stale r0
                 r[0] = c.next;
             });
         nds->arm9.CPSR &= ~0x80u;
@@ -439,6 +440,13 @@ TEST_F(Layer2ControlTest, DirectAccessPointFillsSlotZero) {
                              fentest::At8(kControl + kCcDirectKind, 8)});
         ov00test::ExpectLastStoresFit(
             watch, {{kWork + kCssKeyMode, 1}, {kWork + kCwSelector, 1}, {kControl + kCcDirectKind, 1}});
+        // The slot's part on its own, (name, key, mode) in r0-r2: slot 0 and the selector alone.
+        Fill(kWork, 256, 0xEE);
+        Put8(kWork + kCwSelector, 0xA4);
+        Put8(kWork + kCssKeyMode, 0xFF);
+        fentest::MemoryWatch own = WatchMemory();
+        EXPECT_EQ(Call(ConnMgrFillDirectSlot_routine, {kName, c.key ? kKey : 0, c.mode}).r0, c.modeByte);
+        own.ExpectChanges({{kWork, slot}, fentest::At8(kWork + kCwSelector, 0xA1)});
     }
 }
 

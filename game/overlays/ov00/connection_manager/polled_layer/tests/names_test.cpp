@@ -114,6 +114,11 @@ TEST_F(Layer2NamesTest, NameTableFollowsTheSelectorAndThePass) {
         EXPECT_EQ(Peek8(kWork + kCwIndex), c.mode == 2 ? 0 : 5);
         for (u32 j = n; j < kCmNameEntries; j++)
             EXPECT_EQ(Bytes(kWork + kCwNames + kCmNameEntryBytes * j, 36), std::vector<u8>(36, 0)) << j;
+        // The pass's builder on its own, the work area in r0 alone: the same names from entry 0.
+        Fill(kWork + kCwNames, kCmNameTableBytes, 0);
+        const fen::Routine& builder = c.mode == 0 ? ConnMgrBuildNamesFirst_routine : ConnMgrBuildNamesSecond_routine;
+        EXPECT_EQ(Call(builder, {kWork}).r0, c.names.size());
+        EXPECT_EQ(Table(n), c.names);
     }
 }
 

@@ -45,7 +45,7 @@ protected:
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32);
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         Fake(SockShutdownAll_routine.address, [this](u32* r) { r[0] = shutdownAll; });
         Fake(SockCleanupForward_routine.address, [this](u32* r) { r[0] = cleanup; });
@@ -182,6 +182,40 @@ TEST_F(Layer2NetworkTest, StagesBringTheNetworkUpAndTestIt) {
                                 fentest::At32(kControl + kCcResultKind, kCmResultWorkerStart)}),
               17u);
     EXPECT_EQ(workerHooks, (std::vector<u32>{kHooks, kHooks}));
+}
+
+// The stages called on their own with the work area in r0 (the dispatcher
+// holds it in r4 as well): the same outcome as through the dispatcher.
+TEST_F(Layer2NetworkTest, EachStageTakesTheWorkAreaItIsGiven) {
+    Slot(0, {192, 168, 1, 20}, {192, 168, 1, 1}, {8, 8, 8, 8}, {0, 0, 0, 0}, 24);
+    Fake(SockStartup_routine.address, [](u32* r) { r[0] = 0; });
+    ASSERT_EQ(Step(10), 12u);
+    const ByteVec config = Bytes(kSock, 88);
+    Fill(kSock, 88, 0xEE);
+    const size_t from = fentest::callLog.calls.size();
+    EXPECT_EQ(Run(ConnMgrStepIpStart_routine.address, {kWork}), 12u);
+    EXPECT_EQ(Bytes(kSock, 88), config) << "the slot's configuration";
+    ExpectCallsTo(SockStartup_routine, {{kSock}}, from);
+
+    Returns(SockGetHostId_routine.address, 0x1401A8C0);
+    for (auto [selector, next] : {std::pair{0x10u, 15u}, {0x00u, 13u}}) {
+        Put8(kWork + kCwSelector, selector);
+        EXPECT_EQ(Run(ConnMgrStepIpAddress_routine.address, {kWork}), next) << selector;
+    }
+
+    Returns(SvcqWorkerState_routine.address, 11);
+    Returns(SvcqWorkerDetail_routine.address, 0);
+    Returns(SvcqWorkerRelease_routine.address, 0);
+    Put8(kWork + kCwKind, 4);
+    Put8(kControl + kCcPeakSlot, 2);
+    EXPECT_EQ(Run(ConnMgrStepTestWait_routine.address, {kWork}), 15u);
+    // A failed test marks the selected candidate of that work area.
+    Returns(SvcqWorkerState_routine.address, 5);
+    Put8(kWork + kCwKind, 1);
+    Put8(kControl + kCcPeakSlot, 1);
+    Put8(kOutcome, 0);
+    EXPECT_EQ(Run(ConnMgrStepTestWait_routine.address, {kWork}), 11u);
+    EXPECT_EQ(Outcome(), 1u);
 }
 
 TEST_F(Layer2NetworkTest, TestVerdictKeepsTheDetailForThePeakSlot) {

@@ -58,7 +58,7 @@ protected:
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32);
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         Stage(2);
     }
@@ -504,6 +504,115 @@ TEST_F(Layer2SearchTest, ProbeOnAChannelPastTheTableUsesChannelThirteen) {
         watch.ExpectChangesWithin({{kControl, kControl + kCmControlBytes}, {kWork, kWork + kWorkBytes}}, {});
         EXPECT_EQ(RecordParams(), Probe(kSweepAddr, "sweep", bit, kSweepMode));
     }
+}
+
+// Called on its own with the stage in r0: the first probe of that stage, its
+// period stamped; any other stage probes nothing and stamps nothing.
+TEST_F(Layer2SearchTest, ProbeStartIssuesTheFirstProbeOfTheStageItIsGiven) {
+    Layer1Idle();
+    Layer1(kCmsScanning);
+    PlantString(Entry(0) + kCneName, "alpha");
+    Put8(kWork + kCwNameCount, 1);
+    Put8(kWork + kCwCandCount, 1);
+    Candidate(0, 0, 90, 3);
+    Put8(kWork + kCwIndex, 0);
+    for (u32 stage : {3u, 4u, 5u, 6u, 2u}) {
+        SCOPED_TRACE(stage);
+        ClearScan();
+        Put8(kWork + kCwChannel, 5);
+        Wr(kWork + kCwTick, 0x11111111), Wr(kWork + kCwTick + 4, 0x22222222);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ConnMgrProbeStart_routine.address, {stage});
+        const bool probes = stage >= 3 && stage <= 5;
+        std::vector<fentest::ChangedBytes> rows;
+        if (probes)
+            rows = {fentest::At32(kWork + kCwTick, static_cast<u32>(now)),
+                    fentest::At32(kWork + kCwTick + 4, static_cast<u32>(now >> 32))};
+        watch.ExpectChangesWithin({{kControl, kControl + kCmControlBytes}, {kWork, kWork + kWorkBytes}}, rows);
+        if (stage == 3) {
+            EXPECT_EQ(RecordParams(), Probe(kStartAddr, "start", 5, kSweepMode));
+        } else if (stage == 4) {
+            EXPECT_EQ(RecordParams(), ProbeOf(0, 2));
+        } else if (stage == 5) {
+            EXPECT_EQ(RecordParams(), Probe(kStartAddr, "alpha", 5, kDirectedMode));
+        } else {
+            EXPECT_FALSE(Probed());
+        }
+    }
+}
+
+// The phase steps called on their own with the work area in r0 (their caller
+// holds it in r4 as well): before their period ends each waits, reading only
+// the area it is given.
+TEST_F(Layer2SearchTest, PhaseStepsWaitOutTheirPeriodOnTheWorkAreaTheyAreGiven) {
+    Layer1Idle();
+    Layer1(kCmsScanning);
+    Put8(kWork + kCwCandCount, 1);
+    Candidate(0, 0, 90, 3);
+    Put8(kWork + kCwCandStatus + kCcsChannel, 0x05); // not yet answered
+    Put8(kWork + kCwIndex, 0);
+    Put8(kWork + kCwNameCount, 1);
+    Put8(Entry(0) + kCneStatus, 0x20);
+    Wr(kWork + kCwTick, static_cast<u32>(now)), Wr(kWork + kCwTick + 4, static_cast<u32>(now >> 32));
+    const std::pair<u32, u32> steps[] = {{ConnMgrStepSweep_routine.address, 3},
+                                         {ConnMgrStepApProbe_routine.address, 4},
+                                         {ConnMgrStepNameProbe_routine.address, 5}};
+    for (auto [routine, stage] : steps) {
+        SCOPED_TRACE(stage);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(routine, {kWork}), stage);
+        watch.ExpectUnchanged();
+    }
+}
+
+// The phase end called on its own with the work area and the ended stage:
+// the next stage, and its first probe where it has one.
+TEST_F(Layer2SearchTest, PhaseEndTakesTheWorkAreaAndTheStageItIsGiven) {
+    Layer1Idle();
+    Layer1(kCmsScanning);
+    const struct {
+        u32 stage, options, next;
+        bool probes;
+    } cases[] = {
+        {3, 0x00, 3, true},  // nothing heard in the first pass: the second pass's first probe
+        {5, 0x10, 6, false}, // nothing more in the second: the last resort
+        {4, 0x10, 6, false}, // no traffic for name probes either
+        {7, 0x00, 7, false}, // another stage is handed back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        ClearScan();
+        Put8(kWork + kCwOptions, c.options);
+        Put8(kWork + kCwCandCount, 0), Put16(kWork + kCwChannelMask, 0);
+        Put8(kWork + kCwChannel, 9);
+        EXPECT_EQ(Run(ConnMgrSearchPhaseEnd_routine.address, {kWork, c.stage}), c.next);
+        if (c.probes) {
+            EXPECT_EQ(Pass(), 1u);
+            EXPECT_EQ(Channel(), 1);
+            EXPECT_EQ(RecordParams(), Probe(kStartAddr, "start", 1, kSweepMode));
+        } else {
+            EXPECT_FALSE(Probed());
+            EXPECT_EQ(Channel(), 9);
+        }
+    }
+    // The phases' beginnings on their own, the work area in r0 alone.
+    ClearScan();
+    Put8(kWork + kCwOptions, 0x10);
+    EXPECT_EQ(Run(ConnMgrNameProbesBegin_routine.address, {kWork}), 6u) << "no traffic in the second pass";
+    Put8(kWork + kCwOptions, 0x00), Put8(kWork + kCwAttempts, 2);
+    EXPECT_EQ(Run(ConnMgrNameProbesBegin_routine.address, {kWork}), 3u) << "no traffic in the first pass";
+    EXPECT_EQ(Pass(), 1u);
+    EXPECT_EQ(Channel(), 1);
+    EXPECT_EQ(Peek8(kWork + kCwAttempts), 0u);
+    EXPECT_FALSE(Probed()) << "the new pass alone probes nothing";
+    Put8(kWork + kCwOptions, 0x13), Put8(kWork + kCwChannel, 9), Put8(kWork + kCwAttempts, 2);
+    EXPECT_EQ(Run(ConnMgrNewPass_routine.address, {kWork}), 3u);
+    EXPECT_EQ(Peek8(kWork + kCwOptions), 0x23u) << "the pass counted in the high bits, the low ones kept";
+    EXPECT_EQ(Channel(), 1);
+    EXPECT_EQ(Peek8(kWork + kCwAttempts), 0u);
+    EXPECT_EQ(Run(ConnMgrSearchBegin_routine.address, {kWork}), 3u);
+    EXPECT_EQ(Channel(), 0);
+    EXPECT_EQ(RecordParams(), Probe(kBeginAddr, "begin", 0, kSweepMode));
 }
 
 } // namespace

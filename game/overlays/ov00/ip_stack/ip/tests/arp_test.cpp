@@ -331,6 +331,21 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
             EXPECT_EQ(sent, want);
         }
     }
+    // The reply on its own, the received packet in r0 alone: built in place, sent from 14 bytes before it.
+    SetField(kIpOwnAddr, kOwn);
+    sent.clear();
+    Fill(kPacket - 14, 14, 0x77);
+    PlantBytes(kPacket, Packet(1, peer, 0xC0A80133, kOwn));
+    Call(ArpSendReply_routine, {kPacket});
+    Bytes_ want = peer;
+    want.insert(want.end(), kMac, kMac + 6);
+    want.insert(want.end(), {0x77, 0x77});
+    const Bytes_ body = Packet(2, Bytes_(kMac, kMac + 6), kOwn, 0);
+    want.insert(want.end(), body.begin(), body.begin() + 18);
+    want.insert(want.end(), peer.begin(), peer.end());
+    const Bytes_ spa = Net(0xC0A80133);
+    want.insert(want.end(), spa.begin(), spa.end());
+    EXPECT_EQ(sent, want);
 }
 
 } // namespace

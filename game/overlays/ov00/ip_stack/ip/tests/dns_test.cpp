@@ -85,7 +85,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now << 16;
             r[1] = now >> 16;
-            fentest::SetsResults(1u << 1); // the high word, even when it stays
+            fentest::SetsResults(1u << 0 | 1u << 1); // the high word, even when it stays
         });
         Fake(SysThreadYieldRoundRobin_routine.address, [this](u32*) {
             now++;
@@ -303,6 +303,18 @@ TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
         if (c.result == 0) {
             EXPECT_EQ(now - start, 15u);
         }
+    }
+    {
+        // The link gone once the query is out: no wait, no answer read.
+        Fake(kLinkFn, [](u32*) { return 0u; });
+        Plant32(kConn + kIcRxCount, 0);
+        answers = {Answer(0x4242, 0, "h", {{1, a}})};
+        const u32 start = now;
+        EXPECT_EQ(Exchange("h"), 0u);
+        EXPECT_EQ(now, start);
+        EXPECT_EQ(queries.size(), static_cast<size_t>(std::size(cases) + 1));
+        answers.clear();
+        Fake(kLinkFn, [](u32*) { return 1u; });
     }
     // PTR: the record data copied to the caller's buffer, or 2 when too long.
     const Bytes_ ptr = Encode("name.example");

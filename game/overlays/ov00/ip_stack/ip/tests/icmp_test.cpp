@@ -166,6 +166,20 @@ TEST_F(IcmpTest, RequestsToTheConsoleAreAnsweredInPlace) {
         EXPECT_EQ(OnesSum(m), 0xFFFFu);
         EXPECT_EQ(arpLookups.back(), c.src == kPeer ? kPeer : kGateway);
     }
+    // The reply on its own, (header, message, length) in r0-r2: the frame the input's answer is.
+    CaptureFrames(true);
+    SetField(kIpGateway, kGateway);
+    const Bytes_ d = EchoDatagram(kPeer, kOwn, 8, 0xBEEF, 0x0102, data, false, 0);
+    const u32 length = static_cast<u32>(d.size() - 20);
+    PlantDistinct(kSeg - 0x40, 0x100, 3), Put16(kState + kIpIdent, 0x0100), PlantBytes(kSeg, d);
+    frames.clear();
+    Call(IcmpInput_routine, {kSeg, kSeg + 20, length});
+    const std::vector<Bytes_> answered = frames;
+    ASSERT_EQ(answered.size(), 1u);
+    PlantDistinct(kSeg - 0x40, 0x100, 3), Put16(kState + kIpIdent, 0x0100), PlantBytes(kSeg, d);
+    frames.clear();
+    Call(IcmpEchoReply_routine, {kSeg, kSeg + 20, length});
+    EXPECT_EQ(frames, answered);
 }
 
 TEST_F(IcmpTest, RepliesGoToTheFirstEchoConnectionWaitingForThem) {

@@ -53,7 +53,7 @@ protected:
         Fake(SysTickGet_routine.address, [](u32* r) {
             r[0] = 0x80770000;
             r[1] = 0x00000001;
-            fentest::SetsResults(1u << 1); // the high word, even when it stays
+            fentest::SetsResults(1u << 0 | 1u << 1); // the high word, even when it stays
         });
         Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) {
             EXPECT_NE(nds->arm9.CPSR & 0x80, 0u) << "woken with interrupts off";
@@ -205,9 +205,10 @@ TEST_F(IpInputTest, TheReceiveThreadHandsIpv4AndArpFramesOnAndReleasesEach) {
     SetField(kIpRxRingSize, 0x800);
     Fill(kRing, 0x800, 0xCC);
     // Records as RxRingPut stores them: the size word, then the frame.
-    u32 at = 0;
+    u32 at = 0, lastLength = 0;
     auto record = [&](const Bytes_& frame) {
         const u32 n = (static_cast<u32>(frame.size()) + 2 + 1) & ~1u;
+        lastLength = n - 2;
         Put16(kRing + at, n);
         PlantBytes(kRing + at + 2, frame);
         at += n;
@@ -240,6 +241,8 @@ TEST_F(IpInputTest, TheReceiveThreadHandsIpv4AndArpFramesOnAndReleasesEach) {
         std::vector<fentest::ChangedBytes>{fentest::At32(kState + kIpRxRead, at), fentest::At8(kSendFailed, 0)});
     EXPECT_FALSE(out.returned) << "the thread never returns";
     EXPECT_GT(sleeps, 0) << "waits on the empty ring";
+    // The length slot is the word just below the three saved registers; it holds the last record's.
+    EXPECT_EQ(Peek32(0x02300000 - 12 - 4), lastLength);
     open.clear(); // cut off in the ring's wait, which sleeps with interrupts masked
     EXPECT_EQ(Field(kIpRxRead), at) << "every record released";
     ASSERT_EQ(frames.size(), 1u);

@@ -75,7 +75,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now << 16;
             r[1] = now >> 16;
-            fentest::SetsResults(1u << 1); // the high word, even when it stays
+            fentest::SetsResults(1u << 0 | 1u << 1); // the high word, even when it stays
         });
         Fake(kLinkFn, [this](u32*) { return linkUp ? 1u : 0u; });
         Fake(kReleaseFn, [this](u32* r) { releases.push_back(r[0]); });
@@ -162,20 +162,27 @@ TEST_F(IpOpenCloseTest, CloseSendsFinFromAnOpenConnectionAndOnlyAnAckOtherwise) 
          {Case{kIcSynReceived, kTcpFin | kTcpAckFlag, kIcFinSent},
           Case{kIcEstablished, kTcpFin | kTcpAckFlag, kIcFinSent}, Case{kIcSynSent, kTcpAckFlag, kIcSynSent},
           Case{kIcFinAnswered, kTcpAckFlag, kIcFinAnswered}, Case{kIcClosed, 0, kIcClosed}}) {
-        SCOPED_TRACE(c.state);
-        outs.clear(), yields = 0;
-        SetState(c.state);
-        onYield = [&] { EXPECT_TRUE(outs.empty()) << "the receive thread gets its turn first"; };
-        fentest::MemoryWatch watch = WatchMemory();
-        Call(IpConnClose_routine, {});
-        watch.ExpectChanges({At8(kConn + kIcState, c.after)});
-        ExpectConnFieldWidths(watch, kConn);
-        EXPECT_EQ(yields, 1);
-        ASSERT_EQ(outs.size(), c.answer ? 1u : 0u);
-        if (c.answer) {
-            EXPECT_EQ(outs[0].flags, c.answer);
+        // Through the current connection, then the plain close on its own with the connection in r0.
+        for (bool direct : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.state << (direct ? " direct" : ""));
+            outs.clear(), yields = 0;
+            SetState(c.state);
+            onYield = [&] { EXPECT_TRUE(outs.empty()) << "the receive thread gets its turn first"; };
+            fentest::MemoryWatch watch = WatchMemory();
+            if (direct) {
+                Call(IpConnCloseTcp_routine, {kConn});
+            } else {
+                Call(IpConnClose_routine, {});
+            }
+            watch.ExpectChanges({At8(kConn + kIcState, c.after)});
+            ExpectConnFieldWidths(watch, kConn);
+            EXPECT_EQ(yields, 1);
+            ASSERT_EQ(outs.size(), c.answer ? 1u : 0u);
+            if (c.answer) {
+                EXPECT_EQ(outs[0].flags, c.answer);
+            }
+            EXPECT_EQ(State(), c.after);
         }
-        EXPECT_EQ(State(), c.after);
     }
 }
 

@@ -219,6 +219,14 @@ TEST_F(SockLookupTest, TheHostEntryCarriesTheCutNameAndOneNetworkOrderAddress) {
         results.push_back(Call(SockGetHostByName_routine.address, {kText}));
         names.push_back(String(kNameBuffer));
         addresses.push_back(Bytes(kHostBlock, 4));
+        {
+            // A shorter name over the long one: the whole buffer is cleared before the copy.
+            Text("1.2.3.4");
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SockGetHostByName_routine.address, {kText}), entry);
+            watch.ExpectChangesWithin({{kNameBuffer, kNameBuffer + 0x100}},
+                                      {{kNameBuffer, {'1', '.', '2', '.', '3', '.', '4', 0, 0, 0, 0, 0}}});
+        }
 
         // Both servers report a name error: each is asked once.
         nameError = true;

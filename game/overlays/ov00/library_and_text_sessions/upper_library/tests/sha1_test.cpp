@@ -100,6 +100,13 @@ TEST_F(ULibSha1Test, Fips180Vectors) {
         EXPECT_EQ(Final(), c.digest);
         watch.ExpectFieldWidths(FieldWidth);
         EXPECT_EQ(blocks, c.blocks) << "a 56-byte tail takes a second block";
+        // The padding on its own, the context in r0 alone: the hash words are the digest's.
+        Fresh();
+        EXPECT_EQ(Update(c.message), 0u);
+        CallLong(ULibSha1Pad_routine, {kCtx});
+        for (u32 i = 0; i < 5; i++)
+            EXPECT_EQ(Peek32(kCtx + 4 * i), static_cast<u32>(std::stoul(c.digest.substr(8 * i, 8), nullptr, 16)))
+                << i;
     }
     // One byte at a time gives the same digest.
     Fresh();

@@ -156,6 +156,10 @@ TEST_F(UpMsgCookiesTest, RingKeepsTheLastTenClientMessageKeys) {
             index = (index + 1) % kUpMsgRingSlots;
             watch.ExpectChanges(
                 {At32(kState + kUpMsgReportRing + 4 * index, word), At32(kState + kUpMsgReportRingIndex, index)});
+            // The slot and the index are words, stored whole.
+            watch.ExpectFieldWidths([](u32 a) {
+                return a >= kState + kUpMsgReportRing && a < kState + kUpMsgReportRingIndex + 4 ? 4u : 0u;
+            });
         } else {
             watch.ExpectUnchanged();
         }
@@ -179,6 +183,9 @@ TEST_F(UpMsgCookiesTest, RingKeepsTheLastTenClientMessageKeys) {
     EXPECT_EQ(seen(1), 0u);
     EXPECT_EQ(seen(3), 1u);
     EXPECT_EQ(Peek32(kState + kUpMsgReportRingIndex), 2u);
+    // A key equal to a word past the ten slots (the public address after the index) is still new.
+    Plant32(kState + kUpMsgReportPublicAddress, key(0x77));
+    EXPECT_EQ(seen(0x77), 0u);
 }
 
 } // namespace

@@ -68,6 +68,7 @@ TEST_F(UpMsgHandlersTest, HelloAcksSetTheirFlagAndTheWaitForTheAddress) {
     for (u32 t : {2u, 1u, 3u}) {
         SCOPED_TRACE(t);
         PlantCopy(kUpMsgKindHelloAck, t);
+        Put8(kCopy + 13, 0x5A); // the byte after the port type is none of it
         fentest::MemoryWatch watch = WatchMemory();
         Handle(e, kUpMsgKindHelloAck);
         // Each ack its own flag; the last of the three moves the entry on to

@@ -449,30 +449,34 @@ TEST_F(PeerDeliveryTest, AcknowledgementsCutTheSendBuffer) {
         {{10, 11, 12}, 13, {}}, // the next to send: everything
         {{65534, 65535, 0}, 0, {0}},      {{65535, 0, 1}, 65535, {65535, 0, 1}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "ack " << c.ack);
-        const u32 e = Established(0);
-        Pending(e, c.pending);
-        const Octets all = SendBuffer(e);
-        const u32 body = Body(kBody, {static_cast<u8>(c.ack >> 8), static_cast<u8>(c.ack)});
-        if (c.left == c.pending) {
-            // Nothing to cut: no message leaves, the buffer and its records stay.
-            EXPECT_EQ(CallChanging(UpPeerOnAck_routine, {e, body, 2}, {}), 1u);
-        } else {
-            EXPECT_EQ(Call(UpPeerOnAck_routine, {e, body, 2}).r0, 1u);
+    // Each through the acknowledgement's message, then (entry, sequence) handed to the cut on its own.
+    for (const Case& c : cases)
+        for (bool direct : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "ack " << c.ack << (direct ? " direct" : ""));
+            const u32 e = Established(0);
+            Pending(e, c.pending);
+            const Octets all = SendBuffer(e);
+            const u32 body = Body(kBody, {static_cast<u8>(c.ack >> 8), static_cast<u8>(c.ack)});
+            if (direct) {
+                EXPECT_EQ(Call(UpPeerAckReceived_routine, {e, c.ack}).r0, 1u);
+            } else if (c.left == c.pending) {
+                // Nothing to cut: no message leaves, the buffer and its records stay.
+                EXPECT_EQ(CallChanging(UpPeerOnAck_routine, {e, body, 2}, {}), 1u);
+            } else {
+                EXPECT_EQ(Call(UpPeerOnAck_routine, {e, body, 2}).r0, 1u);
+            }
+            EXPECT_EQ(PendingSeqs(e), c.left);
+            // What is left moved to the buffer's start, its records with it.
+            const u32 cut = static_cast<u32>(all.size() - SendBuffer(e).size());
+            EXPECT_EQ(SendBuffer(e), Octets(all.begin() + cut, all.end()));
+            const u32 list = Peek32(e + kUpPeerEntryPending);
+            u32 offset = 0;
+            for (u32 i = 0; i < Count(list); i++) {
+                EXPECT_EQ(Peek32(At(list, i) + kUpPeerQueueOffset), offset);
+                offset += Peek32(At(list, i) + kUpPeerQueueLength);
+            }
+            Call(UpPeerMarkClosed_routine, {e});
         }
-        EXPECT_EQ(PendingSeqs(e), c.left);
-        // What is left moved to the buffer's start, its records with it.
-        const u32 cut = static_cast<u32>(all.size() - SendBuffer(e).size());
-        EXPECT_EQ(SendBuffer(e), Octets(all.begin() + cut, all.end()));
-        const u32 list = Peek32(e + kUpPeerEntryPending);
-        u32 offset = 0;
-        for (u32 i = 0; i < Count(list); i++) {
-            EXPECT_EQ(Peek32(At(list, i) + kUpPeerQueueOffset), offset);
-            offset += Peek32(At(list, i) + kUpPeerQueueLength);
-        }
-        Call(UpPeerMarkClosed_routine, {e});
-    }
     const u32 e = Established(0);
     // No message pending over a buffer that holds bytes: its position stays.
     Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x01020304);

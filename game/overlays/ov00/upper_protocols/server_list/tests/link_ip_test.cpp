@@ -168,7 +168,7 @@ TEST_F(SrvListLinkIpTest, CloseGivesBackTheBufferFieldNamesAndValueTexts) {
     constexpr u32 kTexts = 0x021E2100, kDescriptor = kTexts + 0x80;
     const std::vector<std::string> names{"hostname", "numplayers", "ctf", "dm"};
     std::vector<std::string> released;
-    u32 fields = 0;
+    u32 fields = 0, more = 0;
     // UpLinkInternRelease is not translated: (ignored, text), nothing returned.
     Fake(UpLinkInternRelease_routine.address, [&](u32* r) {
         std::string t;
@@ -208,11 +208,22 @@ TEST_F(SrvListLinkIpTest, CloseGivesBackTheBufferFieldNamesAndValueTexts) {
                  fentest::At32(kConn + kUlcFields, 0), fentest::At32(kConn + kUlcExpected, ~0u),
                  fentest::At32(kConn + kUlcValueCount, 0)});
         }
+        // The two clears on their own, the connection in r0 alone.
+        Wr(kConn + kUlcValues, at[3]), Wr(kConn + kUlcValueCount, 1);
+        Call(UpLinkValueTableClear_routine.address, {kConn});
+        EXPECT_EQ(Rd(kConn + kUlcValueCount), 0u);
+        more = Call(ULibArrayCreate_routine.address, {kUfdBytes, 0, 0});
+        Wr(kDescriptor, at[0]), Wr(kDescriptor + 4, kUfdText);
+        Call(ULibArrayAppend_routine.address, {more, kDescriptor});
+        Wr(kConn + kUlcFields, more);
+        Call(UpLinkFieldListFree_routine.address, {kConn});
+        EXPECT_EQ(Rd(kConn + kUlcFields), 0u);
         Receive();
     });
     ASSERT_TRUE(ended);
+    EXPECT_EQ(live.count(more), 0u);
     std::sort(released.begin(), released.end());
-    EXPECT_EQ(released, (std::vector<std::string>{"ctf", "ctf", "dm", "hostname", "numplayers"}));
+    EXPECT_EQ(released, (std::vector<std::string>{"ctf", "ctf", "dm", "dm", "hostname", "hostname", "numplayers"}));
     EXPECT_EQ(live.count(buffer), 0u);
     EXPECT_EQ(Rd(kConn + kUlcRecvBuffer), 0u);
     EXPECT_EQ(Rd(kConn + kUlcRecvCount), 0u);
