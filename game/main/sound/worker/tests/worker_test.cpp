@@ -173,7 +173,9 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     EXPECT_EQ(Rd(rec + sample::kIndex), rec + 112);
     EXPECT_EQ(Rd(rec + sample::kNext), 0u);
     // The record's id and second halfword stored alone, its region whole (the heap's zero fill, a word at a
-    // time, apart: over it a store too wide or too narrow leaves the same bytes).
+    // time, apart: over it a store too wide or too narrow leaves the same bytes). The stack progress record's
+    // total and done are words: the index size goes over the header's 80 there, whose upper half is 0 already.
+    const u32 stackProgress = kStackTop - 28 - 184 + 4;
     for (const BusStore& st : watch.Stores()) {
         if (st.value == 0) continue;
         if (st.address == rec + sample::kId || st.address == rec + sample::kHalf2) {
@@ -183,6 +185,14 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
             EXPECT_EQ(st.width, 4u);
         }
     }
+    u32 progressStores = 0;
+    for (const BusStore& st : watch.StackStores()) {
+        if (st.address != stackProgress + progress::kTotal && st.address != stackProgress + progress::kDone) continue;
+        EXPECT_EQ(st.width, 4u) << std::hex << st.address << " " << st.value;
+        progressStores++;
+    }
+    EXPECT_EQ(progressStores, 6u)
+        << "the header's size, then the index's, each as total and done, and each read's done";
     const std::vector<u8> bytes = file.Bytes();
     for (u32 i = 0; i < 16 + n; i++) ASSERT_EQ(Rd8(rec + 96 + i), bytes[80 + i]) << i;
     EXPECT_NE(Rd(rec + sample::kFile), 0u) << "the record's file stays open";
