@@ -177,6 +177,10 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     // total and done are words: the index size goes over the header's 80 there, whose upper half is 0 already.
     const u32 stackProgress = kStackTop - 28 - 184 + 4;
     for (const BusStore& st : watch.Stores()) {
+        // The end of the list is a 0 over the fill's 0: only its width tells a halfword from the word.
+        if (st.address == rec + sample::kNext) {
+            EXPECT_EQ(st.width, 4u) << "the record's next link";
+        }
         if (st.value == 0) continue;
         if (st.address == rec + sample::kId || st.address == rec + sample::kHalf2) {
             EXPECT_EQ(st.width, 2u);
