@@ -34,8 +34,18 @@ protected:
                                      {kOut + 2 * kOutStride, kOut + 3 * kOutStride})
                                     .r0);
     }
-    // The last scan's whole effect: these bytes of the destinations, no other byte.
-    void ExpectOut(const std::vector<ChangedBytes>& rows) { watch_->ExpectChanges(rows); }
+    // The last scan's whole effect: these bytes of the destinations, no other byte; and its frame's words
+    // (argument pointer, count, polarity, done flag, text start, the set) stored whole, so that a count or
+    // flag over the poison of the stack never keeps half of it.
+    void ExpectOut(const std::vector<ChangedBytes>& rows) {
+        watch_->ExpectChanges(rows);
+        constexpr u32 kFrame = kStackTop - 8 - 24 - 36 - 52; // below the front end's and the engine's saves
+        for (const BusStore& s : watch_->StackStores()) {
+            if (s.address >= kFrame && s.address < kFrame + 52) {
+                EXPECT_EQ(s.width, 4u) << "frame word +" << s.address - kFrame;
+            }
+        }
+    }
     static u32 Slot(u32 i) { return kOut + i * kOutStride; }
     static ChangedBytes Text(u32 at, const std::string& t) {
         ChangedBytes c{at, std::vector<u8>(t.begin(), t.end())};

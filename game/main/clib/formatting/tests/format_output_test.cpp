@@ -314,6 +314,14 @@ TEST_F(FormatOutputTest, ParseSpecFillsTheRecord) {
                                           At32(kSpec + 12, w.precision)};
         if (c.taken) rows.push_back(At32(kApWord, kArgs + 4 * c.taken));
         watch.ExpectChanges(watch.AsLeftWithin({{kSpec + 6, kSpec + 8}}) + rows);
+        // The parser's own record, below its six saved registers, is stored at the same widths: a precision
+        // or width word stored as a halfword would keep half of the stack's poison.
+        constexpr u32 kFrameSpec = kStackTop - 24 - 16;
+        for (const BusStore& s : watch.StackStores()) {
+            if (s.address >= kFrameSpec && s.address < kFrameSpec + 16) {
+                EXPECT_EQ(s.width, s.address >= kFrameSpec + 8 ? 4u : 1u) << "record +" << s.address - kFrameSpec;
+            }
+        }
     }
 }
 

@@ -170,6 +170,13 @@ TEST_F(StringTest, SearchesMatchHost) {
         EXPECT_EQ(Call(StrSpanExcluding_routine, {kA, kB}).r0, std::strcspn(text.c_str(), set)) << set;
         span.ExpectUnchanged();
         EXPECT_EQ(Reg(13), kStackTop);
+        // The set lies below the saved r4 and lr, cleared and marked a byte at a time.
+        constexpr u32 kSet = kStackTop - 8 - 32;
+        for (const BusStore& s : span.StackStores()) {
+            if (s.address >= kSet && s.address < kSet + 32) {
+                EXPECT_EQ(s.width, 1u) << "set byte " << s.address - kSet;
+            }
+        }
     }
     PlantString(kA, "aab");
     for (const char* pattern : {"ab", "", "aab", "b", "aabb", "x", "ba"}) {

@@ -293,8 +293,10 @@ TEST_F(CaptureTest, AClaimClearsTheChannelsRequestsWhole) {
     EXPECT_EQ(Peek32(kFx + kFxChannels), 0x5A5A5A5Au) << "the left channel's slot is not this claim's";
     EXPECT_EQ(Peek32(kFx + kFxChannels + 4), ch);
     EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+    // The note state beside the requests is no field of the claim's: a word store there would clear it too.
     watch.ExpectFieldWidths([&](u32 a) -> u32 {
         if (a == ch + kChRequests || a == ch + kChRequests + 1) return 2;
+        if (a == ch + kChNoteState || a == ch + kChNoteState + 1) return 2;
         if (a == ch + kChAllocPriority) return 1;
         return a >= kFx + kFxChannels + 4 && a < kFx + kFxChannels + 8 ? 4 : 0;
     });

@@ -229,7 +229,7 @@ TEST_F(StreamsTest, PauseAtOnceReleasesResumeRestartsAndAPausedStreamIsLeftAlone
     EXPECT_EQ(Peek8(kStreamA + kSmStarted), 0u);
 
     // Resume: playing again, the buffer cleared, the channels started.
-    Put8(kStreamA + kSmHeld, 0);
+    Put8(kStreamA + kSmHeld, 0), Put8(kStreamA + kSmClearBuffer - 1, 0x5A); // the byte before the clear mark
     Fill(kBuffer, 0x100, 0xEE);
     Spy(SysDCacheFlushRange_routine.address);
     callLog.calls.clear();
@@ -238,6 +238,7 @@ TEST_F(StreamsTest, PauseAtOnceReleasesResumeRestartsAndAPausedStreamIsLeftAlone
     EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u);
     EXPECT_EQ(Peek8(kStreamA + kSmStarted), 1u);
     EXPECT_EQ(Peek8(kStreamA + kSmClearBuffer), 0u);
+    EXPECT_EQ(Peek8(kStreamA + kSmClearBuffer - 1), 0x5Au) << "the mark cleared alone";
     EXPECT_EQ(Bytes(kBuffer, 0x100), std::vector<u8>(0x100, 0));
 }
 
@@ -288,6 +289,10 @@ TEST_F(StreamsTest, StartChannelsSetsUpEveryChannelAndTheAlarm) {
                                           At8(kStreamA + kSmStarted, 1), At8(kStreamA + kSmByte484, 0),
                                           ZerosAt(kStreamA + kSmBufferWords, 4 * c.buffers), watch.Kept(kGuard, 2)} +
                 watch.AsLeftWithin({{Channel(0), Channel(2)}, {kSlots, kSlots + 8 * 12}}));
+            // Each buffer's two halfwords cleared one at a time: a word store at the second aligns onto the
+            // first and leaves the same zeros.
+            const u32 words = kStreamA + kSmBufferWords;
+            watch.ExpectFieldWidths([words](u32 a) -> u32 { return a >= words && a < words + 12 ? 2 : 0; });
         }
         ASSERT_EQ(posts.size(), 1u);
         EXPECT_EQ(posts[0].id, 18u);
@@ -357,6 +362,14 @@ TEST_F(StreamsTest, StreamVolumeFollowsLevelAndBothFactors) {
                              At32(Channel(1) + kChVolumeWord, Volume(c.level, c.a, c.b)),
                              At16(Channel(0) + kChRequests, kReqStart | kReqVolume),
                              At16(Channel(1) + kChRequests, 0x0F00 | kReqVolume)});
+        // The request bit goes in with a halfword store, the volume with a word.
+        watch.ExpectFieldWidths([](u32 a) -> u32 {
+            for (u32 ch : {Channel(0), Channel(1)}) {
+                if (a == ch + kChRequests) return 2;
+                if (a == ch + kChVolumeWord) return 4;
+            }
+            return 0;
+        });
     }
     EXPECT_EQ(Volume(127, 127, 127), 127u) << "full volume stays full";
 }
@@ -372,6 +385,8 @@ TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
         Plant32(kStreamA + kSmFadeStep, static_cast<u32>((-90 << 16) / 3 - 5));
         Plant32(kStreamA + kSmFadeTarget, 10u << 16), Put16(kStreamA + kSmFadeTicks, 3);
         Put8(kStreamA + kSmStopAtFadeEnd, stopAtEnd);
+        // The bytes after the playing and stop flags are no part of them: the stop clears each flag alone.
+        Put8(kStreamA + kSmPlaying + 1, 0x5A), Put8(kStreamA + kSmStopAtFadeEnd + 1, 0x5B);
         Put8(kStreamB + kSmReady, 0), Put16(kStreamB + kSmFadeTicks, 3);
         Plant32(kStreamB + kSmFadeStep, 0xFFFF0000);
         s32 level = 100 << 16;
@@ -397,6 +412,8 @@ TEST_F(StreamsTest, FadeTickLandsOnTheTargetAndStopsOnlyWhenAsked) {
             EXPECT_EQ(Peek32(Channel(0) + kChVolumeWord), Volume(level >> 16, 120, 90)) << tick;
         }
         EXPECT_EQ(Peek32(kStreamB + kSmLevel), 100u << 16) << "a stream that is not ready waits";
+        EXPECT_EQ(Peek8(kStreamA + kSmPlaying + 1), 0x5Au);
+        EXPECT_EQ(Peek8(kStreamA + kSmStopAtFadeEnd + 1), 0x5Bu);
         if (stopAtEnd) {
             EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 0u);
             EXPECT_EQ(Peek8(kStreamA + kSmStopAtFadeEnd), 0u);

@@ -152,7 +152,7 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     file.sampleOffsets = {0, ~0u, 0x40};
     file.region.assign(0x100, 0x5A);
     const u32 n = file.IndexSize();
-    Wr(kThreadPart + mgr::kProgressArgument, 0x77);
+    Wr(kThreadPart + mgr::kProgressArgument, 0x5A5A0077); // past a halfword: the argument is stored whole
     Wr(kThreadPart + mgr::kChunkSize, 0x5A5A5A5A), Wr(kThreadPart + mgr::kProgressRoutine, 0x5A5A5A5A);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(OpenSamples(file), 3u);
@@ -172,6 +172,31 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     EXPECT_EQ(Rd(rec + sample::kRegion), n + 112);
     EXPECT_EQ(Rd(rec + sample::kIndex), rec + 112);
     EXPECT_EQ(Rd(rec + sample::kNext), 0u);
+    // The record's id and second halfword stored alone, its region whole (the heap's zero fill, a word at a
+    // time, apart: over it a store too wide or too narrow leaves the same bytes). The stack progress record's
+    // total and done are words: the index size goes over the header's 80 there, whose upper half is 0 already.
+    const u32 stackProgress = kStackTop - 28 - 184 + 4;
+    for (const BusStore& st : watch.Stores()) {
+        // The end of the list is a 0 over the fill's 0: only its width tells a halfword from the word.
+        if (st.address == rec + sample::kNext) {
+            EXPECT_EQ(st.width, 4u) << "the record's next link";
+        }
+        if (st.value == 0) continue;
+        if (st.address == rec + sample::kId || st.address == rec + sample::kHalf2) {
+            EXPECT_EQ(st.width, 2u);
+        }
+        if (st.address == rec + sample::kRegion) {
+            EXPECT_EQ(st.width, 4u);
+        }
+    }
+    u32 progressStores = 0;
+    for (const BusStore& st : watch.StackStores()) {
+        if (st.address != stackProgress + progress::kTotal && st.address != stackProgress + progress::kDone) continue;
+        EXPECT_EQ(st.width, 4u) << std::hex << st.address << " " << st.value;
+        progressStores++;
+    }
+    EXPECT_EQ(progressStores, 6u)
+        << "the header's size, then the index's, each as total and done, and each read's done";
     const std::vector<u8> bytes = file.Bytes();
     for (u32 i = 0; i < 16 + n; i++) ASSERT_EQ(Rd8(rec + 96 + i), bytes[80 + i]) << i;
     EXPECT_NE(Rd(rec + sample::kFile), 0u) << "the record's file stays open";
@@ -314,6 +339,15 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
             At32(header + heap::kTag, kStackTag), At8(header + heap::kKind, heap::kTopKind),
             At8(header + heap::kByte5, 0), At8(header + heap::kByte6, 0), At8(header + heap::kAlign, 16),
             At32(header + heap::kDataEnd, stack + 0x800), At32(header + heap::kNext, 0), ZerosAt(stack, 0x800)});
+    // The four worker bytes side by side, each stored alone; the loader's words whole.
+    watch.ExpectFieldWidths([](u32 a) -> u32 {
+        const u32 at = a - kThreadPart;
+        if (at >= mgr::kWorkerPriority && at <= mgr::kWorkerSleeping) return 1;
+        return at == mgr::kChunkSize || at == mgr::kProgressRoutine || at == mgr::kProgressArgument ||
+                       at == mgr::kWorkerStack
+                   ? 4
+                   : 0;
+    });
     // (thread, entry, argument, stack top; stack size, priority), then woken.
     ExpectCallList({{SysThreadCreate_routine.address,
                      {kThreadObject, SndWorkerMain_routine.address, 0, stack + 0x800, 0x800, 20}},
