@@ -474,38 +474,44 @@ TEST_F(FixtureTest, ADoubleAtAThumbAddressAnswersItsCalls) {
     ExpectCallsTo(kRoutine, {{7, 8}}); // either form of the address
 }
 
-// A caller of kRoutine, noting r1-r3 and r12 as the call left them.
-std::array<u32, 4> scratchAfter;
+// A caller of kRoutine, noting r0-r3 and r12 as the call left them.
+std::array<u32, 5> scratchAfter;
 void ReadsScratchAfterACall() {
     u32* r = recomp.regs;
     const u32 lr = r[fen::LR];
-    r[1] = 0x11, r[2] = 0x22, r[3] = 0x33, r[12] = 0;
+    r[0] = 0x44, r[1] = 0x11, r[2] = 0x22, r[3] = 0x33, r[12] = 0;
     r[fen::LR] = fentest::kTestReturn;
     CheckedCallAddress(kRoutine);
-    scratchAfter = {r[1], r[2], r[3], r[12]};
+    scratchAfter = {r[0], r[1], r[2], r[3], r[12]};
     fen::ReturnTo(lr);
 }
 
-// A real callee leaves r1-r3 and r12 as it likes, so a double does not hand
-// them back as the caller had them: a caller reading one after the call fails.
+// A real callee leaves r0-r3 and r12 as it likes (r0 is its result or
+// nothing), so a double does not hand them back as the caller had them: a
+// caller reading one after the call fails.
 TEST_F(FixtureTest, ADoubleSpoilsTheScratchRegistersItDidNotSet) {
     Double(kHelper, &ReadsScratchAfterACall);
     struct Case {
         const char* name;
         std::function<void(u32*)> action;
-        std::array<u32, 4> seen; // r1, r2, r3, r12
+        std::array<u32, 5> seen; // r0, r1, r2, r3, r12
     } cases[] = {
         // r12 held 0 at the call: a result of 0 and none look alike, so it stays.
-        {"nothing set", [](u32*) {}, {0xD0DE1111, 0xD0DE2222, 0xD0DE3333, 0}},
-        {"a result in r1", [](u32* r) { r[1] = 0x99; }, {0x99, 0xD0DE2222, 0xD0DE3333, 0}},
+        {"nothing set", [](u32*) {}, {0xD0DE0000, 0xD0DE1111, 0xD0DE2222, 0xD0DE3333, 0}},
+        {"a result in r1", [](u32* r) { r[1] = 0x99; }, {0xD0DE0000, 0x99, 0xD0DE2222, 0xD0DE3333, 0}},
         {"r2 set to what it held, and said so",
          [](u32* r) {
              SetsResults(1u << 2);
              r[2] = 0x22;
          },
-         {0xD0DE1111, 0x22, 0xD0DE3333, 0}},
+         {0xD0DE0000, 0xD0DE1111, 0x22, 0xD0DE3333, 0}},
+        // A value returned is a result, even the one r0 held.
+        {"a return of what r0 held", ReturnsValue(0x44), {0x44, 0xD0DE1111, 0xD0DE2222, 0xD0DE3333, 0}},
+        {"a result of a host body",
+         ResultOf([](u32*) { return 0x45u; }),
+         {0x45, 0xD0DE1111, 0xD0DE2222, 0xD0DE3333, 0}},
         // A pass-through's registers are the real routine's, even where it left them as they were.
-        {"a pass-through that sets none", [](u32*) { RunReal(+[] {}); }, {0x11, 0x22, 0x33, 0}},
+        {"a pass-through that sets none", [](u32*) { RunReal(+[] {}); }, {0x44, 0x11, 0x22, 0x33, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

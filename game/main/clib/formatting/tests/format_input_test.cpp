@@ -13,17 +13,13 @@ using namespace fentest;
 
 constexpr u32 kText = 0x02100000, kFormat = 0x02101000, kOut = 0x02102000, kOutStride = 0x40;
 
-void CpuFill32() {
-    u32* r = recomp.regs;
-    for (u32 a = r[1]; static_cast<s32>(a) < static_cast<s32>(r[1] + r[2]); a += 4) RecompWrite32(a, r[0]);
-    fen::ReturnToLr();
-}
-
 class FormatInputTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Double(SysCpuFill32_routine.address, CpuFill32);
+        Fake(SysCpuFill32_routine.address, [](u32* r) {
+            for (u32 a = r[1]; static_cast<s32>(a) < static_cast<s32>(r[1] + r[2]); a += 4) RecompWrite32(a, r[0]);
+        });
         // Tab, line feed, vertical tab, form feed, carriage return and space.
         Plant32(0x02085384, 0x1F | 1u << 23);
     }
@@ -170,6 +166,15 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
         EXPECT_EQ(Scan(s.text, s.format), 1);
         ExpectOut({Text(Slot(0), s.want)});
     }
+    // The set's words in the frame are emptied first, all 32 bytes of them; a range goes to the bitmap
+    // routine as those words, its first member and one past its last.
+    Through(ClibBitmapSetRange_routine.address, &ClibBitmapSetRange);
+    callLog.calls.clear();
+    EXPECT_EQ(Scan("bca", "%[xa-c]"), 1);
+    ExpectOut({Text(Slot(0), "bca")});
+    const u32 set = CallsTo(ClibBitmapSetRange_routine.address).at(0).sp + 20;
+    ExpectCallsTo(ClibBitmapSetRange_routine.address, {{set, 'a', 'c' + 1}});
+    ExpectCallsTo(SysCpuFill32_routine.address, {{0, set, 32}}); // (value, destination, bytes)
     // A set that leaves the terminator out still stops at it, with a byte planted past it.
     EXPECT_EQ(Scan(std::string("ab\0z", 4), "%[^,]"), 1);
     ExpectOut({Text(Slot(0), "ab")});

@@ -122,6 +122,18 @@ TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
         Std("%.*d|%.*d|%*d|", 0, 0, 0, 7, 0, 3),     // a precision of 0 is one, a width of 0 none
     };
     for (const Case& c : cases) Expect(c);
+    // Each integer converter gets the value, the area's end and the whole record: the flag bytes, the length
+    // and conversion (its two pad bytes as the frame held them), the width and the precision.
+    Through(ClibFormatInt32_routine.address, &ClibFormatInt32);
+    Through(ClibFormatInt64_routine.address, &ClibFormatInt64);
+    callLog.calls.clear();
+    Expect(Std("%-+8.3d|%#12.5llx|", -42, 0x123456789LL));
+    const fentest::Call narrow = CallsTo(ClibFormatInt32_routine.address).at(0);
+    const fentest::Call wide = CallsTo(ClibFormatInt64_routine.address).at(0);
+    ExpectCallsTo(ClibFormatInt32_routine.address,
+                  {{static_cast<u32>(-42), wide.r2, 0x00010100, (narrow.r3 & 0xFFFF0000) | 'd' << 8, 8, 3}});
+    ExpectCallsTo(ClibFormatInt64_routine.address,
+                  {{0x23456789, 1, wide.r2, 0x01010001, (wide.stack[0] & 0xFFFF0000) | 'x' << 8 | 4, 12, 5}});
 }
 
 // Where the library's rules are not the standard's.
@@ -713,6 +725,25 @@ TEST_F(DecFloatTest, ConversionsMatchHost) {
         std::snprintf(host, sizeof host, c.format, c.x);
         Expect({c.format, Words(c.x), host});
     }
+    // The engine hands each float converter the double, the area's end and the whole record: its flag bytes,
+    // then on the stack the length and conversion (the record's two pad bytes as its frame held them), the
+    // width and the precision (13 for a hexadecimal one without).
+    Through(ClibFormatDecFloat_routine.address, &ClibFormatDecFloat);
+    Through(ClibFormatHexFloat_routine.address, &ClibFormatHexFloat);
+    const std::vector<u32> x = Words(-2.5);
+    char host[64];
+    std::snprintf(host, sizeof host, "%-+12.3e|", -2.5);
+    callLog.calls.clear();
+    Expect({"%-+12.3e|", x, host});
+    const fentest::Call dec = CallsTo(ClibFormatDecFloat_routine.address).at(0);
+    ExpectCallsTo(ClibFormatDecFloat_routine.address,
+                  {{x[0], x[1], dec.r2, 0x00010100, (dec.stack[0] & 0xFFFF0000) | 'e' << 8, 12, 3}});
+    callLog.calls.clear();
+    Format("%#9a|", x);
+    const fentest::Call hex = CallsTo(ClibFormatHexFloat_routine.address).at(0);
+    EXPECT_EQ(hex.r2, dec.r2) << "the same area";
+    ExpectCallsTo(ClibFormatHexFloat_routine.address,
+                  {{x[0], x[1], dec.r2, 0x01000001, (hex.stack[0] & 0xFFFF0000) | 'a' << 8, 9, 13}});
 }
 
 TEST_F(DecFloatTest, LibraryOwnResults) {

@@ -74,6 +74,25 @@ TEST_F(DecimalTest, RecordsOfDoubles) {
         EXPECT_EQ(rec.exponent, c.exponent) << std::hex << c.x;
         EXPECT_EQ(rec.digits, c.digits) << std::hex << c.x;
     }
+    // A negative value with both words non-zero: its sign, the zero test 0.0 == x, its class, then 0 - x,
+    // each with both words in place.
+    {
+        const u64 x = Bits(-0.1);
+        Through(DoubleSignBit_routine.address, &DoubleSignBit);
+        Through(DoubleCompareEq_routine.address, &DoubleCompareEq);
+        Through(DoubleClassify_routine.address, &DoubleClassify);
+        Through(DoubleSubtract_routine.address, &DoubleSubtract);
+        fentest::callLog.calls.clear();
+        PoisonRecord(kRecR);
+        Call(kDecimalFromDouble, {kRecR, Lo(x), Hi(x)});
+        EXPECT_EQ(GetRecord(kRecR).digits, "10000000000000000555111512312578");
+        ExpectCallsTo(DoubleSignBit_routine.address, {{Lo(x), Hi(x)}});
+        // The exponent split then tests its fraction, 0.8, the same way.
+        const u64 fraction = Bits(0.8);
+        ExpectCallsTo(DoubleCompareEq_routine.address, {{0, 0, Lo(x), Hi(x)}, {0, 0, Lo(fraction), Hi(fraction)}});
+        ExpectCallsTo(DoubleClassify_routine.address, {{Lo(x), Hi(x)}, {Lo(fraction), Hi(fraction)}});
+        ExpectCallsTo(DoubleSubtract_routine.address, {{0, 0, Lo(x), Hi(x)}});
+    }
     // clang-format off
     struct DigitsCase {
         double x;
@@ -235,6 +254,13 @@ TEST_F(DecimalTest, RecordArithmetic) {
     PutRecord(kRecB, 0, "1" + std::string(30, '0') + "11"); // 5 0..0 55 -> ...6 (odd 5 rounds up)
     make(kDecimalMultiply, {kRecR, kRecA, kRecB});
     EXPECT_EQ(GetRecord(kRecR).digits, "5" + std::string(30, '0') + "6");
+    // 9.99...9 (33 nines) as (10^11 - 1)(10^22 + 10^11 + 1) / 10^32: the 32 nines kept round up and carry
+    // into a new first digit, the zeros after it kept.
+    PutRecord(kRecA, 0, std::string(11, '9'));
+    PutRecord(kRecB, 0, "1" + std::string(10, '0') + "1" + std::string(10, '0') + "1");
+    make(kDecimalMultiply, {kRecR, kRecA, kRecB});
+    EXPECT_EQ(GetRecord(kRecR).digits, "1" + std::string(31, '0'));
+    EXPECT_EQ(GetRecord(kRecR).exponent, 1);
 
     const std::string d32 = "1234567890123456789012345678901";
     // clang-format off
@@ -295,6 +321,8 @@ TEST_F(DecimalTest, RecordArithmetic) {
         {0, "1", -1, std::string(31, '1') + "6", -1, std::string(31, '8')},
         {0, "1", -1, std::string(31, '1') + "4", -1, std::string(30, '8') + "9"},
         {0, "1", -1, std::string(31, '1') + "5", -1, std::string(31, '8')}, // tie: the odd 9 goes down
+        // Rounded down over a last window digit of 0 (the one before it 9): the borrow comes from the 9.
+        {0, "1", -1, std::string(30, '1') + "06", -1, std::string(30, '8') + "9"},
         // Two digits past the window: a tie keeps the even 8, a digit after the 5 takes it down.
         {0, "1", -2, std::string(29, '1') + "25", -1, "9" + std::string(30, '8')},
         {0, "1", -2, std::string(29, '1') + "251", -1, "9" + std::string(29, '8') + "7"},
@@ -304,7 +332,7 @@ TEST_F(DecimalTest, RecordArithmetic) {
         PutRecord(kRecA, c.ea, c.a);
         PutRecord(kRecB, c.eb, c.b);
         PoisonRecord(kRecR);
-        Call(kDecimalSubtract, {kRecR, kRecA, kRecB});
+        EXPECT_EQ(Call(kDecimalSubtract, {kRecR, kRecA, kRecB}).r[0], kRecR) << c.a << " - " << c.b;
         const Record rec = GetRecord(kRecR);
         EXPECT_EQ(rec.digits, c.digits) << c.a << " - " << c.b;
         if (c.exponent != -999) {

@@ -154,6 +154,16 @@ TEST_F(DoubleUtilsTest, ScalePow2OverflowAndUnderflowTakeTheirSignFromX) {
         EXPECT_EQ(Call(kDoubleScalePow2, {Lo(c.x), Hi(c.x), static_cast<u32>(c.n)}).d(), c.result);
         ExpectCallsTo(kDoubleCopySign, {{Lo(c.constant), Hi(c.constant), Lo(c.carrier), Hi(c.carrier)}});
     }
+    // A denormal scaled past the underflow bound: rescaled by 2^54, then the tiny constant times it, both
+    // words of each; the product keeps the sign.
+    const u64 negativeSmall = small | 0x8000000000000000ull;
+    Through(DoubleMultiply_routine.address, &DoubleMultiply);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Call(kDoubleScalePow2, {Lo(negativeSmall), Hi(negativeSmall), static_cast<u32>(-60000)}).d(),
+              0x8000000000000000ull);
+    const u64 rescaled = Bits(std::ldexp(D(negativeSmall), 54));
+    ExpectCallsTo(DoubleMultiply_routine.address, {{Lo(negativeSmall), Hi(negativeSmall), 0, 0x43500000},
+                                                   {Lo(tiny), Hi(tiny), Lo(rescaled), Hi(rescaled)}});
 }
 
 TEST_F(DoubleUtilsTest, VeneersJumpThroughTheirLiteralWords) {

@@ -87,6 +87,7 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
         // reports one): the library tests only non-zero results.
         {"1e-400", 0, 6, 0},
         {"1e999999", 0x7FF0000000000000ull, 8, 34},     // exponent above the limit word
+        {"-1e999999", 0xFFF0000000000000ull, 9, 34},
         {"1e-999999", 0, 9, 34},
         {"1e4294967297", 0x7FF0000000000000ull, 12, 34},  // the digits wrap the exponent word past 2^32
         {"1e-4294967297", 0, 13, 34},
@@ -129,6 +130,10 @@ TEST_F(StrToDoubleTest, WordsHexadecimalAndRangeErrors) {
     callLog.calls.clear();
     EXPECT_EQ(Parse("-nan").value, 0x7FFFFFFFFFFFFFFFull);
     ExpectCallsTo(DoubleSubtract_routine.address, {{0, 0, 0, 0x7FF80000}});
+    // Past the exponent limit a minus sign makes 0 - infinity of the two words.
+    callLog.calls.clear();
+    EXPECT_EQ(Parse("-1e999999").value, 0xFFF0000000000000ull);
+    ExpectCallsTo(DoubleSubtract_routine.address, {{0, 0, 0, 0x7FF00000}});
     // A NaN's payload characters go to the frame a byte each: the poisoned byte after the last stays.
     for (u32 a = 0x0237FE00; a < 0x02380000; a++) nds->ARM9Write8(a, 0xA5);
     EXPECT_EQ(Parse("nan(1a)").consumed, 7u);

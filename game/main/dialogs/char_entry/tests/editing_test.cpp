@@ -272,6 +272,15 @@ TEST_F(CharEditTest, KeyboardLabels) {
     EXPECT_EQ(labels.at(7), "Z");  // key 9
     // A label wider than 12 pixels is not centred.
     EXPECT_EQ(Calls(TextDrawString_routine).at(0).r1, 2u);
+    // Layout 2 past key 5: a character the table refuses (its 255) takes the refused format, the
+    // ones it takes their own (key 6 is the third label, key 7 the fourth).
+    Open(5);
+    Put16(KeyAddress(2, 7) + 8, '!');
+    drawn.clear();
+    Call(DlgA488DrawKeyboard_routine, {kTextWindow + 2});
+    ASSERT_GT(drawn.size(), 3u);
+    EXPECT_EQ(drawn[2], "0");
+    EXPECT_EQ(drawn[3], "-!");
 }
 
 TEST_F(CharEditTest, ALayoutSwitchSelectsTheDefaultKeyOfAnUnrestrictedDialog) {

@@ -101,7 +101,9 @@ protected:
     }
     u32 Work() { return Peek32(kRecord + 12); }
     u32 Windows() { return Peek32(kRecord + 8); }
-    void Frame() { Call(ProcMgrRun_routine, {}); }
+    // One sequencer frame, its stores checked at the fields' widths (a state word stored over a small one
+    // leaves the same bytes at any width).
+    void Frame() { CallSeeingWidths(ProcMgrRun_routine, {}); }
     // The sequencer's bytes a first request of the process writes: pending, not stopped, no parameter.
     std::vector<fentest::ChangedBytes> Requested() {
         return {fentest::At8(mgr + 16, 1),
@@ -296,10 +298,25 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     Answers(MenuBSelectedItem_routine, {0, 0x90009});
     Answers(MenuBIsOpen_routine, {0});
     Plant32(kRecord + 16, 0x550055);
+    fentest::MemoryWatch build = WatchMemory();
     Frame(); // start and build
+    CheckStoreWidths(build);
     const u32 win = Windows();
     const auto create = Calls(MenuBCreateEx_routine);
     ASSERT_EQ(create.size(), 1u);
+    // The template in the frame: zeroed word by word, then its first word, the halfword at +8 and the
+    // last word of the top placement, each at its own width.
+    const u32 tpl = create[0].r2;
+    std::vector<fentest::BusStore> tplStores;
+    for (const fentest::BusStore& st : build.StackStores())
+        if (st.address >= tpl && st.address < tpl + 16) tplStores.push_back(st);
+    EXPECT_EQ(tplStores, (std::vector<fentest::BusStore>{{tpl, 4, 0},
+                                                         {tpl + 4, 4, 0},
+                                                         {tpl + 8, 4, 0},
+                                                         {tpl + 12, 4, 0},
+                                                         {tpl, 4, 0x11223344},
+                                                         {tpl + 8, 2, 0},
+                                                         {tpl + 12, 4, 16}}));
     EXPECT_EQ(create[0].r0, 0u);
     EXPECT_EQ(create[0].r1, 0x8001u | 0x20 | 0x41800);
     EXPECT_EQ(create[0].r3, kList);

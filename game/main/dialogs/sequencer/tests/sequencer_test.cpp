@@ -346,6 +346,15 @@ TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
     EXPECT_EQ(asked(0), 1u) << "pending";
     EXPECT_EQ(asked(kDescA), 1u);
     EXPECT_EQ(asked(kDescB), 0u);
+    // Each compare takes the descriptor asked about (or the manager's pending one) first: pending
+    // before current, the idle descriptor second.
+    Through(Desc16Equal_routine.address, &Desc16Equal);
+    ClearCalls();
+    EXPECT_EQ(asked(kDescB), 0u);
+    ExpectCallsTo(Desc16Equal_routine, {{kDescB, kMgr + 20}, {kDescB, kMgr + 196}});
+    ClearCalls();
+    EXPECT_EQ(asked(0), 1u);
+    ExpectCallsTo(Desc16Equal_routine, {{kMgr + 20, kIdle}});
     Call(ProcMgrRun_routine, {});
     EXPECT_EQ(asked(0), 1u) << "start due";
     results[kUpdateA] = {3};
@@ -366,7 +375,9 @@ TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
     // A pending idle descriptor does not count.
     Call(ProcMgrReset_routine, {});
     Put8(kMgr + 16, 1);
+    ClearCalls();
     EXPECT_EQ(asked(0), 0u);
+    ExpectCallsTo(Desc16Equal_routine, {{kMgr + 20, kIdle}, {kMgr + 196, kIdle}});
     // Desc16Equal: null is the idle descriptor, all four words count.
     EXPECT_EQ(CallChanging(Desc16Equal_routine, {0, kIdle}, {}), 1u);
     EXPECT_EQ(CallChanging(Desc16Equal_routine, {kIdle, 0}, {}), 1u);

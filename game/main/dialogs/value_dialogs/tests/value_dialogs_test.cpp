@@ -379,6 +379,7 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         const std::vector<u32> results = Frames(ValueByteDlgUpdate_routine, 10);
         ASSERT_FALSE(results.empty());
         EXPECT_EQ(results.back(), 4u);
+        CheckStoreWidths(frames); // the closing frames' stores, the state word's above all, at their fields' widths
         // The hand-over flag is a word of the frame, cleared and then set whole.
         if (c.mode == 1) {
             const u32 slot = Calls(ProcParamSetDefault_routine).at(0).sp;

@@ -380,11 +380,18 @@ TEST_F(FadeTest, UpdateEndsColourEffectsThatReachedTheirFarEnd) {
         EXPECT_EQ(Peek32(kFade + 0), c.after);
     }
     EXPECT_TRUE(installed.empty());
-    // Nothing at all to do: not even a step.
+    // Nothing at all to do: not even a step. Darkening at rest is still stepped (and changes nothing).
+    Through(FadeStep_routine.address, &FadeStep);
     Set(0, 0, 0, 0, 0, 0, 0);
     Plant32(kFade + 8, 7);
+    size_t from = fentest::callLog.calls.size();
     CallChanging(FadeUpdate_routine, {kFade}, {});
     EXPECT_EQ(Peek32(kFade + 8), 7u);
+    ExpectCallsTo(FadeStep_routine, {}, from);
+    Set(1, 0, 7, 0, 0, 0, 0);
+    from = fentest::callLog.calls.size();
+    CallChanging(FadeUpdate_routine, {kFade}, {});
+    ExpectCallsTo(FadeStep_routine, {{kFade}}, from);
     // An unknown effect still steps its level: one frame fewer, half way.
     Set(12, 2, 2, 2, 256, 256, 0);
     CallChanging(FadeUpdate_routine, {kFade}, {At32(kFade + 8, 1), At16(kFade + 20, 128)});

@@ -63,6 +63,8 @@ TEST_F(PanelsTest, CreateBuildsTheBlockOfFourPanels) {
     // Leftovers in the block's memory must not survive the clearing.
     PlantDistinct(kBlock, kBlockSize + 16, 3);
     Plant32(kGlobal, 0x0BAD0000);
+    // A list reset leaves r1 as it likes: each argument is set afresh for its call.
+    Spy(GfxXferListReset_routine.address, [](u32* r) { r[1] = 0x0BAD0001; });
     MemoryWatch watch = WatchMemory();
     Call(GfxPanelsCreate_routine, {});
 

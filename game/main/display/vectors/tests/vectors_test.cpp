@@ -103,6 +103,7 @@ TEST_F(VectorsTest, DirectionFromBoxToBox) {
     const Case cases[] = {
         {0, 0, 10, 10, 5, 5, 10, 10, kNone, kNone},   // overlapping on both axes
         {0, 0, 10, 10, 9, 0, 10, 10, kNone, kNone},   // touching: the gap is 0
+        {0, 0, 10, 10, -7, -8, 10, 10, kNone, kNone}, // from the left and above: overlaps of 2 and 1
         {0, 0, 10, 10, 20, 3, 10, 10, 2, 2},          // side by side on x
         {0, 0, 10, 10, -20, -3, 10, 10, 6, 6},
         {0, 0, 10, 10, 20, 25, 10, 10, 0, 1},         // gap (11, 16)

@@ -200,9 +200,12 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     Plant32(kPlayer + 0x08, 0x5A5A5A5A), Plant32(kPlayer + 0x0C, 0x5A5A5A5A), Plant32(kPlayer + 0x10, 0x5A5A5A5A);
     Put8(kPlayer + 0x3E, 0x5A), Plant32(kPlayer + 0x04, 0x5A5A5A5A), Put8(kPlayer + 0x3D, 0x5A);
     Put16(kPlayer + 0x38, 0x5A5A), Put16(kPlayer + 0x3A, 0x5A5A);
+    // The slot's data is asked for by the id sign-extended, as the steps below ask for it.
+    Through(LayerAnimSlotData_routine.address, &LayerAnimSlotData);
     callLog.calls.clear();
     EXPECT_EQ(CallChanging(LayerAnimPlayerOpen_routine, {kPlayer, 0}, OpenChanges(0)), 1u);
-    ExpectCallList({{kGridGet, {kPlayer + 0x2C, 0}},
+    ExpectCallList({{LayerAnimSlotData_routine.address, {0xFFFFFEFF}},
+                    {kGridGet, {kPlayer + 0x2C, 0}},
                     {kPairGet, {kPlayer + 0x32, kPlayer + 0x34, 0}},
                     {kOrderGet, {kPlayer + 0x28, 0}},
                     {kCallC, {kWork, kWork}},

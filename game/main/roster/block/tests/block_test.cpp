@@ -75,9 +75,11 @@ TEST_F(RosterBlockTest, IndexTests) {
 TEST_F(RosterBlockTest, SlotQueries) {
     constexpr u32 kA = 0x107, kB = 0x20C, kC = 0x11E, kD = 0x12C; // ids past a byte
     SetSlots(0, {kA, kNone, kB, kNone}, 2);
-    SetSlots(1, {kB, kC, kNone, kNone}, 1);
+    SetSlots(1, {kC, kB, kNone, kNone}, 0); // its first slot is the halfword after team 0's last
     EXPECT_EQ(R0(RosterSlotIndex_routine, {kB}), 2u);
     EXPECT_EQ(R0(RosterSlotIndex_routine, {kC}), kNone);
+    EXPECT_EQ(R0(RosterSlotContains_routine, {kC}), 0u);
+    EXPECT_EQ(R0(RosterTeamContains_routine, {kC, 0}), 0u);
     EXPECT_EQ(R0(RosterSlotIndex_routine, {kNone}), kNone) << "-1 is refused before the scan";
     EXPECT_EQ(R0(RosterSlotContains_routine, {kA}), 1u);
     EXPECT_EQ(R0(RosterSlotContains_routine, {kNone}), 0u);

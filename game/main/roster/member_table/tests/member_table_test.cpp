@@ -191,6 +191,13 @@ TEST_F(MemberTableTest, Compaction) {
     CallChanging(RosterMemberCompact_routine, {kMap}, compacted());
     for (u32 i = 0; i < 555; i += 50) EXPECT_EQ(Peek16(kMap + 2 * i), i);
     EXPECT_EQ(Peek8(Member(554)), 0x41u);
+    // Entry 5, the first ordinary one, is mapped once, by the ordinary walk.
+    MemoryWatch again = WatchMemory();
+    Call(RosterMemberCompact_routine, {kMap});
+    std::vector<BusStore> fifth;
+    for (const BusStore& st : again.Stores())
+        if (st.address == kMap + 2 * 5) fifth.push_back(st);
+    EXPECT_EQ(fifth, (std::vector<BusStore>{{kMap + 2 * 5, 2, 5}}));
 }
 
 TEST_F(MemberTableTest, CreateBuildsAndSlotsTheMember) {
@@ -226,6 +233,26 @@ TEST_F(MemberTableTest, CreateBuildsAndSlotsTheMember) {
     ExpectCallsTo(KindDefByte38At_routine, {{55, 0}, {55, 1}});
     ExpectCallsTo(BitSetBuildAll_routine, {{record + kMemIdSet, 55, 1}});
     ExpectCallsTo(MemberSlotsFill_routine, {{record + kMemCells, 55, 0}});
+    // Each field is built at its own width: +13 is stored after +12, so a halfword at +12 would
+    // leave the same bytes.
+    std::vector<BusStore> fields;
+    for (const BusStore& st : first.StackStores())
+        if (st.address >= record && st.address < record + kMemCells) fields.push_back(st);
+    EXPECT_EQ(fields, (std::vector<BusStore>{{record + kMemFlags, 1, 1},
+                                             {record + kMemByte1, 1, 1},
+                                             {record + kMemByte2, 1, 0xAB},
+                                             {record + kMemByte3, 1, 0},
+                                             {record + kMemHalf10, 2, 55 + 0x100},
+                                             {record + kMemBytes12, 1, 0x30},
+                                             {record + kMemBytes12 + 1, 1, 0x31},
+                                             {record + kMemBytes14, 1, 0x40},
+                                             {record + kMemBytes14 + 1, 1, 0x41},
+                                             {record + kMemByte6, 1, 0},
+                                             {record + kMemByte7, 1, 0},
+                                             {record + kMemHalf8, 2, 1},
+                                             {record + kMemKind, 2, 55},
+                                             {record + kMemWord16, 4, 0},
+                                             {record + kMemByte32, 1, 0}}));
     const u32 e = Member(7);
     EXPECT_EQ(Peek8(e + 0), 1u);
     EXPECT_EQ(Peek8(e + 1), 1u);

@@ -118,6 +118,12 @@ TEST_F(StateTableTest, SearchesAndCounts) {
     EXPECT_EQ(CallChanging(StateTableCountUsed_routine, {2}, {}), 4u);
     EXPECT_EQ(CallChanging(StateIdEqual_routine, {Entry(5) + kStId, Entry(5) + kStId}, {}), 1u);
     EXPECT_EQ(CallChanging(StateIdEqual_routine, {Entry(5) + kStId, Entry(31) + kStId}, {}), 0u);
+    // A kind byte with its top bit set is kind 0x84, not -124.
+    PutEntry(7, 0x84), PutId(Entry(7) + kStId, 7, 10);
+    EXPECT_EQ(CallChanging(StateTableFindKind_routine, {0x84}, {}), 7u);
+    EXPECT_EQ(CallChanging(StateTableFindKindId_routine, {0x84, id}, {}), 7u);
+    EXPECT_EQ(CallChanging(StateTableHasKindId_routine, {0x84, id}, {}), 1u);
+    EXPECT_EQ(CallChanging(StateTableCountKind_routine, {0x84, 0}, {}), 1u);
 
     const u32 words = 0x02110320;
     Plant32(Entry(9) + 4, 0xAABBCCDD), Plant32(Entry(9) + 8, 0x11223344);

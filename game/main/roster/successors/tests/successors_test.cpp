@@ -401,6 +401,8 @@ protected:
 
 TEST_F(KindChangeTest, ChangingIntoQAddsAKind320CopyOfTheMemberAsItWas) {
     Through(TextCopyUnescapeBounded_routine.address, &TextCopyUnescapeBounded);
+    Through(TextCopyUnescape_routine.address, &TextCopyUnescape);
+    Through(TextCompareN_routine.address, &TextCompareN);
     MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(RosterKindChangeApply_routine, {kData, kQ + 600}).r0, 1u);
     ExpectOnlyCallees(watch);
@@ -440,6 +442,13 @@ TEST_F(KindChangeTest, ChangingIntoQAddsAKind320CopyOfTheMemberAsItWas) {
     EXPECT_LT(copies[1].r0, CallChecks().outerSp);
     EXPECT_EQ(String(copies[1].r1), TextOf(0x221F + 320));
     EXPECT_EQ(copies[1].r2, 10u);
+    // Each change (the member's, then its copy's) unescapes the old kind's text into its frame and holds it
+    // against the member's ten-byte name field.
+    const auto unescaped = CallsTo(TextCopyUnescape_routine.address);
+    ASSERT_EQ(unescaped.size(), 2u);
+    for (const fentest::Call& c : unescaped) EXPECT_EQ(String(c.r1), TextOf(0x221F + 30));
+    ExpectCallsTo(TextCompareN_routine,
+                  {{unescaped[0].r0, changed + kMemName, 10}, {unescaped[1].r0, changed + kMemName, 10}});
 
     // A copy added at an index past 0xFF (its low byte 0xFF is not -1) is still marked seen.
     callLog.calls.clear();

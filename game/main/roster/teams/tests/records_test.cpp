@@ -165,6 +165,7 @@ TEST_F(TeamRecordsTest, RecordsFromSlots) {
     Put16(Record(0, 0) + kRecPosition, 0x7777);
     // The emptied records' selection bytes, beside the flag bytes that alone are cleared.
     Put8(Record(0, 1) + kRecSelected, 0x6A), Put8(Record(0, 3) + kRecSelected, 0x6B);
+    Through(RosterTeamRecordFromSlot_routine.address, &RosterTeamRecordFromSlot);
     callLog.calls.clear();
     // The records of the two slots refilled from their members, placed at their positions (the lead
     // selected); the records of the empty slots taken out of use.
@@ -181,6 +182,7 @@ TEST_F(TeamRecordsTest, RecordsFromSlots) {
         return off == kRecFlags || off == kRecSelected ? 1 : off == kRecMember || off == kRecPosition ? 2 : 0;
     });
     ExpectCallsTo(RosterTeamRecordSet_routine, {{Record(0, 0), 0x1A5}, {Record(0, 2), 0x1A9}});
+    ExpectCallsTo(RosterTeamRecordFromSlot_routine, {{0}, {1}, {2}, {3}});
     EXPECT_EQ(Peek16(Record(0, 0) + kRecMember), 0x1A5u);
     EXPECT_EQ(Peek16(Record(0, 2) + kRecMember), 0x1A9u);
     EXPECT_EQ(Peek16(Record(0, 2) + kRecPosition), 2u);

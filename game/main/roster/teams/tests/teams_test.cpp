@@ -153,6 +153,10 @@ TEST_F(TeamsTest, RoomAndJoining) {
     SetTeam(1);
     SetSlots(0, {6, 7, kNone, 5}, 0);
     EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {5}, {}), 0u);
+    // Team 1's own first slot follows team 0's last: only team 0's four are searched.
+    SetSlots(1, {0x107, kNone, kNone, kNone}, 0);
+    EXPECT_EQ(CallChanging(RosterMemberCanJoin_routine, {0x107}, {}), 1u);
+    SetSlots(1, {kNone, kNone, kNone, kNone}, kNone);
     // Four counted records: no room even for kind 0.
     SetTeam(0);
     SetSlots(0, {5, 6, 7, 8}, 0);

@@ -58,8 +58,10 @@ protected:
               PhraseChainDraw_routine.address, EntryKindLineText_routine.address, EntryViewStatusText_routine.address,
               EntryStrPrintFormat_routine.address, KindNameText_routine.address, EntryGrade_routine.address,
               EntryGradeClamped_routine.address, TextByIdToScratch_routine.address, TextTagFormat_routine.address,
-              Def12Flag_routine.address, TextWideToChars_routine.address})
+              Def12Flag_routine.address})
             Spy(a);
+        // The conversion ends a little into its destination: the terminator goes where it ended.
+        Fake(TextWideToChars_routine.address, [](u32* r) { return r[0] + 2; });
     }
     // Draws a page; nothing changes but the heap blocks it works in (the texts are the doubles').
     void DrawPage(u32 view) {

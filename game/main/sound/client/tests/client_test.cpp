@@ -714,6 +714,27 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10001, 0}, {0x10002, 0}});
     ExpectCallsTo(SndDedicatedState_routine.address, {{0x10001}, {0x10002}});
     ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10001}, {0x10002}});
+
+    // A still loading is not idle: the passes go on, a frame apart, until B ends; A is left loading.
+    Idle();
+    callLog.calls.clear(), freed.clear(), frames = 0;
+    Wr(kClient + kStateA, kLoading);
+    PlayingSlot(kHandleB, kStateB, kIdB, 6, 0x10002, kSongFileB);
+    dedicatedState = {{0x10002, 1}};
+    onFrame = [&](int n) {
+        if (n == 1) dedicatedState[0x10002] = 0;
+    };
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndClientStopAll_routine.address, {});
+        watch.ExpectChanges({fentest::At32(kClient + kStateB, kIdle), fentest::At16(kClient + kIdB, kNoSong)});
+        ExpectFieldWidths(watch);
+    }
+    EXPECT_EQ(frames, 1);
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10002, 0}, {0x10002, 0}});
+    ExpectCallsTo(SndDedicatedState_routine.address, {{0x10002}, {0x10002}});
+    ExpectCallsTo(SndDedicatedClose_routine.address, {{0x10002}});
+    EXPECT_EQ(Rd(kClient + kStateA), kLoading);
 }
 
 // The loaded bank's release: each of its instrument banks unregistered by its id's low halfword and its

@@ -174,6 +174,7 @@ TEST_F(EnvelopeTest, PhasesFollowTheModel) {
         // mode, time scale, start level, attack, hold, decay, sustain level, sustain fade, release
         {"attack, hold, decay, fade", {1, 0, 20, 10, 3, 8, 96, 12, 9}, 80},
         {"released during the attack", {1, 0, 0, 40, 3, 8, 64, 12, 9}, 20},
+        {"a start level past the byte's sign bit, taken unsigned", {1, 0, 0xC0, 10, 3, 8, 96, 12, 9}, 80},
         {"a time scale", {1, 3, 0, 5, 2, 6, 100, 7, 4}, 60},
         {"no attack: hold first", {1, 0, 0, 0, 4, 5, 40, 6, 0}, 30},
         {"no attack, no hold: decay first", {1, 0, 0, 0, 0, 6, 70, 5, 0}, 30},

@@ -383,9 +383,9 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
 
 TEST_F(SndRequestTest, QueriesBringTheRecordInLineWithTheClient) {
     u32 idA = 7, idB = kNoSong, idC = kIdleC;
-    Fake(SndClientIdA_routine.address, [&](u32* r) { r[0] = idA; });
-    Fake(SndClientIdB_routine.address, [&](u32* r) { r[0] = idB; });
-    Fake(SndClientIdC_routine.address, [&](u32* r) { r[0] = idC; });
+    Fake(SndClientIdA_routine.address, [&](u32*) { return idA; });
+    Fake(SndClientIdB_routine.address, [&](u32*) { return idB; });
+    Fake(SndClientIdC_routine.address, [&](u32*) { return idC; });
     // Stop A with a fade: the requested id stays while the client plays it.
     Wr16(kReqState + request::kRequestedA, 7), Wr16(kReqState + request::kPlayingA, 7);
     {
@@ -582,9 +582,9 @@ TEST_F(SndRequestTest, TheRouterServesResidentSequencesAndForwardsTheRest) {
 
 TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
     u32 idC = 3, frames = 0;
-    Fake(SndClientIdC_routine.address, [&](u32* r) { r[0] = idC; });
-    Fake(SndClientIdA_routine.address, [](u32* r) { r[0] = kNoSong; });
-    Fake(SndClientIdB_routine.address, [](u32* r) { r[0] = 5; });
+    Fake(SndClientIdC_routine.address, [&](u32*) { return idC; });
+    Fake(SndClientIdA_routine.address, [](u32*) { return kNoSong; });
+    Fake(SndClientIdB_routine.address, [](u32*) { return 5; });
     Fake(FrameTickWait_routine.address, [&](u32*) {
         if (++frames == 3) idC = kIdleC;
     });

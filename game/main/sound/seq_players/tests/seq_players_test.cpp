@@ -303,6 +303,15 @@ TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{err::kNoPlayerMemory, 0, 0}}));
     EXPECT_EQ(Rd16(kIme), 1u);
+    // The creator's 0 alone ends the pool (its r1 is no result): one call, nothing linked, the count kept.
+    Fake(SndPlayerCreate_at_0206E6A0_routine.address, [](u32* r) { r[0] = 0; });
+    callLog.calls.clear();
+    EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {2, 3}), err::kNoPlayerMemory);
+    ExpectCallsTo(SndPlayerCreate_at_0206E6A0_routine, {{3, 3, kPoolTag}}); // (tracks, engine value, owner tag)
+    EXPECT_EQ(Rd(kState + mgr::kPooled), 0u);
+    EXPECT_EQ(Rd8(kState + mgr::kPoolPlayers), 2u);
+    EXPECT_EQ(Rd8(kState + mgr::kPoolTracks), 3u);
+    EXPECT_EQ(Rd16(kIme), 1u);
 }
 
 TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapacity) {

@@ -27,6 +27,7 @@ protected:
         Fake(SysSwapWord_routine.address, [this](u32* r) {
             const u32 old = Rd(r[1]);
             Wr(r[1], r[0]);
+            SetsResults(1u << 0); // the old word may equal the one swapped in
             r[0] = old;
         });
         Fake(kBusRoutine, [this](u32* r) {

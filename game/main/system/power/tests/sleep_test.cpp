@@ -29,7 +29,10 @@ protected:
         Fake(SysIrqSetMask_routine.address, logger(2));
         Fake(SysRegRead16A_routine.address, [this](u32* r) { r[0] = timerWake; });
         Fake(CartPullOutCheck_routine.address, [this](u32* r) { r[0] = cardPresent; });
-        Fake(SysPmIsLcdPowered_routine.address, [this](u32* r) { r[0] = lcdPowered; });
+        Fake(SysPmIsLcdPowered_routine.address, [this](u32* r) {
+            SetsResults(1u << 0); // the state may equal the stale r0
+            r[0] = lcdPowered;
+        });
         Fake(SysPmGetBacklight_routine.address, [this](u32* r) {
             Wr(r[0], backlights & 1), Wr(r[1], backlights >> 1);
             r[0] = 0;

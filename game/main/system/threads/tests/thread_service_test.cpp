@@ -14,7 +14,7 @@ using fentest::MemoryWatch;
 using fentest::ZerosAt;
 
 constexpr u32 kSystem = 0x02107000, kIdle = kSystem + 52;
-constexpr u32 kThreads = 0x02108000;
+constexpr u32 kThreads = 0x02110000; // on a 64 KiB boundary: the first thread's address has a low half of 0
 constexpr u32 kQueue = 0x02107800;
 u32 Thread(u32 n) { return kThreads + 0x100 * n; }
 

@@ -172,6 +172,12 @@ TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
         ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleIn, kSampleIn}).returned);
         EXPECT_EQ(Read4(kSampleIn), Read4(kSampleOut)) << c.x << "," << c.y;
     }
+    // Exactly on the far edges (255, 191) nothing is clamped: each field is stored once.
+    Sample(kSampleIn, 3882, 3921, 1, 0x0203);
+    MemoryWatch edge = WatchMemory();
+    ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
+    edge.ExpectStores(
+        {{kSampleOut + 4, 2, 1}, {kSampleOut + 6, 2, 0x0203}, {kSampleOut, 2, 255}, {kSampleOut + 2, 2, 191}});
     // Negative offsets are whole words: raw 0 lies right of them.
     nds->Poke32(kState + 28, static_cast<u32>(-400)), nds->Poke32(kState + 40, static_cast<u32>(-300));
     Sample(kSampleIn, 0, 0, 1, 3);

@@ -72,7 +72,12 @@ protected:
         for (auto [pool, text] : kControlPools) PlantPooled(pool, at, text), at += 16;
         at = kFormats;
         for (auto [pool, text] : kFormatPools) PlantPooled(pool, at, text), at += 16;
-        for (u32 h : kHandlers) Stub(h, [h](u32* r) { WriteGuestString(r[0], HandlerText(h, r)); });
+        // Each handler fills its buffer and returns it.
+        for (u32 h : kHandlers)
+            Stub(h, [h](u32* r) {
+                WriteGuestString(r[0], HandlerText(h, r));
+                SetsResults(1u << 0);
+            });
         // The game's formatted print over the C library's real one.
         // The game's formatted print: the test's own formats, printed on the host.
         Stub(TextPrintFormat_routine, [](u32* r) {
@@ -349,14 +354,20 @@ TEST_F(TagFormatTest, HandlerResultsAreInsertedUnscannedAndCut) {
     Stub(TextNumberW7_routine, [](u32* r) { r[0] = 0; });
     EXPECT_EQ(Format("a[bw7:0]b").text, "ab");
     // An inserted text is never scanned for tags.
-    Stub(TextNumberW7_routine, [](u32* r) { WriteGuestString(r[0], "[zz]"); });
+    Stub(TextNumberW7_routine, [](u32* r) {
+        WriteGuestString(r[0], "[zz]");
+        SetsResults(1u << 0); // its buffer
+    });
     EXPECT_EQ(Format("a[bw7:0]b").text, "a[zz]b");
     // An insertion reaching the end cuts the text.
     const Out cut = Format("a[bw7:0]b", 0, 4);
     EXPECT_EQ(cut.result, 4u);
     EXPECT_EQ(cut.text, "a[z");
     // A tag cut off by the end of the text still acts, and formatting stops there.
-    Stub(TextNumberW7_routine, [](u32* r) { WriteGuestString(r[0], "7"); });
+    Stub(TextNumberW7_routine, [](u32* r) {
+        WriteGuestString(r[0], "7");
+        SetsResults(1u << 0); // its buffer
+    });
     const Out open = Format("ab[bw7:0");
     EXPECT_EQ(open.text, "ab7");
     EXPECT_EQ(open.result, 3u);

@@ -457,6 +457,7 @@ TEST_F(MenuDTest, AttributeBytesDimRowsAndTheRowHeightSizesTheMarkBox) {
 // The rows are drawn again when the input routine asks for it, and when a choice
 // leaves the window on screen; a cancel closes it without.
 TEST_F(MenuDTest, RowsAreRedrawnWhereTheListAsksForIt) {
+    Through(WindowCursorFromList_routine.address, &WindowCursorFromList);
     for (const u32 result : {0u, 1u}) {
         SCOPED_TRACE(result);
         items.inputs.clear();
@@ -464,8 +465,11 @@ TEST_F(MenuDTest, RowsAreRedrawnWhereTheListAsksForIt) {
         Frame();
         items.inputResult = result;
         doubles.drawn.clear();
+        const size_t from = fentest::callLog.calls.size();
         Keys({0});
         EXPECT_EQ(items.inputs, std::vector<u32>{0}) << "an idle frame's bits";
+        // A running frame hands the cursor its window and its list.
+        ExpectCallsTo(WindowCursorFromList_routine, {{id, object + kObjList}}, from);
         EXPECT_EQ(Rows().size(), result ? 5u : 0u);
         if (result == 0) {
             // The window's own request byte redraws where the list asks for nothing, and is spent.

@@ -179,6 +179,7 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     Put8(Slot(id) + kSlotMirrored, 1);           // the byte beside the id is no part of it
     Plant32(Slot(id) + kSlotStatus, 0x12345678); // input starts with the whole status word at -1
     Through(MenuListInit_routine.address, &MenuListInit);
+    Through(WindowGetPixelRect_routine.address, &WindowGetPixelRect);
     callLog.calls.clear();
     Frame();
     ASSERT_EQ(Peek32(object + kStateF), 5u);
@@ -198,6 +199,8 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     ASSERT_EQ(inits.size(), 1u);
     ExpectCallsTo(MenuListInit_routine,
                   {{object + kObjList, Peek32(object + kObjFlags), object + kObjParams, inits[0].r3, 1, 1}});
+    // That rectangle is the window's own pixel rectangle, asked by its id into the same frame words.
+    ExpectCallsTo(WindowGetPixelRect_routine, {{id, inits[0].r3}});
     // The title's rule goes into the menu's own window.
     const auto rules = CallsTo(TextDrawRule_routine.address);
     ASSERT_FALSE(rules.empty());

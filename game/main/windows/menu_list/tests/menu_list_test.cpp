@@ -509,6 +509,34 @@ TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
     ExpectCallsTo(kXRoutine, {{0x80550055, 7, 8}});
     ExpectCallsTo(kYRoutine, {{0x00660066, 7, 8}});
     EXPECT_EQ(CallChanging(MenuListXyCallbacks_routine, {kList, kInA, 7, 8}, {}), 0u);
+    // Each routine needs its key, its flag and its routine word; without one of them it is left out.
+    struct Hook {
+        u32 bits, flagsOff, x, y, result;
+        bool xCalled, yCalled;
+    } hooks[] = {
+        {kInX | kInY, 0, 0, kYRoutine, 1, false, true},
+        {kInX | kInY, 0, kXRoutine, 0, 1, true, false},
+        {kInX | kInY, 0, 0, 0, 0, false, false},
+        {kInX | kInY, kFlagX, kXRoutine, kYRoutine, 1, false, true},
+        {kInX | kInY, kFlagY, kXRoutine, kYRoutine, 1, true, false},
+        {kInX, 0, kXRoutine, kYRoutine, 1, true, false},
+        {kInY, 0, kXRoutine, kYRoutine, 1, false, true},
+    };
+    const u32 listFlags = Peek32(kList + kListFlags);
+    for (const Hook& h : hooks) {
+        SCOPED_TRACE(testing::Message() << std::hex << h.bits << " " << h.flagsOff << " " << h.x << " " << h.y);
+        Plant32(kList + kListFlags, listFlags & ~h.flagsOff);
+        Plant32(kList + kListParams + kParXHook, h.x);
+        Plant32(kList + kListParams + kParYHook, h.y);
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(CallChanging(MenuListXyCallbacks_routine, {kList, h.bits, 7, 8}, {}), h.result);
+        const std::vector<fentest::ArgList> none;
+        ExpectCallsTo(kXRoutine, h.xCalled ? std::vector<fentest::ArgList>{{0x80550055, 7, 8}} : none);
+        ExpectCallsTo(kYRoutine, h.yCalled ? std::vector<fentest::ArgList>{{0x00660066, 7, 8}} : none);
+    }
+    Plant32(kList + kListFlags, listFlags);
+    Plant32(kList + kListParams + kParXHook, kXRoutine);
+    Plant32(kList + kListParams + kParYHook, kYRoutine);
 
     struct Confirm {
         u32 flagsOff, flagsOn, index;

@@ -32,6 +32,9 @@ protected:
         Plant32(0x02335F60, kKeyTable);
         for (u32 i = 0; i < 12; i++) Plant32(kPositionTable + 4 * i, i);
         for (u32 i = 0; i < 11; i++) Plant32(kKeyTable + 4 * i, 12 + i);
+        // The word after the eleven keys names rectangle 24, past the last (over the mode word):
+        // a key loop that read it would show.
+        Plant32(kKeyTable + 4 * 11, 24);
         Plant32(0x02335F64, static_cast<u32>(kMarker));
         Plant32(0x02335F68, static_cast<u32>(100000000000ull));
         Plant32(0x02335F6C, kPair);

@@ -124,9 +124,16 @@ protected:
         return {Peek8(Slot(id) + windows::kSlotX), Peek32(object + windows::kObjList + windows::kListItemCount),
                 static_cast<s32>(Call(MenuACursor_routine, {id}).r0)};
     }
-    // Frames of the process until it leaves `state`.
+    // Frames of the process until it leaves `state` (waiting for the choice or the menu's close):
+    // every one of them, the last included, goes on.
     void UpdateWhile(u32 state) {
-        FramesUntil([this] { return WatchedUpdate(); }, [this, state](u32) { return State() != state; });
+        FramesUntil(
+            [this] {
+                const u32 result = WatchedUpdate();
+                EXPECT_EQ(result, 1u) << "the process goes on";
+                return result;
+            },
+            [this, state](u32) { return State() != state; });
     }
     // `row` chosen in the answer menu: the process waits for the choice
     // (state 0), then for the menu to close (state 1).
@@ -299,6 +306,10 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
     EXPECT_EQ(Update(), 1u);
     EXPECT_EQ(State(), 2u);
     EXPECT_EQ(Peek32(block + kIwFrames), 0xFFFFu);
+    // A state word past a halfword is no state of the process: the frame goes on, doing nothing.
+    Plant32(block + kIwState, 0x10002);
+    EXPECT_EQ(CallDoingNothing(Ov1InfoUpdate_routine, {}).r0, 1u);
+    Plant32(block + kIwState, 2);
     Plant32(block + kIwFrames, 4);
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(Update(), 1u);

@@ -179,6 +179,7 @@ TEST_F(Ov1LinkEventsTest, StepUpMeasuresOnlyOnTheFirstHostStartAndStartsAChildBy
         {4, 1, 0, 0, 0x0024, {kIndication, kMeasure}, kLinkBusy}, // first allowed: channel 3
         {4, 0, 0, 0, 0x0024, {kIndication, kParams}, kLinkBusy},
         {4, 1, 0, 5, 0x0024, {kIndication}, kLinkError}, // indication refused
+        {5, 0, 0, 5, 0x0024, {kIndication}, kLinkError}, // a child's too: no scan
         {5, 0, 0x02361200, 0, 0x0024, {kIndication, kConnect}, kLinkBusy},
         {5, 0, 0, 0, 0x0024, {kIndication, kScan}, kLinkBusy},
         {5, 1, 0, 0, 0, {kIndication}, kLinkError}, // nothing to scan

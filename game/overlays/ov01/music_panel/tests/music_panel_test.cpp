@@ -378,6 +378,22 @@ TEST_F(Ov1MusicPanelTest, EachStepStateSaysWhetherThePanelIsBusy) {
     }
 }
 
+// The opener may give no window (-2, kept as the byte 0xFE): the settling step asks about it as the
+// word -2, and while it is busy only the busy byte is stored.
+TEST_F(Ov1MusicPanelTest, SettlingAsksAboutTheWindowByItsSignedId) {
+    Create();
+    Plant32(panel + o1::kPeState, 3);
+    Put8(panel + o1::kPeWindow, 0xFE), Put8(panel + o1::kPeBusy, 0);
+    Returns(LabelWinIsBusy_at_0202FEF0_routine.address, 1);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov1PanelESetup_routine, {});
+    watch.ExpectChanges({fentest::At8(panel + o1::kPeBusy, 1)});
+    ExpectPanelWidths(watch);
+    ExpectCallsTo(LabelWinIsBusy_at_0202FEF0_routine, {{0xFFFFFFFE}}); // (window id)
+    ExpectCallsTo(Ov1PanelEReset_routine, {});
+}
+
 TEST_F(Ov1MusicPanelTest, AForcedReleaseClosesAnOpenWindow) {
     Create();
     Update();

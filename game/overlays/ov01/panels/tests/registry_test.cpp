@@ -128,7 +128,11 @@ TEST_F(Ov1PanelRegistryTest, ResetReleasesARunningPanelByForceAndRestoresTheDefa
     struct Case {
         u32 state, current;
         bool released;
-    } cases[] = {{2, kRecA, true}, {2, kDefault, false}, {1, kRecA, false}, {0, kRecB, false}};
+    } cases[] = {{2, kRecA, true},
+                 {2, kDefault, false},
+                 {1, kRecA, false},
+                 {0, kRecB, false},
+                 {0x10002, kRecA, false}}; // a state word past a halfword is not state 2
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         ForgetCalls();

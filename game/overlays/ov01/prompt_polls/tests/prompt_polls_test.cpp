@@ -206,6 +206,8 @@ TEST_F(Ov1PromptPollsTest, ErrorMessageIdsByTableRangeAndFallback) {
     PlantString(kFormat, "unknown error %d");
     // A code a range matches at address 0: an exclusion read through a missing pool word would drop it.
     Plant32(0, static_cast<u32>(-1000));
+    // And at 4 one the range of -15000 to -15099 matches: an exclusion read through the word at 4 drops it.
+    Plant32(4, static_cast<u32>(-15000));
     // The diagnostic line is formatted for real behind a recording row.
     UseFormatter();
     Spy(DebugFormat256_routine.address, [](u32*) { DebugFormat256(); });

@@ -77,11 +77,11 @@ TEST_F(ChooserTest, PointsColourByQuarterOfTheCappedMaximum) {
         u32 kind;
         std::string colour;
     } cases[] = {
-        {5, 20, 0, 0, "A0"},       {6, 20, 0, 0, "A1"},  {10, 15, 5, 0, "A1"},
-        {11, 20, 0, 0, "A2"},      {15, 20, 0, 0, "A2"}, {16, 20, 0, 0, "A3"},
-        {25, 150, 50, 0, "A0"},                                              // capped to 100
-        {26, 150, 50, 0, "A1"},    {0, 3, 0, 0, "A0"},   {1, 3, 0, 0, "A3"}, // a quarter of 3 is 0
-        {-4, 20, 0, 0, "A0"},      {16, 20, 0, 9, "B3"}, {5, 20, 0, 9, "B0"},
+        {5, 20, 0, 0, "A0"},       {6, 20, 0, 0, "A1"},  {10, 15, 5, 0, "A1"},   {11, 20, 0, 0, "A2"},
+        {15, 20, 0, 0, "A2"},      {16, 20, 0, 0, "A3"}, {25, 150, 50, 0, "A0"}, // capped to 100
+        {26, 150, 50, 0, "A1"},    {0, 3, 0, 0, "A0"},   {1, 3, 0, 0, "A3"},     // a quarter of 3 is 0
+        {-4, 20, 0, 0, "A0"},      {16, 20, 0, 9, "B3"}, {5, 20, 0, 9, "B0"},    {6, 20, 0, 9, "B1"},
+        {11, 20, 0, 9, "B2"},      // every band of set B
         {-1, -2, -6, 0, "A3"},     // a maximum below zero stays under the cap: a quarter of -8 is -2
         {-2, -3, -6, 0, "A0"},     // a quarter of -9 is -2, toward zero
         {1, -2, -6, 0, "A3"},      // points above a negative maximum: past every band, compared signed

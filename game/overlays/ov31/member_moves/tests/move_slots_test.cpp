@@ -54,6 +54,9 @@ TEST_F(MoveSlotsTest, ChainTest) {
     const u32 d = Data(member1);
     const u32 expected[] = {1, 0, 1, 0, 0}; // slot 3 has no next slot: the fifth is not in a chain
     for (u32 i = 0; i < 5; i++) EXPECT_EQ(CallChanging(MoveSlotJoinedToNext_routine, {d, i}, {}), expected[i]) << i;
+    // The bound is signed: from slot -2 the next is slot -1, the entry before the first, and it is read.
+    Put8(MoveSlotAt(member1, ~0u) + kEeFlags, J);
+    EXPECT_EQ(CallChanging(MoveSlotJoinedToNext_routine, {d, static_cast<u32>(-2)}, {}), 1u);
 }
 
 TEST_F(MoveSlotsTest, SetActionFromListNamesTheSelectedSlot) {

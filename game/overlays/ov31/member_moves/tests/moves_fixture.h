@@ -51,8 +51,15 @@ protected:
               ForwardWorkPtr_routine.address, WinKindEClose_routine.address, ChooserRowPrepare_routine.address,
               ActionRecordSetMove_routine.address, LogMessageIfSeen_routine.address})
             Spy(quiet);
-        Spy(Rec68CountGet_routine.address, [this](u32* r) { r[0] = summaryCursor; });
-        Spy(EntitySlotsLoad_routine.address, [this](u32* r) { r[0] = summaryCursor; });
+        // The cursor may equal the stale r0.
+        Spy(Rec68CountGet_routine.address, [this](u32* r) {
+            fentest::SetsResults(1u << 0);
+            r[0] = summaryCursor;
+        });
+        Spy(EntitySlotsLoad_routine.address, [this](u32* r) {
+            fentest::SetsResults(1u << 0);
+            r[0] = summaryCursor;
+        });
         Spy(WinKindIPageFirstIndex_routine.address, [this](u32* r) { r[0] = page; });
         Spy(Rec68ListBuild_routine.address, [](u32* r) { r[0] = kDialogId; });
         Spy(Rec68ListDone_routine.address, [this](u32* r) { r[0] = dialogPolls-- <= 0 ? 1 : 0; });

@@ -38,8 +38,15 @@ protected:
                                              {0x02385FA4, kSound}};
         u32 at = kNamed;
         for (auto [pool, value] : named) Plant32(pool, at), Put16(at, value), at += 2;
-        Spy(DefIdOutsideSetA_routine.address, [this](u32* r) { r[0] = unlinkable.count(r[0]) ? 0 : 1; });
-        Spy(EntrySlotUsable_routine.address, [this](u32* r) { r[0] = unusable.count(r[1]) ? 0 : 1; });
+        // Answers that may equal the stale r0 (an id or an entity of 1).
+        Spy(DefIdOutsideSetA_routine.address, [this](u32* r) {
+            fentest::SetsResults(1u << 0);
+            r[0] = unlinkable.count(r[0]) ? 0 : 1;
+        });
+        Spy(EntrySlotUsable_routine.address, [this](u32* r) {
+            fentest::SetsResults(1u << 0);
+            r[0] = unusable.count(r[1]) ? 0 : 1;
+        });
         Spy(SlotChainMoveUp_routine.address, [](u32* r) { r[0] -= 1; });
         Spy(SlotChainMoveDown_routine.address, [](u32* r) { r[0] += 1; });
         for (u32 quiet :

@@ -54,7 +54,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = tick, r[1] = 0;
             tick += tickStep;
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         peer = [this](int) { Arm7(); };
     }

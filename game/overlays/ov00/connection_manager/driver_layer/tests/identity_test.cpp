@@ -189,7 +189,7 @@ protected:
             const fen::u64 s = valid ? forcedSeconds.value_or(Seconds(d)) : ~fen::u64{0};
             r[0] = static_cast<u32>(s);
             r[1] = static_cast<u32>(s >> 32);
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
     }
     // The maker's call, with the SP it was entered with.

@@ -40,7 +40,7 @@ protected:
         Fake(kKind6Key, [this](u32* r) { Fill(r[1], 13, 0x66); });
         Fake(SysTickGet_routine.address, [](u32* r) {
             r[0] = 0x89ABCDEF, r[1] = 0x00012345; // both words past a halfword
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         Wr(kCmSockRunningWordPool, kRunning), Wr(kRunning, 0);
         Put8(kWork + kCwSelected, 1);

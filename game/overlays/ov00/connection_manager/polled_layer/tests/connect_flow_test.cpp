@@ -35,7 +35,7 @@ protected:
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32);
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         // Layer 2 started: every area held, stage 1; one stored network, open, in slot 0.
         Put8(kControl + kCcAllocMask, 0x1F);

@@ -284,6 +284,7 @@ TEST_F(Layer2ControlTest, StepRunsTheStageRoutineAndStoresTheNextStage) {
             Fake(step, [&, step](u32* r) {
                 ran.push_back(step);
                 masked = (nds->arm9.CPSR & 0x80) != 0;
+                fentest::SetsResults(1u << 0); // a stage that stays may equal the stale r0
                 r[0] = c.next;
             });
         nds->arm9.CPSR &= ~0x80u;

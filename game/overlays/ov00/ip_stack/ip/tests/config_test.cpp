@@ -81,7 +81,7 @@ protected:
         Fake(SysTickGet_routine.address, [](u32* r) {
             r[0] = 0x89ABCDEF;
             r[1] = 0x01234567;
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
     }
     u32 Start() { return Call(IpStackStart_routine, {kLib}).r0; }

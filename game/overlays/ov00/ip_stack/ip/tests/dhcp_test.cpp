@@ -50,7 +50,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now << 16;
             r[1] = now >> 16;
-            fentest::SetsResults(1u << 1); // the high word, even when it stays
+            fentest::SetsResults(1u << 0 | 1u << 1); // the high word, even when it stays
         });
         Fake(SysThreadYieldRoundRobin_routine.address, [this](u32*) {
             now++;

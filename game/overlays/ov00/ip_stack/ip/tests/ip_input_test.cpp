@@ -53,7 +53,7 @@ protected:
         Fake(SysTickGet_routine.address, [](u32* r) {
             r[0] = 0x80770000;
             r[1] = 0x00000001;
-            fentest::SetsResults(1u << 1); // the high word, even when it stays
+            fentest::SetsResults(1u << 0 | 1u << 1); // the high word, even when it stays
         });
         Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) {
             EXPECT_NE(nds->arm9.CPSR & 0x80, 0u) << "woken with interrupts off";

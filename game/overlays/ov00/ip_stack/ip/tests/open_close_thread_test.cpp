@@ -50,7 +50,7 @@ protected:
         Fake(ArpLookup_routine.address, [](u32*) { return kMacAt; });
         Fake(SysTickGet_routine.address, [](u32* r) {
             r[0] = r[1] = 0;
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         // TcpOutput(data, length, connection, flags): the segment from the
         // record's sndNext, which it advances (by 1 for SYN and FIN).

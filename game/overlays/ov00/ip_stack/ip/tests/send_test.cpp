@@ -56,7 +56,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now << 16 | 0x4321;
             r[1] = now >> 16;
-            fentest::SetsResults(1u << 1); // the high word, even when it stays
+            fentest::SetsResults(1u << 0 | 1u << 1); // the high word, even when it stays
         });
         Fake(kLinkFn, [this](u32*) { return linkUp ? 1u : 0u; });
     }

@@ -72,7 +72,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = ticks << 16 | 0x1234;
             r[1] = ticks >> 16;
-            fentest::SetsResults(1u << 1); // the high word, even when it stays
+            fentest::SetsResults(1u << 0 | 1u << 1); // the high word, even when it stays
         });
     }
     void Conn(u32 state, u32 waitReason = 0) {

@@ -209,7 +209,7 @@ protected:
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now << 16;
             r[1] = now >> 16;
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         Fake(SysThreadSleep_routine.address, [this](u32*) {
             now++;

@@ -62,7 +62,7 @@ protected:
         Spy(kTransferDone);
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32);
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         Double(HookDivU64_routine.address, [] {
             fentest::UnsignedDivide64(recomp.regs);

@@ -224,6 +224,18 @@ TEST_F(SvcqHandleSetTest, WalkWaitsForTheEighthCycleThenTheListQueryGoesOut) {
     EXPECT_EQ(Set32(kSvcqHandleSetCycles), 8u);
     EXPECT_TRUE(CallsTo(SvcqHandleWalk_routine.address).empty());
     EXPECT_EQ(Set8(kSvcqHandleSetPhase), 2u);
+
+    // The walk's next index is a whole byte: at 129 of 129 handles the walk is over and a pass counted.
+    TearDown(), SetUp();
+    Job(2, 0, 7);
+    Handles({{3, 9}});
+    Plant32(kSet + kSvcqHandleSetCount, 0x81);
+    Put8(kSet + kSvcqHandleSetNext, 0x81);
+    Spy(SvcqHandleWalk_routine.address);
+    Call(SvcqHandleSetStep_routine, {});
+    EXPECT_TRUE(CallsTo(SvcqHandleWalk_routine.address).empty());
+    EXPECT_EQ(Set8(kSvcqHandleSetPhase), 3u);
+    EXPECT_EQ(Set8(kSvcqHandleSetPasses), 1u);
 }
 
 TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {
@@ -309,8 +321,10 @@ TEST_F(SvcqHandleSetTest, WithoutASessionADueCollectionOnlyClearsThePassCounter)
     Plant32(kHolder, 0);
     Job(0, 2, 8);
     Handles({{3, 9}});
+    MemoryWatch watch = WatchMemory();
     Call(SvcqHandleSetStep_routine, {});
-    EXPECT_EQ(Set8(kSvcqHandleSetPasses), 0u);
+    // the counter a byte: the phase byte beside it not stored
+    watch.ExpectChanges({At8(kSet + kSvcqHandleSetPasses, 0)});
     EXPECT_EQ(Set8(kSvcqHandleSetPhase), 0u) << "no walk";
     EXPECT_EQ(Set32(kSvcqHandleSetCycles), 8u) << "no cycle";
     EXPECT_TRUE(CallsTo(kDone).empty());

@@ -115,6 +115,13 @@ TEST_F(SvcqHandleWalkTest, ExaminingStopsAtTheFirstSearch) {
     EXPECT_EQ(Set8(kSvcqHandleSetPhase), 2u);
     EXPECT_EQ(Set8(kSvcqHandleSetNext), 5u) << "the search's completion moves the index on";
     EXPECT_EQ(ErrorCode(), 0u);
+
+    // The next index is a whole byte: at 129 of 129 handles nothing is left to examine.
+    fentest::callLog.calls.clear();
+    Plant32(kSet + kSvcqHandleSetCount, 0x81);
+    auto over = Walk(1, 0x81);
+    over->ExpectUnchanged();
+    EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
 TEST_F(SvcqHandleWalkTest, ARefusedSearchEndsTheJob) {

@@ -197,7 +197,7 @@ protected:
         });
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = now, r[1] = nowHigh;
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         Fake(DocSetStatusText_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHolder);

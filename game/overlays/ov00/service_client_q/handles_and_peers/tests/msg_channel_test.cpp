@@ -39,7 +39,7 @@ protected:
         Plant32(0x023129A4, kServerName), PlantString(kServerName, "msg.server");
         Plant32(0x023129A8, kServerFormat), PlantString(kServerFormat, "%s.msg");
         Plant32(0x023129AC, kServerValue);
-        for (u32 i = 0; i < 6; i++) Plant32(0x022E539C + 4 * i, 0x600 + i);
+        for (u32 i = 0; i < 6; i++) Plant32(0x022E539C + 4 * i, 0x00010600 + i); // words past a halfword
         Plant32(0x022E53B4, kHandler168), Plant32(0x022E53B8, kHandler160), Plant32(0x022E53BC, kHandler164);
         Plant32(0x022EB804, kBase4), Plant32(0x022EB808, kBase5), Plant32(0x022EB80C, kBase0);
         fentest::PlantClibRandom(*nds, kRandState);
@@ -122,7 +122,7 @@ TEST_F(SvcqMsgChannelTest, OpenedChannelHoldsItsStartValuesAndHandlers) {
     EXPECT_EQ(Peek32(ch + kSvcqMsgChannelPort), 50000u);
     EXPECT_EQ(String(ch + kSvcqMsgChannelTextA), std::string(63, 'a')) << "cut to its field";
     EXPECT_EQ(String(ch + kSvcqMsgChannelTextB), "bee");
-    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(ch + kSvcqMsgChannelValues + 4 * i), 0x600 + i);
+    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(ch + kSvcqMsgChannelValues + 4 * i), 0x00010600 + i);
     EXPECT_EQ(Peek32(ch + kSvcqMsgChannelCommand4Arg), 0u);
     EXPECT_EQ(Peek32(ch + kSvcqMsgChannelActive), 1u);
     EXPECT_EQ(Peek32(ch + kSvcqMsgChannelValue200), 1u);

@@ -34,9 +34,11 @@ protected:
         u32 address, port, id, joinAddress, joinPort, bit;
         bool operator==(const Peer&) const = default;
     };
-    // The identifier uses its upper half so a narrower read of it shows.
+    // The identifier uses its upper half so a narrower read of it shows; the ports differ from
+    // peer to peer in both bytes, the join port with its top bit set.
     static Peer Made(u32 i) {
-        return {0xA0000000 + i, 0x100 + i, 0x5A000000 + 1000 + i, 0xB0000000 + i, 0x200 + i, 3 * i + 1};
+        return {0xA0000000 + i, 0x101 * (i + 1),    0x5A000000 + 1000 + i,
+                0xB0000000 + i, 0x8000 + 0x101 * i, 3 * i + 1};
     }
     void Put(u32 i, const Peer& p) {
         Plant32(kContext + kSvcContextPeerAddress + 4 * i, p.address);

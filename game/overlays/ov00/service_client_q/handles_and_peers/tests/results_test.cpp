@@ -23,7 +23,7 @@ protected:
         Spy(kConnect), Spy(kHandleStart);
         Fake(SysTickGet_routine.address, [](u32* r) {
             r[0] = 0x1111, r[1] = 0x2222;
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         Plant32(kWork + kSvcWorkAreaConnectArg, 0xC00100C0);
         Plant32(kWork + kSvcWorkAreaHandleStartArg, 0xC10200C1);
@@ -109,7 +109,17 @@ TEST_F(SvcqResultsTest, SmallRoutinesOfThePeerClose) {
     Plant32(kSvcrAreaGlobalsPool, 0x02110100), Plant32(0x02110100, kArea);
     const u32 slot = kArea + 48 * 5;
     Fill(kArea, 48 * 7, 0xAB);
-    Call(SvcrAreaSlotClear_routine, {5});
+    {
+        MemoryWatch clear = WatchMemory();
+        Call(SvcrAreaSlotClear_routine, {5});
+        // words +4..+24, the two bytes +28 and +29 each on its own, the halfword +34
+        std::vector<fentest::BusStore> stores;
+        for (u32 offset = 4; offset <= 24; offset += 4) stores.push_back({slot + offset, 4, 0});
+        stores.push_back({slot + 28, 1, 0});
+        stores.push_back({slot + 29, 1, 0});
+        stores.push_back({slot + 34, 2, 0});
+        clear.ExpectStores(stores);
+    }
     const std::vector<u8> after = Bytes(slot, 48);
     for (u32 i = 0; i < 48; i++) {
         const bool cleared = (i >= 4 && i < 30) || i == 34 || i == 35;

@@ -147,6 +147,7 @@ TEST_F(SvcqStopTest, WithoutAWorkAreaNothingHappens) {
 TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     Populate();
     const u32 worker = Peek32(kRequest + kSvcqRequestWorker);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcqStop_routine, {});
 
     const std::vector<u32> order = {kULibFreeHook,
@@ -224,6 +225,13 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     EXPECT_EQ(Byte(kBlockGlobals + kSvcBlockGlobalsFlag28), 0u);
     EXPECT_EQ(Byte(kBlockGlobals + kSvcBlockGlobalsFlag29), 0u);
     for (u32 i = 0; i < kSvcItemCount * kSvcItemBytes; i += 4) ASSERT_EQ(Peek32(kItemTable + i), 0u) << i;
+    // The two flags are bytes of their own: a wider clear of either shows only in its width.
+    watch.ExpectFieldWidths([](u32 a) {
+        return a == kBlockGlobals + kSvcBlockGlobalsFlag28 || a == kBlockGlobals + kSvcBlockGlobalsFlag29 ||
+                       a == kContext + kSvcContextChannelClose
+                   ? 1u
+                   : 0u;
+    });
 }
 
 TEST_F(SvcqStopTest, SkipsWhatTheWorkAreaDoesNotHold) {

@@ -126,7 +126,7 @@ protected:
         // the link, which ends every wait of the IP stack.
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = static_cast<u32>(ticks), r[1] = static_cast<u32>(ticks >> 32);
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         Fake(SysThreadSleep_routine.address, [this](u32* r) {
             if (r[0] != kPollPause) sleeps.push_back(r[0]);

@@ -66,9 +66,15 @@ protected:
         if (status == 0) rows.push_back(fentest::At8(kSession + kSqsBegun, 255));
         return rows;
     }
-    // The session's counts, status and buffer words are stored whole: a count of 1 or a status over
-    // the zero fill shows its width only here.
+    // The session's counts, status and buffer words are stored whole, its begun marker as a byte (the
+    // zero fill's words cover it too): a count of 1, a status or the marker over the fill shows its
+    // width only here.
     static void ExpectSessionWidths(fentest::MemoryWatch& watch) {
+        for (const fentest::BusStore& st : watch.Stores()) {
+            if (st.address == kSession + kSqsBegun && st.value == kSvcqBegunMarker) {
+                EXPECT_EQ(st.width, 1u) << "the begun marker";
+            }
+        }
         watch.ExpectFieldWidths([](u32 a) -> u32 {
             for (u32 field : {kSqsStatus, kSqsFieldCount, kSqsAnnounced, kSqsReceived})
                 if (a == kSession + field) return 4;

@@ -373,7 +373,7 @@ protected:
         W32(0x022DC600, 0x7600);
         Fake(SysTickGet_routine.address, [this](u32* r) {
             r[0] = static_cast<u32>(ticks), r[1] = static_cast<u32>(ticks >> 32);
-            fentest::SetsResults(1u << 1);
+            fentest::SetsResults(1u << 0 | 1u << 1);
         });
         Fake(SysThreadSleep_routine.address, [this](u32* r) {
             sleeps.push_back(r[0]);

@@ -37,6 +37,14 @@ protected:
         std::vector<fentest::ChangedBytes> changes;
         for (u32 i = 0; i < out.size(); i++) changes.push_back(fentest::At8(kDest + i, out[i]));
         watch.ExpectChanges(changes); // no terminator, the source as it was
+        // The group's characters and bytes are bytes on the stack; the frame's last byte is
+        // padding, which a wider store of the third byte would reach.
+        constexpr u32 kFrameHigh = kStackTop - 36, kFrameLow = kFrameHigh - 8; // below the nine saved words
+        for (const fentest::BusStore& s : watch.StackStores()) {
+            if (s.address >= kFrameLow && s.address < kFrameHigh) {
+                EXPECT_EQ(s.width, 1u) << std::hex << s.address;
+            }
+        }
         return r0;
     }
 };

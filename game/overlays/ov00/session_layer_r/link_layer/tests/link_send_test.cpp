@@ -176,6 +176,24 @@ TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
         }
         EXPECT_TRUE(CallsTo(kSendComplete).empty());
     }
+    // A body past a halfword whose first chunk equals its length's low halfword: not sent whole yet.
+    // Only that chunk is read, so only it is planted.
+    fentest::callLog.calls.clear();
+    wire.clear();
+    AddConnection(kIndex, 100);
+    PlantIdleEntry();
+    Put16(kTable + kSvrlMaxChunk, 16);
+    PlantString(kData, "0123456789ABCDEF");
+    watch.emplace(*nds);
+    EXPECT_EQ(Call(SvcrEntrySendStart_routine, {1, kIndex, kData, 0x10010}).r0, 1u);
+    const u32 e = Entry(kIndex);
+    watch->ExpectChanges(std::vector<fentest::ChangedBytes>{At32(e + kSvleSendData, kData), At32(e + kSvleSent, 16),
+                                                            At32(e + kSvleSendTotal, 0x10010),
+                                                            At8(e + kSvleSendBusy, 1)} +
+                         SendHoldsKept(*watch, conns[kIndex]));
+    ASSERT_EQ(wire.size(), 2u);
+    EXPECT_EQ(wire[1].bytes, Text("0123456789ABCDEF"));
+    EXPECT_TRUE(CallsTo(kSendComplete).empty());
 }
 
 TEST_F(SvcrSendStartTest, AHeaderThatHadToWaitKeepsItsBodyBehindIt) {

@@ -226,6 +226,7 @@ TEST_F(SvcrConnectOpenTest, WaitingStepsTheManagerUntilTheStatePassesFour) {
         {{0, 4, 5}, 0, true},
         {{0xFFFFFFFF, 6}, 3, false},
         {{4, kCloses}, 9, false},
+        {{6}, static_cast<u32>(-5), false}, // a negative result comes back whole
     };
     const Case* running = nullptr;
     size_t steps = 0;

@@ -488,6 +488,16 @@ TEST_F(SvcrDatagramsTest, BinaryMessagesGoToTheirEntryByKind) {
                 << c.name;
         }
     }
+    // A negative length is short of any header (the comparison is signed): past the id check,
+    // nothing is copied, looked up or handled.
+    TearDown();
+    SetUp();
+    for (u32 a :
+         {UpMsgHandleKind5_routine.address, UpMsgHandleKind7_routine.address, UpMsgHandleOtherKinds_routine.address})
+        Spy(a);
+    PlantBytes(kData + 1, message(9, 21));
+    CallChanging(SvcrMessageDispatch_routine, {kData + 1, 0xFFFFFFF0, kSender}, {});
+    ExpectCallList({{UpMsgCompareId_routine.address, {kData + 1, 0xFFFFFFF0, kSender}}});
 }
 
 } // namespace

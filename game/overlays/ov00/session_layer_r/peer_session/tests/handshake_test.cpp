@@ -145,13 +145,14 @@ TEST_F(SvcrHandshakeTest, HandshakeByRole) {
         {"role 1 towards a new host", 1, 0x520, 11, kP, kP, {1, 0x11223344, 0xBEEF}},
         {"role 2 keeps slot 0's id", 2, 0, 1, kHost, kP, {2, 0x11223344, 0xBEEF}},
         {"role 3", 3, 0, 1, kHost, kP, {3, 0x11223344, 0xBEEF}},
-        {"role 0 takes slot 0 from the link entry", 0, 0, 1, 4660, 4660, {0}},
+        // an id past a halfword: the target copied whole from slot 0
+        {"role 0 takes slot 0 from the link entry", 0, 0, 1, 0x12345678, 0x12345678, {0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TearDown();
         SetUp();
-        dict_["pid"] = "4660";
+        dict_["pid"] = "305419896";
         PlantDict();
         Set(3, row.role);
         Plant32(kCtx + kSvcContextNewHost, row.newHost);

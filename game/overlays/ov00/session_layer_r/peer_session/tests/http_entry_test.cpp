@@ -635,7 +635,8 @@ TEST_F(HttpEntryTest, CancelWhileIdleFreesTheBusyFlagAgain) {
 // off the queue; running (still without a socket), its request is marked
 // for the worker.
 TEST_F(HttpEntryTest, CancelWhileBusyCancelsTheCurrentRequest) {
-    constexpr u32 kId = 0x42, kRunning = 0x02179000, kRunningRequest = 0x02179100;
+    // a request id past a halfword: the current id is read whole
+    constexpr u32 kId = 0x00010042, kRunning = 0x02179000, kRunningRequest = 0x02179100;
     for (bool running : {false, true}) {
         SCOPED_TRACE(running);
         Rig();

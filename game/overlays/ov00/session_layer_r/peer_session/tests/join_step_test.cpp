@@ -101,7 +101,7 @@ TEST_F(SvcrJoinStepTest, HostJoinStepActsOnTheConnectionsAnswer) {
         TearDown();
         SetUp();
         Set(6, 0);
-        Plant32(kCtx + kSvcContextPeerId + 8, 0x3CC);
+        Plant32(kCtx + kSvcContextPeerId + 8, 0x10A503CC); // ids are whole words
         if (answer == kNoMemory) refuseEntries_ = true;
         if (answer == kUnusable) resolves_.clear();
         if (answer == kExists) {
@@ -115,7 +115,7 @@ TEST_F(SvcrJoinStepTest, HostJoinStepActsOnTheConnectionsAnswer) {
         auto ends = CallsTo(SvcrJoinEnd_routine.address);
         ASSERT_EQ(ends.size(), left ? 1u : 0u);
         if (left) {
-            EXPECT_EQ(ends[0].r0, 0x3CCu) << "the joiner of entry k";
+            EXPECT_EQ(ends[0].r0, 0x10A503CCu) << "the joiner of entry k";
             ExpectRoleZeroJoinEnd();
         } else {
             EXPECT_EQ(State(), 7u);
@@ -158,17 +158,17 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     // peer given up; role 2 forgets it and asks the remaining members to
     // synchronise (kind 13 with the forgotten id).
     Set(6, 2);
-    Plant32(kCtx + kSvcContextPeerId + 12, 0x3DD);
+    Plant32(kCtx + kSvcContextPeerId + 12, 0x10A503DD);
     Cycle(1, 0);
     EXPECT_EQ(CallsTo(SvcrFailureCount_routine.address).at(0).r0, 1u) << "roles 2 and 3 pass at once";
     EXPECT_EQ(CallsTo(SvcrStatusCheck_routine.address).at(0).r0, 1u);
     EXPECT_EQ(Peek32(Record() + kSvcrJoinRecordPending), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextCycleTick), 0u);
-    ExpectCallsTo(SvcrJoinEnd_routine, {{0x3DD}});
+    ExpectCallsTo(SvcrJoinEnd_routine, {{0x10A503DD}});
     EXPECT_EQ(State(), 14u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), 0u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), 0x3DDu);
-    EXPECT_EQ(sent_, (std::vector<Message>{Message{13, {0x3DD}, kM1, 0}, Message{13, {0x3DD}, kM2, 0}}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), 0x10A503DDu);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{13, {0x10A503DD}, kM1, 0}, Message{13, {0x10A503DD}, kM2, 0}}));
     EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseBTick), kNow);
     EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
 

@@ -223,6 +223,19 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
         EXPECT_EQ(Decide(0), 2u);
         EXPECT_TRUE(CallsTo(SvcqSendTimed_routine.address).empty());
     }
+    // Role 1 refuses a requester that is no candidate, where the "role 1 candidate" row admits:
+    // nothing stored, nothing sent, no further check.
+    TearDown();
+    SetUp();
+    Candidates({0x123});
+    Set(3, 1);
+    Plant32(kCtx + kSvcContextNewHost, 0);
+    Plant32(kCtx + kSvcContextOwnId, kOwn);
+    Plant32(kCtx + kSvcContextOwnAddress, 0x11223344);
+    Put16(kCtx + kSvcContextOwnPort, 0xBEEF);
+    EXPECT_EQ(Decide(1), 3u);
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_TRUE(CallsTo(SvcqSendTimed_routine.address).empty());
 }
 
 TEST_F(SvcrMembersTest, JoinRefusals) {
@@ -367,6 +380,11 @@ TEST_F(SvcrMembersTest, BitAllocAndPeerIndexOf) {
     Put8(kCtx + kSvcContextMemberCount, 31);
     for (u32 i = 0; i < 32; i++) Put8(kCtx + kSvcContextPeerBit + i, 31 - i);
     EXPECT_EQ(Pure(SvcrBitAlloc_routine, {}), 32u) << "all taken";
+    // A count past 127 is a whole byte: bytes +0..+128 are looked at, the 0 just past them is not.
+    Put8(kCtx + kSvcContextMemberCount, 0x80);
+    for (u32 i = 0; i <= 0x80; i++) Put8(kCtx + kSvcContextPeerBit + i, 1 + i % 31);
+    Put8(kCtx + kSvcContextPeerBit + 0x81, 0);
+    EXPECT_EQ(Pure(SvcrBitAlloc_routine, {}), 0u) << "count 128";
 
     SetUp();
     const std::tuple<u32, u32, u32> look[] = {

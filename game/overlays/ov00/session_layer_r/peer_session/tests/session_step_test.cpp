@@ -692,8 +692,9 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     // Role 2 sends by peer id: the stamped messages show whom they reach.
     qState_ = 6;
     Set(14, 2);
-    // The members' bits in the context's mask; the own bit 0 does not count.
-    Plant32(kCtx + kSvcContextBitMask, 1u << 11 | 1u << 12 | 1u);
+    // The members' bits in the context's mask, past the low halfword; the own bit 0 does not count.
+    Put8(kCtx + kSvcContextPeerBit + 1, 17), Put8(kCtx + kSvcContextPeerBit + 2, 18);
+    Plant32(kCtx + kSvcContextBitMask, 1u << 17 | 1u << 18 | 1u);
     Put16(kCtx + kSvcContextTimeout15, 0x8105);
     Put16(kCtx + kSvcContextTimeout17, 0x7A7A); // the other half of its word: a word read of the limit shows
     // 1000 ms round trip: half less 300 is 200, below 0x8105 (a halfword past
@@ -705,7 +706,7 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
         watch.ExpectFieldWidths([](u32 a) { return a == kCtx + kSvcContextAnswered14 ? 4u : 0u; });
     }
     EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout15), 0x8105u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered14), 1u << 11);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered14), 1u << 17);
     EXPECT_EQ(State(), 14u);
     Put16(kCtx + kSvcContextTimeout15, 0x0105);
     Plant32(kCtx + kSvcContextPhaseBTick, kNow - 1912);
@@ -732,6 +733,16 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
                                 completion[0].stack[0]}),
               (std::vector<u32>{0, 1, 1, 0, 0xFFFFFFFF}))
         << "no peer dropped: flag 1, no handle";
+    // Outside state 8 kind 15 resets nothing: no store, no completion.
+    fentest::callLog.calls.clear();
+    Set(10, 2);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(15, kM1), 1u);
+        watch.ExpectUnchanged();
+    }
+    EXPECT_TRUE(CallsTo(kCompletion).empty());
+    EXPECT_EQ(State(), 10u);
 
     // Outside state 14 a kind-14 answer is answered with 15; a failed send
     // is reported (the text session's status 2) and frees the session.

@@ -120,6 +120,8 @@ TEST_F(SvcrStatusReportTest, KindsAndTextByStateAndRole) {
         {"state 3 towards a new host", 3, 3, 0x520, 0, Fixed(), join + Id(0x520), 0x520},
         {"state 3 hosting", 3, 1, 0, 0, hosted, Status(1), 0x516},
         {"state 3 hosting with the extra word", 3, 0, 0, 0x55, hosted, Status(0) + "X85", 0x516},
+        {"state 3 hosting, an extra word with a zero low halfword", 3, 0, 0, 0x10000, hosted, Status(0) + "X65536",
+         0x516},
         {"state 1: no text", 1, 0, 0, 0x55, hosted, "", 0x516},
         {"state 6: no text", 6, 2, 0x520, 0, Fixed(), "", 0x516},
     };

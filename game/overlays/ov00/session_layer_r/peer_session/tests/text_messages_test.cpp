@@ -185,6 +185,8 @@ TEST_F(SvcrTextMessagesTest, EntryChecksTheHeaderAndLayerQsState) {
         {"ten version digits", "GR:0000000003v#" + body, 5, 0, true},
         {"eleven version digits", "GR:00000000003v#" + body, 5, 0, false},
         {"version 4", "GR:4v#" + body, 5, 0, false},
+        // the version is read in decimal: a letter after its digits ends it
+        {"version 3 and a letter", "GR:3av#" + body, 5, 0, true},
         {"empty version", "GR:v#" + body, 5, 0, false},
         {"no v", "GR:3#" + body, 5, 0, false},
         {"other first marker", "GS:3v#" + body, 5, 0, false},

@@ -453,6 +453,8 @@ TEST_F(SslHandshakeTest, ARefusedAllocationFailsTheSenderAndGivesBackWhatItHeld)
     constexpr u32 kOldPriority = 0x13, kRaised = 20;
     Returns(SysThreadGetPriority_routine.address, kOldPriority);
     Returns(SysThreadSetPriority_routine.address, 1);
+    Through(BnFromBytes_routine.address, &BnFromBytes);
+    Through(BnModExp_routine.address, &BnModExp);
     Start(
         [&] {
             StartReceiveThread();
@@ -499,6 +501,19 @@ TEST_F(SslHandshakeTest, ARefusedAllocationFailsTheSenderAndGivesBackWhatItHeld)
                               c.exponentiates
                                   ? std::vector<fentest::ArgList>{{thread, kRaised}, {thread, kOldPriority}}
                                   : std::vector<fentest::ArgList>{},
+                              from);
+                // The four numbers of k = 128 digits each (R, M, E, N) follow the block: M from the
+                // padded block, E from the exponent's 3 bytes, N from the modulus; then R = M^E mod N.
+                const u32 numbers = first + 128, m = numbers + 256, e = numbers + 512, n = numbers + 768;
+                ExpectCallsTo(BnFromBytes_routine,
+                              c.exponentiates ? std::vector<fentest::ArgList>{{m, first, 128, 128},
+                                                                              {e, kCtx + kSslServerExponent, 3, 128},
+                                                                              {n, kCtx + kSslServerModulus, 128, 128}}
+                                              : std::vector<fentest::ArgList>{},
+                              from);
+                ExpectCallsTo(BnModExp_routine,
+                              c.exponentiates ? std::vector<fentest::ArgList>{{numbers, m, e, 128, n}}
+                                              : std::vector<fentest::ArgList>{},
                               from);
             }
             refuseSize = ~0u;

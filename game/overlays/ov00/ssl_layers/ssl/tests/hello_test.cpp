@@ -306,14 +306,37 @@ TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
                              fentest::At8(kCtx + kSslSessionHeld, 0),
                              fentest::At16(kCtx + kSslSuite, 0)});
     }
-    // Major version 2 or 4: not SSL 3.x, the context untouched.
-    for (u8 major : {2, 4}) {
+    // A session id longer than a byte's sign: the list follows it, not bytes in front of the body.
+    {
+        Bytes_ longId = {3, 1};
+        longId.insert(longId.end(), random.begin(), random.end());
+        longId.push_back(0x85);
+        longId.insert(longId.end(), 0x85, 0x85);
+        longId.insert(longId.end(), {0x00, 0x02, 0x00, 0x04});
+        PlantZero(kBody - 0x100, 0x100); // nothing to find in front of it
+        PlantBytes(kBody, longId);
+        PlantDistinct(kCtx, 0x830, 8);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslProcessClientHello_routine, {kCtx, kBody});
+        watch.ExpectChanges({{kCtx + kSslClientRandom, random},
+                             fentest::At8(kCtx + kSslSessionHeld, 0),
+                             fentest::At16(kCtx + kSslSuite, 4),
+                             fentest::At8(kCtx + kSslState, 1)});
+        PlantBytes(kBody, body);
+    }
+    // Major version 2, 4 or one past a byte's sign: not SSL 3.x, the context untouched. The
+    // version's bytes go to the check as they are, a minor one past the sign too.
+    Through(SslVersionSupported_routine.address, &SslVersionSupported);
+    for (u8 major : {2, 4, 0x83}) {
         SCOPED_TRACE(major);
         PlantDistinct(kCtx, 0x830, 6);
         Put8(kBody, major);
+        Put8(kBody + 1, 0xF1);
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         Call(SslProcessClientHello_routine, {kCtx, kBody});
         watch.ExpectUnchanged();
+        ExpectCallsTo(SslVersionSupported_routine, {{major, 0xF1}}, from);
     }
 
     // SSL 2.0 form: the challenge becomes the client random, right-aligned.
@@ -340,14 +363,17 @@ TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
     // No common suite, or a version it does not speak: the context stays as it was.
     for (const Bytes_& v2 : {Bytes_{3, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x2F},
                              Bytes_{2, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04},
-                             Bytes_{4, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04}}) {
+                             Bytes_{4, 0, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04},
+                             Bytes_{0x83, 0xF1, 0, 6, 0, 0, 0, 16, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04}}) {
         PlantDistinct(kCtx, 0x830, 7);
         Put8(kCtx + kSslSessionHeld, 1);
         PlantBytes(kBody, v2);
         PlantBytes(kBody + v2.size(), Bytes_(16, 0x90));
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         Call(SslProcessClientHelloV2_routine, {kCtx, kBody});
         watch.ExpectUnchanged();
+        ExpectCallsTo(SslVersionSupported_routine, {{v2[0], v2[1]}}, from);
     }
 }
 

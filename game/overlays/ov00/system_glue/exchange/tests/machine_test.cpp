@@ -307,6 +307,20 @@ TEST_F(ExchangeMachineTest, RefusedCommandsCloseTheSessionOrEndTheMachine) {
     Arm7Reply(close, 0);
     EXPECT_EQ(MachineState(), kSesFailed);
     EXPECT_EQ(Step(), 3u);
+
+    // Command 11 refused after the scans: the same way out, the session closed first.
+    TearDown();
+    SetUp();
+    nextAlloc = 0;
+    SetUpExchange();
+    Arm7Reply(StepSends(0), 0);
+    SetState(2);
+    AnswerScan(StepSends(38), {Good(0x0100, 4 * 15, 1)});
+    Run(SysgExchangeEndScan_routine.address, {});
+    ASSERT_EQ(MachineState(), kSesScanOver);
+    SetState(1);
+    EXPECT_EQ(Step(), 1u);
+    EXPECT_EQ(MachineState(), kSesFailing);
 }
 
 TEST_F(ExchangeMachineTest, NoUsableRecordEndsInFailureAfterTheClose) {

@@ -225,6 +225,36 @@ TEST_F(DrvRingTest, StartRefusals) {
                                                       {kNext, 2, 2}}));
     EXPECT_EQ(Ring(2064), 300u);
     EXPECT_EQ(Ring(kLength), 304u);
+    // Double-buffered with a peer present, the first block refused (the driver still holds it in
+    // flight): the ring fails there and the second block is not sent.
+    Present(1u << 1);
+    Wr(kStatus + 124, BlockAddr(0));
+    EXPECT_EQ(StartRing(3, 1u << 1, 2, 1), 1u);
+    EXPECT_EQ(Ring(kState), 5u);
+    EXPECT_EQ(Ring(kFill), 1u);
+    EXPECT_TRUE(Sends().empty());
+}
+
+// A port indication whose area word is 0 (the port's argument cleared) reaches no ring: neither
+// the null area's memory nor the ring's changes, whichever station's routine the port has.
+TEST_F(DrvRingTest, PortIndicationsWithoutAnAreaAreDropped) {
+    ASSERT_NO_FATAL_FAILURE(StartWithPeer9());
+    Wr(kStaging + kDsPortArgs + 4 * 3, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Receive(3, 9, kPeerData, 2);
+        Receive(3, 9, 0, 0, 0, kDrvEventPeerLeft);
+        watch.ExpectChangesWithin({{0, 0x8000}, {kArea, kArea + 2080}}, {});
+    }
+    EXPECT_TRUE(Sends().empty());
+    Wr16(kStaging + kDsLinkWord, 9);
+    nds->Load(kOwn, std::vector<u8>{0xC0, 0xC1, 0xC2});
+    ASSERT_EQ(StartRing(5, 1u << 0, 3, 0), 0u);
+    Wr(kStaging + kDsPortArgs + 4 * 5, 0);
+    nds->Load(kPeerData, std::vector<u8>{0, 2, 1, 2, 7, 7, 7});
+    fentest::MemoryWatch watch = WatchMemory();
+    Receive(5, 0, kPeerData, 10, 0x30);
+    watch.ExpectChangesWithin({{0, 0x8000}, {kArea, kArea + 2080}}, {});
 }
 
 TEST_F(DrvRingTest, HostStartsWithNoPeerPresent) {
@@ -483,7 +513,13 @@ TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
     EXPECT_EQ(Rd16(BlockAddr(0)) & 1, 1u);
     // The whole block is handed over, and nothing past it.
     const std::vector<u8> handed = Bytes(BlockAddr(0), 512), past = Bytes(kRecv + 512, 16);
+    // The driver keeps only the low halves of its stack words: the call shows them whole (the port
+    // beside the ring's length of 10).
+    Through(DrvCmdSendData_routine.address, &DrvCmdSendData);
+    const size_t from = fentest::callLog.calls.size();
     EXPECT_EQ(Step(), 0u);
+    ExpectCallsTo(DrvCmdSendData_routine,
+                  {{DrvSeqSendDone_routine.address, kArea, BlockAddr(3) + 32, 3, 0x201, 5, 1}}, from);
     EXPECT_EQ(Bytes(kRecv, 7), (std::vector<u8>{1, 2, 1, 2, 7, 7, 7}));
     EXPECT_EQ(Bytes(kRecv, 512), handed);
     EXPECT_EQ(Bytes(kRecv + 512, 16), past);
@@ -608,6 +644,13 @@ TEST_F(DrvRingTest, StepOnARingNeitherRunningNorResendingIsRefused) {
         Wr16(kArea + kState, state);
         EXPECT_EQ(Quiet(DrvCmdSequenceB_routine.address, {kArea, kOwn, kRecv}), 3u) << state;
     }
+    // A running ring on a driver in neither session state: refused before the ring or the
+    // arguments are looked at.
+    Wr16(kArea + kState, 1);
+    SetState(8);
+    EXPECT_EQ(Quiet(DrvCmdSequenceB_routine.address, {kArea, kOwn, kRecv}), 3u);
+    EXPECT_EQ(Quiet(DrvCmdSequenceB_routine.address, {kArea, 0, kRecv}), 3u);
+    EXPECT_TRUE(Sends().empty());
 }
 
 TEST_F(DrvRingTest, HostPortEvents) {

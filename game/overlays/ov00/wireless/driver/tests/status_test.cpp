@@ -63,12 +63,30 @@ TEST_F(DrvStatusTest, MinimumSizes) {
         {"state 9", 9, 0, 100, 100, 1, 3, 0, 0},
         {"largest fields", 8, 0, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0x10000, (0xFFFFu * 0x1000Bu * 2 + 82) & ~63u},
     };
+    // Each field is invalidated before it is read (address, bytes): the state, +12, then the sizes;
+    // the count only for the formula that takes it.
+    Spy(SysDCacheInvalidateRange_routine.address);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         SetState(c.state);
         Wr(kStatus + kDstWord12, c.word12);
         St(kDstSizeA, c.sizeA), St(kDstSizeB, c.sizeB), St(kDstSizeBMode, c.mode), St(kDstCountB, c.count);
-        EXPECT_EQ(Ask(DrvBufMinSizeA_routine), c.a) << c.what;
-        EXPECT_EQ(Ask(DrvBufMinSizeB_routine), c.b) << c.what;
+        std::vector<fentest::ArgList> opening{{kStatus + kDstState, 2}};
+        if (c.state == 7 || c.state == 8) opening.push_back({kStatus + kDstWord12, 4});
+        const bool sized = opening.size() == 2 && c.word12 != 1;
+        std::vector<fentest::ArgList> rowsA = opening, rowsB = opening;
+        if (sized) {
+            rowsA.push_back({kStatus + kDstSizeA, 4});
+            rowsB.push_back({kStatus + kDstSizeBMode, 2});
+            rowsB.push_back({kStatus + kDstSizeB, 2});
+            if (c.mode == 0) rowsB.push_back({kStatus + kDstCountB, 2});
+        }
+        size_t from = fentest::callLog.calls.size();
+        EXPECT_EQ(Ask(DrvBufMinSizeA_routine), c.a);
+        ExpectCallsTo(SysDCacheInvalidateRange_routine, rowsA, from);
+        from = fentest::callLog.calls.size();
+        EXPECT_EQ(Ask(DrvBufMinSizeB_routine), c.b);
+        ExpectCallsTo(SysDCacheInvalidateRange_routine, rowsB, from);
     }
     SetState(7);
     Stop();
@@ -150,10 +168,14 @@ TEST_F(DrvStatusTest, StatusWordBlockAddressAndSharedCopy) {
     EXPECT_EQ(Ask(DrvStatusBlock_routine), kStatus);
     for (u32 i = 0; i < kDrvStatusBytes; i += 4) Wr(kStatus + i, 0x01010101 * (i & 0xFF));
     Fill(kCopy, 2048, 0xEE);
+    Spy(SysDCacheInvalidateRange_routine.address);
     {
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(DrvCopySharedData_routine.address, {kCopy}), 0u);
         watch.ExpectChanges({{kCopy, Bytes(kStatus, kDrvSharedCopyBytes)}}); // not a byte past the copy
+        // The copied bytes are dropped from the cache first, from the block's start.
+        ExpectCallsTo(SysDCacheInvalidateRange_routine, {{kStatus, kDrvSharedCopyBytes}}, from);
     }
     EXPECT_EQ(Ask(DrvCopySharedData_routine, {0}), 6u);
     Stop();

@@ -116,9 +116,23 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     for (u32 field : {kWcEventCallback, kWcDriverRoutine}) Wr(kCtl + field, 0xC5C5C5C5);
     nds->ARM9Write8(kCtl + kWcRunning, 0xC7);
     Wr(kWork + kWwPayloadSize, 0xC9C9C9C9), Wr(kWork + kWwRemoteTag15, 0xCBCBCBCB);
+    Wr16(kGlobals + kWgDmaChannel + 2, 0x5A5A); // the gap past the DMA channel: not read
     fentest::MemoryWatch watch = WatchMemory();
+    Through(SysFifoIsRemoteTagReady_routine.address, &SysFifoIsRemoteTagReady);
+    Through(DrvForwardD_routine.address, &DrvForwardD);
+    const size_t from = fentest::callLog.calls.size();
     EXPECT_EQ(Begin(7), 0u);
+    // Each try of the driver start: (area, routine, the DMA channel the manager was started with).
+    const std::vector<fentest::Call> starts = CallsTo(DrvForwardD_routine.address, from);
+    ASSERT_FALSE(starts.empty());
+    for (const fentest::Call& c : starts)
+        EXPECT_EQ((fentest::ArgList{c.r0, c.r1, c.r2}), (fentest::ArgList{kWork + kWlWorkBytes, kDriverRoutine, 3}));
     EXPECT_EQ(readyAt, 40) << "the start waited for the ARM7";
+    // (tag, processor): tag 15 is asked of the ARM7 once, after the driver's own waits for tag 10.
+    std::vector<fentest::ArgList> asked15;
+    for (const fentest::Call& c : CallsTo(SysFifoIsRemoteTagReady_routine.address, from))
+        if (c.r0 != kDrvFifoTag) asked15.push_back({c.r0, c.r1});
+    EXPECT_EQ(asked15, (std::vector<fentest::ArgList>{{15, 1}}));
     peer = {};
     {
         using fentest::At16;
@@ -253,7 +267,10 @@ TEST_F(WlBeginEndTest, ASharedDriverIsTakenOverAndCommand29Issued) {
 
     // The step-29 halfwords go out as words: each past its sign bit, so a signed read shows.
     for (u32 i = 0; i < 4; i++) Wr16(kStep29Params + 2 * i, 0x8100 + 0x1011 * i);
+    // The driver keeps only the stack word's low half: the call itself shows the whole word.
+    Through(DrvCmdSend29_routine.address, &DrvCmdSend29);
     EXPECT_EQ(Begin(4), 0u);
+    ExpectCallsTo(DrvCmdSend29_routine.address, {{kStepRoutine, 0xB133, 0x9111, 0x8100, 0xA122}});
     EXPECT_EQ(Running(), 1);
     EXPECT_EQ(Rd(kStaging + kDsIndicationCb), kStepRoutine) << "the step routine last";
     EXPECT_EQ(Rd(kStaging + kDsCallbacks + 4 * 29), kStepRoutine);
@@ -267,6 +284,18 @@ TEST_F(WlBeginEndTest, ASharedDriverIsTakenOverAndCommand29Issued) {
     EXPECT_EQ(Rd(block + kDrParams + 8), 0x8100u);
     EXPECT_EQ(Rd(block + kDrParams + 12) & 0xFFFF, 0xA122u);
     EXPECT_TRUE(events.empty());
+}
+
+// The step routine's two driver calls each report a refusal under their own command: the
+// indication callback's as 128, command 29's as 29.
+TEST_F(WlBeginEndTest, TheStep29RoutineReportsEachRefusalUnderItsCommand) {
+    Wr(kCtl + kWcEventCallback, kEventRoutine);
+    Returns(DrvSetIndicationCallback_routine.address, 3);
+    Returns(DrvCmdSend29_routine.address, 8);
+    Run(WlHostStep29_routine.address, {});
+    ExpectCallsTo(DrvSetIndicationCallback_routine, {{kStepRoutine}});
+    ExpectCallsTo(DrvCmdSend29_routine, {{kStepRoutine, 0x103, 0x101, 0x100, 0x102}});
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdFailed, kWlIndicationCmd, 3}, {kWlEventCmdFailed, 29, 8}}));
 }
 
 TEST_F(WlBeginEndTest, AnEndRequestEndsAtOnceIssuesCommand1OrStopsTheWorker) {

@@ -570,8 +570,11 @@ TEST_F(WlDriverEventsTest, TheHostRoutineDrivesTheRealEventHandler) {
 TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel) {
     // The step-29 halfwords go out as words: each past its sign bit, so a signed read shows.
     for (u32 i = 0; i < 4; i++) Wr16(kStep29Params + 2 * i, 0x8100 + 0x1011 * i);
+    // The driver keeps only the stack word's low half: the call itself shows the whole word.
+    Through(DrvCmdSend29_routine.address, &DrvCmdSend29);
     Record(0, 0);
     EXPECT_EQ(JoinOwn(), Stores{});
+    ExpectCallsTo(DrvCmdSend29_routine.address, {{kRoutine, 0xB133, 0x9111, 0x8100, 0xA122}});
     std::vector<Command> sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 29u);
@@ -627,6 +630,15 @@ TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel)
         EXPECT_EQ(JoinOwn(), Stores{}) << code;
         EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
         EXPECT_TRUE(Commands().empty()) << code;
+    }
+    // A failed search reports only that, whatever state the record names: neither a host found
+    // nor the search's end is looked at.
+    for (u32 state : {4u, 5u}) {
+        Clear();
+        Record(10, 2, state);
+        EXPECT_EQ(JoinOwn(), Stores{}) << state;
+        EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << state;
+        EXPECT_TRUE(Commands().empty()) << state;
     }
 }
 

@@ -103,7 +103,10 @@ TEST_F(WlEventsTest, APeerThatLeavesLosesEverythingAndItsSlotIsAnnouncedAgain) {
 
     // The next announce opportunity rebuilds slot 3's members once, then sends
     // a packet with the control block's parameters: the host and peer 6 left.
-    Wr16(Slot(3) + kWsJoinedMask, 0x0041), Wr16(Slot(3) + kWsChangedMask, 0x0008);
+    // Peer 15 among the changed: the mask goes on as a halfword, not sign-extended.
+    Wr16(Slot(3) + kWsJoinedMask, 0x0041), Wr16(Slot(3) + kWsChangedMask, 0x8008);
+    Through(WlAnnounceUpdateMembers_routine.address, &WlAnnounceUpdateMembers);
+    const size_t from = fentest::callLog.calls.size();
     Wr(kCtl + kWcUserWord, 0xCAFE0001);
     Wr16(kCtl + kWcTag, 0x4321);
     nds->ARM9Write8(kAnnounceState + kWasState, kWasData);
@@ -121,7 +124,12 @@ TEST_F(WlEventsTest, APeerThatLeavesLosesEverythingAndItsSlotIsAnnouncedAgain) {
     EXPECT_EQ(packets, 2u);
     EXPECT_EQ(nds->ARM9Read8(area + kWaByte856), 2) << "the host and peer 6";
     EXPECT_EQ(Rd16(area + kWaHalf858), 0x0041);
-    EXPECT_EQ(Rd16(area + kWaChangedMask), 0x0008);
+    EXPECT_EQ(Rd16(area + kWaChangedMask), 0x8008);
+    // Slot 3's update (area, peer records, joined mask, changed mask), the others' apart.
+    std::vector<fentest::ArgList> updates;
+    for (const fentest::Call& c : CallsTo(WlAnnounceUpdateMembers_routine.address, from))
+        if (c.r0 == area) updates.push_back({c.r0, c.r1, c.r2, c.r3});
+    EXPECT_EQ(updates, (std::vector<fentest::ArgList>{{area, kWork + kWwPeerRecords, 0x0041, 0x8008}}));
     EXPECT_EQ(nds->ARM9Read8(area + kWaChangeCounter), 8) << "once";
     EXPECT_EQ(Bytes(area + kWaPeerRecords, kWlAnnouncePeerRecordBytes),
               Bytes(kWork + kWwPeerRecords, kWlAnnouncePeerRecordBytes));

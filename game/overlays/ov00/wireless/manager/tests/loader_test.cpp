@@ -785,9 +785,18 @@ TEST_F(WlSessionTest, RefusalsLeaveNoSlotInUseAndInterruptsRestored) {
         Wr(kBuffer + 0x38, c.secondDest);
         Wr(kBuffer + kWhSecondSize, c.secondSize);
         Wr(Slot(0) + kWsKey, 0);
+        PlantDistinct(Slot(0) + kWsUserBytes, 36, 0x2D); // the user bytes and the announce area's head
+        const std::vector<u8> slotBytes = Bytes(Slot(0) + kWsUserBytes, 36);
         irqRestores.clear();
         EXPECT_EQ(SetupChanging(kRegDesc, 0, {}), 0u);
         EXPECT_EQ(Rd(Slot(0) + kWsKey), c.keyWritten ? kRegDesc : 0u);
+        // A slot taken: its 32 user bytes copied, the announce area after them untouched.
+        std::vector<u8> user = slotBytes;
+        if (c.keyWritten) {
+            const std::vector<u8> from = Bytes(kRegDesc + kWrdUserBytes, 32);
+            std::copy(from.begin(), from.end(), user.begin());
+        }
+        EXPECT_EQ(Bytes(Slot(0) + kWsUserBytes, 36), user);
         EXPECT_EQ(nds->ARM9Read8(Slot(0) + kWsInUse), 0);
         EXPECT_EQ(nds->ARM9Read8(kWork + kWwSlotCount), c.slotCount);
         EXPECT_EQ(irqDepth, 0);

@@ -196,6 +196,7 @@ TEST_F(WlPeerDataTest, PartsMakeAMessageOnceAllAreIn) {
         EXPECT_EQ(RunChanging(WlReasmAll_routine.address, {7}, {}), 0u);
     }
     EXPECT_EQ(put(5), 0u) << "beyond the part count: refused";
+    EXPECT_EQ(put(0x85), 0u) << "an index byte past 0x7F is large, not negative";
     EXPECT_EQ(Rd(kWork + kWwReasm + kWlReasmBitmaps + 24), 0x17u);
     EXPECT_EQ(put(3), message);
     EXPECT_EQ(RunChanging(WlReasmAll_routine.address, {7}, {}), 1u);
@@ -229,6 +230,12 @@ TEST_F(WlPeerDataTest, PartsMakeAMessageOnceAllAreIn) {
     EXPECT_EQ(RunChanging(WlReasmAll_routine.address, {7}, {}), 1u);
     Wr(kReasmRecord + kWrPartCount, 0xFFFFFFFF);
     EXPECT_EQ(RunChanging(WlReasmAll_routine.address, {7}, {}), 1u);
+    // ... yet has no place for a part: the count compares as a signed word, its high half included.
+    for (u32 count : {0u, 0xFFFFFFE2u}) {
+        Wr(kReasmRecord + kWrPartCount, count);
+        nds->ARM9Write8(kPart + kWmPartIndex, 0);
+        EXPECT_EQ(RunChanging(WlReasmPut_routine.address, {kPart, 7}, {}), 0u) << count;
+    }
 }
 
 } // namespace

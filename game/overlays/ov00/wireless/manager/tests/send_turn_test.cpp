@@ -209,14 +209,24 @@ TEST_F(WlSendTurnTest, SendingNeedsTheLinkNoPendingEndAndAKnownMode) {
         {1, 0x0101, 1, 0, kDriverRoutine},
         {1, 0, 0x0101, 1, 0},
     };
+    // The driver keeps only the mask's low half: the data command's own call shows what went in.
+    Through(WlDataSend_routine.address, &WlDataSend);
     for (const Case& c : cases) {
         Wr16(kCtl + kWcLinkUp, c.linkUp);
         Wr16(kCtl + kWcStopPending, c.stop);
         Wr16(kCtl + kWcSendMode, c.mode);
         nds->ARM9Write8(kCtl + kWcSendBusy, 0);
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         // Length and mask are taken as halfwords.
         EXPECT_EQ(Run(WlSendToPeers_routine.address, {kWork, 0x10040, 0xABCD0028}), c.result);
+        const std::vector<fentest::Call> sends = CallsTo(WlDataSend_routine.address, from);
+        ASSERT_EQ(sends.size(), c.routine ? 1u : 0u);
+        // (routine, buffer, length; stack: mask)
+        if (c.routine) {
+            EXPECT_EQ((std::vector<u32>{sends[0].r0, sends[0].r1, sends[0].r2, sends[0].stack[0]}),
+                      (std::vector<u32>{c.routine, kWork, 0x40, 0x0028}));
+        }
         if (c.routine)
             ExpectManagerChanges(watch, {fentest::At8(kCtl + kWcSendBusy, 1)});
         else
@@ -235,9 +245,14 @@ TEST_F(WlSendTurnTest, SendingNeedsTheLinkNoPendingEndAndAKnownMode) {
     Wr16(kCtl + kWcSendMode, 1);
     nds->ARM9Write8(kCtl + kWcSendBusy, 0);
     {
+        const size_t from = fentest::callLog.calls.size();
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlSendToPeers_routine.address, {kWork, 513, 0x0008}), 6u);
         ExpectManagerChanges(watch, {});
+        const std::vector<fentest::Call> sends = CallsTo(WlDataSend_routine.address, from);
+        ASSERT_EQ(sends.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{sends[0].r0, sends[0].r1, sends[0].r2, sends[0].stack[0]}),
+                  (std::vector<u32>{kDriverRoutine, kWork, 513, 0x0008}));
     }
     EXPECT_TRUE(SentNow().empty());
     EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), 0);

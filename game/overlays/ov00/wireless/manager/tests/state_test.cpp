@@ -234,6 +234,8 @@ TEST_F(WlStateTest, SizesAreCheckedAgainstTheirBoundsAndTheBufferSum) {
         {257, 8, 15, 0}, // 5590
         {256, 9, 15, 0}, // 1024 + 276 x 15 + 482 = 5646
         {256, 8, 0, 1},
+        {256, 8, 0x08000000, 1}, // 272 x b wraps to 0x80000000: the sum is negative, below
+                                 // the limit compared signed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " " << c.g << " " << c.b);
@@ -256,6 +258,14 @@ TEST_F(WlStateTest, SizesAreSetOnlyWhileTheManagerIsNotRunning) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlSetSizes_routine.address, {300, 1}), 1u);
         watch.ExpectChanges({fentest::At16(kCtl + kWcUnitSize, 300), fentest::At16(kCtl + kWcUnitLimit, 1),
+                             fentest::At16(kCtl + kWcUnitCount, 8)});
+    }
+    {
+        // Checked with a peer send size of 8: 15 peers of 256 bytes fit (5586), as they would not with 9.
+        Wr16(kCtl + kWcUnitCount, 0x0109);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlSetSizes_routine.address, {256, 15}), 1u);
+        watch.ExpectChanges({fentest::At16(kCtl + kWcUnitSize, 256), fentest::At16(kCtl + kWcUnitLimit, 15),
                              fentest::At16(kCtl + kWcUnitCount, 8)});
     }
 

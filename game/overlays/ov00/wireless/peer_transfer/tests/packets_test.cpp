@@ -49,8 +49,12 @@ protected:
 };
 
 TEST_F(IsoPacketsTest, IdlePackets) {
+    // Both forwarders hand on the state, the buffer, the capacity and the role: 1 parent, 0 child.
+    Through(IsoComposePacket_routine.address, &IsoComposePacket);
     SetupParent();
+    size_t from = fentest::callLog.calls.size();
     EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
+    ExpectCallsTo(IsoComposePacket_routine, {{kState, kOut, 256, 1}}, from);
     {
         // No buffer, or a capacity below 1 (signed): nothing composed.
         Fill(kOut, 8, 0xEE);
@@ -72,7 +76,9 @@ TEST_F(IsoPacketsTest, IdlePackets) {
     }
     Run(IsoStop_routine.address, {});
     SetupChild(2);
+    from = fentest::callLog.calls.size();
     EXPECT_EQ(ComposeChild(), (std::vector<u8>{1, 1, 0, 0}));
+    ExpectCallsTo(IsoComposePacket_routine, {{kState, kOut, 32, 0}}, from);
 }
 
 TEST_F(IsoPacketsTest, HelloExchangeGivesTheChildItsSizes) {

@@ -41,6 +41,7 @@ TEST_F(Ov2ScrollBarTest, CreatePlacesTheThumbOffsetDownTheTrack) {
     UseFrameBankAndMarks(); // every frame its own tile
     // The heap hands out blocks aligned to 4 whatever is asked: the request itself shows the alignment.
     OverlayThrough(2, Ov2AllocZero_routine.address, &Ov2AllocZero);
+    OverlayThrough(2, Ov2GroupNew_routine.address, &Ov2GroupNew);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ForgetCalls();
@@ -51,6 +52,7 @@ TEST_F(Ov2ScrollBarTest, CreatePlacesTheThumbOffsetDownTheTrack) {
         const u32 bar = Bar(), node = Peek32(bar + kScrollTask);
         ExpectAllocation(bar, kScrollBarBytes, 4);
         ExpectCallsTo(Ov2AllocZero_routine, {{kScrollBarBytes, 4}}); // (size, alignment)
+        ExpectCallsTo(Ov2GroupNew_routine, {{0, 11 + c.mode, 1}});   // (bank 0, the mode's thumb frame, placement 1)
         // The record zeroed but for its fields; the thumb group taken from pool 0 (the pool's own
         // bytes as its tests see them); the routine posted on queue 0 at priority 128 with data 0.
         const std::vector<ChangedBytes> record{ZerosAt(bar, kScrollBarBytes),

@@ -119,6 +119,9 @@ TEST_F(Ov2FrameHeapTest, ClearingOptionZeroesTheGapAndTheBlock) {
     constexpr u32 kRegion = 0x02250000;
     Fill(kRegion, 0x200, 0xAB);
     const u32 h = Call(Ov2FrameHeapCreate_routine, {kRegion, 0x200, 1}).r0;
+    // The real fill, its requests compared: (value, from the old end, bytes up to the new end).
+    Through(SysCpuFill32_routine.address, &SysCpuFill32);
+    ForgetCalls();
     Call(Ov2FrameHeapAlloc_routine, {h, 4, 4});
     const u32 b = Call(Ov2FrameHeapAlloc_routine, {h, 12, 32}).r0;
     for (u32 a = h + 52; a < b + 12; a++) EXPECT_EQ(Peek8(a), 0u);
@@ -126,6 +129,8 @@ TEST_F(Ov2FrameHeapTest, ClearingOptionZeroesTheGapAndTheBlock) {
     const u32 t = Call(Ov2FrameHeapAlloc_routine, {h, 6, static_cast<u32>(-4)}).r0;
     for (u32 a = t; a < kRegion + 0x200; a++) EXPECT_EQ(Peek8(a), 0u);
     EXPECT_EQ(Peek8(t - 1), 0xABu);
+    ExpectCallsTo(SysCpuFill32_routine,
+                  {{0, h + 48, 4}, {0, h + 52, b + 12 - (h + 52)}, {0, t, kRegion + 0x200 - t}});
 }
 
 TEST_F(Ov2FrameHeapTest, ResetsMoveTheEndsTheModeNames) {

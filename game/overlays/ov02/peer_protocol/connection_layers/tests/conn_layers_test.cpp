@@ -180,7 +180,10 @@ TEST_F(TlibConnLayersTest, CloseAndLeaveSendOnlyInTheirStates) {
         for (const Case& c : {Case{true, 3, 3, 0, 1, 2, true, false}, Case{true, 3, 5, 0, 0, 3, true, false},
                               Case{true, 4, 3, 1, 1, 2, false, true}, Case{true, 4, 3, 2, 0, 4, false, true},
                               Case{false, 7, 3, 0, 1, 4, true, false}, Case{false, 7, 1, 0, 0, 7, true, false},
-                              Case{false, 3, 3, 1, 0, 3, false, false}}) {
+                              Case{false, 3, 3, 1, 0, 3, false, false},
+                              // A state word past a halfword is neither 3 nor 7, whatever its low half.
+                              Case{true, 0x10003, 3, 2, 0, 0x10003, false, true},
+                              Case{false, 0x10007, 3, 0, 0, 0x10007, false, false}}) {
             Plant(l);
             StateOf(l, c.state);
             const u32 manager = c.close ? ConnMgrSendCmd6_routine.address : ConnMgrSendCmd19_routine.address;
@@ -313,11 +316,13 @@ TEST_F(TlibConnLayersTest, ScanListCopiesAtMostMaxEntriesUnderTheHold) {
     Plant(kLayers[1]);
     StateOf(kLayers[1], 7);
     EXPECT_EQ(CallChanging(TlibConnBState_routine, {}, {}), 7u);
+    StateOf(kLayers[1], 0x10007); // the whole word
+    EXPECT_EQ(CallChanging(TlibConnBState_routine, {}, {}), 0x10007u);
 }
 
 TEST_F(TlibConnLayersTest, ScanEndOfLayerAIsSentInState5Only) {
-    for (auto [state, answer, result, newState] :
-         std::vector<std::tuple<u32, u32, u32, u32>>{{5, 3, 1, 4}, {5, 1, 0, 5}, {3, 3, 0, 3}}) {
+    for (auto [state, answer, result, newState] : std::vector<std::tuple<u32, u32, u32, u32>>{
+             {5, 3, 1, 4}, {5, 1, 0, 5}, {3, 3, 0, 3}, {0x10005, 3, 0, 0x10005}}) {
         Plant(kLayers[0]);
         StateOf(kLayers[0], state);
         Manager(ConnMgrScanControl_routine.address, answer);

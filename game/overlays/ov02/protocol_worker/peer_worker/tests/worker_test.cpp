@@ -311,7 +311,12 @@ TEST_F(TlibWorkerTest, StatusClockAndAllocationServices) {
     EXPECT_EQ(allocated.back(), 60u);
     Returns(kAllocFn, 0);
     EXPECT_EQ(CallChanging(TlibAllocZero_routine, {5, 12}, {}), 0u);
-    EXPECT_EQ(CallChanging(TlibFree_routine, {p}, {}), p) << "r0 as the free callback left it";
+    Fake(kFreeFn, [this](u32* r) {
+        freed.push_back(r[0]);
+        live.erase(r[0]);
+        return 0x5Au; // a result of its own, not the block
+    });
+    EXPECT_EQ(CallChanging(TlibFree_routine, {p}, {}), 0x5Au) << "r0 as the free callback left it";
     EXPECT_EQ(freed.back(), p);
     // The result record.
     PlantDistinct(kResult, 232, 0x3C), Fill(out, 240, 0);

@@ -32,9 +32,9 @@ protected:
         Fill(kMenu, 12, 0);
         for (u32 c = 0; c < 4; c++) {
             for (u32 pool : {0x0233A9B8u, 0x0233AD14u, 0x0233AFE0u}) Plant32(pool + 4 * c, kColumns + 0x20 * c);
-            // The top and bottom columns past 0x7FFF: the values are halfwords, handed on unsigned.
+            // The right, top and bottom columns past 0x7FFF: the values are halfwords, handed on unsigned.
             for (u32 i = 0; i < 3; i++)
-                Put16(kColumns + 0x20 * c + 8 * i, 0x100 * (c + 1) + i + (c >= 2 ? 0x8000 : 0));
+                Put16(kColumns + 0x20 * c + 8 * i, 0x100 * (c + 1) + i + (c >= 1 ? 0x8000 : 0));
         }
         Plant32(0x0233AD10, kAreas);
         for (u32 i = 0; i < 3; i++)
@@ -93,7 +93,7 @@ protected:
         }
         return out;
     }
-    static std::vector<u32> HighlightOf(u32 i) { return {0x100 + i, 0x200 + i, 0x8300 + i, 0x8400 + i}; }
+    static std::vector<u32> HighlightOf(u32 i) { return {0x100 + i, 0x8200 + i, 0x8300 + i, 0x8400 + i}; }
     // The menu's own bytes: the step state, its record, its cursor object, the notice flag and both
     // display controls.
     static std::vector<std::pair<u32, u32>> Own() {

@@ -646,8 +646,11 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
     PlantDistinct(work + kSmIcons, 24, 0x51);
     const u32 emptyExtra = Peek32(work + kSmExtras + 4);
     Through(Ov2GroupSetPos_routine.address, &Ov2GroupSetPos);
+    Through(Ov2GroupNew_routine.address, &Ov2GroupNew);
     MemoryWatch watch = WatchMemory();
     Call(Ov2SlotMenuBuildIcons_routine, {});
+    // (bank 0, frame, placement 1): a used slot's erase entry (17), then its icon by status; the empty one's.
+    ExpectCallsTo(Ov2GroupNew_routine.address, {{0, 17, 1}, {0, 20, 1}, {0, 23, 1}, {0, 17, 1}, {0, 22, 1}});
     // Each group placed whole (index -1) at its row's two halfwords.
     const auto icon = [&](u32 i) { return Peek32(work + kSmIcons + 4 * i); };
     const auto extra = [&](u32 i) { return Peek32(work + kSmExtras + 4 * i); };

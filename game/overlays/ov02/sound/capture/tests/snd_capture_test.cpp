@@ -140,16 +140,22 @@ TEST_F(Ov2SndCaptureTest, StopWaitsDrainsAndGivesEverythingBack) {
 }
 
 TEST_F(Ov2SndCaptureTest, StopWithoutAlarmNeitherWaitsNorDrains) {
-    Plant32(kCap + kCapAlarm, 0xFFFFFFFF);
-    Plant32(kCap + kCapKind, 2);
-    Plant32(kCap + kCapUnits, 0), Plant32(kCap + kCapLocked, 0);
-    MemoryWatch watch = WatchMemory();
-    Call(Ov2SndCaptureStop_routine, {});
-    watch.ExpectChanges({At32(kCap + kCapWord0, 0)}); // the masks keep everything
-    EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0, 0, 0}}));
-    EXPECT_EQ(
-        (V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
-        (V{0xF, 0xF, 0xFF}));
+    // Neither kind undoes the set-up: kind 1 is the whole word, not its low half.
+    for (u32 kind : {2u, 0x10001u}) {
+        SCOPED_TRACE(kind);
+        events.clear();
+        Plant32(kCap + kCapAlarm, 0xFFFFFFFF);
+        Plant32(kCap + kCapKind, kind);
+        Plant32(kCap + kCapUnits, 0), Plant32(kCap + kCapLocked, 0);
+        Plant32(kCap + kCapWord0, 0x77A566C3);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2SndCaptureStop_routine, {});
+        watch.ExpectChanges({At32(kCap + kCapWord0, 0)}); // the masks keep everything
+        EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0, 0, 0}}));
+        EXPECT_EQ(
+            (V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
+            (V{0xF, 0xF, 0xFF}));
+    }
 }
 
 TEST_F(Ov2SndCaptureTest, PauseWaitsAndResumeStartsOnClearedBuffers) {

@@ -167,7 +167,8 @@ TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
     // The priority and the place set for real, recorded: each new group whole (index -1) at priority 1,
     // then moved whole to its corner.
     OverlayThrough(2, Ov2GroupSetPriority_routine.address, &Ov2GroupSetPriority);
-    OverlayThrough(2, Ov2GroupSetPos_routine.address, &Ov2GroupSetPos), ForgetCalls();
+    OverlayThrough(2, Ov2GroupSetPos_routine.address, &Ov2GroupSetPos);
+    OverlayThrough(2, Ov2GroupNew_routine.address, &Ov2GroupNew), ForgetCalls();
     {
         MemoryWatch watch = WatchMemory();
         Call(Ov2MarkCornersShow_routine, {16, 200, 24, 150});
@@ -176,6 +177,8 @@ TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
         for (u32 i = 0; i < 4; i++) rows.push_back(At32(set + 4 * i, Slot(i)));
         watch.ExpectChanges(rows + PoolsAsLeft(watch) + watch.AsLeftWithin({{EntryAt(0, 64), EntryAt(0, 128)}}));
     }
+    // (bank 0, the corner's frame 6 to 9, placement 1 from the bottom)
+    ExpectCallsTo(Ov2GroupNew_routine, {{0, 6, 1}, {0, 7, 1}, {0, 8, 1}, {0, 9, 1}});
     ExpectCallsTo(Ov2GroupSetPriority_routine,
                   {{Slot(0), ~0u, 1}, {Slot(1), ~0u, 1}, {Slot(2), ~0u, 1}, {Slot(3), ~0u, 1}});
     ExpectCallsTo(

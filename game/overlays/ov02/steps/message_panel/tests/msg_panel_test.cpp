@@ -55,9 +55,12 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     MarkPassThrough(Ov2GroupSetPos_routine.address);
     Ov2Double(Ov2GroupSetPos_routine.address, [](u32* r) { RunRealSpoilt(r, &Ov2GroupSetPos); });
     OverlayThrough(2, Ov2GroupSetPriority_routine.address, &Ov2GroupSetPriority);
+    OverlayThrough(2, Ov2GroupNew_routine.address, &Ov2GroupNew);
     ForgetCalls();
     MemoryWatch watch = WatchMemory();
     Open(24, 1, 1, 3, 7);
+    // (bank 0, frame, placement 0 from the top): kind 1's frame (5), then its two extras (7, 9).
+    ExpectCallsTo(Ov2GroupNew_routine, {{0, 5, 0}, {0, 7, 0}, {0, 9, 0}});
     const u32 panel = Panel();
     ASSERT_NE(panel, 0u);
     // The frame and both extras, each as a whole (index -1) at the panel's place and in front.

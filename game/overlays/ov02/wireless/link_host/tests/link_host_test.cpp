@@ -217,6 +217,9 @@ TEST_F(Ov2WlHostTest, ActivationEventsByMode) {
         {10, 1, kWlBusy, 0, 9, kWlActive, 0, false, false},
         {11, 4, kWlBusy, 0, 9, kWlBusy, 0, false, false},
         {12, 4, kWlBusy, 0, 9, kWlBusy, 0, false, false},
+        // The mode and the state are whole words: past a halfword they are neither mode 2 nor active.
+        {10, 0x10002, kWlActive, 0, 9, kWlActive, 0, false, false},
+        {10, 2, 0x10000 | kWlActive, 0, 9, kWlActive, 0, false, false},
     };
     // The real sequence start of the driver, recorded.
     Through(DrvCmdSequenceA_routine.address, &DrvCmdSequenceA);

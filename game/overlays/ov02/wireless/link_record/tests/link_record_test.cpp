@@ -226,6 +226,9 @@ TEST_F(Ov2WlLinkRecordTest, StopUsesTheModesCommandFromTheActiveStates) {
         {kWlSequenceA, 2, kWlAccepted, forwardTarget, false, kWlBusy},
         {kWlSequenceA, 2, 5, forwardTarget, true, kWlBusy},
         {kWlSequenceA, 3, kWlAccepted, 0, true, kWlBusy}, // busy by then: mode 3's stop issues nothing
+        // The state and the mode are whole words: past a halfword neither is ready nor mode 0.
+        {0x10000 | kWlReady, 0, 1, 0, true, kWlBusy},
+        {kWlActive, 0x10000, 1, 0, false, kWlBusy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " mode " << c.mode);

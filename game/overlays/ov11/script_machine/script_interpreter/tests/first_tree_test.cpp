@@ -231,7 +231,7 @@ TEST_F(ScriptFirstTreeTest, OwnerCallbacks) {
     EXPECT_EQ(Peek8(byteArg), 5);
     // An owner facing nowhere (-1): the turn gets the facing signed and, as DirApply(-1, op) stays -1, sets -1.
     Callback(0x14, [](u32* r) { fen::St8(r[1], 0xFF); });
-    Stub(DirApply_routine.address, [](u32* r) { r[0] = 0xFFFFFFFF; });
+    Fake(DirApply_routine.address, [](u32*) { return 0xFFFFFFFFu; }); // -1 over a facing of -1
     ForgetCalls();
     EXPECT_EQ(RunRow(338, {2}), 2u);
     ExpectCalls({{Cb(0x14), {kOwner}}, {DirApply_routine.address, {kNeg1, 2}}, {Cb(0x2C), {kOwner, kNeg1}}},

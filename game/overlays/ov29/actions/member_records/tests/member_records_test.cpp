@@ -342,6 +342,13 @@ TEST_F(MemberRecordsTest, RosterMarksKeepsTheMemberAndSpends) {
     EXPECT_EQ(flagsSeen, (std::vector<u32>{0, 1, 1, 0}));
     ExpectCallsTo(kVeto, {{at8(kRoster)}, {at8(kRoster + 104)}, {0x21}, {7}});
     EXPECT_TRUE(CallsTo(kSpend).empty());
+
+    // An index past a byte is past 4 as well, not its low byte 1: no roster test.
+    Forget();
+    Put16(ActorData(2) + kDataMember, 0x101);
+    EXPECT_EQ(Run(UseRecOnMemberByRoster_routine), 0u);
+    EXPECT_EQ(flagsSeen, (std::vector<u32>{0, 1, 0, 0}));
+    ExpectCallsTo(kVeto, {{at8(kRoster)}, {at8(kRoster + 104)}, {7}});
 }
 
 TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {

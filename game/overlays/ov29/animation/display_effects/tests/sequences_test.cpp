@@ -237,6 +237,7 @@ TEST_F(ObjectSequencesTest, ObjectEffectsStartFromTheAnchorPointsAtTheEntitysDep
         {&ObjectEffectFromEntityB_routine, 0x022E5BD0, 0x022E5BD4, 1, 0, 4, 0xFFFF8123, static_cast<u32>(-5 + 1), -7,
          0x8123},
     };
+    Through(ObjRecGetPoints_routine.address, &ObjRecGetPoints); // the real points, recorded
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.flags << " " << c.originY);
         ForgetCalls();
@@ -258,6 +259,10 @@ TEST_F(ObjectSequencesTest, ObjectEffectsStartFromTheAnchorPointsAtTheEntitysDep
         EXPECT_EQ(seen, (std::vector<u32>{c.id, 40, static_cast<u16>(c.y), c.mode, c.depthPlus1, 3, 4, 4, 5, 99, 99,
                                           static_cast<u16>(-2), 3}))
             << "id, start, mode, depth + 1 (screen y - origin, halved toward zero), the four points";
+        // The four points (out, 4, the display object) asked into the very anchors handed on.
+        const auto start = CallsTo(kObjectStart);
+        ASSERT_EQ(start.size(), 1u);
+        ExpectCallsTo(ObjRecGetPoints_routine, {{start[0].r2, 4, kEntity + kEntObject}});
         EXPECT_EQ(frames, 5u);
     }
     // An effect that never ends is waited for a thousand frames.

@@ -487,12 +487,19 @@ TEST_F(TrackedSlotsTest, AnEntitysEffectsArePlacedAtItsPositionPlusTheirAnchorPo
         Put8(Slot(s) + 8, static_cast<u32>(slots[s].anchor));
         Plant32(Slot(s) + 12, slots[s].entity);
     }
+    Through(ObjRecFn1cf90_routine.address, &ObjRecFn1cf90); // the real point lookup, recorded
+    ForgetCalls();
     CallChanging(TrackedEffectsFollowEntity_routine, {kEntity, 0x77}, {}); // the placements are recorded
     const u32 px = 50, py = static_cast<u16>(-3);
     EXPECT_EQ(placed,
               (std::vector<std::vector<u32>>{{0x301, px, py, static_cast<u16>(-2), static_cast<u16>(-9), 0x77, 5},
                                              {0xFFFF8303, px, py, 16, 16, 0x77, 5}}))
         << "the handle as a signed halfword";
+    // The anchor point (out, the display object, the point) asked into the
+    // very offset the placement is handed.
+    const auto place = CallsTo(kPlace);
+    ASSERT_EQ(place.size(), 2u);
+    ExpectCallsTo(ObjRecFn1cf90_routine, {{place[1].r2, object, 0}});
 
     // A missing anchor point gives (99, 99); a negative handle is skipped.
     placed.clear();

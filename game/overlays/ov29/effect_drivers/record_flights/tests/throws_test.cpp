@@ -432,8 +432,15 @@ TEST_F(ThrowTest, AThrowerPassingOverItsOwnSideLetsItThrough) {
     StatsBit(thrower, 96);
     Throw(kEast, 0, 0, 2);
     EXPECT_TRUE(applies.empty());
-    // With flag bit 6 the ally is hit.
+    // With flag bit 6 the ally is hit. The record's id is a halfword: id
+    // 0x115 has no flag bit 6, whatever id 21 (its low byte) has.
     Put8(kRec16Table + 16 * 21 + 14, Peek8(kRec16Table + 16 * 21 + 14) | 0x40);
+    IdRecord(0x115, 1, 0, 0);
+    Put8(kRec16Table + 16 * 0x115 + 14, 0x01);
+    PutRec(rec, {0x01, 0, 4, 0x115});
+    Throw(kEast, 0, 0, 2);
+    EXPECT_TRUE(applies.empty());
+    PutRec(rec, {0x01, 0, 4, 21});
     Throw(kEast, 0, 0, 2);
     EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, ally, rec}}));
 }

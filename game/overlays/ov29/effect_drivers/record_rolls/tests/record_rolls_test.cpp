@@ -423,8 +423,11 @@ TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {
     const auto scatter = [&](s32 low, s32 high) {
         Put16(bounds, static_cast<u32>(low));
         Put16(bounds + 2, static_cast<u32>(high));
+        ForgetCalls();
         fentest::MemoryWatch watch = WatchMemory();
         Call(ScatterFixedIdObjects_routine, {bounds});
+        // The count drawn between the bounds (low, high), in their order.
+        ExpectCallsTo(StreamRandRange_routine, {{static_cast<u32>(low), static_cast<u32>(high)}});
         // Of the grid and the pool, only the new objects (the list is the heap's, given back).
         std::vector<fentest::ChangedBytes> rows;
         for (const Pos& p : eligible) rows.push_back(fentest::At32(Tile(p.x, p.y) + kTrObject, ObjectOn(p.x, p.y)));
@@ -443,6 +446,7 @@ TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {
         return n;
     };
     MainThrough(MemAlloc_routine.address, &MemAlloc);
+    Ov29Through(StreamRandRange_routine.address, &StreamRandRange);
     scatter(0, 1);
     EXPECT_EQ(placed(), 0u);
     EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty()) << "no list";

@@ -39,8 +39,14 @@ protected:
         IdRecord(31, 0, 0, 0);
         IdRecord(32, 0, 0, 0);
         Put8(kRec16Table + 16 * 30 + 5, 7);
+        // Id 0x109 as id 30, and id 9, which its low byte names, as id 32:
+        // an id cut to a byte takes another look and palette.
+        IdRecord(0x109, 0, 0, 0);
+        IdRecord(9, 0, 0, 0);
+        Put8(kRec16Table + 16 * 0x109 + 5, 7);
+        Put8(kRec16Table + 16 * 9 + 5, 59);
         Plant32(0x0200D204, kPalette);
-        Fake(kPalette, [](u32* r) { return r[0] == 30 ? 0x35u : 0x12u; });
+        Fake(kPalette, [](u32* r) { return r[0] == 30 || r[0] == 0x109 ? 0x35u : 0x12u; });
         obj = kScratchRecords + 0x200;
         rec = kScratchRecords + 0x400;
         // Every field of the object its own value: a field read at its
@@ -201,6 +207,7 @@ TEST_F(SpriteQueueTest, TheLookIsFixedReplacedThroughTheTablesOrTheIdsOwn) {
         {"look 59, no row", 0, 32, 0xFF, 0xC0C8, 0x2D86},
         // Look 7 is its own even with a row.
         {"look 7 with a row", 0, 30, 4, 0xC0C8, 0x5D1E},
+        {"look 7 of an id past a byte", 0, 0x109, 4, 0xC0C8, 0x5D1E},
     };
     Put8(kRec16Table + 16 * 32 + 5, 59);
     for (const auto& c : cases) {

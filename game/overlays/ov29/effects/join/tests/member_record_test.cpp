@@ -94,7 +94,8 @@ TEST_F(StoreTeamEntryTest, NoFreeEntry) {
 // A given index is returned as it came; the entry goes where the record's
 // signed halfword +8 says, and nowhere when that is -1.
 TEST_F(StoreTeamEntryTest, PutOverTheRecordsEntry) {
-    const struct { u32 given, named; } cases[] = {{3, 7}, {kNone, 7}, {0x8000, 7}, {3, 0xFFFF}, {7, 5}};
+    // 0x107: an index past a byte, not entry 7.
+    const struct { u32 given, named; } cases[] = {{3, 7}, {kNone, 7}, {0x8000, 7}, {3, 0xFFFF}, {7, 5}, {3, 0x107}};
     for (const auto& c : cases) {
         Put16(kRecord + 8, c.named);
         const std::vector<u8> want = Expected();
@@ -118,6 +119,9 @@ TEST_F(StoreTeamEntryTest, PutOverTheRecordsEntry) {
                 EXPECT_EQ(Bytes(Member(i), kMemberSize), want) << "entry " << i;
             else
                 EXPECT_EQ(Bytes(Member(i), kMemberSize), std::vector<u8>(kMemberSize, 0)) << "entry " << i;
+        }
+        if (c.named == 0x107) {
+            EXPECT_EQ(Bytes(Member(0x107), kMemberSize), want);
         }
     }
 }

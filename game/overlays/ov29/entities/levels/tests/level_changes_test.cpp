@@ -645,7 +645,9 @@ protected:
 };
 
 TEST_F(LevelFlagReportTest, LogsEachFlagTheLeaderGained) {
-    // Level 6 over thresholds 2, 4, 6, ..: flags 0..2 now; 0 and 11 before.
+    // Level 6 over thresholds 2, 4, 5, 8, ..: flags 0..2 now; 0 and 11 before.
+    // Flag 2's odd threshold tells level 4 from level 5.
+    Put16(kFlagThresholds + 2 * 2, 5);
     Put8(d + kDataLevel, 6);
     const struct {
         u32 leader, log, area;
@@ -658,6 +660,7 @@ TEST_F(LevelFlagReportTest, LogsEachFlagTheLeaderGained) {
         {1, 0, 200, {}},
         {0, 1, 200, {}},
         {1, 1, 200, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 24, 0}, // every flag at level 24, the last one too
+        {1, 1, 200, {1}, 4},                                     // flag 2 one level short
     };
     for (const auto& c : cases) {
         Fill(kOld, 12, 0);

@@ -250,6 +250,7 @@ TEST_F(KindTransformTest, PartyEntityKeepsItsSlotsAndIsRecreatedInMode1) {
     // The kind that folds to 151: its play-time id check marks the mode.
     NewKindNeeds(7);
     Put8(d + kDataSide, 0);
+    Put8(d + kDataLeader, 1); // the byte after the side's: the side alone picks the mode
     SetMs8(kMsByte3E39, 0);
     Call(TransformEntityKind_routine, {e, kFoldsTo151});
     EXPECT_TRUE(CallsTo(kFind).empty());

@@ -276,6 +276,10 @@ TEST_F(NearbyTileTest, WithoutTheStrictFlagTheFirstFreeTileInTableOrderIsTakenAn
         ASSERT_EQ(live.size(), 1u);
         EXPECT_EQ(live[0].size, 2u * 7 + 2);
         EXPECT_EQ(live[0].tag, 0u);
+        // Unshuffled, the indices 0 to 6 in table order; the block's last
+        // halfword (past the n entries) is left as the heap gave it.
+        for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek16(live[0].address + 2 * i), i) << i;
+        EXPECT_NE(Peek16(live[0].address + 2 * 7), 7u) << "no eighth index";
     };
     EXPECT_EQ(Nearby(table, 7, Centre(20, 20), 0, Xy(20, 21)), 1u);
     EXPECT_EQ(looked, (std::vector<std::pair<s32, s32>>{{21, 20}, {20, 21}}));

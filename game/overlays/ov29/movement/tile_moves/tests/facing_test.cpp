@@ -211,6 +211,7 @@ TEST_F(FacingTest, DecisionTargetTurnsUnlessTheGatesHold) {
 TEST_F(FacingTest, ThirdListTargetsMayBeLimitedToStateSeven) {
     const u32 a = Stand(5, 1, 1), b = Stand(6, 3, 3);
     Put8(ActorData(5) + kDataByteBC, 7);
+    Put8(ActorData(5) + kDataByteBC + 1, 0x42); // not the state's: the state is the byte alone
     for (u32 s : {5u, 6u}) Put8(ActorData(s) + kDataPendingDir, 0xFF);
     Third(0, a);
     Third(2, b);

@@ -165,6 +165,16 @@ TEST_F(StatusResetsTest, C4EndedOnlyForValueOne) {
     Call(ClearStatusC4One_routine, {user, target});
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02307CDC)});
     ExpectLogCalls(std::vector<u32>{Id(0x02307CDC)});
+    // A freed target whose block still holds value 1: asked after, then left alone.
+    Free(target);
+    Put8(t + 0xC4, 1);
+    Forget();
+    const auto records = Watch();
+    Call(ClearStatusC4One_routine, {user, target});
+    records->ExpectUnchanged();
+    ExpectCallsTo(kExists, {{target}});
+    EXPECT_TRUE(CallsTo(kRefresh).empty());
+    EXPECT_TRUE(Logged().empty());
 }
 
 TEST_F(StatusResetsTest, D5EndedOnlyForValueSeven) {

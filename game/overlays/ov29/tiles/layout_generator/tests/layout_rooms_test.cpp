@@ -483,10 +483,16 @@ protected:
         ExpectLayoutWidths(watch);
         // The 256 room indicators in its frame, below the nine saved registers, as bytes.
         const u32 indicators = kStackTop - 9 * 4 - 256;
+        std::set<u32> stored;
         for (const fentest::BusStore& s : watch.StackStores())
             if (s.address >= indicators && s.address < indicators + 256) {
                 EXPECT_EQ(s.width, 1u) << "indicator " << s.address - indicators;
+                stored.insert(s.address);
             }
+        // A shuffle clears all 256 first, past the rooms it draws among.
+        if (!stored.empty()) {
+            EXPECT_EQ(stored.size(), 256u) << "the whole indicator array cleared";
+        }
     }
 };
 

@@ -386,11 +386,16 @@ TEST_F(LayoutVariantsTest, TheCrossAndTheRowOfFive) {
 
     Walls();
     looked = false;
+    Ov29Through(StreamRandBelow_routine.address, &StreamRandBelow); // real, its calls seen
     AtStep(LinkLayoutCells_routine, &LinkLayoutCells, [&](u32* r) {
         EXPECT_EQ(r[1], 5u);
         EXPECT_EQ(r[2], 1u);
         EXPECT_LT(r[3], 5u);
         EXPECT_EQ(fen::StackArg(0), 0u) << "the row drawn below 1";
+        // The walk's two draws, just before it: its start column below 5, its row below 1.
+        const auto draws = CallsTo(StreamRandBelow_routine.address);
+        ASSERT_GE(draws.size(), 2u);
+        EXPECT_EQ((std::vector<u32>{draws[draws.size() - 2].r0, draws.back().r0}), (std::vector<u32>{5, 1}));
         for (u32 i = 0; i < 5; i++) {
             const Rect c = RectOf(r[0], i, 0);
             EXPECT_GE(c.y0, 5);

@@ -205,14 +205,17 @@ TEST_F(SpawnEffectsTest, SpawnerDirectionsAndSkippedKinds) {
         watch.ExpectChanges(MessageAsLeft(watch));
     }
     EXPECT_TRUE(records.empty());
-    // No tries: only the direction draw.
-    PlantDraws({});
-    {
-        fentest::MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(Call(SpawnRandomEntitiesAround_routine, {0, kPos, 0}).r0, 0u);
-        watch.ExpectChanges(MessageAsLeft(watch));
+    // No tries, or a negative number (the count is signed): only the direction draw.
+    for (const u32 tries : {0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(tries);
+        PlantDraws({});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SpawnRandomEntitiesAround_routine, {0, kPos, tries}).r0, 0u);
+            watch.ExpectChanges(MessageAsLeft(watch));
+        }
+        EXPECT_EQ(DrawsMade(), 1u);
     }
-    EXPECT_EQ(DrawsMade(), 1u);
 }
 
 TEST_F(SpawnEffectsTest, Kind4TriesTwoToFourTimes) {

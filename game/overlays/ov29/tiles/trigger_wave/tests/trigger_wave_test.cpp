@@ -209,7 +209,12 @@ TEST_F(TriggerWaveTest, OnlyAFirstSideZeroArrivalOnATriggerTile) {
 TEST_F(TriggerWaveTest, ArrivalAnnouncesAndSetsOffTheWave) {
     Open(22, 10);
     PlantWave(1, 5, 1, {0}, 1);
+    Ov29Through(CallWithEntityXY_routine.address, &CallWithEntityXY); // the real tile lookup, recorded
     Check(1);
+    // The arriving entity's own tile, asked by the check and again by the
+    // wave; then the new entity's, by its spawn.
+    ASSERT_EQ(Born().size(), 1u);
+    ExpectCallsTo(CallWithEntityXY_routine, {{e}, {e}, {Born()[0]}});
     ExpectCallsTo(kLog, {{leader, kTriggerText}});
     EXPECT_EQ(Ms8(kMsByte794), 1u);
     EXPECT_EQ(Ms8(kMsByte793), 1u);
