@@ -416,6 +416,16 @@ TEST_F(TcpInputTest, SegmentsWithoutAConnectionGetResetsFromTheResetRecord) {
         EXPECT_EQ(Peek32(kReset + kIcRxCapacity), 0u);
         EXPECT_EQ(Peek8(kReset - 1), 0x77);
         EXPECT_EQ(Peek8(kReset + kIpConnBytes), 0x77);
+        // The same answer from the reset sender on its own, with the headers
+        // and the data length in r0-r2.
+        Fill(kReset - 400, 600, 0x77);
+        outs.clear();
+        fentest::MemoryWatch direct = WatchMemory();
+        Call(TcpSendReset_routine, {kSeg, kSeg + 20, static_cast<u32>(c.data.size()), 0});
+        direct.ExpectChanges({{kReset, record}});
+        ASSERT_EQ(outs.size(), 1u);
+        EXPECT_EQ(outs[0].conn, kReset);
+        EXPECT_EQ(outs[0].flags, c.resetFlags);
     }
 }
 
