@@ -496,6 +496,21 @@ TEST_F(TcpInputTest, SynsGoToTheConnectionThenToAListener) {
     ASSERT_EQ(outs.size(), 1u);
     EXPECT_EQ(outs[0].flags, SYN | ACK);
     EXPECT_EQ(yields, 0) << "taken at the first lookup";
+    // The taking on its own, the headers and the connection in r0-r2.
+    Conn(kIcListen);
+    Put16(kConn + kIcRemotePort, 0);
+    Plant32(kConn + kIcRemoteAddr, 0);
+    PlantSeg(s);
+    outs.clear();
+    fentest::MemoryWatch taken = WatchMemory();
+    Call(TcpAcceptSyn_routine, {kSeg, kSeg + 20, kConn});
+    taken.ExpectChanges({At8(kConn + kIcState, kIcSynReceived), At32(kConn + kIcOpenStamp, ticks),
+                         At32(kConn + kIcLocalAddr, kOwn), At16(kConn + kIcRemotePort, kPeerPort),
+                         At32(kConn + kIcRemoteAddr, kPeer + 2), At32(kConn + kIcRcvNext, 0),
+                         At16(kConn + kIcPeerMss, 512)});
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].conn, kConn);
+    EXPECT_EQ(outs[0].flags, SYN | ACK);
 
     // No listener yet: after one yield it may be ready.
     Conn(kIcClosed);
