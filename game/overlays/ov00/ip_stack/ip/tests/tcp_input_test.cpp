@@ -458,6 +458,35 @@ TEST_F(TcpInputTest, MalformedSegmentsAreDropped) {
     }
 }
 
+// Each form's handler on its own, the headers and the data length in r0-r2,
+// does to the connection what the input's dispatch to it does.
+TEST_F(TcpInputTest, EachHandlerTakesItsOwnArguments) {
+    struct Case {
+        const char* what;
+        const decltype(TcpInputAck_routine)& handler;
+        u32 state, flags;
+    };
+    const Case cases[] = {
+        {"ACK", TcpInputAck_routine, kIcEstablished, ACK}, {"SYN+ACK", TcpInputSynAck_routine, kIcSynSent, SYN | ACK},
+        {"SYN", TcpInputSyn_routine, kIcEstablished, SYN}, {"FIN", TcpInputFin_routine, kIcEstablished, FIN},
+        {"RST", TcpInputRst_routine, kIcEstablished, RST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Conn(c.state);
+        const u32 length = PlantSeg(Seg(c.flags, {7, 8}));
+        Deliver(length);
+        const Bytes_ viaInput = Bytes(kConn, kIpConnBytes);
+        const size_t sent = outs.size();
+        Conn(c.state);
+        PlantSeg(Seg(c.flags, {7, 8}));
+        outs.clear();
+        Call(c.handler, {kSeg, kSeg + 20, 2});
+        EXPECT_EQ(Bytes(kConn, kIpConnBytes), viaInput);
+        EXPECT_EQ(outs.size(), sent);
+    }
+}
+
 TEST_F(TcpInputTest, SynsGoToTheConnectionThenToAListener) {
     // A repeated SYN in state 4 repeats the first SYN+ACK's sequence number.
     Conn(kIcEstablished);
