@@ -497,6 +497,16 @@ TEST_F(TcpInputTest, SynsGoToTheConnectionThenToAListener) {
     EXPECT_EQ(outs[0].seq, kIsn);
     EXPECT_EQ(State(), kIcSynReceived);
     EXPECT_EQ(yields, 0) << "the connection's answer ends it: no listener looked for";
+    // The same from the existing-connection answer on its own, the headers in r0-r1.
+    Conn(kIcEstablished);
+    Plant32(kConn + kIcSndNext, kIsn + 1);
+    PlantSeg(Seg(SYN));
+    outs.clear();
+    EXPECT_EQ(Call(TcpSynExisting_routine, {kSeg, kSeg + 20, 0}).r0, 1u);
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].flags, SYN | ACK);
+    EXPECT_EQ(outs[0].seq, kIsn);
+    EXPECT_EQ(State(), kIcSynReceived);
 
     // An open listener takes a SYN from anyone: the peer's end, our address,
     // its ISN + 1, its MSS and the time stamp; sndNext stays the record's.
