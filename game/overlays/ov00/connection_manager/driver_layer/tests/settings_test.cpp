@@ -226,6 +226,31 @@ TEST_F(SvcAuxSettingsTest, AFailedReadEndsTheStartupCheckWithTheReadFailure) {
     ExpectCallsTo(SvcAuxSettingsReadAll_routine.address, {}); // nothing read once the area is not found
 }
 
+// Every block sealed with its CRC in the work buffer, then written: the table
+// the start-up check would have built, built first by the real routine.
+TEST_F(SvcAuxSettingsTest, AllBlocksAreSealedAndWritten) {
+    for (u32 i = 0; i < 4; i++) PutFlash(i, std::vector<u8>(256, 0xEE));
+    Wr(kAreaRecord + kSettingsAreaAddress, kArea);
+    Run(Crc16TableBuild_routine.address, {kWork + 0x500, kCrcPolynomial});
+    std::vector<std::vector<u8>> sealed;
+    std::vector<fentest::ChangedBytes> rows;
+    for (u32 i = 0; i < 4; i++) {
+        std::vector<u8> b(256, static_cast<u8>(i + 1));
+        nds->Load(kWork + 256 * i, b);
+        const u32 crc = Crc16(std::vector<u8>(b.begin(), b.begin() + 254));
+        b[254] = static_cast<u8>(crc), b[255] = static_cast<u8>(crc >> 8);
+        rows.push_back({kWork + 256 * i + 254, {b[254], b[255]}});
+        sealed.push_back(b);
+    }
+    rows.push_back({kWork + 0x400, sealed[3]}); // the last block's verify read
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SvcAuxSettingsWriteAll_routine.address, {kWork}), 1u);
+        ExpectFlashEffect(watch, rows);
+    }
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(FlashBlock(i), sealed[i]) << i;
+}
+
 TEST_F(SvcAuxSettingsTest, MarkedBlocksAreWrittenAsTheyStand) {
     for (u32 i = 0; i < 4; i++) PutFlash(i, std::vector<u8>(256, 0xEE));
     Wr(kAreaRecord + kSettingsAreaAddress, kArea);

@@ -195,6 +195,23 @@ TEST_F(IpOutputTest, DatagramsForTheConsoleGoToTheReceiveRing) {
     }
 }
 
+// The framing on its own, (datagram, length, second part, its length; stack:
+// destination, type): the next hop looked up, the datagram and the second
+// part at the frame's end.
+TEST_F(IpOutputTest, FramingOnItsOwnSendsBothPartsToTheNextHop) {
+    const Bytes_ d = {0x45, 1, 2, 3, 4, 5, 6, 7}, second = {0xA1, 0xB2, 0xC3};
+    PlantDistinct(kBuf - 34, 34, 5);
+    PlantBytes(kBuf, d), PlantBytes(kPart2, second);
+    Call(EtherOutput_routine, {kBuf, 8, kPart2, 3}, {0xC0A80177, 0x0800});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(lookups, (std::vector<u32>{0xC0A80177}));
+    Bytes_ tail = d;
+    tail.insert(tail.end(), second.begin(), second.end());
+    ASSERT_GE(sent[0].frame.size(), tail.size());
+    EXPECT_EQ(Bytes_(sent[0].frame.end() - static_cast<long>(tail.size()), sent[0].frame.end()), tail);
+    EXPECT_EQ(Bytes_(sent[0].frame.begin(), sent[0].frame.begin() + 6), Bytes_(kPeerMac, kPeerMac + 6));
+}
+
 TEST_F(IpOutputTest, UnreachableHopsDropTheDatagram) {
     PlantBytes(kBuf, Bytes_(16, 0x5A));
     // No gateway: nothing is asked of ARP and nothing is sent; the header and the link type were written.

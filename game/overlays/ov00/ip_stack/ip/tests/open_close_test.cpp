@@ -486,27 +486,36 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
     Put16(kState + kIpTcpMss, 536);
     Put16(kConn + kIcPeerMss, 536);
     Put16(kConn + kIcSndWindow, 4096);
-    for (u32 session : {8u, 9u}) {
-        SCOPED_TRACE(session);
-        records.clear(), outs.clear();
-        SetState(kIcEstablished);
-        Put8(kSession + 1109, session);
-        Put8(kSession + 1108, 1), Put8(kSession + 1110, 0x77); // the role and the byte after the state: kept
-        Call(IpConnClose_routine, {});
-        ASSERT_EQ(records.size(), session == 8 ? 1u : 0u);
-        if (session == 8) {
-            EXPECT_EQ(records[0], (Bytes_{21, 3, 0, 0, 2, 1, 0}));
+    // Through the current connection, then the SSL close on its own with the connection in r0.
+    for (u32 session : {8u, 9u})
+        for (bool direct : {false, true}) {
+            SCOPED_TRACE(testing::Message() << session << (direct ? " direct" : ""));
+            records.clear(), outs.clear();
+            SetState(kIcEstablished);
+            Put8(kSession + 1109, session);
+            Put8(kSession + 1108, 1), Put8(kSession + 1110, 0x77); // the role and the byte after the state: kept
+            if (direct) {
+                Call(IpConnCloseSsl_routine, {kConn});
+            } else {
+                Call(IpConnClose_routine, {});
+            }
+            ASSERT_EQ(records.size(), session == 8 ? 1u : 0u);
+            if (session == 8) {
+                EXPECT_EQ(records[0], (Bytes_{21, 3, 0, 0, 2, 1, 0}));
+            }
+            // The FIN is the plain close's, which the SSL close alone leaves out.
+            ASSERT_EQ(outs.size(), (session == 8 ? 1u : 0u) + (direct ? 0u : 1u));
+            if (session == 8) {
+                EXPECT_EQ(outs[0].flags, kTcpPsh | kTcpAckFlag) << "the alert record";
+            }
+            if (!direct) {
+                EXPECT_EQ(outs.back().flags, kTcpFin | kTcpAckFlag);
+            }
+            EXPECT_EQ(Peek8(kSession + 1109), 0u);
+            EXPECT_EQ(Peek8(kSession + 1108), 1u);
+            EXPECT_EQ(Peek8(kSession + 1110), 0x77u);
+            EXPECT_EQ(State(), direct ? kIcEstablished : kIcFinSent);
         }
-        ASSERT_EQ(outs.size(), session == 8 ? 2u : 1u);
-        if (session == 8) {
-            EXPECT_EQ(outs[0].flags, kTcpPsh | kTcpAckFlag) << "the alert record";
-        }
-        EXPECT_EQ(outs.back().flags, kTcpFin | kTcpAckFlag);
-        EXPECT_EQ(Peek8(kSession + 1109), 0u);
-        EXPECT_EQ(Peek8(kSession + 1108), 1u);
-        EXPECT_EQ(Peek8(kSession + 1110), 0x77u);
-        EXPECT_EQ(State(), kIcFinSent);
-    }
     // The idle wait drops the session's held record first.
     Plant32(kSession + 2084, kRecord);
     Put8(kSession + 1109, 8);

@@ -533,6 +533,16 @@ TEST_F(IpSendTest, SslConnectionsSendRecordsOfAtMostTheLargestPayload) {
     EXPECT_EQ(releases.size(), 3u);
     EXPECT_EQ(Peek32(kConn + kIcSndNext), kIsn + 250 + 3 * 5);
 
+    // On its own, with the pieces in r0-r3 and the connection on the stack:
+    // the same records from its own arguments, the buffers released in turn.
+    allocs.clear(), releases.clear(), segments.clear();
+    Established(536, 4096);
+    EXPECT_EQ(Call(IpConnTransmitSsl_routine, {kData, 150, kData2, 100}, {kConn}).r0, 250u);
+    EXPECT_EQ(allocs, (std::vector<u32>{125, 125, 75}));
+    EXPECT_EQ(releases, (std::vector<u32>{0x02164000, 0x02165000, 0x02166000}));
+    EXPECT_EQ(Stream(kIsn, static_cast<u32>(want.size())), want);
+    EXPECT_EQ(Peek32(kConn + kIcSndNext), kIsn + 250 + 3 * 5);
+
     // The second buffer cannot be had: only the first record counts.
     allocs.clear(), releases.clear(), segments.clear();
     failAlloc = 2;

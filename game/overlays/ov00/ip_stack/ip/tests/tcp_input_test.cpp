@@ -416,6 +416,16 @@ TEST_F(TcpInputTest, SegmentsWithoutAConnectionGetResetsFromTheResetRecord) {
         EXPECT_EQ(Peek32(kReset + kIcRxCapacity), 0u);
         EXPECT_EQ(Peek8(kReset - 1), 0x77);
         EXPECT_EQ(Peek8(kReset + kIpConnBytes), 0x77);
+        // The same answer from the reset sender on its own, with the headers
+        // and the data length in r0-r2.
+        Fill(kReset - 400, 600, 0x77);
+        outs.clear();
+        fentest::MemoryWatch direct = WatchMemory();
+        Call(TcpSendReset_routine, {kSeg, kSeg + 20, static_cast<u32>(c.data.size()), 0});
+        direct.ExpectChanges({{kReset, record}});
+        ASSERT_EQ(outs.size(), 1u);
+        EXPECT_EQ(outs[0].conn, kReset);
+        EXPECT_EQ(outs[0].flags, c.resetFlags);
     }
 }
 
@@ -448,6 +458,35 @@ TEST_F(TcpInputTest, MalformedSegmentsAreDropped) {
     }
 }
 
+// Each form's handler on its own, the headers and the data length in r0-r2,
+// does to the connection what the input's dispatch to it does.
+TEST_F(TcpInputTest, EachHandlerTakesItsOwnArguments) {
+    struct Case {
+        const char* what;
+        const decltype(TcpInputAck_routine)& handler;
+        u32 state, flags;
+    };
+    const Case cases[] = {
+        {"ACK", TcpInputAck_routine, kIcEstablished, ACK}, {"SYN+ACK", TcpInputSynAck_routine, kIcSynSent, SYN | ACK},
+        {"SYN", TcpInputSyn_routine, kIcEstablished, SYN}, {"FIN", TcpInputFin_routine, kIcEstablished, FIN},
+        {"RST", TcpInputRst_routine, kIcEstablished, RST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Conn(c.state);
+        const u32 length = PlantSeg(Seg(c.flags, {7, 8}));
+        Deliver(length);
+        const Bytes_ viaInput = Bytes(kConn, kIpConnBytes);
+        const size_t sent = outs.size();
+        Conn(c.state);
+        PlantSeg(Seg(c.flags, {7, 8}));
+        outs.clear();
+        Call(c.handler, {kSeg, kSeg + 20, 2});
+        EXPECT_EQ(Bytes(kConn, kIpConnBytes), viaInput);
+        EXPECT_EQ(outs.size(), sent);
+    }
+}
+
 TEST_F(TcpInputTest, SynsGoToTheConnectionThenToAListener) {
     // A repeated SYN in state 4 repeats the first SYN+ACK's sequence number.
     Conn(kIcEstablished);
@@ -458,6 +497,16 @@ TEST_F(TcpInputTest, SynsGoToTheConnectionThenToAListener) {
     EXPECT_EQ(outs[0].seq, kIsn);
     EXPECT_EQ(State(), kIcSynReceived);
     EXPECT_EQ(yields, 0) << "the connection's answer ends it: no listener looked for";
+    // The same from the existing-connection answer on its own, the headers in r0-r1.
+    Conn(kIcEstablished);
+    Plant32(kConn + kIcSndNext, kIsn + 1);
+    PlantSeg(Seg(SYN));
+    outs.clear();
+    EXPECT_EQ(Call(TcpSynExisting_routine, {kSeg, kSeg + 20, 0}).r0, 1u);
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].flags, SYN | ACK);
+    EXPECT_EQ(outs[0].seq, kIsn);
+    EXPECT_EQ(State(), kIcSynReceived);
 
     // An open listener takes a SYN from anyone: the peer's end, our address,
     // its ISN + 1, its MSS and the time stamp; sndNext stays the record's.
@@ -486,6 +535,21 @@ TEST_F(TcpInputTest, SynsGoToTheConnectionThenToAListener) {
     ASSERT_EQ(outs.size(), 1u);
     EXPECT_EQ(outs[0].flags, SYN | ACK);
     EXPECT_EQ(yields, 0) << "taken at the first lookup";
+    // The taking on its own, the headers and the connection in r0-r2.
+    Conn(kIcListen);
+    Put16(kConn + kIcRemotePort, 0);
+    Plant32(kConn + kIcRemoteAddr, 0);
+    PlantSeg(s);
+    outs.clear();
+    fentest::MemoryWatch taken = WatchMemory();
+    Call(TcpAcceptSyn_routine, {kSeg, kSeg + 20, kConn});
+    taken.ExpectChanges({At8(kConn + kIcState, kIcSynReceived), At32(kConn + kIcOpenStamp, ticks),
+                         At32(kConn + kIcLocalAddr, kOwn), At16(kConn + kIcRemotePort, kPeerPort),
+                         At32(kConn + kIcRemoteAddr, kPeer + 2), At32(kConn + kIcRcvNext, 0),
+                         At16(kConn + kIcPeerMss, 512)});
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].conn, kConn);
+    EXPECT_EQ(outs[0].flags, SYN | ACK);
 
     // No listener yet: after one yield it may be ready.
     Conn(kIcClosed);

@@ -402,6 +402,21 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
         std::vector<u8> peeked = Bytes(d1 + kSdPayload, 100);
         peeked.push_back(0xEE);
         EXPECT_EQ(Bytes(kOut, 101), peeked);
+        // The datagram receive on its own under the peek flag, its buffer,
+        // length and port out in r1-r3, the address out and wait on the stack.
+        nds->ARM9Write8(w + kSw1Peek, 1);
+        for (u32 i = 0; i < 8; i++) nds->ARM9Write8(kOut + i, 0xEE);
+        Wr(kPortOut, 0xEEEEEEEE), Wr(kAddrOut, 0xEEEEEEEE);
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], kAddrOut);
+        RecompWrite32(recomp.regs[13] + 4, 0);
+        results.push_back(Call(SockRecvDatagram_routine.address, {record, kOut + 1, 5, kPortOut}));
+        recomp.regs[13] += 8;
+        EXPECT_EQ(Bytes(kOut, 8), (std::vector<u8>{0xEE, 'd', 'g', 'r', 'a', 'm', 0xEE, 0xEE}));
+        EXPECT_EQ(Rd(kPortOut), 0xEEEE8035u);
+        EXPECT_EQ(Rd(kAddrOut), 0x08080808u);
+        EXPECT_EQ(Rd(w + kSw1DatagramHead), d1);
+        nds->ARM9Write8(w + kSw1Peek, 0);
         results.push_back(Recv(4, 0, true));
         EXPECT_EQ(Got(4), "dgra");
         EXPECT_EQ(Rd16(kPortOut), 0x8035u);
@@ -415,7 +430,7 @@ TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
         results.push_back(Recv(4, kSockCallNoWait));
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(results, (std::vector<u32>{262, 262, 0, Err(-6)}));
+    EXPECT_EQ(results, (std::vector<u32>{262, 262, 262, 0, Err(-6)}));
     EXPECT_EQ(frees, (std::vector<FreeCall>{{0, d1 - 4, 12 + 262 + 4}, {0, d2 - 4, 12 + 4}}));
 }
 

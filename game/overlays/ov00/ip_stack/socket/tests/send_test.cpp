@@ -114,6 +114,14 @@ TEST_F(SockSendTest, ANonBlockingSendQueuesWhatFitsOnceOrWouldBlock) {
         results.push_back(Send(record, 100));
         results.push_back(Send(record, 0));
         Flush(record);
+        // The loop on its own, the worker's mutex not needed: its own buffer
+        // and length, no address, no wait.
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], 0);
+        RecompWrite32(recomp.regs[13] + 4, 0);
+        results.push_back(Call(SockSendLoop_routine.address, {record, kData + 3, 100, 0}));
+        recomp.regs[13] += 8;
+        Flush(record);
         // A blocking socket called with the no-wait flag behaves the same.
         nds->ARM9Write8(record + kSockBlocking, 1);
         results.push_back(Send(record, 255, kSockCallNoWait));
@@ -144,12 +152,14 @@ TEST_F(SockSendTest, ANonBlockingSendQueuesWhatFitsOnceOrWouldBlock) {
         Flush(record);
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(results, (std::vector<u32>{255, Err(-6), 100, 0, 255, Err(-6), Err(-6), Err(-6)}));
+    EXPECT_EQ(results, (std::vector<u32>{255, Err(-6), 100, 0, 100, 255, Err(-6), Err(-6), Err(-6)}));
     std::vector<u8> expected = Bytes(kData, 255);
-    for (u32 n : {100u, 255u}) {
-        const std::vector<u8> more = Bytes(kData, n);
+    for (u32 at : {0u, 3u}) {
+        const std::vector<u8> more = Bytes(kData + at, 100);
         expected.insert(expected.end(), more.begin(), more.end());
     }
+    const std::vector<u8> last = Bytes(kData, 255);
+    expected.insert(expected.end(), last.begin(), last.end());
     EXPECT_EQ(Written(), expected);
 }
 

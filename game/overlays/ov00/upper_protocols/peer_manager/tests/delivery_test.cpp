@@ -254,6 +254,44 @@ TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckSince), 0x8A5BC738u);
 }
 
+// On its own, with the entry, kind, sequence and payload in r0-r3 and the
+// length and full word on the stack: the record, its bytes, the gap before it.
+TEST_F(PeerDeliveryTest, QueueInsertTakesItsOwnArguments) {
+    const u32 e = Established(3), full = kBody + 0x40;
+    Body(kBody, {0xA1, 0xB2, 0xC3, 0xD4});
+    Plant32(full, 0xAAAAAAAA);
+    EXPECT_EQ(Call(UpPeerQueueInsert_routine, {e, kUpPeerKindData, 5, kBody}, {4, full}).r0, 1u);
+    EXPECT_EQ(Peek32(full), 0u);
+    const u32 q = Peek32(e + kUpPeerEntryReorderQueue), rec = At(q, 0);
+    ASSERT_EQ(Count(q), 1u);
+    EXPECT_EQ(Peek32(rec + kUpPeerQueuedOffset), 0u);
+    EXPECT_EQ(Peek32(rec + kUpPeerQueuedLength), 4u);
+    EXPECT_EQ(Peek32(rec + kUpPeerQueuedKind), static_cast<u32>(kUpPeerKindData));
+    EXPECT_EQ(Peek16(rec + kUpPeerQueuedSeq), 5u);
+    EXPECT_EQ(Bytes(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufData), 4), (Octets{0xA1, 0xB2, 0xC3, 0xD4}));
+    EXPECT_EQ(Gaps(e), (std::vector<Gap>{{3, 4}}));
+}
+
+// Removal and the drain on their own, the entry and record in r0-r2: the
+// payload taken out with the later offsets closed up, then the queued
+// messages now in turn dispatched.
+TEST_F(PeerDeliveryTest, QueueRemoveAndDrainTakeTheirOwnArguments) {
+    const u32 e = Established(3);
+    for (u32 seq : {5u, 6u, 7u}) EXPECT_EQ(Data(e, seq, static_cast<u8>('A' + seq)), 1u);
+    const u32 q = Peek32(e + kUpPeerEntryReorderQueue), buf = e + kUpPeerEntryReorderBuffer;
+    const u32 position = Peek32(buf + kUpPeerBufPosition), first = Peek32(At(q, 0) + kUpPeerQueuedLength);
+    Call(UpPeerQueueRemove_routine, {e, At(q, 0), 0});
+    EXPECT_EQ(QueueSeqs(e), (std::vector<u32>{6, 7}));
+    EXPECT_EQ(Peek32(buf + kUpPeerBufPosition), position - first);
+    EXPECT_EQ(Peek32(At(q, 0) + kUpPeerQueuedOffset), 0u);
+    EXPECT_TRUE(deliveredBytes.empty());
+    Put16(e + kUpPeerEntryExpectSeq, 6);
+    EXPECT_EQ(Call(UpPeerQueueDrain_routine, {e}).r0, 1u);
+    EXPECT_EQ(Delivered(), (Octets{'G', 'H'}));
+    EXPECT_TRUE(QueueSeqs(e).empty());
+    EXPECT_EQ(Seq(e, kUpPeerEntryExpectSeq), 8u);
+}
+
 // Early messages that came in order sit in the buffer in order: each one
 // delivered closes up the offsets of those behind it.
 TEST_F(PeerDeliveryTest, EarlyMessagesInOrderCloseUpBehindEachDelivery) {

@@ -278,6 +278,27 @@ TEST_F(PeerSequencedTest, PendingRecordTakesTheBufferEndAndTheTime) {
     watch.ExpectChanges({watch.Kept(list + kUlaCapacity, 4)}); // the failed growth puts the capacity back
 }
 
+// The newest record goes out from its place in the send buffer; only a send
+// that went through clears the acknowledgement owed.
+TEST_F(PeerSequencedTest, MessageSendTakesTheNewestRecord) {
+    const u32 e = Established();
+    PlantPending(e, 0x0101, Counting(1, 7), 100);
+    PlantPending(e, 0x0102, Counting(0x20, 9), 100);
+    const u32 data = Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufData);
+    for (const u32 sent : {1u, 0u}) {
+        SCOPED_TRACE(sent);
+        fentest::callLog.calls.clear();
+        Fake(UpPeerEntrySend_routine.address, [&](u32*) { return sent; });
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpPeerMsgSend_routine, {e}).r0, sent);
+        ExpectCallsTo(UpPeerEntrySend_routine, {{e, data + 7, 9}});
+        watch.ExpectChanges(sent != 0
+                                ? std::vector<fentest::ChangedBytes>{fentest::At32(e + kUpPeerEntryAckPending, 0)}
+                                : std::vector<fentest::ChangedBytes>{});
+        Plant32(e + kUpPeerEntryAckPending, 0x01010101);
+    }
+}
+
 TEST_F(PeerSequencedIpTest, UnsequencedSendsLeaveTheStreamAlone) {
     // (entry, data, length): its own path, not translated; nonzero when sent.
     Fake(UpPeerSendUnsequenced_routine.address, [](u32*) { return 1u; });
