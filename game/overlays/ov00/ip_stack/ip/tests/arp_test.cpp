@@ -62,6 +62,19 @@ protected:
         p.insert(p.end(), t.begin(), t.end());
         return p;
     }
+    // The reply frame built in the received one: to the requester `peer` at `spa`, from us at `own`, its
+    // type bytes left as the 0x77 fill in front of the packet had them.
+    static Bytes_ ReplyFrame(const Bytes_& peer, u32 own, u32 spa) {
+        Bytes_ want = peer;
+        want.insert(want.end(), kMac, kMac + 6);
+        want.insert(want.end(), {0x77, 0x77});
+        const Bytes_ body = Packet(2, Bytes_(kMac, kMac + 6), own, 0);
+        want.insert(want.end(), body.begin(), body.begin() + 18);
+        want.insert(want.end(), peer.begin(), peer.end());
+        const Bytes_ s = Net(spa);
+        want.insert(want.end(), s.begin(), s.end());
+        return want;
+    }
 };
 
 TEST_F(IpArpTest, AddressTests) {
@@ -320,15 +333,9 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
                 continue;
             }
             // The reply, built in the received frame: to the requester, from us.
-            Bytes_ want = peer;
-            want.insert(want.end(), kMac, kMac + 6);
-            want.insert(want.end(), {0x77, 0x77});
-            const Bytes_ body = Packet(2, Bytes_(kMac, kMac + 6), own, 0);
-            want.insert(want.end(), body.begin(), body.begin() + 18);
-            want.insert(want.end(), peer.begin(), peer.end());
-            const Bytes_ spa = Net(c.packet[14] << 24 | c.packet[15] << 16 | c.packet[16] << 8 | c.packet[17]);
-            want.insert(want.end(), spa.begin(), spa.end());
-            EXPECT_EQ(sent, want);
+            EXPECT_EQ(sent, ReplyFrame(peer, own,
+                                       static_cast<u32>(c.packet[14] << 24 | c.packet[15] << 16 | c.packet[16] << 8 |
+                                                        c.packet[17])));
         }
     }
     // The reply on its own, the received packet in r0 alone: built in place, sent from 14 bytes before it.
@@ -337,15 +344,7 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
     Fill(kPacket - 14, 14, 0x77);
     PlantBytes(kPacket, Packet(1, peer, 0xC0A80133, kOwn));
     Call(ArpSendReply_routine, {kPacket});
-    Bytes_ want = peer;
-    want.insert(want.end(), kMac, kMac + 6);
-    want.insert(want.end(), {0x77, 0x77});
-    const Bytes_ body = Packet(2, Bytes_(kMac, kMac + 6), kOwn, 0);
-    want.insert(want.end(), body.begin(), body.begin() + 18);
-    want.insert(want.end(), peer.begin(), peer.end());
-    const Bytes_ spa = Net(0xC0A80133);
-    want.insert(want.end(), spa.begin(), spa.end());
-    EXPECT_EQ(sent, want);
+    EXPECT_EQ(sent, ReplyFrame(peer, kOwn, 0xC0A80133));
 }
 
 } // namespace
