@@ -552,6 +552,8 @@ TEST_F(ListWindowTest, BuildReturnsTheObjectAndGivesAnUnpagedListNoCounts) {
         ExpectCallsTo(WindowCreate_routine, {{copy, 3, 0}});
         EXPECT_EQ(Peek32(copy + 12), o) << "the template copy's word +12";
         ExpectCallsTo(WindowGetPixelRect_routine, {{id, rect}});
+        // One object of its full size, in the kind objects' memory kind.
+        ExpectCallsTo(MemAlloc_routine, {{456, kKindMemory}});
         EXPECT_EQ((std::vector<u32>{Peek32(rect + kRectTop), Peek32(rect + kRectBottom), Peek32(rect + kRectLeft),
                                     Peek32(rect + kRectRight)}),
                   (std::vector<u32>{16, 96, 16, 176}));
