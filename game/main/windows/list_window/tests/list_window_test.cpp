@@ -573,6 +573,11 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     watch.ExpectChanges(
         watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}, {o + kLwCore, o + kLwMarkX}}) +
         ObjectRows(o, kFlagPaged | kFlagDefaultEdges, Bytes(kLayout, kParamsSize), 0, kDrawWithArg, 0x80770077));
+    // The builder also writes the id byte and the cancel-sound byte, each a byte field.
+    const auto buildWidth = [this](u32 a) -> u32 {
+        return a == obj + kLwId || a == obj + kLwCancelSound ? 1 : FieldWidth(a);
+    };
+    watch.ExpectFieldWidths(buildWidth);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].tpl[kTplX], 2u);
     EXPECT_EQ(created[0].tpl[kTplY], 10u);
@@ -611,6 +616,7 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
             open.AsLeftWithin(
                 {{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}, {o + kLwCore, o + kLwMarkX}}) +
             ObjectRows(o, kFlagRightEdge | kFlagConfirm, std::vector<u8>(kParamsSize, 0), kDraw, 0, 0));
+        open.ExpectFieldWidths(buildWidth);
     }
     EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), WinKindIHandler_routine.address);
     ASSERT_FALSE(created.empty());
