@@ -368,8 +368,10 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
             Call(WinKindISet444_routine, {id}); // the restart above
             EXPECT_EQ(State(), c.after444);
         } else {
+            fentest::callLog.calls.clear();
             fentest::MemoryWatch watch = WatchMemory();
             Call(WinKindISet444_routine, {id});
+            ExpectCallList({{SlotObjectById_routine.address, {id}}}); // the object by its id, and nothing else
             watch.ExpectChanges(c.after444 == c.state ? std::vector<fentest::ChangedBytes>{}
                                                       : std::vector{At32(obj + kLwState, c.after444)});
             ExpectFieldWidths(watch); // a state word stored as a halfword
