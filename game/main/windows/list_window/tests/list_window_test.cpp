@@ -400,14 +400,19 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     sounds.clear();
     Put8(obj + kLwCancelled, 1);
     Put8(obj + kLwFinished, 0);
+    fentest::callLog.calls.clear();
     fentest::MemoryWatch finish = WatchMemory();
     Call(WinKindIFinish_routine, {id});
+    ExpectCallList(
+        {{SlotObjectById_routine.address, {id}}, {WindowSlotWordSet_routine.address, {id, kStatusChosen}}});
     ExpectFieldWidths(finish);
     finish.ExpectChanges({At8(obj + kLwFinished, 1), At8(obj + kLwCancelled, 0), At32(obj + kLwState, 4),
                           At32(Slot(id) + kSlotStatus, kStatusChosen)});
     EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0u);
     EXPECT_TRUE(sounds.empty());
+    fentest::callLog.calls.clear();
     EXPECT_EQ(CallChanging(WinKindIPlaySound_routine, {id, 5}, {}), 1u);
+    ExpectCallsTo(MenuListSound_routine, {{obj + kLwCore, 5}});
     EXPECT_EQ(sounds, std::vector<u32>{5});
 }
 
