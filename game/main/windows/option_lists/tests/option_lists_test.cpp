@@ -517,13 +517,14 @@ TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
         Call(MenuOptValuesGet_routine, {id, kOut});
         get.ExpectChanges({fentest::At32(kOut, edited[0]), fentest::At32(kOut + 4, edited[1]),
                            fentest::At32(kOut + 8, edited[2]), fentest::At32(kOut + 12, edited[3])});
-        const u32 entries = Peek32(object + kEntriesField);
+        const u32 entries = Peek32(object + kEntriesField), content = Peek32(Slot(id) + kSlotContent);
         callLog.calls.clear();
         CallWithinWindows(MenuOptClose_routine, {id});
         const auto freed = CallsTo(MemFree_routine.address);
         ASSERT_GE(freed.size(), 2u);
         EXPECT_EQ(freed[0].r0, entries);
         EXPECT_EQ(freed[1].r0, object);
+        ExpectCallsTo(MemFree_routine, {{entries}, {object}, {content}});
         EXPECT_EQ(SlotState(id), kSlotStateFree);
     }
 }
@@ -734,7 +735,11 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     EXPECT_EQ(Bytes(kValues, 4), (std::vector<u8>{1, 1, 0, 0xEE}));
     for (int i = 0; i < 8; i++) Frame(); // the touch highlight runs out first
     EXPECT_EQ(Call(MenuOptIsOpen_at_0202DF24_routine, {id}).r0, 0u);
+    const u32 entries = Peek32(object + kEntriesField), content = Peek32(Slot(id) + kSlotContent);
+    callLog.calls.clear();
     CallWithinWindows(MenuToggleClose_routine, {id});
+    // The rows first, then the object, then the window's closing gives back its content.
+    ExpectCallsTo(MemFree_routine, {{entries}, {object}, {content}});
     EXPECT_EQ(SlotState(id), kSlotStateFree);
 }
 
