@@ -730,7 +730,10 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     ExpectCallsTo(MenuListSound_routine, {}, soundsFrom);
     EXPECT_EQ(Call(MenuOptIsChoosing_at_0202DF44_routine, {id}).r0, 1u);
     EXPECT_EQ(Peek8(kValues), 0u);
+    soundsFrom = fentest::callLog.calls.size();
     Keys({kInUp, kInA});
+    // The move's sound on the list, then the confirm's (0).
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundCursor}, {object + kObjList, 0}}, soundsFrom);
     EXPECT_EQ(Call(MenuOptConfirmed_at_0202DF64_routine, {id}).r0, 1u);
     EXPECT_EQ(Bytes(kValues, 4), (std::vector<u8>{1, 1, 0, 0xEE}));
     for (int i = 0; i < 8; i++) Frame(); // the touch highlight runs out first
