@@ -165,11 +165,16 @@ protected:
         for (const Step& s : steps) {
             SCOPED_TRACE(s.keys);
             doubles.sounds.clear();
+            const size_t from = fentest::callLog.calls.size();
             Keys({s.keys});
             EXPECT_EQ(Peek32(object + kObjList + kListCursor), s.row);
             EXPECT_EQ(Value(s.row), s.value);
             ASSERT_FALSE(doubles.sounds.empty());
             EXPECT_EQ(doubles.sounds.back(), s.sound);
+            // Each sound the routine asks for is asked on the option list itself (the list core's
+            // own cursor sounds do not come through here).
+            for (const fentest::Call& asked : CallsTo(MenuListSound_routine.address, from))
+                EXPECT_EQ(asked.r0, object + kObjList);
         }
     }
     void Keys(std::initializer_list<u32> frames) {
