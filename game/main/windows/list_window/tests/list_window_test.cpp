@@ -368,8 +368,10 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
             Call(WinKindISet444_routine, {id}); // the restart above
             EXPECT_EQ(State(), c.after444);
         } else {
+            fentest::callLog.calls.clear();
             fentest::MemoryWatch watch = WatchMemory();
             Call(WinKindISet444_routine, {id});
+            ExpectCallList({{SlotObjectById_routine.address, {id}}}); // the object by its id, and nothing else
             watch.ExpectChanges(c.after444 == c.state ? std::vector<fentest::ChangedBytes>{}
                                                       : std::vector{At32(obj + kLwState, c.after444)});
             ExpectFieldWidths(watch); // a state word stored as a halfword
@@ -398,14 +400,19 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     sounds.clear();
     Put8(obj + kLwCancelled, 1);
     Put8(obj + kLwFinished, 0);
+    fentest::callLog.calls.clear();
     fentest::MemoryWatch finish = WatchMemory();
     Call(WinKindIFinish_routine, {id});
+    ExpectCallList(
+        {{SlotObjectById_routine.address, {id}}, {WindowSlotWordSet_routine.address, {id, kStatusChosen}}});
     ExpectFieldWidths(finish);
     finish.ExpectChanges({At8(obj + kLwFinished, 1), At8(obj + kLwCancelled, 0), At32(obj + kLwState, 4),
                           At32(Slot(id) + kSlotStatus, kStatusChosen)});
     EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0u);
     EXPECT_TRUE(sounds.empty());
+    fentest::callLog.calls.clear();
     EXPECT_EQ(CallChanging(WinKindIPlaySound_routine, {id, 5}, {}), 1u);
+    ExpectCallsTo(MenuListSound_routine, {{obj + kLwCore, 5}});
     EXPECT_EQ(sounds, std::vector<u32>{5});
 }
 
@@ -552,6 +559,8 @@ TEST_F(ListWindowTest, BuildReturnsTheObjectAndGivesAnUnpagedListNoCounts) {
         ExpectCallsTo(WindowCreate_routine, {{copy, 3, 0}});
         EXPECT_EQ(Peek32(copy + 12), o) << "the template copy's word +12";
         ExpectCallsTo(WindowGetPixelRect_routine, {{id, rect}});
+        // One object of its full size, in the kind objects' memory kind.
+        ExpectCallsTo(MemAlloc_routine, {{456, kKindMemory}});
         EXPECT_EQ((std::vector<u32>{Peek32(rect + kRectTop), Peek32(rect + kRectBottom), Peek32(rect + kRectLeft),
                                     Peek32(rect + kRectRight)}),
                   (std::vector<u32>{16, 96, 16, 176}));
@@ -571,6 +580,11 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     watch.ExpectChanges(
         watch.AsLeftWithin({{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}, {o + kLwCore, o + kLwMarkX}}) +
         ObjectRows(o, kFlagPaged | kFlagDefaultEdges, Bytes(kLayout, kParamsSize), 0, kDrawWithArg, 0x80770077));
+    // The builder also writes the id byte and the cancel-sound byte, each a byte field.
+    const auto buildWidth = [this](u32 a) -> u32 {
+        return a == obj + kLwId || a == obj + kLwCancelSound ? 1 : FieldWidth(a);
+    };
+    watch.ExpectFieldWidths(buildWidth);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].tpl[kTplX], 2u);
     EXPECT_EQ(created[0].tpl[kTplY], 10u);
@@ -609,6 +623,7 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
             open.AsLeftWithin(
                 {{kSlots, kSlots + winkindstest::kSlotCount * kSlotSize}, {o + kLwCore, o + kLwMarkX}}) +
             ObjectRows(o, kFlagRightEdge | kFlagConfirm, std::vector<u8>(kParamsSize, 0), kDraw, 0, 0));
+        open.ExpectFieldWidths(buildWidth);
     }
     EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), WinKindIHandler_routine.address);
     ASSERT_FALSE(created.empty());

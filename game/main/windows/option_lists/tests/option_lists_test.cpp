@@ -165,11 +165,16 @@ protected:
         for (const Step& s : steps) {
             SCOPED_TRACE(s.keys);
             doubles.sounds.clear();
+            const size_t from = fentest::callLog.calls.size();
             Keys({s.keys});
             EXPECT_EQ(Peek32(object + kObjList + kListCursor), s.row);
             EXPECT_EQ(Value(s.row), s.value);
             ASSERT_FALSE(doubles.sounds.empty());
             EXPECT_EQ(doubles.sounds.back(), s.sound);
+            // Each sound the routine asks for is asked on the option list itself (the list core's
+            // own cursor sounds do not come through here).
+            for (const fentest::Call& asked : CallsTo(MenuListSound_routine.address, from))
+                EXPECT_EQ(asked.r0, object + kObjList);
         }
     }
     void Keys(std::initializer_list<u32> frames) {
@@ -517,13 +522,14 @@ TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
         Call(MenuOptValuesGet_routine, {id, kOut});
         get.ExpectChanges({fentest::At32(kOut, edited[0]), fentest::At32(kOut + 4, edited[1]),
                            fentest::At32(kOut + 8, edited[2]), fentest::At32(kOut + 12, edited[3])});
-        const u32 entries = Peek32(object + kEntriesField);
+        const u32 entries = Peek32(object + kEntriesField), content = Peek32(Slot(id) + kSlotContent);
         callLog.calls.clear();
         CallWithinWindows(MenuOptClose_routine, {id});
         const auto freed = CallsTo(MemFree_routine.address);
         ASSERT_GE(freed.size(), 2u);
         EXPECT_EQ(freed[0].r0, entries);
         EXPECT_EQ(freed[1].r0, object);
+        ExpectCallsTo(MemFree_routine, {{entries}, {object}, {content}});
         EXPECT_EQ(SlotState(id), kSlotStateFree);
     }
 }
@@ -729,12 +735,19 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     ExpectCallsTo(MenuListSound_routine, {}, soundsFrom);
     EXPECT_EQ(Call(MenuOptIsChoosing_at_0202DF44_routine, {id}).r0, 1u);
     EXPECT_EQ(Peek8(kValues), 0u);
+    soundsFrom = fentest::callLog.calls.size();
     Keys({kInUp, kInA});
+    // The move's sound on the list, then the confirm's (0).
+    ExpectCallsTo(MenuListSound_routine, {{object + kObjList, kSoundCursor}, {object + kObjList, 0}}, soundsFrom);
     EXPECT_EQ(Call(MenuOptConfirmed_at_0202DF64_routine, {id}).r0, 1u);
     EXPECT_EQ(Bytes(kValues, 4), (std::vector<u8>{1, 1, 0, 0xEE}));
     for (int i = 0; i < 8; i++) Frame(); // the touch highlight runs out first
     EXPECT_EQ(Call(MenuOptIsOpen_at_0202DF24_routine, {id}).r0, 0u);
+    const u32 entries = Peek32(object + kEntriesField), content = Peek32(Slot(id) + kSlotContent);
+    callLog.calls.clear();
     CallWithinWindows(MenuToggleClose_routine, {id});
+    // The rows first, then the object, then the window's closing gives back its content.
+    ExpectCallsTo(MemFree_routine, {{entries}, {object}, {content}});
     EXPECT_EQ(SlotState(id), kSlotStateFree);
 }
 
