@@ -302,7 +302,9 @@ TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
         heapTop = kHeapBase;
         Fill(kHeapBase, 2824, 0x5C);
         Roster({});
-        PutList({7, 7, 7, 7, 7, 7, 7, 7});
+        // The old list holds both drawn keys past the first entry: only the entries drawn so far count as
+        // already drawn.
+        PutList({7, 7, 11, kHighKey, 7, 7, 7, 7});
         Script<Rand16Range_routine.address>({0, 4});
         Script<Rand16Below_routine.address>(draws);
         EXPECT_EQ(Generate({kHighKey, 11}), 1u);
