@@ -642,6 +642,14 @@ TEST_F(TeamRecordsTest, KindSwapAndRestore) {
         RosterTeamKindSwapIn_routine, {103},
         {At16(Record(0, 0) + kRecKind, 536), At16(Record(0, 1) + kRecKind, 536), At16(Record(0, 2) + kRecKind, 536)});
     ExpectCallsTo(IdIn103To176_routine, {{102}, {177}, {0xFFFFFFF0}, {103}});
+    // A record's kind is a signed halfword: 0xFFFE is the kind -2, which the whole word 0xFFFE is not.
+    Plant32(0x02058640, 0xFFFFFFFE);
+    Put16(Record(0, 0) + kRecKind, 0xFFFE);
+    CallChanging(RosterTeamKindSwapIn_routine, {103}, {At16(Record(0, 0) + kRecKind, 536)});
+    Plant32(0x02058640, 0xFFFE);
+    Put16(Record(0, 0) + kRecKind, 0xFFFE);
+    CallChanging(RosterTeamKindSwapIn_routine, {103}, {});
+    Plant32(0x02058640, 300);
 
     struct Case {
         u32 kind, flags, want;

@@ -301,6 +301,12 @@ TEST_F(RecQueriesTest, SearchesReturnIndices) {
         for (u32 i = 0; i < 50; i++) PutRec(RecAddr(1, i), i < c.recs.size() ? c.recs[i] : Rec{0, 0, 0, 0});
         EXPECT_EQ(Run(GameRecFindId_routine, static_cast<u32>(c.id)), c.index) << c.id;
     }
+    // The second mark: the array's last record is searched, the record after it (the next array's first) not.
+    for (u32 i = 0; i < 50; i++) PutRec(RecAddr(1, i), {0x01, 0, 0, 0});
+    PutRec(RecAddr(2, 0), {0x11, 0, 0, 0});
+    EXPECT_EQ(Run(GameRecFindBit4_routine), 0xFFFFFFFFu);
+    PutRec(RecAddr(1, 49), {0x11, 0, 0, 0});
+    EXPECT_EQ(Run(GameRecFindBit4_routine), 49u);
 }
 
 TEST_F(RecQueriesTest, CopyOut) {

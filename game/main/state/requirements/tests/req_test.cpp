@@ -396,6 +396,8 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
         // Counts below what is held: the walks stop at the count, not at the amount.
         {"the store counted 1 of 3, amount 2", 3, 0, 2, 2, 0, 300, 1, -1},
         {"the records counted 1 of 3, amount 3", 0, 3, 3, 0, 2, 300, -1, 1},
+        // A count above what the store holds: the search past its last unit fails and takes nothing off the amount.
+        {"the store counted 2 holding 1, amount 2", 1, 2, 2, 0, 1, 300, 2, -1},
     };
     for (const ConsumeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -415,7 +417,8 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
         Put16(kPick + 12, static_cast<u16>(storeCount)), Put16(kPick + 4, static_cast<u16>(recsCount));
         // The store after its first removals, compacted; the first records of the id cleared where they stand
         // (the records' pack is a double here); the pick's two counts of requirement 0.
-        const u32 fromStore = std::min(storeCount, c.amount), fromRecs = std::min(recsCount, c.amount - fromStore);
+        const u32 fromStore = std::min({storeCount, c.storeHeld, c.amount}),
+                  fromRecs = std::min(recsCount, c.amount - fromStore);
         std::vector<s32> ids;
         for (u32 i = 0; i < 1000; i++) {
             const s32 id = Slot(i).first;

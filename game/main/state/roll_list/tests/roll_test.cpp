@@ -255,6 +255,22 @@ TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
     MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(RollKindCollect_routine, {1, kPick, kFlags}).r0, 0u);
     none.ExpectChanges({At32(kPick, 0), At32(kPick + 4, 0), At8(kFlags + 4, 1)});
+    // Key 13's threshold is read as the whole halfword 0x8009: a progress value one below it leaves key 13 out, at it
+    // takes it.
+    for (u32 at : {0x8008u, 0x8009u}) {
+        SCOPED_TRACE(at);
+        progress = at;
+        Fill(kPick, 28, 0xEE);
+        Fill(kFlags, 18, 0);
+        MemoryWatch high = WatchMemory();
+        EXPECT_EQ(Call(RollKindCollect_routine, {1, kPick, kFlags}).r0, 1u);
+        std::vector<ChangedBytes> want = {At32(kPick + 8, kRecords), At8(kFlags + 4, 1)};
+        if (at == 0x8008)
+            want.insert(want.end(), {At32(kPick, 1), At32(kPick + 4, 3)});
+        else
+            want.insert(want.end(), {At32(kPick, 2), At32(kPick + 4, 8), At32(kPick + 12, kRecords + 16)});
+        high.ExpectChanges(want);
+    }
     // The weights add up as a word past a halfword.
     progress = 5, pairKeyOf2 = 21;
     Put16(kRecords + 8 + 2, 0xFFFF);
@@ -286,7 +302,9 @@ TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
         heapTop = kHeapBase;
         Fill(kHeapBase, 2824, 0x5C);
         Roster({});
-        PutList({7, 7, 7, 7, 7, 7, 7, 7});
+        // The old list holds both drawn keys past the first entry: only the entries drawn so far count as
+        // already drawn.
+        PutList({7, 7, 11, kHighKey, 7, 7, 7, 7});
         Script<Rand16Range_routine.address>({0, 4});
         Script<Rand16Below_routine.address>(draws);
         EXPECT_EQ(Generate({kHighKey, 11}), 1u);
